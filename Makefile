@@ -1,0 +1,75 @@
+# Set-up, build and test in two commands: `make run` and `make test`.
+# Everything the build needs comes from Debian's packages.
+
+PACKAGES := cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
+            libopencv-dev qt6-base-dev libtinyxml2-dev libgoogle-glog-dev libsane-dev sane-utils \
+            xvfb xauth fonts-ipafont-gothic imagemagick libpixman-1-dev libmypaint-dev
+
+JOBS      ?= $(shell nproc)
+BUILD     ?= build
+ASAN      ?= build-asan
+TSAN      ?= build-tsan
+FUZZ      ?= build-fuzz
+RUN_DIR   := $(BUILD)/run
+CMAKE_GEN := -G Ninja
+
+.PHONY: all deps configure build run test sanitize tsan bench fuzz clean
+
+all: build
+
+# Installs what is missing; as a non-root user prints the apt-get line and stops.
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing || exit 1; \
+	  else \
+	    echo "Missing packages. Run as root:"; \
+	    echo "  apt-get install -y --no-install-recommends$$missing"; exit 1; \
+	  fi; \
+	fi
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -x $(RUN_DIR)/pravelo ]; then \
+	  cd $(RUN_DIR) && ./pravelo; \
+	else \
+	  echo "The start directory is ready in $(RUN_DIR) (engine library and plug-ins);"; \
+	  echo "the Qt program is not built yet, so there is nothing to start."; \
+	fi
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+sanitize: deps
+	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCX_SANITIZE=ON -DCX_WERROR=OFF -DCX_BUILD_BENCH=OFF
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+tsan: deps
+	cmake -S . -B $(TSAN) $(CMAKE_GEN) -DCX_TSAN=ON -DCX_WERROR=OFF -DCX_BUILD_BENCH=OFF -DCX_BUILD_GUI=OFF
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L tsan
+
+bench: build
+	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) $(CMAKE_GEN) -DCX_WERROR=OFF -DCX_BUILD_BENCH=OFF -DCX_BUILD_GUI=OFF
+	cmake --build $(FUZZ) -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ)
