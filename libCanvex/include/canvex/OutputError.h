@@ -4,6 +4,13 @@
 // Init and after End, PushLog writes nothing; Alert still reaches the user
 // through the alert hook (see platform/Alert.h).
 //
+// Records go through glog into files in the log directory (created when it
+// is missing). Every record names the source file "OutputError" and a line
+// that depends only on its level (45 INFO, 48 WARNING, 51 ERROR, 54 FATAL);
+// a FATAL record ends the process. Init after End starts the log again in
+// the same process; when glog was already started by someone else, the log
+// uses it and leaves it running at End.
+//
 // Records may come from any thread; Init and End run on the GUI thread while no
 // other thread logs.
 

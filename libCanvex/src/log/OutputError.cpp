@@ -1,24 +1,61 @@
-// Placeholder log until the glog-backed one lands: writes to stderr after Init.
 #include "canvex/OutputError.h"
 
-#include <cstdio>
+#include <glog/logging.h>
+
+#include "log/LogSinks.h"
+#include "platform/Alert.h"
+#include "platform/FileSystem.h"
 
 bool OutputError::m_IsInited = false;
 std::string OutputError::m_LogDirPath;
 LOG_LEVEL OutputError::m_LogLevel = LOG_LEVEL_0;
 
-void OutputError::Init(const char*, const char* log_dir, LOG_LEVEL level) {
+namespace {
+
+// glog keeps a pointer to the program name, so it lives here.
+std::string g_program_name;
+// True when this log started glog and so must shut it down at End.
+bool g_owns_glog = false;
+
+constexpr int kRecordLine[4] = {45, 48, 51, 54};
+constexpr google::LogSeverity kSeverity[4] = {google::GLOG_INFO, google::GLOG_WARNING,
+                                              google::GLOG_ERROR, google::GLOG_FATAL};
+
+}  // namespace
+
+void OutputError::Init(const char* program_path, const char* log_dir, LOG_LEVEL level) {
   if (m_IsInited) return;
   m_LogDirPath = log_dir ? log_dir : "";
+  // Without its directory glog would drop every record silently.
+  std::string dir = platform::ToSlashes(m_LogDirPath);
+  if (!dir.empty() && !platform::DirectoryExists(dir)) platform::CreateDirectories(dir);
+  FLAGS_log_dir = dir;
   SetLogLevel(level);
+  if (!google::IsGoogleLoggingInitialized()) {
+    g_program_name = program_path && *program_path ? program_path : "pravelo";
+    google::InitGoogleLogging(g_program_name.c_str());
+    g_owns_glog = true;
+    cxlog::ReattachSinks();
+  }
   m_IsInited = true;
 }
 
-void OutputError::End() { m_IsInited = false; }
+void OutputError::End() {
+  if (!m_IsInited) return;
+  if (g_owns_glog) {
+    google::ShutdownGoogleLogging();
+    g_owns_glog = false;
+  } else {
+    google::FlushLogFiles(google::GLOG_INFO);
+  }
+  m_IsInited = false;
+}
 
 void OutputError::PushLog(LOG_LEVEL level, const char* msg) {
-  if (!m_IsInited || level < LOG_LEVEL_0 || level > LOG_LEVEL_3 || level < m_LogLevel) return;
-  std::fprintf(stderr, "[%d] %s\n", static_cast<int>(level), msg ? msg : "");
+  if (!m_IsInited) return;
+  int l = static_cast<int>(level);
+  if (l < 0 || l > 3) return;
+  google::LogMessage("OutputError", kRecordLine[l], kSeverity[l]).stream() << (msg ? msg : "");
 }
 
 void OutputError::PushLog(LOG_LEVEL level, const char* msg, const char* msg2) {
@@ -35,7 +72,7 @@ void OutputError::PushLog(LOG_LEVEL level, const char* msg, int value) {
 
 void OutputError::Alert(const char* msg) {
   PushLog(LOG_LEVEL_2, msg);
-  std::fprintf(stderr, "ALERT: %s\n", msg ? msg : "");
+  platform::ShowAlert(msg ? msg : "");
 }
 
 void OutputError::Alert(const char* msg, const char* msg2) {
@@ -46,4 +83,6 @@ void OutputError::Alert(const char* msg, const char* msg2) {
 
 void OutputError::SetLogLevel(LOG_LEVEL level) {
   m_LogLevel = level;
+  int l = static_cast<int>(level);
+  if (l >= 0 && l <= 3) FLAGS_minloglevel = l;
 }

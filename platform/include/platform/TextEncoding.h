@@ -1,0 +1,31 @@
+#pragma once
+// Conversions between the Japanese Windows code page (cp932, as the stored
+// files and the plug-in interface of the original program hold their texts)
+// and UTF-8, the encoding of every text in memory.
+//
+// Both directions convert the whole input. A byte sequence that does not
+// convert becomes "?" in the output and makes the call return false, so the
+// caller gets usable text and a clear signal that it is not exact. Embedded
+// NUL bytes are converted like any other character.
+//
+// Thread-safe: every call opens its own converter.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// cp932 bytes -> UTF-8. False when a byte sequence is not valid cp932.
+bool Cp932ToUtf8(std::string_view cp932, std::string& utf8);
+// UTF-8 -> cp932 bytes. False when the input is not valid UTF-8 or holds a
+// character that cp932 cannot represent.
+bool Utf8ToCp932(std::string_view utf8, std::string& cp932);
+
+// Convenience forms that return the (possibly "?"-substituted) text.
+std::string Cp932ToUtf8(std::string_view cp932);
+std::string Utf8ToCp932(std::string_view utf8);
+
+// True when the bytes form valid UTF-8 (pure ASCII included).
+bool IsValidUtf8(std::string_view bytes);
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileSystemTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("cx_fs_" + std::to_string(::getpid()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string P(const char* name) const { return (dir_ / name).string(); }
+  void Touch(const char* name, const char* text = "x") { std::ofstream(P(name)) << text; }
+  fs::path dir_;
+};
+
+TEST_F(FileSystemTest, ExistenceAndDirectories) {
+  Touch("f.txt");
+  EXPECT_TRUE(platform::FileExists(P("f.txt")));
+  EXPECT_FALSE(platform::DirectoryExists(P("f.txt")));
+  EXPECT_TRUE(platform::DirectoryExists(dir_.string()));
+  EXPECT_FALSE(platform::PathExists(P("missing")));
+  EXPECT_FALSE(platform::FileExists(""));
+
+  EXPECT_TRUE(platform::CreateDirectories(P("a/b/c")));
+  EXPECT_TRUE(platform::DirectoryExists(P("a/b/c")));
+  EXPECT_TRUE(platform::CreateDirectories(P("a/b/c")));  // already there
+  EXPECT_FALSE(platform::CreateDirectories(P("f.txt/sub")));
+}
+
+TEST_F(FileSystemTest, ListDirectoryMatchesAndSorts) {
+  for (const char* n : {"b.so", "a.so", "c.dll", "A.SO", ".hidden.so"}) Touch(n);
+  fs::create_directories(P("d.so"));
+  std::vector<std::string> names = platform::ListDirectory(dir_.string(), "*.so");
+  EXPECT_EQ(names, (std::vector<std::string>{"a.so", "b.so", "d.so"}));
+  EXPECT_TRUE(platform::ListDirectory(P("missing"), "*").empty());
+}
+
+TEST(Paths, SplitJoinAndSeparators) {
+  struct Split {
+    const char* in;
+    const char* dir;
+    const char* stem;
+    const char* ext;
+  };
+  const Split cases[] = {
+      {"/a/b.tar.gz", "/a/", "b.tar", ".gz"},
+      {"data\\tool_dll\\Nudgeplane.dll", "data\\tool_dll\\", "Nudgeplane", ".dll"},
+      {"name", "", "name", ""},
+      {"dir/.hidden", "dir/", ".hidden", ""},
+      {"dir.d/file", "dir.d/", "file", ""},
+      {"", "", "", ""},
+  };
+  for (const Split& c : cases) {
+    platform::PathParts p = platform::SplitPath(c.in);
+    EXPECT_EQ(p.dir, c.dir) << c.in;
+    EXPECT_EQ(p.stem, c.stem) << c.in;
+    EXPECT_EQ(p.ext, c.ext) << c.in;
+  }
+  EXPECT_EQ(platform::JoinPath("/start", "data/x"), "/start/data/x");
+  EXPECT_EQ(platform::JoinPath("/start/", "./config.ini"), "/start/config.ini");
+  EXPECT_EQ(platform::JoinPath("/start", ".\\config.ini"), "/start/config.ini");
+  EXPECT_EQ(platform::JoinPath("", "x"), "x");
+  EXPECT_EQ(platform::JoinPath("/start", "/abs"), "/abs");
+  EXPECT_EQ(platform::ToSlashes(".\\data\\a.dll"), "./data/a.dll");
+}
+
+TEST(Paths, ConfigPathConvertsCp932BeforeSwappingSeparators) {
+  // ".\\表\\a.xml" in cp932: the trail byte of "表" is 0x5C and must survive.
+  EXPECT_EQ(platform::ConfigPathToUtf8(".\\\x95\x5C\\a.xml"), "./表/a.xml");
+  EXPECT_EQ(platform::ConfigPathToUtf8(".\\表\\a.xml"), "./表/a.xml");  // already UTF-8
+}
+
+TEST_F(FileSystemTest, AtomicWriteReplacesOrLeavesAlone) {
+  std::string target = P("out.bin");
+  EXPECT_TRUE(platform::WriteFileAtomically(target, std::string("a\0b", 3)));
+  std::string data;
+  ASSERT_TRUE(platform::ReadWholeFile(target, data));
+  EXPECT_EQ(data, std::string("a\0b", 3));
+  ::chmod(target.c_str(), 0640);
+  EXPECT_TRUE(platform::WriteFileAtomically(target, "new"));
+  ASSERT_TRUE(platform::ReadWholeFile(target, data));
+  EXPECT_EQ(data, "new");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // A folder that does not exist: nothing written, nothing left behind.
+  EXPECT_FALSE(platform::WriteFileAtomically(P("missing/out.bin"), "x"));
+  size_t entries = 0;
+  for (auto it = fs::directory_iterator(dir_); it != fs::directory_iterator(); ++it) ++entries;
+  EXPECT_EQ(entries, 1u);
+  EXPECT_FALSE(platform::ReadWholeFile(P("missing.bin"), data));
+}
+
+TEST_F(FileSystemTest, CurrentDirectoryAndProgram) {
+  std::string before = platform::GetCurrentDir();
+  ASSERT_TRUE(platform::SetCurrentDir(dir_.string()));
+  EXPECT_EQ(fs::path(platform::GetCurrentDir()), fs::canonical(dir_));
+  EXPECT_FALSE(platform::SetCurrentDir(P("missing")));
+  ASSERT_TRUE(platform::SetCurrentDir(before));
+  EXPECT_EQ(fs::path(platform::GetProgramPath()).filename(), "test_platform");
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/FileSystem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("cx_ini_" + std::to_string(::getpid()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "config.ini").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void Write(const std::string& text) { ASSERT_TRUE(platform::WriteFileAtomically(path_, text)); }
+  std::string Read() const {
+    std::string s;
+    platform::ReadWholeFile(path_, s);
+    return s;
+  }
+  fs::path dir_;
+  std::string path_;
+};
+
+const char kConfig[] =
+    "; settings\r\n"
+    "[Canvexus]\r\n"
+    "effect_xml = .\\config\\effect.xml\r\n"
+    "num_of_history=30\r\n"
+    "quoted=\"  spaced  \"\r\n"
+    "\r\n"
+    "[other]\r\n"
+    "num_of_history=5\r\n";
+
+TEST_F(IniFileTest, ReadsCaseInsensitivelyWithDefaults) {
+  Write(kConfig);
+  using platform::GetIniInt;
+  using platform::GetIniString;
+  EXPECT_EQ(GetIniString(path_, "canvexus", "EFFECT_XML", "d"), ".\\config\\effect.xml");
+  EXPECT_EQ(GetIniString(path_, "canvexus", "quoted", "d"), "  spaced  ");
+  EXPECT_EQ(GetIniString(path_, "canvexus", "missing", "dflt"), "dflt");
+  EXPECT_EQ(GetIniString(path_, "nosection", "num_of_history", "dflt"), "dflt");
+  EXPECT_EQ(GetIniInt(path_, "CANVEXUS", "num_of_history", 7), 30);
+  EXPECT_EQ(GetIniInt(path_, "other", "num_of_history", 7), 5);
+  EXPECT_EQ(GetIniInt(path_, "other", "missing", 7), 7);
+  EXPECT_EQ(GetIniString((dir_ / "none.ini").string(), "a", "b", "dflt"), "dflt");
+  EXPECT_EQ(GetIniInt((dir_ / "none.ini").string(), "a", "b", -3), -3);
+}
+
+TEST_F(IniFileTest, IntegersParseLikeTheOriginal) {
+  Write("[s]\na=-16777216\nb= 12abc\nc=abc\nd=\ne=4294967295\nf=+8\n");
+  const std::pair<const char*, int> cases[] = {
+      {"a", -16777216}, {"b", 12}, {"c", 0}, {"d", 0}, {"e", -1}, {"f", 8}};
+  for (const auto& [key, value] : cases) {
+    EXPECT_EQ(platform::GetIniInt(path_, "s", key, 99), value) << key;
+  }
+}
+
+TEST_F(IniFileTest, LongValueIsCut) {
+  std::string long_value(400, 'x');
+  Write("[s]\nk=" + long_value + "\n");
+  EXPECT_EQ(platform::GetIniString(path_, "s", "k", ""), std::string(platform::kIniValueMax, 'x'));
+  EXPECT_EQ(platform::GetIniString(path_, "s", "none", long_value).size(), platform::kIniValueMax);
+}
+
+TEST_F(IniFileTest, WriteReplacesInPlaceAndKeepsTheRest) {
+  Write(kConfig);
+  ASSERT_TRUE(platform::WriteIniString(path_, "CANVEXUS", "NUM_OF_HISTORY", "-1"));
+  EXPECT_EQ(Read(),
+            "; settings\r\n"
+            "[Canvexus]\r\n"
+            "effect_xml = .\\config\\effect.xml\r\n"
+            "num_of_history=-1\r\n"
+            "quoted=\"  spaced  \"\r\n"
+            "\r\n"
+            "[other]\r\n"
+            "num_of_history=5\r\n");
+  EXPECT_EQ(platform::GetIniInt(path_, "canvexus", "num_of_history", 0), -1);
+}
+
+TEST_F(IniFileTest, WriteAddsKeysAndSections) {
+  Write("[a]\nx=1\n\n[b]\ny=2");
+  ASSERT_TRUE(platform::WriteIniString(path_, "a", "new", "v"));
+  ASSERT_TRUE(platform::WriteIniString(path_, "b", "z", "3"));
+  ASSERT_TRUE(platform::WriteIniString(path_, "c", "k", "w"));
+  EXPECT_EQ(Read(), "[a]\nx=1\nnew=v\n\n[b]\ny=2\nz=3\n[c]\nk=w\n");
+}
+
+TEST_F(IniFileTest, WriteCreatesMissingFileAndKeepsBytes) {
+  // cp932 text stays as it was written.
+  const std::string cp932_name = "\x95\x5C";
+  ASSERT_TRUE(platform::WriteIniString(path_, "template0", "name", cp932_name));
+  ASSERT_TRUE(platform::WriteIniString(path_, "template0", "width", "210"));
+  EXPECT_EQ(Read(), "[template0]\r\nname=" + cp932_name + "\r\nwidth=210\r\n");
+  EXPECT_EQ(platform::GetIniString(path_, "template0", "name", ""), cp932_name);
+}
+
+TEST_F(IniFileTest, WriteIntoMissingFolderFails) {
+  EXPECT_FALSE(platform::WriteIniString((dir_ / "no/config.ini").string(), "a", "b", "c"));
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+// Loaded by the loader tests.
+extern "C" int CxTestAnswer() { return 42; }
