@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,3 +31,11 @@ void WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+void SaveSeed(const char* corpus, const char* seed_name, const std::vector<uint8_t>& bytes) {
+  const char* root = std::getenv("CX_SEED_CORPUS_DIR");
+  if (root == nullptr || *root == '\0') return;
+  const std::filesystem::path dir = std::filesystem::path(root) / corpus;
+  std::filesystem::create_directories(dir);
+  WriteAllBytes((dir / seed_name).string(), bytes);
+}

@@ -22,3 +22,8 @@ class TempDir {
 std::vector<uint8_t> ReadAllBytes(const std::string& path);
 void WriteAllBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);
+
+// When CX_SEED_CORPUS_DIR is set, stores bytes a test wrote or read as a seed
+// file "<corpus>/<seed_name>" below it (the fuzz targets' seed corpus is made
+// this way); otherwise does nothing.
+void SaveSeed(const char* corpus, const char* seed_name, const std::vector<uint8_t>& bytes);
