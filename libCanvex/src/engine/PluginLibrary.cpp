@@ -1,0 +1,27 @@
+#include "engine/PluginLibrary.h"
+
+#include "canvex/OutputError.h"
+#include "platform/FileSystem.h"
+
+namespace cx::plugin {
+
+platform::LibraryHandle LoadListedLibrary(const std::string& path, const char* failure_text,
+                                          bool alert_on_failure) {
+  platform::DynamicLibraryLoader& loader = platform::GetLibraryLoader();
+  platform::LibraryHandle lib = loader.Load(path);
+  if (lib != nullptr) return lib;
+  const std::string reason = loader.LastError();
+  if (!platform::PathExists(platform::NativeLibraryPath(path))) {
+    OutputError::PushLog(LOG_LEVEL_1, "plug-in library not installed: ", path.c_str());
+    return nullptr;
+  }
+  if (alert_on_failure) {
+    OutputError::Alert(failure_text, path.c_str());
+  } else {
+    OutputError::PushLog(LOG_LEVEL_2, failure_text, path.c_str());
+  }
+  if (!reason.empty()) OutputError::PushLog(LOG_LEVEL_2, "loader: ", reason.c_str());
+  return nullptr;
+}
+
+}  // namespace cx::plugin
