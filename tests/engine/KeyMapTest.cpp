@@ -6,6 +6,8 @@
 
 #include "TempDir.h"
 #include "canvex/CXKeyMap.h"
+#include "canvex/LogCapture.h"
+#include "canvex/OutputError.h"
 
 namespace {
 
@@ -31,6 +33,9 @@ std::vector<uint8_t> DefaultKeyMapBytes() {
 
 class KeyMapTest : public ::testing::Test {
  protected:
+  void SetUp() override { OutputError::Init("test_engine", dir_.File("log").c_str(), LOG_LEVEL_0); }
+  void TearDown() override { OutputError::End(); }
+
   // The configured name uses the stored "\\" form and a folder that does not
   // exist yet.
   void Start(CXKeyMap& map) {
@@ -45,12 +50,14 @@ class KeyMapTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  LogCapture log_;
 };
 
 TEST_F(KeyMapTest, MissingFileGivesDefaultsWrittenAtEnd) {
   CXKeyMap map;
   Start(map);
   EXPECT_TRUE(map.IsChanged());
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_0, "can't open keymap dat file. create default keymap"));
   std::string name;
   EXPECT_TRUE(map.GetShortCutCmd(CX_KEY_CTRL | 'z', name));
   EXPECT_EQ(name, "Backstep");
@@ -116,6 +123,7 @@ TEST_F(KeyMapTest, LongNamesRoundTripAndOverlongAreRefused) {
   const std::string longest(65535, 'n');
   EXPECT_TRUE(map.AddShortCut('l', longest.c_str()));
   EXPECT_FALSE(map.AddToolShift('m', std::string(65536, 'n').c_str()));
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_1, "longer than 65535"));
   map.End();
   CXKeyMap again;
   Start(again);
@@ -143,8 +151,10 @@ TEST_F(KeyMapTest, DamagedFilesGiveDefaultsAndAreKept) {
     SCOPED_TRACE(bytes.size());
     std::filesystem::remove(Path() + ".bak");
     WriteFile(bytes);
+    log_.Clear();
     CXKeyMap map;
     Start(map);
+    EXPECT_TRUE(log_.Contains(LOG_LEVEL_1, "invalid format keymap dat file"));
     EXPECT_EQ(map.GetShortCutTable().size(), 4u);
     EXPECT_EQ(map.GetToolShiftTable().size(), 3u);
     EXPECT_FALSE(map.IsChanged());
@@ -165,6 +175,7 @@ TEST_F(KeyMapTest, UnwritableTargetKeepsTablesAndDoesNotCrash) {
   CXKeyMap map;
   Start(map);
   map.End();
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_1, "can't open keymap dat file"));
   EXPECT_TRUE(map.IsChanged());  // still unsaved
   EXPECT_EQ(map.GetShortCutTable().size(), 4u);
 }

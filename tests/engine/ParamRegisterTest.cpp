@@ -6,11 +6,16 @@
 
 #include "TempDir.h"
 #include "canvex/CXParamRegister.h"
+#include "canvex/LogCapture.h"
+#include "canvex/OutputError.h"
 
 namespace {
 
 class ParamRegisterTest : public ::testing::Test {
  protected:
+  void SetUp() override { OutputError::Init("test_engine", dir_.File("log").c_str(), LOG_LEVEL_0); }
+  void TearDown() override { OutputError::End(); }
+
   void Start(CXParamRegister& reg) {
     reg.SetStartDir(dir_.path().c_str());
     reg.SetCXParamRegisterDat(".\\config\\prm_reg.dat");
@@ -19,6 +24,7 @@ class ParamRegisterTest : public ::testing::Test {
   std::string Path() const { return dir_.File("config/prm_reg.dat"); }
 
   TempDir dir_;
+  LogCapture log_;
 };
 
 void Str(std::vector<uint8_t>& b, const std::string& s) {
@@ -34,6 +40,7 @@ void Int(std::vector<uint8_t>& b, int32_t v) {
 TEST_F(ParamRegisterTest, MissingFileGivesEmptyStoreAndFourByteFile) {
   CXParamRegister reg;
   Start(reg);
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_1, "can't open param register dat file"));
   char buf[16] = "untouched";
   EXPECT_FALSE(reg.ReadParam("canvex", "select_tool", buf, sizeof buf));
   EXPECT_STREQ(buf, "untouched");
@@ -125,6 +132,8 @@ TEST_F(ParamRegisterTest, TruncatedFileKeepsWhatWasReadAndTheOriginal) {
   const CXParamRegister::ModuleMap want = {
       {"a", {{"k", "v"}}}, {"b", {{"k", "v"}}}, {"c", {{"k1", "v1"}}}};
   EXPECT_EQ(reg.GetModuleMap(), want);
+  EXPECT_EQ(log_.Count(LOG_LEVEL_2, "read param register file exception: fread"), 1u);
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_1, "prm_reg.dat.bak"));
   EXPECT_EQ(ReadAllBytes(Path() + ".bak"), b);
   reg.End();
   EXPECT_EQ(ReadAllBytes(Path()), b);  // nothing new: the damaged file stays

@@ -1,16 +1,14 @@
 #include "engine/ConfigFileUtil.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/FileSystem.h"
 
 namespace cx::config_file {
 
 std::string JoinStartDir(const std::string& start_dir, const std::string& file_name) {
-  std::string name = file_name;
-  std::replace(name.begin(), name.end(), '\\', '/');
-  if (start_dir.empty()) return name;
-  return start_dir + "/" + name;
+  return platform::JoinPath(start_dir, platform::ConfigPathToUtf8(file_name));
 }
 
 std::string KeepBackup(const std::string& path) {
@@ -21,11 +19,8 @@ std::string KeepBackup(const std::string& path) {
 }
 
 bool MakeParentDir(const std::string& path) {
-  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (parent.empty()) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(parent, ec);
-  return std::filesystem::is_directory(parent, ec);
+  const std::string dir = platform::SplitPath(path).dir;
+  return dir.empty() || platform::CreateDirectories(dir);
 }
 
 }  // namespace cx::config_file
