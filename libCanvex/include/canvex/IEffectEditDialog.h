@@ -1,0 +1,35 @@
+#pragma once
+// The effect parameter dialog, implemented by the GUI and handed straight to
+// the effect. Sliders write their position to the int whose address the
+// effect passed; the effect reads it on its next Edit.
+//
+// GUI thread only.
+
+#include <memory>
+
+#include "platform/WinTypes.h"
+
+class ImgFile;
+class IEffect;
+
+using HWND = void*;       // a GUI window, passed through untouched
+using HINSTANCE = void*;  // a module instance, passed through untouched
+
+class IEffectEditDialog {
+ public:
+  IEffectEditDialog() = default;
+  IEffectEditDialog(const IEffectEditDialog&) = default;
+  IEffectEditDialog& operator=(const IEffectEditDialog&) = default;
+  virtual ~IEffectEditDialog();
+
+  enum : int { kOK = 1, kCancel = 2, kFailed = -1 };
+
+  // Runs the dialog modally; 1 OK, 2 Cancel, -1 when it could not be shown.
+  virtual int CreateDialogBox(HINSTANCE hInst, HWND hParent, std::shared_ptr<ImgFile> pFile,
+                              IEffect* pEffect) = 0;
+  virtual void AddTrackbar(const char* name, int min, int max, int set, int* change) = 0;
+  virtual void SetProgRange(int min, int max);
+  virtual void SetProgStep(int step);
+  virtual void ProgStepIt();
+  virtual void SetProgPos(int pos);
+};
