@@ -1,0 +1,116 @@
+#pragma once
+// SSE2 row kernels: the same operations as ScalarRows.h, four pixels (one
+// 16-byte group) per step. The destination row must lie on a 16-byte
+// boundary; kAligned says that the source rows (over and under, or the
+// layer source) do too. The effective alpha and the blend colour are exactly
+// the scalar ones; the over rule is CompositePixelPair. The last n & 3 pixels
+// go to the scalar row of the same mode. Clip and mask rows may lie anywhere.
+
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "compositing/CompositePixelPair.h"
+#include "compositing/ScalarRows.h"
+
+namespace cx::compositing {
+
+template <bool kAligned>
+inline __m128i LoadGroup(const uint8_t* p) {
+  if constexpr (kAligned) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+  } else {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+}
+
+// Effective alphas of a group from the alphas A in 32-bit lanes: trunc(A * op)
+// in double, low 8 bits. `unit` (op == 1.0) gives A itself, as the product would.
+inline __m128i EffectiveAlpha4(__m128i a, __m128d op, bool unit) {
+  if (unit) return a;
+  const __m128d lo = _mm_mul_pd(_mm_cvtepi32_pd(a), op);
+  const __m128d hi = _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(a, 8)), op);
+  const __m128i e = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+  return _mm_and_si128(e, _mm_set1_epi32(0xFF));
+}
+
+// (A * m) >> 8 with four mask bytes, one per pixel.
+inline __m128i ScaleByMaskBytes(__m128i a, const uint8_t* mask) {
+  int32_t bytes;
+  std::memcpy(&bytes, mask, 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+  return _mm_srli_epi32(_mm_mullo_epi16(a, m), 8);
+}
+
+// Replaces the alpha byte of every pixel of `px` by the 32-bit lanes of `e`.
+inline __m128i WithAlphaBytes(__m128i px, __m128i e) {
+  return _mm_or_si128(_mm_and_si128(px, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(e, 24));
+}
+
+template <class Mode, bool kLock, bool kAligned>
+void BlendSynthVectorRow(const double* opacity, uint8_t* dst, const uint8_t* under,
+                         const uint8_t* over, const uint8_t* mask, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  const int groups = n >> 2;
+  for (int g = 0; g < groups; ++g) {
+    const double op = *opacity;
+    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(dst));
+    __m128i t = LoadGroup<kAligned>(over);
+    const __m128i u = under != nullptr ? LoadGroup<kAligned>(under) : zero;
+    __m128i a = _mm_srli_epi32(t, 24);
+    if (mask != nullptr) a = ScaleByMaskBytes(a, mask);
+    t = WithAlphaBytes(t, EffectiveAlpha4(a, _mm_set1_pd(op), op == 1.0));
+
+    const __m128i u_lo = _mm_unpacklo_epi8(u, zero);
+    const __m128i u_hi = _mm_unpackhi_epi8(u, zero);
+    const __m128i x_lo = CompositePixelPair(Mode::BlendPair(_mm_unpacklo_epi8(t, zero), u_lo), u_lo);
+    const __m128i x_hi = CompositePixelPair(Mode::BlendPair(_mm_unpackhi_epi8(t, zero), u_hi), u_hi);
+    const __m128i y_lo = CompositePixelPair(x_lo, _mm_unpacklo_epi8(d, zero));
+    const __m128i y_hi = CompositePixelPair(x_hi, _mm_unpackhi_epi8(d, zero));
+    __m128i y = _mm_packus_epi16(y_lo, y_hi);
+    if constexpr (kLock) {
+      const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      y = _mm_or_si128(_mm_andnot_si128(alpha, y), _mm_and_si128(alpha, d));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst), y);
+
+    dst += 16;
+    over += 16;
+    if (under != nullptr) under += 16;
+    if (mask != nullptr) mask += 4;
+  }
+  BlendSynthScalarRow<Mode, kLock>(opacity, dst, under, over, mask, n & 3);
+}
+
+template <class Mode, bool kAligned>
+void BltSynthVectorRow(const double* opacity, uint8_t* dst, const uint8_t* src,
+                       const uint8_t* clip, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  const int groups = n >> 2;
+  for (int g = 0; g < groups; ++g) {
+    const double op = *opacity;
+    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(dst));
+    __m128i t = LoadGroup<kAligned>(src);
+    __m128i a = _mm_srli_epi32(t, 24);
+    if (clip != nullptr) {
+      const __m128i ca = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(clip)), 24);
+      a = _mm_srli_epi32(_mm_mullo_epi16(a, ca), 8);
+    }
+    t = WithAlphaBytes(t, EffectiveAlpha4(a, _mm_set1_pd(op), op == 1.0));
+
+    const __m128i d_lo = _mm_unpacklo_epi8(d, zero);
+    const __m128i d_hi = _mm_unpackhi_epi8(d, zero);
+    const __m128i y_lo = CompositePixelPair(Mode::BlendPair(_mm_unpacklo_epi8(t, zero), d_lo), d_lo);
+    const __m128i y_hi = CompositePixelPair(Mode::BlendPair(_mm_unpackhi_epi8(t, zero), d_hi), d_hi);
+    _mm_store_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(y_lo, y_hi));
+
+    dst += 16;
+    src += 16;
+    if (clip != nullptr) clip += 16;
+  }
+  BltSynthScalarRow<Mode>(opacity, dst, src, clip, n & 3);
+}
+
+}  // namespace cx::compositing
