@@ -6,6 +6,7 @@
 
 #include "platform/Alert.h"
 #include "platform/Clock.h"
+#include "platform/Cursor.h"
 #include "platform/CriticalSection.h"
 #include "platform/RecordingDrawSurface.h"
 
@@ -74,6 +75,20 @@ TEST(CriticalSection, ReentersOnOneThread) {
   CriticalSectionLock outer(cs);
   CriticalSectionLock inner(cs);  // would deadlock with a plain mutex
   SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CursorHook, HeadlessIsOriginAndHookAnswers) {
+  EXPECT_EQ(platform::GetCursorScreenPos().x, 0);
+  platform::SetCursorPosHook([] { return POINT{300, -20}; });
+  POINT p = platform::GetCursorScreenPos();
+  EXPECT_EQ(p.x, 300);
+  EXPECT_EQ(p.y, -20);
+  platform::SetCursorPosHook({});
+  EXPECT_EQ(platform::GetCursorScreenPos().y, 0);
 }
 
 }  // namespace

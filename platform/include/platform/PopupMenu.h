@@ -40,9 +40,11 @@ struct CXMenu {
 
 namespace platform {
 
-// Shows `menu` at screen position (x, y) for `owner`. `flags` are the TPM_*
-// flags of the call: without TPM_RETURNCMD the GUI also delivers the chosen
-// id to the owner window as a command. Returns the chosen id or 0.
+// Shows `menu` at screen position (x, y) for `owner` (a GUI window handle,
+// or null for the GUI's active window). `flags` are the TPM_* flags of the
+// call: without TPM_RETURNCMD the GUI also delivers the chosen id to the
+// owner window as a command (for the engine's commands, through
+// Canvex::RunCommandAsync). Returns the chosen id or 0.
 using PopupMenuHook =
     std::function<uint32_t(const CXMenu& menu, uint32_t flags, int x, int y, HWND owner)>;
 
