@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
 
 namespace platform {
 namespace {
@@ -114,7 +115,15 @@ std::string GetIniString(const std::string& path, std::string_view section, std:
                          std::string_view default_value) {
   std::optional<std::string> v = FindValue(path, section, key);
   std::string out = v ? std::move(*v) : std::string(Trim(default_value));
-  if (out.size() > kIniValueMax) out.resize(kIniValueMax);
+  if (out.size() > kIniValueMax) {
+    // Cut UTF-8 text at a character boundary so that it stays UTF-8; other
+    // text (cp932) is cut at the byte, as the original did.
+    size_t cut = kIniValueMax;
+    if (IsValidUtf8(out)) {
+      while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    }
+    out.resize(cut);
+  }
   return out;
 }
 

@@ -71,6 +71,11 @@ TEST_F(IniFileTest, LongValueIsCut) {
   Write("[s]\nk=" + long_value + "\n");
   EXPECT_EQ(platform::GetIniString(path_, "s", "k", ""), std::string(platform::kIniValueMax, 'x'));
   EXPECT_EQ(platform::GetIniString(path_, "s", "none", long_value).size(), platform::kIniValueMax);
+  // 86 three-byte characters are 258 bytes; the 87th would cross the limit.
+  std::string kana;
+  for (int i = 0; i < 100; ++i) kana += "あ";
+  Write("[s]\nk=" + kana + "\n");
+  EXPECT_EQ(platform::GetIniString(path_, "s", "k", ""), kana.substr(0, 258));
 }
 
 TEST_F(IniFileTest, WriteReplacesInPlaceAndKeepsTheRest) {

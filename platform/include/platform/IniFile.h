@@ -6,7 +6,8 @@
 //    the first matching section and the first matching key in it count;
 //  - a missing file, section or key gives the default; names and values are
 //    trimmed of blanks, and a value wrapped in matching quotes loses them;
-//  - a value read is cut to kIniValueMax characters (bytes);
+//  - a value read is cut to kIniValueMax bytes (less when that would split
+//    a UTF-8 character);
 //  - a write replaces the value in place and keeps every other line
 //    (comments, order, other sections, line endings); a missing key is added
 //    after the last entry of its section, a missing section at the end of
