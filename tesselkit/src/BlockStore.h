@@ -1,0 +1,63 @@
+#pragma once
+// The sparse block table behind IplImageExt.
+//
+// Readers find blocks without a lock: an open-addressed hash table of atomic
+// block pointers, probed linearly. Writers (serialised by `mutex`) zero-fill a
+// new block, then publish its pointer with a release store; readers load with
+// acquire, so they see either nothing or the finished block. When the table
+// fills up a larger one is built and published the same way; the old table
+// stays alive (in `tables`) until the store is reset, because a reader may
+// still be probing it. A reader on an old table at worst misses a block made
+// after the switch, which reads as absent. Tables double, so the retired ones
+// together are never larger than the current one.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace tesselkit_detail {
+
+struct Block {
+  int bx;
+  int by;
+  cv::Mat img;  // 128 x 128, zero-filled at birth
+};
+
+class BlockTable {
+ public:
+  explicit BlockTable(int bits);
+  Block* Find(int bx, int by) const;
+  // Writer only. The caller has ensured there is room (Full() is false).
+  void Insert(Block* b);
+  bool Full() const { return count_ * 2 >= capacity(); }
+  size_t capacity() const { return size_t{1} << bits_; }
+  int bits() const { return bits_; }
+
+ private:
+  size_t Slot(int bx, int by) const;
+  int bits_;
+  size_t count_ = 0;
+  std::unique_ptr<std::atomic<Block*>[]> slots_;
+};
+
+struct BlockStore {
+  std::atomic<BlockTable*> table{nullptr};
+  std::vector<std::unique_ptr<BlockTable>> tables;  // current and retired; guarded by mutex
+  std::vector<std::unique_ptr<Block>> blocks;       // owns every block; guarded by mutex
+  mutable std::mutex mutex;
+
+  Block* Find(int bx, int by) const {
+    const BlockTable* t = table.load(std::memory_order_acquire);
+    return t ? t->Find(bx, by) : nullptr;
+  }
+  // Finds or creates (zero-filled) the block; channels 1..4.
+  Block* Create(int bx, int by, int channels);
+  // Drops every block and table. Not safe against concurrent readers.
+  void Reset();
+};
+
+}  // namespace tesselkit_detail

@@ -1,0 +1,173 @@
+// Copies between IplImageExt and plain or tiled images.
+#include <algorithm>
+#include <cstring>
+
+#include "BlockStore.h"
+#include "TileWalk.h"
+#include "tesselkit/IplImageExt.h"
+
+using tesselkit_detail::Block;
+using tesselkit_detail::Clip;
+using tesselkit_detail::RowReader;
+
+namespace {
+
+constexpr uint8_t kZero[4] = {0, 0, 0, 0};
+
+// Copies n pixels of ch bytes from s (null: zeros) to d where m (null: all)
+// is non-zero.
+inline void CopyPixels(uint8_t* d, const uint8_t* s, const uint8_t* m, int n, int ch) {
+  if (!m) {
+    if (s) std::memcpy(d, s, static_cast<size_t>(n) * ch);
+    else std::memset(d, 0, static_cast<size_t>(n) * ch);
+    return;
+  }
+  if (ch == 4) {
+    for (int i = 0; i < n; ++i)
+      if (m[i]) std::memcpy(d + i * 4, s ? s + i * 4 : kZero, 4);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!m[i]) continue;
+    for (int k = 0; k < ch; ++k) d[i * ch + k] = s ? s[i * ch + k] : 0;
+  }
+}
+
+bool IsPlane(const cv::Mat* p) { return p == nullptr || p->type() == CV_8UC1; }
+
+void ClipToPlane(Clip& c, const cv::Mat* p) {
+  if (p) c.To(0, 0, p->cols, p->rows);
+}
+
+}  // namespace
+
+bool IplImageExt::ImgBlt(int x, int y, int w, int h, TskImageRef src, int sx, int sy, int code, TskImageRef mask,
+                         int mx, int my) {
+  if (code != IPLEXT_RASTER_CODE_COPY && code != IPLEXT_RASTER_CODE_MASK_COPY) return false;
+  if (!IsInit() || src.empty() || tesselkit_detail::RefChannels(src) != channels_) return false;
+  if (!mask.empty() && tesselkit_detail::RefChannels(mask) != 1) return false;
+  if (w <= 0 || h <= 0) return true;
+  Clip c(w, h);
+  c.To(x, y, GetWidth(), GetHeight());
+  tesselkit_detail::ClipToRef(c, src, sx, sy);
+  tesselkit_detail::ClipToRef(c, mask, mx, my);
+  if (c.Empty()) return true;
+  x = c.X(x), y = c.Y(y), sx = c.X(sx), sy = c.Y(sy), mx = c.X(mx), my = c.Y(my);
+  const int ch = channels_;
+  RowReader sr(src), mr(mask);
+  tesselkit_detail::ForEachBlockRun(x0, y0, x, y, c.W(), c.H(),
+                                    [&](int bx, int by, int ix, int iy, int ox, int oy, int rw, int rh) {
+    Block* blk = store_->Find(bx, by);
+    for (int r = 0; r < rh; ++r) {
+      for (int i = 0; i < rw;) {
+        int n = rw - i;
+        const uint8_t* s = sr.At(sx + ox + i, sy + oy + r, &n);
+        const uint8_t* m = nullptr;
+        if (!mask.empty()) {
+          m = mr.At(mx + ox + i, my + oy + r, &n);
+          if (!m) {  // absent mask block: nothing selected
+            i += n;
+            continue;
+          }
+        }
+        if (!blk) {
+          // Zeros onto an absent block change nothing.
+          if (!s || (m && !tesselkit_detail::AnyNonZero(m, n))) {
+            i += n;
+            continue;
+          }
+          blk = store_->Create(bx, by, ch);
+        }
+        CopyPixels(blk->img.ptr<uint8_t>(iy + r) + (ix + i) * ch, s, m, n, ch);
+        i += n;
+      }
+    }
+  });
+  return true;
+}
+
+bool IplImageExt::GetRangeIplImage(cv::Mat* dst, int dx, int dy, int w, int h, int sx, int sy,
+                                   TskImageRef mask) const {
+  if (dst == nullptr || !IsInit() || dst->depth() != CV_8U || dst->channels() != channels_) return false;
+  if (!mask.empty() && tesselkit_detail::RefChannels(mask) != 1) return false;
+  if (w <= 0 || h <= 0) return true;
+  Clip c(w, h);
+  c.To(dx, dy, dst->cols, dst->rows);
+  c.To(sx, sy, GetWidth(), GetHeight());
+  tesselkit_detail::ClipToRef(c, mask, dx, dy);
+  if (c.Empty()) return true;
+  dx = c.X(dx), dy = c.Y(dy), sx = c.X(sx), sy = c.Y(sy);
+  const int ch = channels_;
+  RowReader sr(TskImageRef(this)), mr(mask);
+  for (int r = 0; r < c.H(); ++r) {
+    uint8_t* drow = dst->ptr<uint8_t>(dy + r) + static_cast<size_t>(dx) * ch;
+    for (int i = 0; i < c.W();) {
+      int n = c.W() - i;
+      const uint8_t* s = sr.At(sx + i, sy + r, &n);
+      const uint8_t* m = nullptr;
+      if (!mask.empty()) {
+        m = mr.At(dx + i, dy + r, &n);
+        if (!m) {
+          i += n;
+          continue;
+        }
+      }
+      CopyPixels(drow + i * ch, s, m, n, ch);
+      i += n;
+    }
+  }
+  return true;
+}
+
+bool IplImageExt::Split(int x, int y, int w, int h, cv::Mat* blue, cv::Mat* green, cv::Mat* red,
+                        cv::Mat* alpha) const {
+  if (channels_ != 4 || !IsPlane(blue) || !IsPlane(green) || !IsPlane(red) || !IsPlane(alpha)) return false;
+  if (w <= 0 || h <= 0) return true;
+  Clip c(w, h);
+  c.To(x, y, GetWidth(), GetHeight());
+  ClipToPlane(c, blue), ClipToPlane(c, green), ClipToPlane(c, red), ClipToPlane(c, alpha);
+  // Planes are addressed from the requested start, so clip offsets only.
+  if (c.Empty()) return true;
+  cv::Mat* planes[4] = {blue, green, red, alpha};
+  RowReader sr(TskImageRef(this));
+  for (int r = 0; r < c.H(); ++r) {
+    const int py = static_cast<int>(c.ly) + r;
+    for (int i = 0; i < c.W();) {
+      int n = c.W() - i;
+      const uint8_t* s = sr.At(c.X(x) + i, c.Y(y) + r, &n);
+      const int px = static_cast<int>(c.lx) + i;
+      for (int k = 0; k < 4; ++k) {
+        if (!planes[k]) continue;
+        uint8_t* d = planes[k]->ptr<uint8_t>(py) + px;
+        if (!s) {
+          std::memset(d, 0, n);
+        } else {
+          for (int j = 0; j < n; ++j) d[j] = s[j * 4 + k];
+        }
+      }
+      i += n;
+    }
+  }
+  return true;
+}
+
+bool IplImageExt::Merge(int x, int y, int w, int h, const cv::Mat* blue, const cv::Mat* green, const cv::Mat* red,
+                        const cv::Mat* alpha) {
+  if (channels_ != 4 || !IsPlane(blue) || !IsPlane(green) || !IsPlane(red) || !IsPlane(alpha)) return false;
+  if (w <= 0 || h <= 0) return true;
+  Clip c(w, h);
+  c.To(x, y, GetWidth(), GetHeight());
+  ClipToPlane(c, blue), ClipToPlane(c, green), ClipToPlane(c, red), ClipToPlane(c, alpha);
+  if (c.Empty()) return true;
+  const cv::Mat* planes[4] = {blue, green, red, alpha};
+  const int plx = static_cast<int>(c.lx), ply = static_cast<int>(c.ly);
+  tesselkit_detail::ForEachDstStretch(*this, *store_, c.X(x), c.Y(y), c.W(), c.H(), nullptr, 0, 0, false,
+                                      [&](uint8_t* d, const uint8_t*, int n, int ox, int oy) {
+                                        for (int k = 0; k < 4; ++k) {
+                                          if (!planes[k]) continue;
+                                          const uint8_t* s = planes[k]->ptr<uint8_t>(ply + oy) + plx + ox;
+                                          for (int j = 0; j < n; ++j) d[j * 4 + k] = s[j];
+                                        }
+                                      });
+  return true;
+}

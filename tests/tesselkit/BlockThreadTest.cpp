@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "tesselkit/IplImageExt.h"
+
+namespace {
+
+// Readers walking every block position while another thread creates blocks
+// must see either no block or a zero-filled one.
+TEST(IplImageExtThreads, ReadersSeeNoBlockOrAZeroFilledOne) {
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(64 * 128, 64 * 128, 8, 4));
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0}, seen{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t)
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        for (int by = 0; by < 64; ++by)
+          for (int bx = 0; bx < 64; ++bx) {
+            const IplImageExt& ro = img;
+            const cv::Mat* b = ro.GetBlock(bx, by);
+            if (!b) continue;
+            seen.fetch_add(1, std::memory_order_relaxed);
+            // Spot-check the block's first and last rows: a torn block would
+            // show stale heap bytes or a wrong geometry.
+            if (b->rows != 128 || b->cols != 128 || b->step[0] != 512) torn++;
+            const uint8_t* first = b->ptr<uint8_t>(0);
+            const uint8_t* last = b->ptr<uint8_t>(127);
+            for (int i = 0; i < 512; i += 61)
+              if (first[i] || last[i]) torn++;
+          }
+      }
+    });
+  // Creation in a scattered order, with the table growing many times.
+  for (int i = 0; i < 64 * 64; ++i) {
+    const int k = (i * 2557) % (64 * 64);
+    ASSERT_NE(img.CreateBlockFromPos((k % 64) * 128 + 5, (k / 64) * 128 + 9), nullptr);
+  }
+  done = true;
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(img.GetBlockCount(), 64u * 64u);
+}
+
+// Two threads creating the same blocks get the same ones.
+TEST(IplImageExtThreads, ConcurrentCreatorsShareBlocks) {
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(40 * 128, 40 * 128, 8, 1));
+  std::vector<const cv::Mat*> got[2];
+  std::thread a([&] {
+    for (int k = 0; k < 1600; ++k) got[0].push_back(img.CreateBlockFromPos((k % 40) * 128, (k / 40) * 128));
+  });
+  for (int k = 0; k < 1600; ++k) got[1].push_back(img.CreateBlockFromPos((k % 40) * 128 + 1, (k / 40) * 128 + 1));
+  a.join();
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(img.GetBlockCount(), 1600u);
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <set>
+
+#include "TiledTestUtil.h"
+#include "tesselkit/IplImageExt.h"
+#include "tesselkit/TskRaster.h"
+
+namespace {
+
+constexpr uint32_t kColour = 0x80C0FFEE;
+
+struct Rect {
+  int x, y, w, h;
+};
+
+// The reference: fills the clipped rectangle of a dense image.
+void RefFill(cv::Mat& ref, Rect r, const uint8_t* px) {
+  const int64_t l = std::max<int64_t>(r.x, 0), t = std::max<int64_t>(r.y, 0);
+  const int64_t rr = std::min<int64_t>(int64_t{r.x} + r.w, ref.cols), b = std::min<int64_t>(int64_t{r.y} + r.h, ref.rows);
+  for (int64_t y = t; y < b; ++y)
+    for (int64_t x = l; x < rr; ++x) std::memcpy(ref.ptr<uint8_t>(y) + x * ref.elemSize(), px, ref.elemSize());
+}
+
+// Image W x H whose block phase is (phase_x, phase_y): made by growing a
+// smaller image on the left and top.
+IplImageExt MakeImage(int w, int h, int ch, int phase_x, int phase_y) {
+  IplImageExt img;
+  EXPECT_TRUE(img.Init(w - phase_x, h - phase_y, 8, ch));
+  EXPECT_TRUE(img.ExtendImage(phase_x, phase_y, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_TOP));
+  EXPECT_EQ(img.x0, -phase_x);
+  EXPECT_EQ(img.y0, -phase_y);
+  return img;
+}
+
+const Rect kEdgeRects[] = {
+    {0, 0, 128, 128},    {127, 0, 2, 1},        {1, 1, 127, 127},       {127, 127, 1, 1},  {128, 128, 1, 1},
+    {100, 5, 300, 3},    {-5, -7, 20, 20},      {-1000, -1000, 5000, 5000}, {390, 290, 100, 100},
+    {10, 10, 0, 5},      {10, 10, -3, 5},       {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX - 5, 3, 100, 4},
+    {255, 127, 130, 130}, {-1, 0, 1, 300},      {399, 299, 1, 1},
+};
+
+TEST(IplImageExt, InitRefusesWhatItCannotHold) {
+  struct Case {
+    int w, h, depth, ch;
+    bool ok;
+  } cases[] = {{10, 10, 8, 4, true},      {0, 0, 8, 1, true},        {10, 10, 16, 4, false},
+               {10, 10, 8, 0, false},     {10, 10, 8, 5, false},     {-1, 10, 8, 4, false},
+               {1 << 30, 1 << 30, 8, 4, true}, {(1 << 30) + 1, 1, 8, 1, false}, {INT_MAX, INT_MAX, 8, 4, false}};
+  for (const Case& c : cases) {
+    IplImageExt img;
+    EXPECT_EQ(img.Init(c.w, c.h, c.depth, c.ch), c.ok) << c.w << "x" << c.h << " d" << c.depth << " c" << c.ch;
+  }
+}
+
+TEST(IplImageExt, RectFillAcrossBlockEdgesMatchesDenseReference) {
+  for (int phase : {0, 37, 128 + 91}) {
+    for (const Rect& r : kEdgeRects) {
+      IplImageExt img = MakeImage(400, 300, 4, phase, phase / 2);
+      img.RectFillColor(r.x, r.y, r.w, r.h, TskPixel32{kColour});
+      cv::Mat ref(300, 400, CV_8UC4, cv::Scalar::all(0));
+      RefFill(ref, r, reinterpret_cast<const uint8_t*>(&kColour));
+      EXPECT_TRUE(SameBytes(Dense(img), ref)) << "phase " << phase << " rect " << r.x << "," << r.y << " " << r.w
+                                              << "x" << r.h;
+      // Exactly the blocks under the clipped rectangle exist.
+      std::set<std::pair<int, int>> touched;
+      for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+          if (ref.at<cv::Vec4b>(y, x)[3]) touched.insert({(x + img.x0) >> 7, (y + img.y0) >> 7});
+      EXPECT_EQ(img.GetBlockCount(), touched.size());
+    }
+  }
+}
+
+TEST(IplImageExt, BlockAddressingFollowsTheDocumentedFormula) {
+  IplImageExt img = MakeImage(300, 300, 4, 45, 200);
+  const int pts[][2] = {{0, 0}, {82, 55}, {83, 56}, {299, 299}, {210, 183}};
+  for (auto& p : pts) {
+    TskPixel32 px{static_cast<uint32_t>(0x01020304 + p[0] * 7 + p[1])};
+    img.SetPixel(p[0], p[1], &px);
+    const cv::Mat* blk = img.GetBlockImgFromPos(p[0], p[1]);
+    ASSERT_NE(blk, nullptr);
+    EXPECT_EQ(blk, img.GetBlock((p[0] + img.x0) >> 7, (p[1] + img.y0) >> 7));
+    EXPECT_EQ(blk->step[0], 512u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(blk->data) % 16, 0u);
+    const uint8_t* row = blk->data + ((p[1] + img.y0) & 127) * blk->step[0];
+    uint32_t v;
+    std::memcpy(&v, row + ((p[0] + img.x0) & 127) * 4, 4);
+    EXPECT_EQ(v, px.value);
+  }
+  IplImageExt mask;
+  ASSERT_TRUE(mask.Init(200, 200, 8, 1));
+  cv::Mat* b = mask.CreateBlockFromPos(150, 3);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->step[0], 128u);
+  EXPECT_EQ(b->type(), CV_8UC1);
+  EXPECT_EQ(cv::countNonZero(*b), 0);
+  EXPECT_EQ(mask.CreateBlockFromPos(130, 120), b);  // same block, not a new one
+  EXPECT_EQ(mask.CreateBlockFromPos(200, 0), nullptr);
+  EXPECT_EQ(mask.CreateBlockFromPos(-1, 0), nullptr);
+}
+
+TEST(IplImageExt, ReadingAbsentBlocksCreatesNone) {
+  IplImageExt img = MakeImage(500, 400, 4, 10, 20);
+  IplImageExt other;
+  ASSERT_TRUE(other.Init(500, 400, 8, 4));
+  TskPixel32 p{0x12345678};
+  EXPECT_TRUE(img.GetPixel(260, 130, &p));
+  EXPECT_EQ(p.value, 0u);
+  uint8_t m = 7;
+  EXPECT_TRUE(img.GetMaskData(3, 3, &m));
+  EXPECT_EQ(m, 0);
+  EXPECT_EQ(img.GetBlockImgFromPos(5, 5), nullptr);
+  EXPECT_EQ(img.GetBlock(0, 0), nullptr);
+  cv::Mat plain(400, 500, CV_8UC4, cv::Scalar::all(9));
+  EXPECT_TRUE(img.GetRangeIplImage(&plain, 0, 0, 500, 400, 0, 0));
+  EXPECT_EQ(cv::countNonZero(plain.reshape(1)), 0);
+  EXPECT_TRUE(other.ImgBlt(0, 0, 500, 400, &img, 0, 0, IPLEXT_RASTER_CODE_COPY));
+  img.RectFillZero(0, 0, 500, 400);
+  EXPECT_TRUE(img.IsFillZeroMask());
+  cv::Mat b(400, 500, CV_8UC1), g = b.clone(), r = b.clone(), a = b.clone();
+  EXPECT_TRUE(img.Split(&b, &g, &r, &a));
+  IplImageExt copy(img);
+  EXPECT_EQ(img.GetBlockCount(), 0u);
+  EXPECT_EQ(other.GetBlockCount(), 0u);
+  EXPECT_EQ(copy.GetBlockCount(), 0u);
+}
+
+TEST(IplImageExt, OutsideTheExtentPixelsAreIgnored) {
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(10, 10, 8, 4));
+  TskPixel32 p{0xFFFFFFFF};
+  for (auto xy : {std::pair{-1, 0}, {0, -1}, {10, 0}, {0, 10}, {INT_MAX, INT_MAX}, {INT_MIN, 5}}) {
+    img.SetPixel(xy.first, xy.second, &p);
+    TskPixel32 out{0xAB};
+    EXPECT_FALSE(img.GetPixel(xy.first, xy.second, &out));
+    EXPECT_EQ(out.value, 0xABu);  // left alone
+    EXPECT_EQ(img.GetBlockImgFromPos(xy.first, xy.second), nullptr);
+  }
+  EXPECT_EQ(img.GetBlockCount(), 0u);
+}
+
+TEST(IplImageExt, ExtendImageKeepsEveryPixelAtItsDocumentPlace) {
+  struct Case {
+    int dx, dy;
+    unsigned sides;
+  } cases[] = {{37, 0, IplImageExt::EXTEND_LEFT},  {0, 301, IplImageExt::EXTEND_TOP},
+               {129, 0, IplImageExt::EXTEND_RIGHT}, {0, 5, IplImageExt::EXTEND_BOTTOM},
+               {1, 255, IplImageExt::EXTEND_RIGHT | IplImageExt::EXTEND_TOP},
+               {300, 77, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_BOTTOM}};
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    IplImageExt img = MakeImage(260, 190, 4, 13, 70);
+    cv::Mat content = RandomMat(rng, 200, 150, CV_8UC4, 30);
+    ASSERT_TRUE(img.ImgBlt(40, 20, 200, 150, &content, 0, 0, IPLEXT_RASTER_CODE_COPY));
+    const cv::Mat before = Dense(img);
+    const int old_x0 = img.x0, old_y0 = img.y0;
+    // Bytes past the extent inside existing blocks must not leak into the new area.
+    cv::Mat* edge = img.GetBlockImgFromPos(40, 20);
+    ASSERT_NE(edge, nullptr);
+    ASSERT_TRUE(img.ExtendImage(c.dx, c.dy, c.sides));
+    const bool left = (c.sides >> 8) == 0xFF, right = (c.sides >> 8) == 0x0F;
+    const bool top = (c.sides & 0xFF) == 0xFF, bottom = (c.sides & 0xFF) == 0x0F;
+    const int sx = left ? c.dx : 0, sy = top ? c.dy : 0;
+    const int gx = (left || right) ? c.dx : 0, gy = (top || bottom) ? c.dy : 0;
+    EXPECT_EQ(img.GetWidth(), 260 + gx);
+    EXPECT_EQ(img.GetHeight(), 190 + gy);
+    EXPECT_EQ(img.x0, old_x0 - sx);
+    EXPECT_EQ(img.y0, old_y0 - sy);
+    cv::Mat expect(190 + gy, 260 + gx, CV_8UC4, cv::Scalar::all(0));
+    before.copyTo(expect(cv::Rect(sx, sy, 260, 190)));
+    EXPECT_TRUE(SameBytes(Dense(img), expect)) << c.dx << " " << c.dy << " " << std::hex << c.sides;
+    EXPECT_EQ(img.GetBlockImgFromPos(40 + sx, 20 + sy), edge);  // blocks stay where they were
+  }
+}
+
+TEST(IplImageExt, ExtendImageRefusesUnknownSideCodes) {
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(10, 10, 8, 4));
+  for (unsigned sides : {0xF000u, 0x00F0u, 0x1234u, 0x1FF00u}) EXPECT_FALSE(img.ExtendImage(5, 5, sides)) << sides;
+  EXPECT_TRUE(img.ExtendImage(5, 5, 0));  // no side: nothing to do
+  EXPECT_EQ(img.GetWidth(), 10);
+  EXPECT_EQ(img.x0, 0);
+}
+
+TEST(IplImageExt, ExtendImageZeroesStrayBytesInExistingBlocks) {
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(100, 100, 8, 1));
+  cv::Mat* b = img.CreateBlockFromPos(0, 0);
+  b->setTo(cv::Scalar(200));  // a careless writer also wrote past the extent
+  ASSERT_TRUE(img.ExtendImage(20, 20, IplImageExt::EXTEND_RIGHT | IplImageExt::EXTEND_BOTTOM));
+  uint8_t v = 1;
+  EXPECT_TRUE(img.GetMaskData(110, 50, &v));
+  EXPECT_EQ(v, 0);
+  EXPECT_TRUE(img.GetMaskData(99, 99, &v));
+  EXPECT_EQ(v, 200);
+}
+
+TEST(IplImageExt, LimitsOnHugeAndFarOffExtents) {
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(1 << 30, 1 << 30, 8, 4));
+  TskPixel32 p{0xFF0000FF};
+  img.SetPixel((1 << 30) - 1, (1 << 30) - 1, &p);
+  img.SetPixel(0, 0, &p);
+  EXPECT_EQ(img.GetBlockCount(), 2u);
+  TskPixel32 out{};
+  EXPECT_TRUE(img.GetPixel((1 << 30) - 1, (1 << 30) - 1, &out));
+  EXPECT_EQ(out.value, p.value);
+  // Whole-image clears and tests cost the blocks, not the extent.
+  img.RectFillZero(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  img.RectFillZero(0, 0, 1 << 30, 1 << 30);
+  EXPECT_TRUE(img.IsFillZeroMask());
+  // Growing past the limit is refused and changes nothing.
+  EXPECT_FALSE(img.ExtendImage(1, 0, IplImageExt::EXTEND_LEFT));
+  EXPECT_FALSE(img.ExtendImage(INT_MAX, 0, IplImageExt::EXTEND_RIGHT));
+  EXPECT_FALSE(img.ExtendImage(-1, 0, IplImageExt::EXTEND_RIGHT));
+  EXPECT_EQ(img.x0, 0);
+  EXPECT_EQ(img.GetWidth(), 1 << 30);
+  IplImageExt far;
+  ASSERT_TRUE(far.Init(100, 100, 8, 1));
+  ASSERT_TRUE(far.ExtendImage((1 << 30) - 100, (1 << 30) - 100, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_TOP));
+  EXPECT_EQ(far.x0, -((1 << 30) - 100));
+  far.SetMaskData(0, 0, 9);
+  far.SetMaskData((1 << 30) - 1, (1 << 30) - 1, 8);
+  uint8_t v = 0;
+  EXPECT_TRUE(far.GetMaskData(0, 0, &v));
+  EXPECT_EQ(v, 9);
+  EXPECT_NE(far.GetBlock(-(1 << 23), -(1 << 23)), nullptr);
+  EXPECT_FALSE(far.ExtendImage(200, 0, IplImageExt::EXTEND_LEFT));
+}
+
+TEST(IplImageExt, CopiesAreDeepAndKeepTheExtent) {
+  IplImageExt a = MakeImage(300, 200, 4, 50, 3);
+  a.RectFillColor(100, 100, 150, 50, TskPixel32{kColour});
+  IplImageExt b(a);
+  IplImageExt c;
+  c = a;
+  IplImageExt d;
+  ASSERT_TRUE(d.Init(5, 5, 8, 1));
+  a.Copy(&d);
+  for (const IplImageExt* img : {&b, &c, &d}) {
+    EXPECT_EQ(img->x0, a.x0);
+    EXPECT_EQ(img->y1, a.y1);
+    EXPECT_EQ(img->GetChannels(), 4);
+    EXPECT_TRUE(SameBytes(Dense(*img), Dense(a)));
+    EXPECT_NE(img->GetBlockImgFromPos(100, 100), a.GetBlockImgFromPos(100, 100));
+  }
+  a.RectFillZero(0, 0, 300, 200);
+  EXPECT_FALSE(b.IsFillZeroMask());
+  c = c;  // self-assignment keeps the pixels
+  EXPECT_FALSE(c.IsFillZeroMask());
+}
+
+TEST(IplImageExt, InitToEqualSizeTakesTheModelsExtentEmpty) {
+  IplImageExt model = MakeImage(300, 200, 4, 50, 3);
+  model.RectFillColor(0, 0, 10, 10, TskPixel32{kColour});
+  IplImageExt node;
+  ASSERT_TRUE(node.InitToEqualSize(&model, 8, 1));
+  EXPECT_EQ(node.x0, model.x0);
+  EXPECT_EQ(node.y0, model.y0);
+  EXPECT_EQ(node.x1, model.x1);
+  EXPECT_EQ(node.y1, model.y1);
+  EXPECT_EQ(node.GetChannels(), 1);
+  EXPECT_EQ(node.GetBlockCount(), 0u);
+  ASSERT_TRUE(model.InitToEqualSize(&model, 8, 4));  // itself: empties, keeps the extent
+  EXPECT_EQ(model.x0, -50);
+  EXPECT_EQ(model.GetBlockCount(), 0u);
+}
+
+TEST(IplImageExt, FillsChangeOnlyTheirChannelsAndHonourTheMask) {
+  IplImageExt img = MakeImage(300, 260, 4, 77, 5);
+  img.RectFillColor(0, 0, 300, 260, TskPixel32{0x11223344});
+  IplImageExt mask;
+  ASSERT_TRUE(mask.Init(300, 260, 8, 1));
+  mask.RectFillMask(130, 0, 50, 260, 1);
+  img.RectFillAlpha(100, 10, 150, 200, 0xEE, &mask, 100, 10);
+  cv::Mat plain_mask(260, 300, CV_8UC1, cv::Scalar(0));
+  plain_mask(cv::Rect(0, 0, 300, 20)).setTo(5);
+  img.RectFillColor(50, 50, 200, 200, TskPixel32{0xFFFFFFFF}, &plain_mask, 0, 0);
+  img.RectFillZero(290, 250, 100, 100);
+  const cv::Mat d = Dense(img);
+  for (int y = 0; y < 260; ++y)
+    for (int x = 0; x < 300; ++x) {
+      uint32_t expect = 0x11223344;
+      if (x >= 130 && x < 180 && y >= 10 && y < 210) expect = 0xEE223344;
+      if (x >= 50 && x < 250 && y >= 50 && y < 70) expect = 0xFFFFFFFF;
+      if (x >= 290 && y >= 250) expect = 0;
+      uint32_t got;
+      std::memcpy(&got, &d.at<cv::Vec4b>(y, x), 4);
+      ASSERT_EQ(got, expect) << x << "," << y;
+    }
+  // A mask block that does not exist selects nothing and creates nothing.
+  IplImageExt empty_mask;
+  ASSERT_TRUE(empty_mask.Init(300, 260, 8, 1));
+  IplImageExt fresh;
+  ASSERT_TRUE(fresh.Init(300, 260, 8, 4));
+  fresh.RectFillColor(0, 0, 300, 260, TskPixel32{kColour}, &empty_mask, 0, 0);
+  EXPECT_EQ(fresh.GetBlockCount(), 0u);
+}
+
+TEST(IplImageExt, IsFillZeroMaskLooksOnlyInsideTheExtent) {
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(100, 100, 8, 1));
+  EXPECT_TRUE(img.IsFillZeroMask());
+  img.SetMaskData(99, 0, 1);
+  EXPECT_FALSE(img.IsFillZeroMask());
+  img.SetMaskData(99, 0, 0);
+  EXPECT_TRUE(img.IsFillZeroMask());  // a block of zeros is still empty
+}
+
+TEST(IplImageExt, SplitAndMergeRoundTrip) {
+  std::mt19937 rng(11);
+  IplImageExt img = MakeImage(300, 200, 4, 100, 60);
+  cv::Mat planes[4];
+  for (auto& p : planes) p = RandomMat(rng, 180, 150, CV_8UC1, 20);
+  ASSERT_TRUE(img.Merge(60, 30, 180, 150, &planes[0], &planes[1], &planes[2], &planes[3]));
+  cv::Mat out[4];
+  for (auto& p : out) p = cv::Mat(200, 300, CV_8UC1, cv::Scalar(99));
+  ASSERT_TRUE(img.Split(&out[0], &out[1], &out[2], &out[3]));
+  for (int k = 0; k < 4; ++k) {
+    cv::Mat expect(200, 300, CV_8UC1, cv::Scalar(0));
+    planes[k].copyTo(expect(cv::Rect(60, 30, 180, 150)));
+    EXPECT_TRUE(SameBytes(out[k], expect)) << "plane " << k;
+  }
+  // A null plane keeps its channel; a rectangle split lands at plane (0, 0).
+  cv::Mat ones(10, 10, CV_8UC1, cv::Scalar(1));
+  ASSERT_TRUE(img.Merge(0, 0, 10, 10, &ones, nullptr, nullptr, nullptr));
+  cv::Mat b(5, 5, CV_8UC1), a(5, 5, CV_8UC1);
+  ASSERT_TRUE(img.Split(70, 40, 5, 5, &b, nullptr, nullptr, &a));
+  EXPECT_TRUE(SameBytes(a, planes[3](cv::Rect(10, 10, 5, 5))));
+  TskPixel32 p;
+  img.GetPixel(0, 0, &p);
+  EXPECT_EQ(p.value, 0x00000001u);
+  cv::Mat wrong(10, 10, CV_8UC3);
+  EXPECT_FALSE(img.Merge(0, 0, 10, 10, &wrong, nullptr, nullptr, nullptr));
+}
+
+TEST(IplImageExt, EllipseMaskIsInscribedAndSymmetric) {
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(300, 300, 8, 1));
+  IplExtFillEllipseMask(&img, 255, 10, 20, 201, 140);
+  const cv::Mat d = Dense(img);
+  RECT r{};
+  ASSERT_TRUE(tskGetMaskRect(&d, &r));
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(r.right, 211);
+  EXPECT_EQ(r.bottom, 160);
+  for (int y = 20; y < 160; ++y)
+    for (int x = 10; x < 211; ++x) {
+      ASSERT_EQ(d.at<uint8_t>(y, x), d.at<uint8_t>(y, 220 - x)) << x << "," << y;
+      ASSERT_EQ(d.at<uint8_t>(y, x), d.at<uint8_t>(179 - y, x)) << x << "," << y;
+    }
+  EXPECT_EQ(d.at<uint8_t>(90, 110), 255);
+  EXPECT_EQ(d.at<uint8_t>(20, 10), 0);  // corners stay out
+  IplExtFillEllipseMask(&img, 7, -50, -50, 0, 10);  // empty: nothing
+  IplExtFillEllipseMask(&img, 7, INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+}
+
+}  // namespace
