@@ -11,29 +11,33 @@
 #include "FakeLibraryLoader.h"
 #include "LogSession.h"
 #include "TempDir.h"
+#include "canvex/IEffect.h"
 #include "platform/Alert.h"
 
 namespace {
 
-// Effect objects are opaque to the manager; the fakes count themselves.
-struct FakeEffect {
+// The fakes count themselves, to show every object is released once.
+struct FakeEffect : IEffect {
+  explicit FakeEffect(int lib) : library(lib) {}
+  void Edit(std::shared_ptr<ImgFile>) override {}
+  void SetEditDialog(IEffectEditDialog*) override {}
   int library;
 };
 std::set<FakeEffect*> g_alive;
 
 template <int N>
 IEffect* CreateFake() {
-  auto* e = new FakeEffect{N};
+  auto* e = new FakeEffect(N);
   g_alive.insert(e);
-  return reinterpret_cast<IEffect*>(e);
+  return e;
 }
 void ReleaseFake(IEffect** p) {
-  auto* e = reinterpret_cast<FakeEffect*>(*p);
+  auto* e = static_cast<FakeEffect*>(*p);
   g_alive.erase(e);
   delete e;
   *p = nullptr;
 }
-int LibraryOf(IEffect* e) { return reinterpret_cast<FakeEffect*>(e)->library; }
+int LibraryOf(IEffect* e) { return static_cast<FakeEffect*>(e)->library; }
 
 #define DISPLAY_NAME(text) +[](char* out) { std::strcpy(out, text); }
 
@@ -197,10 +201,10 @@ TEST_F(EffectMGTest, EachCreateHoldsItsOwnLibraryUntilReleased) {
   EXPECT_EQ(g_alive.size(), 1u);
 
   // A pointer the manager did not hand out is left to its owner.
-  FakeEffect foreign{9};
-  IEffect* f = reinterpret_cast<IEffect*>(&foreign);
+  FakeEffect foreign(9);
+  IEffect* f = &foreign;
   mg.ReleaseEffect(f);
-  EXPECT_EQ(f, reinterpret_cast<IEffect*>(&foreign));
+  EXPECT_EQ(f, &foreign);
   IEffect* none = nullptr;
   mg.ReleaseEffect(none);
   EXPECT_EQ(loader.Get("fx").refs, 1);

@@ -1,0 +1,144 @@
+#include "canvex/CXToolMG.h"
+
+#include <algorithm>
+
+#include <tinyxml2.h>
+
+#include "canvex/ICXTool.h"
+#include "canvex/IToolEditWndHandle.h"
+#include "canvex/OutputError.h"
+#include "engine/CXToolXmlVisitor.h"
+#include "engine/ListenerNotify.h"
+#include "platform/FileSystem.h"
+
+CXToolMG::~CXToolMG() {
+  for (CXToolGroup* g : m_ToolGroups) delete g;
+}
+
+void CXToolMG::SetStartDir(const char* dir) { m_StartDir = dir ? dir : ""; }
+
+void CXToolMG::Init(const char* path) {
+  m_IsInited = true;
+  m_XmlPath = path ? path : "";
+  const std::string file = platform::JoinPath(platform::ToSlashes(m_StartDir),
+                                              platform::ConfigPathToUtf8(m_XmlPath));
+  if (!platform::PathExists(file)) MakeDefaultToolXmlFile(file);
+
+  tinyxml2::XMLDocument doc;
+  if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
+    OutputError::PushLog(LOG_LEVEL_1, "faild load tool config xml file");
+    return;
+  }
+  CXToolXmlVisitor visitor(this);
+  doc.Accept(&visitor);
+}
+
+void CXToolMG::End() {
+  if (!m_IsInited) return;
+  for (CXToolGroup* g : m_ToolGroups) delete g;
+  m_ToolGroups.clear();
+  m_IsInited = false;
+}
+
+void CXToolMG::AddEventListener(CXToolMGEventListener* listener) { m_Listeners.push_back(listener); }
+
+void CXToolMG::DeleteEventListener(CXToolMGEventListener* listener) {
+  auto it = std::find(m_Listeners.begin(), m_Listeners.end(), listener);
+  if (it != m_Listeners.end()) m_Listeners.erase(it);
+}
+
+void CXToolMG::SetSelectTool(ICXTool* tool) {
+  ICXTool* current = GetSelectTool();
+  if (tool == current) return;
+  if (current != nullptr) {
+    current->OnNeutral();
+    m_PrevSelectTool = current;
+  }
+  m_SelectTool.store(tool, std::memory_order_release);
+  if (tool != nullptr) {
+    tool->SetCanvex(m_Canvex);
+    tool->OnSelect();
+  }
+  if (m_ToolEditWnd != nullptr) {
+    m_ToolEditWnd->ClearAllCtrl();
+    if (tool != nullptr) tool->OnSetToolEditWnd(m_ToolEditWnd);
+  }
+  ICXTool* previous = m_PrevSelectTool;
+  cx::NotifyListeners(m_Listeners,
+                      [&](CXToolMGEventListener* l) { l->OnChangeSelectTool(tool, previous); });
+}
+
+void CXToolMG::ReturnPrevSelectTool() {
+  if (m_PrevSelectTool != nullptr) SetSelectTool(m_PrevSelectTool);
+}
+
+void CXToolMG::SetToolEditWndHandle(IToolEditWndHandle* pane) {
+  m_ToolEditWnd = pane;
+  if (pane == nullptr) return;
+  pane->ClearAllCtrl();
+  if (ICXTool* tool = GetSelectTool()) tool->OnSetToolEditWnd(pane);
+}
+
+ICXTool* CXToolMG::GetCXToolFromName(const char* module_name) const {
+  for (const CXToolGroup* g : m_ToolGroups) {
+    if (ICXTool* tool = g->GetCXToolFromName(module_name)) return tool;
+  }
+  return nullptr;
+}
+
+void CXToolMG::AddToolGroup(CXToolGroup* group) {
+  if (group != nullptr) m_ToolGroups.push_back(group);
+}
+
+CXToolGroup* CXToolMG::GetToolGroupAtIndex(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_ToolGroups.size()) return nullptr;
+  return m_ToolGroups[static_cast<std::size_t>(index)];
+}
+
+int CXToolMG::GetSizeOfToolNode(int group_index) const {
+  const CXToolGroup* g = GetToolGroupAtIndex(group_index);
+  return g ? g->GetToolSize() : 0;
+}
+
+bool CXToolMG::GetToolName(int group_index, int tool_index, char dst[256]) const {
+  const CXToolGroup* g = GetToolGroupAtIndex(group_index);
+  return g && g->GetToolName(tool_index, dst);
+}
+
+bool CXToolMG::GetToolName(const char* display_name, char dst[256]) const {
+  for (const CXToolGroup* g : m_ToolGroups) {
+    if (g->GetToolName(display_name, dst)) return true;
+  }
+  return false;
+}
+
+bool CXToolMG::GetDisplayName(int group_index, int tool_index, char dst[256]) const {
+  const CXToolGroup* g = GetToolGroupAtIndex(group_index);
+  return g && g->GetDisplayName(tool_index, dst);
+}
+
+bool CXToolMG::GetDisplayName(const char* module_name, char dst[256]) const {
+  for (const CXToolGroup* g : m_ToolGroups) {
+    if (g->GetDisplayName(module_name, dst)) return true;
+  }
+  return false;
+}
+
+void CXToolMG::ResourceLock(unsigned bits) {
+  std::unique_lock<std::mutex> lock(m_LockMutex);
+  m_LockFreed.wait(lock, [&] { return (m_LockBits & bits) == 0; });
+  m_LockBits |= bits;
+}
+
+void CXToolMG::ResourceUnlock(unsigned bits) {
+  {
+    std::lock_guard<std::mutex> lock(m_LockMutex);
+    m_LockBits &= ~bits;
+  }
+  m_LockFreed.notify_all();
+}
+
+bool CXToolMG::IsResourceLock(unsigned bits) const {
+  std::lock_guard<std::mutex> lock(m_LockMutex);
+  return (m_LockBits & bits) == bits;
+}
