@@ -1,0 +1,148 @@
+#include "canvex/CXPaletteMG.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <tinyxml2.h>
+
+#include "canvex/OutputError.h"
+#include "engine/ListenerNotify.h"
+#include "palette/CXPaletteXmlVisitor.h"
+
+namespace {
+
+constexpr const char* kPresetPaletteName = "プリセット";
+
+// A list that exists but does not parse is kept beside itself, so the list
+// written at shut-down cannot replace the user's palettes with the preset.
+void KeepUnreadableList(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;
+  const std::string backup = path + ".bak";
+  std::filesystem::rename(path, backup, ec);
+  if (ec) {
+    OutputError::PushLog(LOG_LEVEL_2, "palette config xml: cannot keep the unreadable list as ", backup.c_str());
+  } else {
+    OutputError::PushLog(LOG_LEVEL_1, "palette config xml: unreadable list kept as ", backup.c_str());
+  }
+}
+
+}  // namespace
+
+void CXPaletteMG::Init(const char* path) {
+  m_IsStarted = true;
+  m_Path = path ? path : "";
+
+  tinyxml2::XMLDocument doc;
+  if (m_Path.empty() || doc.LoadFile(m_Path.c_str()) != tinyxml2::XML_SUCCESS) {
+    OutputError::PushLog(LOG_LEVEL_0, "faild load palette config xml file");
+    if (!m_Path.empty()) KeepUnreadableList(m_Path);
+    CXPalette_Ptr preset = CreateCXPalette();
+    preset->SetName(kPresetPaletteName);
+    AddPalette(preset);
+    return;
+  }
+  CXPaletteXmlVisitor visitor(this);
+  doc.Accept(&visitor);
+}
+
+void CXPaletteMG::End() {
+  if (!m_IsStarted) return;
+  if (!WriteList()) {
+    OutputError::PushLog(LOG_LEVEL_2, "パレット設定ファイルの書き込みに失敗しました");
+  }
+  ResourceLock(PALETTE_MG_LOCK_PALETTES);
+  m_Palettes.clear();
+  ResourceUnlock(PALETTE_MG_LOCK_PALETTES);
+  m_IsStarted = false;
+}
+
+void CXPaletteMG::AddPalette(CXPalette_Ptr palette) {
+  if (!palette) return;
+  ResourceLock(PALETTE_MG_LOCK_PALETTES);
+  m_Palettes.push_back(palette);
+  ResourceUnlock(PALETTE_MG_LOCK_PALETTES);
+  cx::NotifyListeners(m_Listeners, [&](CXPaletteMGEventListener* l) { l->OnAddPalette(palette); });
+  if (!GetSelectPalette()) SetSelectPalette(palette);
+}
+
+void CXPaletteMG::DeletePalette(CXPalette_Ptr palette) {
+  if (!palette) return;
+  cx::NotifyListeners(m_Listeners, [&](CXPaletteMGEventListener* l) { l->OnDeletePalette(palette); });
+  ResourceLock(PALETTE_MG_LOCK_PALETTES);
+  auto it = std::find(m_Palettes.begin(), m_Palettes.end(), palette);
+  if (it != m_Palettes.end()) m_Palettes.erase(it);
+  ResourceUnlock(PALETTE_MG_LOCK_PALETTES);
+}
+
+void CXPaletteMG::SetSelectPalette(CXPalette_Ptr palette) {
+  CXPalette_Ptr previous = GetSelectPalette();
+  cx::NotifyListeners(m_Listeners,
+                      [&](CXPaletteMGEventListener* l) { l->OnChangeSelectPalette(palette, previous); });
+  ResourceLock(PALETTE_MG_LOCK_PALETTES);
+  m_SelectPalette = palette;
+  ResourceUnlock(PALETTE_MG_LOCK_PALETTES);
+}
+
+void CXPaletteMG::SetSelectPalette(int index) {
+  CXPalette_Ptr palette = GetPaletteAtIndex(index);
+  if (palette) SetSelectPalette(palette);
+}
+
+CXPalette_Ptr CXPaletteMG::GetSelectPalette() const { return m_SelectPalette; }
+
+int CXPaletteMG::GetPaletteSize() const { return static_cast<int>(m_Palettes.size()); }
+
+CXPalette_Ptr CXPaletteMG::GetPaletteAtIndex(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_Palettes.size()) return nullptr;
+  return m_Palettes[static_cast<std::size_t>(index)];
+}
+
+int CXPaletteMG::GetSelectPaletteSize() const {
+  CXPalette_Ptr selected = GetSelectPalette();
+  return selected ? selected->GetPaletteSize() : -1;
+}
+
+void CXPaletteMG::AddColor(const char* name, TskPixel32 color) {
+  if (CXPalette_Ptr selected = GetSelectPalette()) selected->AddColor(name, color);
+}
+
+bool CXPaletteMG::DeleteColor(int index) {
+  CXPalette_Ptr selected = GetSelectPalette();
+  return selected ? selected->DeleteColor(index) : false;
+}
+
+std::vector<std::string> CXPaletteMG::GetPaletteNames() const {
+  std::vector<std::string> names;
+  names.reserve(m_Palettes.size());
+  for (const CXPalette_Ptr& p : m_Palettes) names.emplace_back(p->GetName());
+  return names;
+}
+
+void CXPaletteMG::AddEventListener(CXPaletteMGEventListener* listener) { m_Listeners.push_back(listener); }
+
+void CXPaletteMG::DeleteEventListener(CXPaletteMGEventListener* listener) {
+  auto it = std::find(m_Listeners.begin(), m_Listeners.end(), listener);
+  if (it != m_Listeners.end()) m_Listeners.erase(it);
+}
+
+void CXPaletteMG::ResourceLock(unsigned bits) {
+  std::unique_lock<std::mutex> lock(m_LockMutex);
+  m_LockFreed.wait(lock, [&] { return (m_LockBits & bits) == 0; });
+  m_LockBits |= bits;
+}
+
+void CXPaletteMG::ResourceUnlock(unsigned bits) {
+  {
+    std::lock_guard<std::mutex> lock(m_LockMutex);
+    m_LockBits &= ~bits;
+  }
+  m_LockFreed.notify_all();
+}
+
+bool CXPaletteMG::IsResourceLock(unsigned bits) const {
+  std::lock_guard<std::mutex> lock(m_LockMutex);
+  return (m_LockBits & bits) == bits;
+}
