@@ -1,0 +1,20 @@
+#pragma once
+// Small text helpers of the brush code: names held in 256-byte buffers, and
+// attribute values written into the brush list.
+
+#include <cstdio>
+#include <string>
+
+namespace cxbrush {
+
+// At most max_bytes bytes of the UTF-8 text, cut before a character that would
+// not fit whole.
+std::string CutUtf8(const char* text, std::size_t max_bytes);
+
+// The text with &, <, > and " turned into entities, for an attribute value.
+std::string XmlEscape(const std::string& text);
+
+// Writes (level * 2) blanks.
+void WriteIndent(FILE* fp, int level);
+
+}  // namespace cxbrush
