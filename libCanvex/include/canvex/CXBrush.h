@@ -22,7 +22,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "canvex/CXInputData.h"
+#include "canvex/InputData.h"
 
 // The input that drives a brush's radius or opacity. Stored values outside
 // 0..4 are kept as they are (the brush list accepts any integer) and act as off.

@@ -170,8 +170,8 @@ double CXBrush::GetCtrlValue(CX_BRUSH_CTRL_ID id, const _CX_INPUT_DATA* d) {
   constexpr double kTwoPi = 2.0 * std::numbers::pi;
   switch (id) {
     case CX_BRUSH_CTRL_PRESSURE: return d->p;
-    case CX_BRUSH_CTRL_ROTATION: return d->azi / kTwoPi;
-    case CX_BRUSH_CTRL_TILT: return (d->alt + std::numbers::pi) / kTwoPi;
+    case CX_BRUSH_CTRL_ROTATION: return d->azimuth / kTwoPi;
+    case CX_BRUSH_CTRL_TILT: return (d->altitude + std::numbers::pi) / kTwoPi;
     case CX_BRUSH_CTRL_RANDOM: return d->random;
     case CX_BRUSH_CTRL_OFF:
     default: return 1.0;  // unknown ids (from a hand-edited brush list) act as off

@@ -140,8 +140,8 @@ void CXEMBrush::DrawBrushPreview(cv::Mat& img) {
     d.x = i;
     d.y = std::sin(t) * 10 + h * 0.5;
     d.p = std::sin(t * 0.5);
-    d.azi = t;
-    d.alt = t - std::numbers::pi;
+    d.azimuth = t;
+    d.altitude = t - std::numbers::pi;
     d.random = rng() / 4294967296.0;
     DrawBrushDab(grey, &d, nullptr);
   }

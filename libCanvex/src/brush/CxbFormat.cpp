@@ -1,12 +1,12 @@
 #include "brush/CxbFormat.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <filesystem>
 
 #include "brush/AbrFormat.h"
 #include "brush/ByteReader.h"
+#include "platform/FileSystem.h"
 
 namespace cxbrush {
 
@@ -50,56 +50,28 @@ CxbResult ParseCxb(const uint8_t* data, std::size_t size) {
   return res;
 }
 
-std::vector<uint8_t> EncodeCxb(const cv::Mat& picture) {
-  std::vector<uint8_t> out;
-  auto le16 = [&](unsigned v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  auto le32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  le16(1);
-  le16(0);
-  le32(static_cast<uint32_t>(picture.cols));
-  le32(static_cast<uint32_t>(picture.rows));
-  le16(8);
-  for (int y = 0; y < picture.rows; ++y) {
-    const uint8_t* row = picture.ptr<uint8_t>(y);
-    out.insert(out.end(), row, row + picture.cols);
-  }
-  return out;
-}
-
 bool HasCxbExtension(const std::string& path) {
   return path.size() >= 4 && path.compare(path.size() - 4, 4, ".cxb") == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::size_t max_bytes) {
+bool ReadBrushFile(const std::string& path, std::string* bytes) {
   bytes->clear();
-  std::unique_ptr<FILE, int (*)(FILE*)> fp(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!fp) return false;
-  uint8_t buf[65536];
-  for (;;) {
-    std::size_t n = std::fread(buf, 1, sizeof buf, fp.get());
-    if (bytes->size() + n > max_bytes) {
-      errno = EFBIG;
-      return false;
-    }
-    bytes->insert(bytes->end(), buf, buf + n);
-    if (n < sizeof buf) break;
-  }
-  if (std::ferror(fp.get())) {
-    if (errno == 0) errno = EIO;
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kMaxBrushFileBytes) {
+    errno = EFBIG;
     return false;
   }
-  return true;
+  errno = 0;
+  if (platform::ReadWholeFile(path, *bytes)) return true;
+  if (errno == 0) errno = ENOENT;
+  return false;
 }
 
 cv::Mat ReadCxbPicture(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes, kMaxBrushFileBytes)) return cv::Mat();
-  CxbResult res = ParseCxb(bytes.data(), bytes.size());
+  std::string bytes;
+  if (!ReadBrushFile(path, &bytes)) return cv::Mat();
+  CxbResult res = ParseCxb(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   return res.status == CxbStatus::kOk ? res.picture : cv::Mat();
 }
 

@@ -24,15 +24,12 @@ struct CxbResult {
 
 CxbResult ParseCxb(const uint8_t* data, std::size_t size);
 
-// The file's bytes for an 8-bit grey picture.
-std::vector<uint8_t> EncodeCxb(const cv::Mat& picture);
-
 // True when the path ends in ".cxb" (exactly, as the brush manager compares).
 bool HasCxbExtension(const std::string& path);
 
-// Reads a whole file of at most `max_bytes`; false (errno kept) when it cannot
-// be opened or read, or is larger.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::size_t max_bytes);
+// Reads a whole brush file (at most kMaxBrushFileBytes); false, with errno
+// telling why, when it cannot be read or is larger.
+bool ReadBrushFile(const std::string& path, std::string* bytes);
 inline constexpr std::size_t kMaxBrushFileBytes = std::size_t{512} << 20;
 
 // The picture of a ".cxb" file, empty when it cannot be read or is malformed.
