@@ -12,6 +12,7 @@
 #include "brush/BrushText.h"
 #include "brush/ListenerList.h"
 #include "canvex/OutputError.h"
+#include "platform/FileSystem.h"
 
 using cxbrush::FractionToPercent;
 using cxbrush::NotifyEach;
@@ -103,7 +104,7 @@ bool CXBrush::AddTexture(const char* path) {
   DeleteTexture();
   m_TexturePath = p;
 
-  cv::Mat color = p.empty() ? cv::Mat() : cv::imread(p, cv::IMREAD_COLOR);
+  cv::Mat color = platform::FileExists(p) ? cv::imread(p, cv::IMREAD_COLOR) : cv::Mat();
   if (color.empty()) {
     OutputError::PushLog(LOG_LEVEL_2, "can't load brush texture ", p.c_str());
     OutputError::Alert("ブラシテクスチャが読み込めませんでした");

@@ -12,6 +12,7 @@
 #include "brush/GreyToImage.h"
 #include "brush/ListenerList.h"
 #include "canvex/OutputError.h"
+#include "platform/FileSystem.h"
 
 std::shared_ptr<CXImgBrush> CreateCXImgBrush() { return std::make_shared<CXImgBrush>(); }
 
@@ -84,7 +85,7 @@ bool CXImgBrush::LoadBrushImg(const char* path) {
   if (cxbrush::HasCxbExtension(m_BrushImgPath)) {
     picture = cxbrush::ReadCxbPicture(m_BrushImgPath);  // already 255 = paints
   } else {
-    cv::Mat grey = m_BrushImgPath.empty() ? cv::Mat() : ReadPictureAsGrey(m_BrushImgPath);
+    cv::Mat grey = platform::FileExists(m_BrushImgPath) ? ReadPictureAsGrey(m_BrushImgPath) : cv::Mat();
     if (!grey.empty()) cv::bitwise_not(grey, picture);  // dark strokes paint
   }
   if (picture.empty()) {
