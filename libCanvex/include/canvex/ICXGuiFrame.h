@@ -11,10 +11,7 @@
 
 #include "canvex/ICXModule.h"
 #include "canvex/InputData.h"
-#include "platform/WinTypes.h"
-
-class IDrawSurface;
-using HDC = IDrawSurface*;
+#include "platform/WinTypes.h"  // HDC: the drawing surface of platform/DrawSurface.h
 
 // Which coordinates a receiver wants in _CX_INPUT_DATA. For image coordinates
 // the facade converts x and y of the caller's record in place before

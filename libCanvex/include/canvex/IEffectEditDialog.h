@@ -12,7 +12,6 @@
 class ImgFile;
 class IEffect;
 
-using HWND = void*;       // a GUI window, passed through untouched
 using HINSTANCE = void*;  // a module instance, passed through untouched
 
 class IEffectEditDialog {

@@ -1,0 +1,134 @@
+#pragma once
+// The engine's entry class: one object per process. It starts and stops the
+// engine, holds the configuration, the open documents and the active one, the
+// selected colours, the managers, the key map and the parameter register, and
+// tells CanvexEventListeners about changes. The GUI and the plug-ins reach
+// every engine service through it.
+//
+// Life: constructed -> SetStartDirectory -> Init -> End. Every path of the
+// configuration (the ini file, the log folder, the lists and data files, the
+// plug-in folders) is resolved against the start directory, so the engine
+// behaves the same from whatever folder the program was started. End may be
+// called explicitly (and more than once); the destructor calls it when the
+// engine is still running.
+//
+// Threads: every operation runs on the GUI thread. The drawing threads only
+// read documents they hold; the listener list, the document list and the
+// colours are not locked.
+//
+// Ownership: the facade owns its managers, key map and parameter register by
+// value. Documents are shared: the open-document list and the active-document
+// pointer each hold one reference. Listeners, the brush popup and effect
+// objects handed out are not owned.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvex/CXKeyMap.h"
+#include "canvex/CXParamRegister.h"
+#include "canvex/CanvexConfig.h"
+#include "canvex/CanvexEventListener.h"
+#include "canvex/EffectMG.h"
+#include "tesselkit/TskPixel32.h"
+
+class ICXBrushPopupWnd;
+class ICXModule;
+class IEffect;
+class ImgFile;
+
+// Which cursor the canvas view shows.
+enum CX_CURSOR_ID : int {
+  CX_CURSOR_NORMAL = 1,
+  CX_CURSOR_BRUSH = 2,
+};
+
+class Canvex {
+ public:
+  Canvex();
+  ~Canvex();
+  // One facade per process; its managers cannot be shared between two.
+  Canvex(const Canvex&) = delete;
+  Canvex& operator=(const Canvex&) = delete;
+
+  // --- start-up, shut-down, configuration ---
+  // The folder every configuration path is relative to (the program's folder).
+  void SetStartDirectory(const char* dir);
+  const std::string& GetStartDirectory() const { return m_StartDir; }
+  // False only on a processor without SSE2 (the log then runs, nothing else).
+  // An empty ini path leaves the configuration unread (and unwritten at End).
+  bool Init(const char* ini_path, const char* program_path, const char* log_dir);
+  void End();
+  bool IsInited() const { return m_IsInited; }
+
+  CanvexConfig* GetCXConfig() { return &m_Config; }
+  void SetNumOfHistory(unsigned int n);
+  unsigned int GetNumOfHistory() const { return m_Config.num_of_history; }
+  void SetEditWndBGColor(TskPixel32 color);
+  TskPixel32 GetEditWndBGColor() const { return m_Config.bg_color; }
+  void SetCXCursor(CX_CURSOR_ID id) { m_CursorID = id; }
+  CX_CURSOR_ID GetCXCursor() const { return m_CursorID; }
+  void SetBrushPopupWnd(ICXBrushPopupWnd* wnd) { m_BrushPopupWnd = wnd; }
+  ICXBrushPopupWnd* GetBrushPopupWnd() const { return m_BrushPopupWnd; }
+
+  // --- listeners ---
+  // Appends (no duplicate check); removes the first equal entry.
+  void AddEventListener(CanvexEventListener* listener);
+  void DeleteEventListener(CanvexEventListener* listener);
+
+  // --- colours ---
+  TskPixel32 GetSelectFGColor() const { return m_FGColor; }
+  TskPixel32 GetSelectBGColor() const { return m_BGColor; }
+  // Stores the colour and tells every listener, even when it did not change.
+  void SetSelectFGColor(TskPixel32 color);
+  // Swaps foreground and background and tells the listeners the new foreground.
+  void ExchangeColorFGForBG();
+
+  // --- documents ---
+  std::shared_ptr<ImgFile> GetActiveFile() const { return m_ActiveFile; }
+  // Tells the listeners when the document differs from the active one.
+  void SetActiveFile(std::shared_ptr<ImgFile> file);
+  // Tells the listeners, then appends the document (no duplicate check).
+  void AddImgFile(std::shared_ptr<ImgFile> file);
+  std::size_t GetImgFileCount() const { return m_ImgFiles.size(); }
+
+  // --- effects ---
+  std::vector<EffectTreeGroup> GetEffectTree() const { return m_EffectMG.GetEffectTree(); }
+  IEffect* CreateEffect(const char* display_name) { return m_EffectMG.CreateEffect(display_name); }
+  void ReleaseEffect(IEffect* effect) { m_EffectMG.ReleaseEffect(effect); }
+
+  // --- key map and parameter register ---
+  CXKeyMap* GetKeyMap() { return &m_KeyMap; }
+  // The parameter register under the module's name (see CXParamRegister).
+  bool ReadFromParamRegister(const ICXModule* module, const char* key, std::string& value) const;
+  bool ReadFromParamRegister(const ICXModule* module, const char* key, char* buf, std::size_t size) const;
+  bool WriteToParamRegister(const ICXModule* module, const char* key, const char* value);
+
+ private:
+  void ReadConfig();
+  void WriteConfig() const;
+  void StartManagers();
+  void EndManagers();
+  void RestoreSelection();
+  void StoreSelection();
+  // An absolute path for a configured path, resolved against the start directory.
+  std::string ResolvePath(const char* configured) const;
+
+  template <typename Fn>
+  void Notify(Fn&& fn);
+
+  std::string m_StartDir;
+  std::string m_IniPath;  // as given to Init
+  std::vector<CanvexEventListener*> m_Listeners;  // not owned
+  std::vector<std::shared_ptr<ImgFile>> m_ImgFiles;
+  ICXBrushPopupWnd* m_BrushPopupWnd = nullptr;  // not owned
+  EffectMG m_EffectMG;
+  CXKeyMap m_KeyMap;
+  CXParamRegister m_ParamRegister;
+  std::shared_ptr<ImgFile> m_ActiveFile;
+  TskPixel32 m_FGColor;
+  TskPixel32 m_BGColor;
+  CanvexConfig m_Config;
+  bool m_IsInited = false;
+  CX_CURSOR_ID m_CursorID = CX_CURSOR_NORMAL;
+};

@@ -1,0 +1,99 @@
+#include "engine/CanvexConfigIni.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/TextEncoding.h"
+
+namespace {
+
+constexpr const char* kSection = "canvexus";
+
+// Copies text into a configuration field, cut at a UTF-8 character boundary
+// so the field always holds whole characters and its terminator.
+void CopyField(char* field, const std::string& text) {
+  std::size_t n = std::min(text.size(), CX_CONFIG_TEXT_SIZE - 1);
+  while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+// The ini file keeps texts in cp932, as the original files did; a value that
+// is already UTF-8 (hand-edited, or ASCII) is taken as it stands.
+std::string FromIni(const std::string& raw) {
+  return platform::IsValidUtf8(raw) ? raw : platform::Cp932ToUtf8(raw);
+}
+
+// Back to cp932; a text that cp932 cannot hold is written as UTF-8 rather
+// than with its characters replaced.
+std::string ToIni(const char* utf8) {
+  std::string out;
+  return platform::Utf8ToCp932(utf8, out) ? out : std::string(utf8);
+}
+
+std::string Decimal(long long v) { return std::to_string(v); }
+
+}  // namespace
+
+// Defaults of every key: the configuration after reading a missing file.
+void CanvexConfigSetDefaults(CanvexConfig& cfg) {
+  std::memset(&cfg, 0, sizeof cfg);
+  std::strcpy(cfg.effect_xml, ".\\config\\effect.xml");
+  std::strcpy(cfg.tool_xml, ".\\config\\tool.xml");
+  std::strcpy(cfg.brush_xml, ".\\config\\brush.xml");
+  std::strcpy(cfg.palette_xml, ".\\config\\palette.xml");
+  std::strcpy(cfg.keymap_dat, ".\\config\\keymap.dat");
+  std::strcpy(cfg.prm_reg_dat, ".\\config\\prm_reg.dat");
+  cfg.num_of_history = 100;
+  std::strcpy(cfg.input_revise, "G補正8");
+  cfg.bg_color.value = 8355712;
+  cfg.toolshift_time = 1000;
+}
+
+void CanvexConfigRead(const std::string& path, CanvexConfig& cfg) {
+  CanvexConfig def;
+  CanvexConfigSetDefaults(def);
+  auto text = [&](const char* key, char* field, const char* def_value) {
+    // The default goes in as it stands, so a missing key needs no conversion.
+    CopyField(field, FromIni(platform::GetIniString(path, kSection, key, def_value)));
+  };
+  text("effect_xml", cfg.effect_xml, def.effect_xml);
+  text("tool_xml", cfg.tool_xml, def.tool_xml);
+  text("brush_dir", cfg.brush_dir, def.brush_dir);
+  text("brush_xml", cfg.brush_xml, def.brush_xml);
+  text("palette_xml", cfg.palette_xml, def.palette_xml);
+  text("keymap_dat", cfg.keymap_dat, def.keymap_dat);
+  text("prm_reg_dat", cfg.prm_reg_dat, def.prm_reg_dat);
+  cfg.num_of_history = static_cast<unsigned int>(
+      platform::GetIniInt(path, kSection, "num_of_history", static_cast<int>(def.num_of_history)));
+  text("input_revise", cfg.input_revise, def.input_revise);
+  cfg.toolshift_time = static_cast<unsigned int>(
+      platform::GetIniInt(path, kSection, "toolshift_time", static_cast<int>(def.toolshift_time)));
+  cfg.bg_color.value = static_cast<uint32_t>(
+      platform::GetIniInt(path, kSection, "bg_color", static_cast<int>(def.bg_color.value)));
+}
+
+bool CanvexConfigWrite(const std::string& path, const CanvexConfig& cfg) {
+  const std::string dir = platform::SplitPath(path).dir;
+  if (!dir.empty()) platform::CreateDirectories(dir);
+  bool ok = true;
+  auto put = [&](const char* key, const std::string& value) {
+    ok = platform::WriteIniString(path, kSection, key, value) && ok;
+  };
+  put("effect_xml", ToIni(cfg.effect_xml));
+  put("tool_xml", ToIni(cfg.tool_xml));
+  put("brush_dir", ToIni(cfg.brush_dir));
+  put("brush_xml", ToIni(cfg.brush_xml));
+  put("palette_xml", ToIni(cfg.palette_xml));
+  put("keymap_dat", ToIni(cfg.keymap_dat));
+  put("prm_reg_dat", ToIni(cfg.prm_reg_dat));
+  put("num_of_history", Decimal(static_cast<int>(cfg.num_of_history)));
+  put("input_revise", ToIni(cfg.input_revise));
+  put("toolshift_time", Decimal(static_cast<int>(cfg.toolshift_time)));
+  put("bg_color", Decimal(static_cast<int32_t>(cfg.bg_color.value)));
+  return ok;
+}
