@@ -141,11 +141,11 @@ TEST_F(CXToolMGTest, MissingListWritesTheDefaultAndLoadsTheInstalledTools) {
 
 TEST_F(CXToolMGTest, GroupsAndToolsInListOrder) {
   loader.Export("a", "CreateCXTool", &CreateTool<10>);
-  loader.Export("b", "CreateCXTool", &CreateTool<11>);
+  loader.Export("./lib/b.so", "CreateCXTool", &CreateTool<11>);
   loader.Add("no_export");
   loader.Export("null_tool", "CreateCXTool", &CreateNothing);
   Start("<tool path=\"a\"/>"                                     // before any group: skipped
-        "<tool_group name=\"second\"><tool path=\"b\"/><tool path=\"a\"/></tool_group>"
+        "<tool_group name=\"second\"><tool path=\".\\lib\\b.dll\"/><tool path=\"a\"/></tool_group>"
         "<tool_group name=\"empty\"></tool_group>"
         "<tool_group><wrap><tool path=\"a\"/></wrap><tool path=\"no_export\"/>"
         "<tool path=\"null_tool\"/><tool path=\"missing\"/><tool/></tool_group>");

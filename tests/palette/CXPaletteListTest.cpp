@@ -31,7 +31,8 @@ TEST(CXPaletteMG, MissingListGivesOneSelectedPresetAndWritesIt) {
   TempDir dir;
   const std::string path = dir.File("palette.xml");
   CXPaletteMG mg;
-  mg.Init(path.c_str());
+  // The configured path may use "\\" as the older program wrote it.
+  mg.Init((dir.path().string() + "\\palette.xml").c_str());
   ASSERT_EQ(mg.GetPaletteSize(), 1);
   EXPECT_STREQ(mg.GetSelectPalette()->GetName(), "プリセット");
   EXPECT_EQ(mg.GetSelectPaletteSize(), 0);

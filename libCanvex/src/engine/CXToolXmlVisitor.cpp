@@ -3,17 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "canvex/CXPluginExports.h"
 #include "canvex/ICXTool.h"
 #include "canvex/OutputError.h"
 #include "engine/PluginLibrary.h"
 #include "engine/XmlListText.h"
 #include "platform/DynamicLibrary.h"
-
-namespace {
-
-using CreateCXToolFn = ICXTool* (*)();
-
-}  // namespace
+#include "platform/FileSystem.h"
 
 bool CXToolXmlVisitor::VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute*) {
   const char* tag = element.Name();
@@ -37,7 +33,7 @@ bool CXToolXmlVisitor::VisitEnter(const tinyxml2::XMLElement& element, const tin
 void CXToolXmlVisitor::EnterTool(const tinyxml2::XMLElement& element) {
   const char* path_attr = element.Attribute("path");
   if (path_attr == nullptr) return;  // nothing to load
-  const std::string path = path_attr;
+  const std::string path = platform::ConfigPathToUtf8(path_attr);
   if (m_CurrentGroup == nullptr) {
     // Tools live until the process ends: loading one that no group would
     // list could never be used or freed, so it is not loaded at all.
@@ -49,7 +45,7 @@ void CXToolXmlVisitor::EnterTool(const tinyxml2::XMLElement& element) {
   platform::LibraryHandle lib =
       cx::plugin::LoadListedLibrary(path, "error: faild to load dll ", /*alert_on_failure=*/false);
   if (lib == nullptr) return;
-  auto create = reinterpret_cast<CreateCXToolFn>(loader.FindSymbol(lib, "CreateCXTool"));
+  auto create = reinterpret_cast<CreateCXToolProc>(loader.FindSymbol(lib, "CreateCXTool"));
   if (create == nullptr) {
     OutputError::PushLog(LOG_LEVEL_2, "error: faild to load dll ", path.c_str());
     loader.Unload(lib);

@@ -2,19 +2,13 @@
 
 #include <tinyxml2.h>
 
+#include "canvex/CXPluginExports.h"
 #include "canvex/OutputError.h"
 #include "engine/EffectXmlVisitor.h"
 #include "engine/PluginLibrary.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/FileSystem.h"
 #include "platform/TextEncoding.h"
-
-namespace {
-
-using CreateCXEffectFn = IEffect* (*)();
-using ReleaseCXEffectFn = void (*)(IEffect**);
-
-}  // namespace
 
 std::string EffectMG::OrderKey(const std::string& utf8_name) {
   std::string key;
@@ -43,7 +37,7 @@ void EffectMG::Init(const char* path) {
 
 bool EffectMG::ReleaseLiveEffect(IEffect* effect, void* library) {
   platform::DynamicLibraryLoader& loader = platform::GetLibraryLoader();
-  auto release = reinterpret_cast<ReleaseCXEffectFn>(loader.FindSymbol(library, "ReleaseCXEffect"));
+  auto release = reinterpret_cast<ReleaseCXEffectProc>(loader.FindSymbol(library, "ReleaseCXEffect"));
   if (release == nullptr) {
     OutputError::Alert("error: EffectMG::ReleaseEffect() GetProcAddress()");
     return false;
@@ -92,7 +86,7 @@ IEffect* EffectMG::CreateEffect(const char* display_name) {
     OutputError::Alert("error: EffectMG::CreateEffect() LoadLibrary()");
     return nullptr;
   }
-  auto create = reinterpret_cast<CreateCXEffectFn>(loader.FindSymbol(lib, "CreateCXEffect"));
+  auto create = reinterpret_cast<CreateCXEffectProc>(loader.FindSymbol(lib, "CreateCXEffect"));
   if (create == nullptr) {
     OutputError::Alert("error: EffectMG::CreateEffect() GetProcAddress()");
     loader.Unload(lib);

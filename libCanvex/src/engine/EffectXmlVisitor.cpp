@@ -3,16 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "canvex/CXPluginExports.h"
 #include "canvex/OutputError.h"
 #include "engine/PluginLibrary.h"
 #include "engine/XmlListText.h"
 #include "platform/DynamicLibrary.h"
-
-namespace {
-
-using GetEffectDisplayNameJaFn = void (*)(char*);
-
-}  // namespace
+#include "platform/FileSystem.h"
 
 bool EffectXmlVisitor::VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute*) {
   const char* tag = element.Name();
@@ -41,12 +37,12 @@ void EffectXmlVisitor::EnterGroup(const tinyxml2::XMLElement& element) {
 void EffectXmlVisitor::EnterEffect(const tinyxml2::XMLElement& element) {
   if (!m_CurrentGroup) return;  // before the first group: ignored
   const char* path_attr = element.Attribute("path");
-  const std::string path = path_attr ? path_attr : "";
+  const std::string path = platform::ConfigPathToUtf8(path_attr ? path_attr : "");
 
   platform::DynamicLibraryLoader& loader = platform::GetLibraryLoader();
   platform::LibraryHandle lib = cx::plugin::LoadListedLibrary(path, "error: EffectMG::Init() LoadLibrary(), ");
   if (lib == nullptr) return;
-  auto get_name = reinterpret_cast<GetEffectDisplayNameJaFn>(loader.FindSymbol(lib, "GetEffectDisplayNameJa"));
+  auto get_name = reinterpret_cast<GetEffectDisplayNameJaProc>(loader.FindSymbol(lib, "GetEffectDisplayNameJa"));
   if (get_name == nullptr) {
     OutputError::Alert("error: EffectMG::Init() GetProcAddress(), GetEffectDisplayNameJa in ", path.c_str());
     loader.Unload(lib);

@@ -10,6 +10,7 @@
 #include "canvex/OutputError.h"
 #include "engine/ListenerNotify.h"
 #include "palette/CXPaletteXmlVisitor.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ void KeepUnreadableList(const std::string& path) {
 
 void CXPaletteMG::Init(const char* path) {
   m_IsStarted = true;
-  m_Path = path ? path : "";
+  // Used as given, relative to the current directory; a path written for the
+  // older program may use "\\" and cp932.
+  m_Path = platform::ConfigPathToUtf8(path ? path : "");
 
   tinyxml2::XMLDocument doc;
   if (m_Path.empty() || doc.LoadFile(m_Path.c_str()) != tinyxml2::XML_SUCCESS) {
