@@ -95,7 +95,8 @@ class Canvex {
   // --- effects ---
   std::vector<EffectTreeGroup> GetEffectTree() const { return m_EffectMG.GetEffectTree(); }
   IEffect* CreateEffect(const char* display_name) { return m_EffectMG.CreateEffect(display_name); }
-  void ReleaseEffect(IEffect* effect) { m_EffectMG.ReleaseEffect(effect); }
+  // Sets the caller's pointer to null once the effect is released.
+  void ReleaseEffect(IEffect*& effect) { m_EffectMG.ReleaseEffect(effect); }
 
   // --- key map and parameter register ---
   CXKeyMap* GetKeyMap() { return &m_KeyMap; }
