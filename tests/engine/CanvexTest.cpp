@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FakeLibraryLoader.h"
 #include "TempDir.h"
 #include "canvex/Canvex.h"
 #include "canvex/ICXTool.h"
@@ -112,8 +114,12 @@ TEST_F(CanvexTest, StartAndShutDownFollowTheFixedOrder) {
       "Canvex::Init: CXKeyMap",
       "Canvex::Init: CXParamRegister",
       "Canvex::Init: EffectMG",
+      "Canvex::Init: CXToolMG",
+      "Canvex::Init: CXPaletteMG",
       "end Canvex::Init()",
       "start Canvex::End()",
+      "Canvex::End: CXPaletteMG",
+      "Canvex::End: CXToolMG",
       "Canvex::End: EffectMG",
       "Canvex::End: CXParamRegister",
       "Canvex::End: CXKeyMap",
@@ -164,6 +170,9 @@ TEST_F(CanvexTest, EmptyIniPathNeitherReadsNorWrites) {
   EXPECT_TRUE(log_.Contains(LOG_LEVEL_1, "not load config ini file"));
   c.End();
   EXPECT_FALSE(FileExists(Ini()));
+  // The unset file names never make a manager treat the start folder as its file.
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path()));
+  EXPECT_FALSE(FileExists(dir_.path() + ".bak"));
 }
 
 TEST_F(CanvexTest, EndTwiceAndRestartInOneProcess) {
@@ -270,6 +279,87 @@ TEST_F(CanvexTest, PluginsKeepSettingsUnderTheirModuleName) {
   EXPECT_STREQ(buf, "12");
   std::string value;
   EXPECT_FALSE(c.ReadFromParamRegister(&tool, "missing", value));
+  c.End();
+}
+
+}  // namespace
+
+namespace {
+
+class SelectableTool : public ICXTool {
+ public:
+  SelectableTool() {
+    std::strcpy(m_name, "Picktool");
+    std::strcpy(m_display_name, "選ぶ");
+  }
+  void OnNeutral() override { ++neutral_calls; }
+  static inline int neutral_calls = 0;
+};
+
+ICXTool* CreateSelectableTool() { return new SelectableTool; }
+
+// Tools stay alive until the process ends; the test frees its own.
+struct ToolCleanup {
+  ~ToolCleanup() {
+    for (ICXTool* t : tools) delete t;
+  }
+  std::vector<ICXTool*> tools;
+};
+
+class CanvexToolTest : public CanvexTest {
+ protected:
+  void SetUp() override {
+    loader_.Export("./data/tool_dll/Picktool.so", "CreateCXTool", &CreateSelectableTool);
+    std::filesystem::create_directories(dir_.File("config"));
+    WriteAllBytes(dir_.File("config/tool.xml"),
+                  Bytes("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cxtool>\n"
+                        "<tool_group name=\"g\"><tool path=\"./data/tool_dll/Picktool.so\" /></tool_group>\n"
+                        "</cxtool>\n"));
+  }
+  static std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+  void StoreSelectedTool(const char* name) {
+    CXParamRegister reg;
+    reg.SetStartDir(dir_.path().c_str());
+    reg.SetCXParamRegisterDat("config/prm_reg.dat");
+    reg.WriteParam("canvex", "selected_tool", name);
+    reg.End();
+  }
+  FakeLibraryLoader loader_;
+  ToolCleanup cleanup_;
+};
+
+TEST_F(CanvexToolTest, SelectedToolIsRestoredAndStored) {
+  StoreSelectedTool("Picktool");
+  Canvex c;
+  Start(c);
+  ICXTool* tool = c.GetSelectTool();
+  ASSERT_NE(tool, nullptr);
+  cleanup_.tools.push_back(tool);
+  EXPECT_STREQ(tool->GetName(), "Picktool");
+  char buf[256];
+  EXPECT_TRUE(c.GetToolDisplayName("Picktool", buf));
+  EXPECT_STREQ(buf, "選ぶ");
+  EXPECT_EQ(c.GetToolGroupAtIndex(5), nullptr);
+  SelectableTool::neutral_calls = 0;
+  c.End();
+  EXPECT_EQ(SelectableTool::neutral_calls, 1);  // deselected on the way out
+  EXPECT_EQ(c.GetSelectTool(), nullptr);
+
+  CXParamRegister reg;
+  reg.SetStartDir(dir_.path().c_str());
+  reg.SetCXParamRegisterDat("config/prm_reg.dat");
+  reg.Init();
+  std::string name;
+  EXPECT_TRUE(reg.ReadParam("canvex", "selected_tool", name));
+  EXPECT_EQ(name, "Picktool");
+}
+
+TEST_F(CanvexToolTest, ToolNoLongerListedSelectsNothing) {
+  StoreSelectedTool("Gonetool");
+  Canvex c;
+  Start(c);
+  EXPECT_EQ(c.GetSelectTool(), nullptr);
+  if (ICXTool* t = c.GetCXToolFromName("Picktool")) cleanup_.tools.push_back(t);
   c.End();
 }
 

@@ -26,15 +26,20 @@
 #include <vector>
 
 #include "canvex/CXKeyMap.h"
+#include "canvex/CXPaletteMG.h"
 #include "canvex/CXParamRegister.h"
+#include "canvex/CXToolMG.h"
 #include "canvex/CanvexConfig.h"
 #include "canvex/CanvexEventListener.h"
 #include "canvex/EffectMG.h"
 #include "tesselkit/TskPixel32.h"
 
+class CXToolGroup;
 class ICXBrushPopupWnd;
 class ICXModule;
+class ICXTool;
 class IEffect;
+class IToolEditWndHandle;
 class ImgFile;
 
 // Which cursor the canvas view shows.
@@ -98,6 +103,35 @@ class Canvex {
   // Sets the caller's pointer to null once the effect is released.
   void ReleaseEffect(IEffect*& effect) { m_EffectMG.ReleaseEffect(effect); }
 
+  // --- tools ---
+  void AddCXToolMGEventListener(CXToolMGEventListener* l) { m_ToolMG.AddEventListener(l); }
+  void DeleteCXToolMGEventListener(CXToolMGEventListener* l) { m_ToolMG.DeleteEventListener(l); }
+  void SetSelectTool(ICXTool* tool) { m_ToolMG.SetSelectTool(tool); }
+  ICXTool* GetSelectTool() const { return m_ToolMG.GetSelectTool(); }
+  ICXTool* GetCXToolFromName(const char* module_name) const { return m_ToolMG.GetCXToolFromName(module_name); }
+  int GetSizeOfToolGroup() const { return m_ToolMG.GetSizeOfToolGroup(); }
+  // Null when the index is out of range.
+  CXToolGroup* GetToolGroupAtIndex(int index) const { return m_ToolMG.GetToolGroupAtIndex(index); }
+  // Module name of the tool with that display name, and the other way round,
+  // into 256-byte buffers; false when no tool has the name.
+  bool GetToolName(const char* display_name, char* dst) const { return m_ToolMG.GetToolName(display_name, dst); }
+  bool GetToolDisplayName(const char* module_name, char* dst) const {
+    return m_ToolMG.GetDisplayName(module_name, dst);
+  }
+  void SetToolEditWndHandle(IToolEditWndHandle* pane) { m_ToolMG.SetToolEditWndHandle(pane); }
+
+  // --- palettes ---
+  void AddCXPaletteMGEventListener(CXPaletteMGEventListener* l) { m_PaletteMG.AddEventListener(l); }
+  void DeleteCXPaletteMGEventListener(CXPaletteMGEventListener* l) { m_PaletteMG.DeleteEventListener(l); }
+  // The palette names in list order (what the GUI's palette combo box lists).
+  std::vector<std::string> GetPaletteNames() const { return m_PaletteMG.GetPaletteNames(); }
+  // An index outside the list is ignored.
+  void SetSelectPalette(int index) { m_PaletteMG.SetSelectPalette(index); }
+  // Colours of the selected palette, -1 without one.
+  int GetSelectPaletteSize() const { return m_PaletteMG.GetSelectPaletteSize(); }
+  void AddColorToPalette(const char* name, TskPixel32 color) { m_PaletteMG.AddColor(name, color); }
+  void DeleteColorFromPalette(int index) { m_PaletteMG.DeleteColor(index); }
+
   // --- key map and parameter register ---
   CXKeyMap* GetKeyMap() { return &m_KeyMap; }
   // The parameter register under the module's name (see CXParamRegister).
@@ -124,6 +158,8 @@ class Canvex {
   std::vector<std::shared_ptr<ImgFile>> m_ImgFiles;
   ICXBrushPopupWnd* m_BrushPopupWnd = nullptr;  // not owned
   EffectMG m_EffectMG;
+  CXToolMG m_ToolMG;
+  CXPaletteMG m_PaletteMG;
   CXKeyMap m_KeyMap;
   CXParamRegister m_ParamRegister;
   std::shared_ptr<ImgFile> m_ActiveFile;

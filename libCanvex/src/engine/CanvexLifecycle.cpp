@@ -5,6 +5,7 @@
 #include <string>
 
 #include "canvex/Canvex.h"
+#include "canvex/ICXTool.h"
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
 #include "engine/CanvexConfigIni.h"
@@ -46,12 +47,16 @@ void Canvex::SetStartDirectory(const char* dir) {
   OutputError::PushLog(LOG_LEVEL_0, "start Canvex::SetStartDirectory()");
   m_StartDir = dir ? dir : "";
   m_EffectMG.SetStartDir(m_StartDir.c_str());
+  m_ToolMG.SetStartDir(m_StartDir.c_str());
   m_KeyMap.SetStartDir(m_StartDir.c_str());
   m_ParamRegister.SetStartDir(m_StartDir.c_str());
   OutputError::PushLog(LOG_LEVEL_0, "end Canvex::SetStartDirectory()");
 }
 
 std::string Canvex::ResolvePath(const char* configured) const {
+  // An empty setting stays empty: resolved, it would name the start
+  // directory itself, which a manager might take for its (unreadable) file.
+  if (configured == nullptr || *configured == '\0') return std::string();
   return platform::JoinPath(m_StartDir, platform::ConfigPathToUtf8(configured ? configured : ""));
 }
 
@@ -103,10 +108,22 @@ void Canvex::StartManagers() {
 
   LogStep("Canvex::Init: ", "EffectMG");
   m_EffectMG.Init(m_Config.effect_xml);
+
+  LogStep("Canvex::Init: ", "CXToolMG");
+  m_ToolMG.Init(m_Config.tool_xml);
+  m_ToolMG.SetCanvex(this);
+
+  // The palette list is resolved here: the manager takes its path as given.
+  LogStep("Canvex::Init: ", "CXPaletteMG");
+  m_PaletteMG.Init(ResolvePath(m_Config.palette_xml).c_str());
 }
 
 void Canvex::RestoreSelection() {
   std::string value;
+  if (m_ParamRegister.ReadParam(kModule, "selected_tool", value)) {
+    // A tool that is no longer listed selects nothing.
+    if (ICXTool* tool = m_ToolMG.GetCXToolFromName(value.c_str())) m_ToolMG.SetSelectTool(tool);
+  }
   // The background colour goes through the foreground slot and a swap, as
   // the user's own exchange does.
   if (m_ParamRegister.ReadParam(kModule, "selected_bg_color", value)) {
@@ -121,6 +138,10 @@ void Canvex::RestoreSelection() {
 void Canvex::StoreSelection() {
   m_ParamRegister.WriteParam(kModule, "selected_fg_color", SignedDecimal(m_FGColor).c_str());
   m_ParamRegister.WriteParam(kModule, "selected_bg_color", SignedDecimal(m_BGColor).c_str());
+  if (ICXTool* tool = m_ToolMG.GetSelectTool()) {
+    m_ParamRegister.WriteParam(kModule, "selected_tool", tool->GetName());
+    m_ToolMG.SetSelectTool(nullptr);
+  }
 }
 
 void Canvex::End() {
@@ -143,6 +164,12 @@ void Canvex::End() {
 }
 
 void Canvex::EndManagers() {
+  LogStep("Canvex::End: ", "CXPaletteMG");
+  m_PaletteMG.End();
+
+  LogStep("Canvex::End: ", "CXToolMG");
+  m_ToolMG.End();
+
   LogStep("Canvex::End: ", "EffectMG");
   m_EffectMG.End();
 

@@ -8,6 +8,7 @@
 namespace cx::config_file {
 
 std::string JoinStartDir(const std::string& start_dir, const std::string& file_name) {
+  if (file_name.empty()) return std::string();  // no file configured: never the folder itself
   return platform::JoinPath(start_dir, platform::ConfigPathToUtf8(file_name));
 }
 

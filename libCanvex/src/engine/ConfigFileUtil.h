@@ -7,7 +7,8 @@
 namespace cx::config_file {
 
 // Start directory and a configured file name joined as the engine joins them
-// ("<dir>/<name>"), the name's "\\" separators taken as "/".
+// ("<dir>/<name>"), the name's "\\" separators taken as "/". An empty name
+// gives "" (a path no file can have), never the start directory itself.
 std::string JoinStartDir(const std::string& start_dir, const std::string& file_name);
 
 // Copies a file that could not be read to "<path>.bak" so the user's data is
