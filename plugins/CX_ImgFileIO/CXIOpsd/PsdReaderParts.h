@@ -1,0 +1,65 @@
+#pragma once
+// Pieces of the Photoshop reader shared by its source files. Internal.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PsdByteReader.h"
+#include "PsdDocument.h"
+#include "PsdReadError.h"
+
+namespace psd {
+
+// One record as it stands in the layer-info block, before the group
+// structure is settled and before its channel data is read.
+struct PsdRawChannel {
+  int16_t id = 0;
+  uint32_t length = 0;
+};
+
+struct PsdRawRecord {
+  PsdLayerRecord record;  // kind, pixels and mask still to be filled
+  std::vector<PsdRawChannel> channels;
+  uint8_t flags = 0;
+  std::string pascal_name;  // bytes as stored
+  bool has_unicode_name = false;
+  bool has_section = false;  // carries a section-divider block
+  uint32_t section_type = 0;
+  bool has_mask_data = false;
+  PsdRect mask_rect;
+  uint8_t mask_default_color = 0;
+  uint8_t mask_flags = 0;
+  bool dropped = false;  // left out of the document (its channel data is still skipped)
+};
+
+// Collects warnings for the result and the log.
+class PsdWarnings {
+ public:
+  PsdWarnings(const std::string& file, std::vector<std::string>& out) : file_(file), out_(out) {}
+  void Add(const std::string& message);
+
+ private:
+  const std::string& file_;
+  std::vector<std::string>& out_;
+};
+
+// Reads one record's fixed fields and its extra data; the reader ends at the
+// end of the record. `index` counts from 0 for messages.
+PsdRawRecord ReadLayerRecord(PsdByteReader& r, uint64_t section_end, int index,
+                             PsdWarnings& warnings);
+
+// Decides which records open and close groups, maps blend keys (warning
+// about unknown ones) and marks closing records that have no opening one as
+// dropped (with a warning). Throws when nesting is too deep.
+void ResolveGroupStructure(std::vector<PsdRawRecord>& raws, PsdWarnings& warnings);
+
+// Reads one channel of `length` bytes at the current position into `plane`
+// (sized width x height, zeroed first). Ends exactly `length` bytes further.
+void ReadChannel(PsdByteReader& r, uint64_t length, int64_t width, int64_t height,
+                 PsdPlane& plane, const std::string& what);
+
+// "layer 3 "name"" for messages.
+std::string RecordLabel(int index, const std::string& name);
+
+}  // namespace psd

@@ -1,0 +1,21 @@
+#pragma once
+// PackBits rows for the Photoshop channels, through the engine's shared
+// codec (decode_rle / encode_rle).
+//
+// Pure functions; any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace psd {
+
+// Unpacks one row into `row` (`width` bytes, which the caller has zeroed:
+// bytes the packed data does not reach stay 0).
+void UnpackRow(const uint8_t* packed, size_t packed_len, uint8_t* row, int32_t width);
+
+// Packs `width` bytes and appends them to `out`; returns the packed length.
+// A row packs to at most width + ceil(width / 128) bytes.
+size_t PackRow(const uint8_t* row, int32_t width, std::vector<uint8_t>& out);
+
+}  // namespace psd

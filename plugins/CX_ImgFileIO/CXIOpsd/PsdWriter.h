@@ -1,0 +1,25 @@
+#pragma once
+// Writes a PsdDocument as an 8-bit RGB Photoshop document (version 1) that
+// other programs read: PackBits channels, section-divider blocks for groups,
+// the full layer name as Unicode beside the cp932 Pascal name, user masks
+// with their own rectangle, and the merged image with its transparency as a
+// fourth channel.
+//
+// The file is written to a temporary file beside `path` and renamed over it
+// only when every write succeeded; on failure `path` is untouched, the
+// result is false and `error` says why. Records must be consistent (planes
+// of their rectangle's size, groups closed in order); an inconsistent
+// document is refused before anything is written. Masks on group records
+// are not written.
+//
+// One call per file on any thread; no shared state.
+
+#include <string>
+
+#include "PsdDocument.h"
+
+namespace psd {
+
+bool WritePsdFile(const std::string& path, const PsdDocument& doc, std::string* error);
+
+}  // namespace psd
