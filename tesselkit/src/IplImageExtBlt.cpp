@@ -1,4 +1,6 @@
 // Copies between IplImageExt and plain or tiled images.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,7 +25,23 @@ inline void CopyPixels(uint8_t* d, const uint8_t* s, const uint8_t* m, int n, in
     return;
   }
   if (ch == 4) {
-    for (int i = 0; i < n; ++i)
+    // Four pixels at a time: each mask byte widened to a 32-bit select.
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      uint32_t m4;
+      std::memcpy(&m4, m + i, 4);
+      if (m4 == 0) continue;
+      __m128i sel = _mm_cvtsi32_si128(static_cast<int>(m4));
+      sel = _mm_unpacklo_epi8(sel, sel);
+      sel = _mm_unpacklo_epi16(sel, sel);
+      sel = _mm_cmpeq_epi32(sel, zero);  // all ones where the mask is 0
+      __m128i* dp = reinterpret_cast<__m128i*>(d + i * 4);
+      const __m128i keep = _mm_and_si128(sel, _mm_loadu_si128(dp));
+      const __m128i put = s ? _mm_andnot_si128(sel, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4))) : zero;
+      _mm_storeu_si128(dp, _mm_or_si128(keep, put));
+    }
+    for (; i < n; ++i)
       if (m[i]) std::memcpy(d + i * 4, s ? s + i * 4 : kZero, 4);
     return;
   }
