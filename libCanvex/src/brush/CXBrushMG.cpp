@@ -1,0 +1,265 @@
+#include "canvex/CXBrushMG.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "brush/BrushListXml.h"
+#include "brush/ListenerList.h"
+#include "canvex/CXBrushIO.h"
+#include "canvex/CXEMBrush.h"
+#include "canvex/OutputError.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+// Holds resource-lock bits for a scope.
+class BitLock {
+ public:
+  BitLock(CXBrushMG* mg, unsigned bits) : mg_(mg), bits_(bits) { mg_->ResourceLock(bits_); }
+  ~BitLock() { mg_->ResourceUnlock(bits_); }
+  BitLock(const BitLock&) = delete;
+  BitLock& operator=(const BitLock&) = delete;
+
+ private:
+  CXBrushMG* mg_;
+  unsigned bits_;
+};
+
+struct PresetFamily {
+  const char* pattern;
+  int min_radius, min_alpha, hardness;
+};
+
+constexpr PresetFamily kPresetFamilies[] = {
+    {"ハード円ブラシ%d", 0, 100, 100},
+    {"ソフト円ブラシ%d", 0, 100, 0},
+    {"ハードエアーブラシ%d", 50, 0, 100},
+    {"ソフトエアーブラシ%d", 50, 0, 0},
+};
+constexpr int kPresetRadii[] = {1, 3, 7, 15, 31, 62};
+
+}  // namespace
+
+CXBrushMG::~CXBrushMG() { End(); }
+
+void CXBrushMG::SetStartDir(const char* dir) {
+  m_StartDir = dir ? dir : "";
+  m_TextureMG.SetStartDir(m_StartDir.c_str());
+}
+
+void CXBrushMG::Init(const char* path) {
+  m_IsInited = true;
+  if (!m_TextureMG.Open("brush_texture")) OutputError::PushLog(LOG_LEVEL_2, "can't open brush texture dir");
+
+  m_BrushXmlPath = path ? path : "";
+  switch (cxbrush::ReadBrushList(m_BrushXmlPath, this, m_StartDir)) {
+    case cxbrush::BrushListRead::kLoaded:
+      return;
+    case cxbrush::BrushListRead::kBroken: {
+      // Keep the user's file: the presets would overwrite it at End.
+      std::error_code ec;
+      std::filesystem::copy_file(m_BrushXmlPath, m_BrushXmlPath + ".bak",
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+      OutputError::PushLog(LOG_LEVEL_1, "brush config xml does not parse, kept as ",
+                           (m_BrushXmlPath + ".bak").c_str());
+      break;
+    }
+    case cxbrush::BrushListRead::kMissing:
+      OutputError::PushLog(LOG_LEVEL_0, "don't exist brush config xml file");
+      break;
+  }
+  BuildPresetBrushes();
+}
+
+void CXBrushMG::BuildPresetBrushes() {
+  auto group = CreateCXBrushGroup();
+  group->SetName("プリセット");
+  for (const PresetFamily& f : kPresetFamilies) {
+    for (int r : kPresetRadii) {
+      auto b = CreateCXEMBrush();
+      char name[CXBrush::kNameSize];
+      std::snprintf(name, sizeof name, f.pattern, r);
+      b->SetName(name);
+      b->SetOrgRadius(r);
+      b->SetMinRadius(f.min_radius);
+      b->SetMinAlpha(f.min_alpha);
+      b->SetHardness(f.hardness);
+      group->AddBrush(b);
+    }
+  }
+  AddBrushGroup(group);
+}
+
+void CXBrushMG::StorePicturesBesideList() {
+  const platform::PathParts parts = platform::SplitPath(m_BrushXmlPath);
+  int next = 1;
+  for (const auto& g : m_BrushGroupVec) {
+    for (int i = 0; i < g->GetBrushSize(); ++i) {
+      auto img = std::dynamic_pointer_cast<CXImgBrush>(g->GetBrushAtIndex(i));
+      if (!img || !img->GetBrushImgPath().empty() || !img->HasBrushImg()) continue;
+      std::string file;
+      do {
+        file = parts.dir + parts.stem + "_img" + std::to_string(next++) + ".cxb";
+      } while (platform::PathExists(file));
+      if (CXBrushIO::SaveCXBrush(img, file.c_str())) img->SetBrushImgPath(file.c_str());
+    }
+  }
+}
+
+void CXBrushMG::End() {
+  if (!m_IsInited) return;
+  const std::string dir = platform::SplitPath(m_BrushXmlPath).dir;
+  if (!dir.empty()) platform::CreateDirectories(dir);
+  StorePicturesBesideList();
+  if (!cxbrush::WriteBrushList(m_BrushXmlPath, m_BrushGroupVec))
+    OutputError::Alert("ブラシ設定ファイルの書き込みに失敗しました");
+  {
+    BitLock lock(this, kGroupLockBit);
+    m_BrushGroupVec.clear();
+  }
+  m_IsInited = false;
+}
+
+void CXBrushMG::AddBrushGroup(std::shared_ptr<CXBrushGroup> group) {
+  if (!group) return;
+  {
+    BitLock lock(this, kGroupLockBit);
+    m_BrushGroupVec.push_back(group);
+  }
+  cxbrush::NotifyEach(m_Listeners, [&](CXBrushMGEventListener* l) { l->OnAddBrushGroup(group); });
+  if (!m_SelectBrushGroup) SetSelectBrushGroup(group);
+}
+
+void CXBrushMG::DeleteBrushGroup(std::shared_ptr<CXBrushGroup> group) {
+  if (!group) return;
+  cxbrush::NotifyEach(m_Listeners, [&](CXBrushMGEventListener* l) { l->OnDeleteBrushGroup(group); });
+  if (m_SelectBrushGroup == group) {
+    std::shared_ptr<CXBrushGroup> other;
+    for (const auto& g : m_BrushGroupVec) {
+      if (g != group) {
+        other = g;
+        break;
+      }
+    }
+    SetSelectBrushGroup(other);
+  }
+  BitLock lock(this, kGroupLockBit);
+  for (auto it = m_BrushGroupVec.begin(); it != m_BrushGroupVec.end(); ++it) {
+    if (*it == group) {
+      m_BrushGroupVec.erase(it);
+      break;
+    }
+  }
+}
+
+void CXBrushMG::SetSelectBrushGroup(std::shared_ptr<CXBrushGroup> group) {
+  std::shared_ptr<CXBrushGroup> old;
+  {
+    BitLock lock(this, kGroupLockBit);
+    old = m_SelectBrushGroup;
+    m_SelectBrushGroup = group;
+  }
+  cxbrush::NotifyEach(m_Listeners, [&](CXBrushMGEventListener* l) { l->OnChangeSelectBrushGroup(group, old); });
+}
+
+void CXBrushMG::SetSelectBrushGroup(int index) {
+  // The index may come from a stored setting: one outside the vector is ignored.
+  if (index < 0 || index >= GetBrushGroupSize()) return;
+  SetSelectBrushGroup(m_BrushGroupVec[static_cast<size_t>(index)]);
+}
+
+std::shared_ptr<CXBrushGroup> CXBrushMG::GetSelectBrushGroup() const { return m_SelectBrushGroup; }
+
+int CXBrushMG::GetSelectBrushGroupIndex() const {
+  if (!m_SelectBrushGroup) return -1;
+  for (size_t i = 0; i < m_BrushGroupVec.size(); ++i)
+    if (m_BrushGroupVec[i] == m_SelectBrushGroup) return static_cast<int>(i);
+  return -1;
+}
+
+int CXBrushMG::GetBrushGroupSize() const { return static_cast<int>(m_BrushGroupVec.size()); }
+
+std::shared_ptr<CXBrushGroup> CXBrushMG::GetBrushGroupAtIndex(int index) const {
+  if (index < 0 || index >= GetBrushGroupSize()) return nullptr;
+  return m_BrushGroupVec[static_cast<size_t>(index)];
+}
+
+void CXBrushMG::SetSelectBrush(std::shared_ptr<CXBrush> brush) {
+  if (m_SelectBrushGroup) m_SelectBrushGroup->SetSelectBrush(std::move(brush));
+}
+
+void CXBrushMG::SetSelectBrush(int index) {
+  if (!m_SelectBrushGroup) return;
+  auto brush = m_SelectBrushGroup->GetBrushAtIndex(index);
+  if (brush) m_SelectBrushGroup->SetSelectBrush(brush);
+}
+
+std::shared_ptr<CXBrush> CXBrushMG::GetSelectBrush() const {
+  return m_SelectBrushGroup ? m_SelectBrushGroup->GetSelectBrush() : nullptr;
+}
+
+int CXBrushMG::GetSelectBrushIndex() const {
+  return m_SelectBrushGroup ? m_SelectBrushGroup->GetSelectBrushIndex() : -1;
+}
+
+int CXBrushMG::GetBrushSize() const { return m_SelectBrushGroup ? m_SelectBrushGroup->GetBrushSize() : 0; }
+
+std::shared_ptr<CXBrush> CXBrushMG::GetBrushAtIndex(int index) const {
+  return m_SelectBrushGroup ? m_SelectBrushGroup->GetBrushAtIndex(index) : nullptr;
+}
+
+int CXBrushMG::GetBrushIndex(const std::shared_ptr<CXBrush>& brush) const {
+  return m_SelectBrushGroup ? m_SelectBrushGroup->GetBrushIndex(brush) : -1;
+}
+
+void CXBrushMG::AddBrush(std::shared_ptr<CXBrush> brush) {
+  if (m_SelectBrushGroup) m_SelectBrushGroup->AddBrush(std::move(brush));
+}
+
+void CXBrushMG::DeleteBrush(std::shared_ptr<CXBrush> brush) {
+  if (m_SelectBrushGroup) m_SelectBrushGroup->DeleteBrush(std::move(brush));
+}
+
+void CXBrushMG::LoadBrush(const char* path) {
+  if (!path) return;
+  const std::string ext = platform::SplitPath(path).ext;
+  if (ext == ".cxb") {
+    auto brush = CXBrushIO::LoadCXBrush(path);
+    if (brush) AddBrush(brush);
+  } else if (ext == ".abr") {
+    int n = CXBrushIO::StartReadAbrBrush(path);
+    for (int i = 0; i < n; ++i) AddBrush(CXBrushIO::GetBrush());
+    CXBrushIO::EndReadAbrBrush();
+  }
+}
+
+void CXBrushMG::SetBrushGroupComboBox(std::vector<std::string>& names) const {
+  for (const auto& g : m_BrushGroupVec) names.emplace_back(g->GetName());
+}
+
+void CXBrushMG::AddEventListener(CXBrushMGEventListener* listener) {
+  if (listener) m_Listeners.push_back(listener);
+}
+
+void CXBrushMG::DeleteEventListener(CXBrushMGEventListener* listener) {
+  cxbrush::RemoveFirst(m_Listeners, listener);
+}
+
+void CXBrushMG::ResourceLock(unsigned bits) {
+  std::unique_lock<std::mutex> lock(m_LockMutex);
+  m_LockFree.wait(lock, [&] { return (m_LockBits & bits) == 0; });
+  m_LockBits |= bits;
+}
+
+void CXBrushMG::ResourceUnlock(unsigned bits) {
+  {
+    std::lock_guard<std::mutex> lock(m_LockMutex);
+    m_LockBits &= ~bits;
+  }
+  m_LockFree.notify_all();
+}
+
+bool CXBrushMG::IsResourceLock(unsigned bits) const {
+  std::lock_guard<std::mutex> lock(m_LockMutex);
+  return (m_LockBits & bits) == bits;
+}
