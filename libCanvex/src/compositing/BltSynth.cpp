@@ -1,0 +1,170 @@
+// LayerSynthesizerMG::BltSynth: composing a tiled layer image onto a plain
+// image, or onto a tiled image through an optional clip image.
+#include <opencv2/core.hpp>
+
+#include "canvex/LayerSynthesizerMG.h"
+#include "canvex/OutputError.h"
+#include "compositing/RowDispatch.h"
+#include "compositing/TiledAccess.h"
+
+namespace cx::compositing {
+namespace {
+
+constexpr const char* kUnknownCode = "LayerSynthesizerMG::BltSynth() unknown layer synth fourcc";
+constexpr const char* kBadImage = "LayerSynthesizerMG::BltSynth() image of a wrong format";
+
+// ---- Plain destination ----
+
+void BltSynthPlainWalk(BltRowFn row, const double* opacity, const PlainRows& dst, int dx, int dy,
+                       int w, int h, const IplImageExt* src, int sx, int sy) {
+  if (!AxisClip::Clip({&dx, &sx}, {dst.width, src->GetWidth()}, &w) ||
+      !AxisClip::Clip({&dy, &sy}, {dst.height, src->GetHeight()}, &h)) {
+    return;
+  }
+  const int sbx = BlockIndex(sx, src->x0), sby = BlockIndex(sy, src->y0);
+  ForEachBlockSpan(BlockPhase(sy, src->y0), h, [&](int i, int t, int in_y, int run_h) {
+    ForEachBlockSpan(BlockPhase(sx, src->x0), w, [&](int j, int s, int in_x, int run_w) {
+      const PlainRows block = BlockRows(src->GetBlock(sbx + j, sby + i));
+      if (!block) return;
+      uint8_t* d = dst.At(dx + s, dy + t);
+      const uint8_t* p = block.At(in_x, in_y);
+      for (int r = 0; r < run_h; ++r) {
+        row(opacity, d, p, nullptr, run_w);
+        d += dst.step;
+        p += block.step;
+      }
+    });
+  });
+}
+
+// ---- Tiled destination ----
+
+// One run inside one source block (which may be absent), cut into pieces by
+// the destination's blocks.
+void BltSynthBlock(BltRowFn row, const double* opacity, IplImageExt* dst, int x, int y, int w,
+                   int h, const PlainRows& src, int in_x, int in_y, const PlainRows& clip, int cx,
+                   int cy) {
+  for (int t = 0; t < h;) {
+    const int yy = y + t;
+    const int band = std::min(TSK_BLOCK_SIZE - BlockPhase(yy, dst->y0), h - t);
+    for (int s = 0; s < w;) {
+      const int xx = x + s;
+      const int piece = std::min(TSK_BLOCK_SIZE - BlockPhase(xx, dst->x0), w - s);
+      const uint8_t* p = src ? src.At(in_x + s, in_y + t) : nullptr;
+      const uint8_t* c = clip ? clip.At(cx + s, cy + t) : nullptr;
+      cv::Mat* block = DestinationBlock(dst, xx, yy);
+      if (block == nullptr) return;  // outside the extent: cannot happen after clipping
+      uint8_t* d = block->data + BlockPhase(xx, dst->x0) * 4 +
+                   static_cast<size_t>(BlockPhase(yy, dst->y0)) * block->step[0];
+      for (int r = 0; r < band; ++r) {
+        row(opacity, d, p, c, piece);
+        d += block->step[0];
+        if (p != nullptr) p += src.step;
+        if (c != nullptr) c += clip.step;
+      }
+      s += piece;
+    }
+    t += band;
+  }
+}
+
+// Clips the rectangle and walks the source's blocks (runs of at most 128 by
+// 128 from the start when there is no source). No run is skipped: the
+// destination gains the blocks of the whole rectangle.
+void BltSynthWalk(BltRowFn row, const double* opacity, IplImageExt* dst, int dx, int dy, int w,
+                  int h, const IplImageExt* src, int sx, int sy, const PlainRows& clip, int cx,
+                  int cy) {
+  if (src != nullptr) {
+    if (!AxisClip::Clip({&dx, &sx}, {dst->GetWidth(), src->GetWidth()}, &w, &cx) ||
+        !AxisClip::Clip({&dy, &sy}, {dst->GetHeight(), src->GetHeight()}, &h, &cy)) {
+      return;
+    }
+  } else if (!AxisClip::Clip({&dx}, {dst->GetWidth()}, &w, &cx) ||
+             !AxisClip::Clip({&dy}, {dst->GetHeight()}, &h, &cy)) {
+    return;
+  }
+  if (clip && (cx >= clip.width || cy >= clip.height)) return;
+  const int phase_x = src != nullptr ? BlockPhase(sx, src->x0) : 0;
+  const int phase_y = src != nullptr ? BlockPhase(sy, src->y0) : 0;
+  const int sbx = src != nullptr ? BlockIndex(sx, src->x0) : 0;
+  const int sby = src != nullptr ? BlockIndex(sy, src->y0) : 0;
+  ForEachBlockSpan(phase_y, h, [&](int i, int t, int in_y, int run_h) {
+    ForEachBlockSpan(phase_x, w, [&](int j, int s, int in_x, int run_w) {
+      const PlainRows block =
+          src != nullptr ? BlockRows(src->GetBlock(sbx + j, sby + i)) : PlainRows{};
+      BltSynthBlock(row, opacity, dst, dx + s, dy + t, run_w, run_h, block, in_x, in_y, clip,
+                    cx + s, cy + t);
+    });
+  });
+}
+
+// Walks the clip image's blocks; only where a clip block exists is anything
+// composed (or created).
+void BltSynthClipWalk(BltRowFn row, const double* opacity, IplImageExt* dst, int dx, int dy, int w,
+                      int h, const IplImageExt* src, int sx, int sy, const IplImageExt* clip,
+                      int cx, int cy) {
+  if (clip == nullptr) {
+    BltSynthWalk(row, opacity, dst, dx, dy, w, h, src, sx, sy, {}, 0, 0);
+    return;
+  }
+  const int64_t shift_x = cx < 0 ? -static_cast<int64_t>(cx) : 0;
+  const int64_t shift_y = cy < 0 ? -static_cast<int64_t>(cy) : 0;
+  const int64_t ccx = cx + shift_x, ccy = cy + shift_y;
+  const int64_t ww = std::min<int64_t>(static_cast<int64_t>(w) - shift_x, clip->GetWidth() - ccx);
+  const int64_t hh = std::min<int64_t>(static_cast<int64_t>(h) - shift_y, clip->GetHeight() - ccy);
+  if (ww <= 0 || hh <= 0) return;
+  const int64_t ddx = dx + shift_x, ssx = sx + shift_x, ddy = dy + shift_y, ssy = sy + shift_y;
+  for (int64_t v : {ddx, ssx, ddy, ssy}) {
+    if (v > INT32_MAX || v < INT32_MIN) return;
+  }
+  const int clip_x = static_cast<int>(ccx), clip_y = static_cast<int>(ccy);
+  const int cbx = BlockIndex(clip_x, clip->x0), cby = BlockIndex(clip_y, clip->y0);
+  ForEachBlockSpan(BlockPhase(clip_y, clip->y0), static_cast<int>(hh),
+                   [&](int i, int t, int in_y, int run_h) {
+    ForEachBlockSpan(BlockPhase(clip_x, clip->x0), static_cast<int>(ww),
+                     [&](int j, int s, int in_x, int run_w) {
+      const PlainRows block = BlockRows(clip->GetBlock(cbx + j, cby + i));
+      if (!block) return;
+      BltSynthWalk(row, opacity, dst, static_cast<int>(ddx + s), static_cast<int>(ddy + t), run_w,
+                   run_h, src, static_cast<int>(ssx + s), static_cast<int>(ssy + t), block, in_x,
+                   in_y);
+    });
+  });
+}
+
+const LayerModeRows* FindRowsOrLog(unsigned int fourcc) {
+  const LayerModeRows* rows = FindLayerModeRows(fourcc);
+  if (rows == nullptr) OutputError::PushLog(LOG_LEVEL_2, kUnknownCode);
+  return rows;
+}
+
+bool IsLayerImage(const IplImageExt* img) { return img != nullptr && img->GetChannels() == 4; }
+
+}  // namespace
+}  // namespace cx::compositing
+
+using namespace cx::compositing;
+
+void LayerSynthesizerMG::BltSynth(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy,
+                                  int width, int height, const IplImageExt* src, int sx, int sy) {
+  const LayerModeRows* rows = FindRowsOrLog(fourcc);
+  if (rows == nullptr || src == nullptr) return;
+  if (dst == nullptr || dst->type() != CV_8UC4 || !IsLayerImage(src)) {
+    OutputError::PushLog(LOG_LEVEL_2, kBadImage);
+    return;
+  }
+  BltSynthPlainWalk(rows->blt, &opacity, RowsOf(dst), dx, dy, width, height, src, sx, sy);
+}
+
+void LayerSynthesizerMG::BltSynth(unsigned int fourcc, double opacity, IplImageExt* dst, int dx,
+                                  int dy, int width, int height, const IplImageExt* src, int sx,
+                                  int sy, const IplImageExt* clip, int cx, int cy) {
+  const LayerModeRows* rows = FindRowsOrLog(fourcc);
+  if (rows == nullptr) return;
+  if (!IsLayerImage(dst) || (src != nullptr && !IsLayerImage(src)) ||
+      (clip != nullptr && !IsLayerImage(clip))) {
+    OutputError::PushLog(LOG_LEVEL_2, kBadImage);
+    return;
+  }
+  BltSynthClipWalk(rows->blt, &opacity, dst, dx, dy, width, height, src, sx, sy, clip, cx, cy);
+}
