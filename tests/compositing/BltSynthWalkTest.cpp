@@ -1,0 +1,184 @@
+// LayerSynthesizerMG::BltSynth onto tiled and plain destinations: block
+// phases, clip images, negative starts, absent blocks, checked pixel by pixel
+// against the scalar rule applied one pixel at a time.
+#include <gtest/gtest.h>
+
+#include "ReferenceBlend.h"
+#include "RowKernels.h"
+#include "TiledFixture.h"
+#include "canvex/LayerSynthesizerMG.h"
+#include "canvex/LogCapture.h"
+
+using namespace testrows;
+namespace cc = cx::compositing;
+
+namespace {
+
+struct BltCase {
+  const char* name;
+  int dst_px, dst_py, src_px, src_py, clip_px, clip_py;
+  int dx, dy, sx, sy, cx, cy, w, h;
+};
+
+const BltCase kCases[] = {
+    {"same phase", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 250, 250},
+    {"three phases", 5, 100, 120, 7, 64, 33, 3, 4, 10, 2, 1, 9, 400, 400},
+    {"source at column 120, 20 wide", 0, 0, 120, 0, 0, 0, 10, 0, 0, 0, 0, 0, 20, 200},
+    {"negative clip start", 33, 0, 0, 77, 90, 90, 0, 0, 0, 0, -10, -3, 300, 300},
+    {"negative source start", 0, 0, 50, 50, 7, 7, 0, 0, -5, -140, 0, 0, 300, 300},
+    {"negative destination start", 100, 0, 0, 0, 0, 100, -130, -1, 0, 0, 0, 0, 400, 400},
+    {"past every far edge", 64, 64, 64, 0, 0, 64, 250, 10, 200, 5, 190, 0, 1000, 1000},
+};
+
+struct Images {
+  IplImageExt dst, src, clip;
+};
+
+Images MakeImages(const BltCase& c, std::mt19937& rng, bool opaque_dst) {
+  Images im{tiled::Make(300, 280, 4, c.dst_px, c.dst_py), tiled::Make(290, 300, 4, c.src_px, c.src_py),
+            tiled::Make(310, 270, 4, c.clip_px, c.clip_py)};
+  tiled::Fill(im.dst, rng, tiled::Checker(1), opaque_dst);
+  tiled::Fill(im.src, rng, tiled::Checker(2));
+  tiled::Fill(im.clip, rng, tiled::Checker(3));
+  return im;
+}
+
+void Expected(const BltCase& c, SynthFourCC code, bool with_clip, double opacity, const Images& im,
+              std::vector<uint32_t>* pixels, std::set<std::pair<int, int>>* blocks) {
+  const Kernels k = KernelsFor(code);
+  for (int j = 0; j < c.h; ++j) {
+    for (int i = 0; i < c.w; ++i) {
+      const int x = c.dx + i, y = c.dy + j, sx = c.sx + i, sy = c.sy + j, cx = c.cx + i,
+                cy = c.cy + j;
+      if (!tiled::Inside(im.dst, x, y) || !tiled::Inside(im.src, sx, sy)) continue;
+      uint32_t clip = 0;
+      if (with_clip) {
+        if (!tiled::Inside(im.clip, cx, cy) || !tiled::HasBlock(im.clip, cx, cy)) continue;
+        clip = tiled::Pixel(im.clip, cx, cy);
+      }
+      blocks->insert(tiled::BlockOf(im.dst, x, y));
+      if (!tiled::HasBlock(im.src, sx, sy)) continue;
+      const uint32_t t = tiled::Pixel(im.src, sx, sy);
+      uint32_t& d = (*pixels)[size_t(y) * im.dst.GetWidth() + x];
+      k.blt_scalar(&opacity, reinterpret_cast<uint8_t*>(&d), reinterpret_cast<const uint8_t*>(&t),
+                   with_clip ? reinterpret_cast<const uint8_t*>(&clip) : nullptr, 1);
+    }
+  }
+}
+
+class ScalarRowsOnly {
+ public:
+  ScalarRowsOnly() { cc::SetForceScalarRows(true); }
+  ~ScalarRowsOnly() { cc::SetForceScalarRows(false); }
+};
+
+}  // namespace
+
+TEST(BltSynthWalk, TiledDestinationMatchesThePixelRule) {
+  ScalarRowsOnly scalar;
+  std::mt19937 rng(11);
+  for (const BltCase& c : kCases) {
+    for (SynthFourCC code : {SYNTH_FOURCC_NORM, SYNTH_FOURCC_DIFF, SYNTH_FOURCC_AMSK}) {
+      for (bool with_clip : {false, true}) {
+        Images im = MakeImages(c, rng, false);
+        std::vector<uint32_t> want = tiled::Dense(im.dst);
+        std::set<std::pair<int, int>> blocks = tiled::Blocks(im.dst);
+        Expected(c, code, with_clip, 0.8, im, &want, &blocks);
+        LayerSynthesizerMG::BltSynth(code, 0.8, &im.dst, c.dx, c.dy, c.w, c.h, &im.src, c.sx, c.sy,
+                                     with_clip ? &im.clip : nullptr, c.cx, c.cy);
+        SCOPED_TRACE(testing::Message() << c.name << " " << ref::Name(code) << " clip=" << with_clip);
+        ASSERT_EQ(tiled::FirstDifference(tiled::Dense(im.dst), want, im.dst.GetWidth()), "");
+        ASSERT_EQ(tiled::Blocks(im.dst), blocks);
+      }
+    }
+  }
+}
+
+// Onto an opaque destination the SSE2 rows give the scalar bytes exactly.
+TEST(BltSynthWalk, VectorRowsAgreeOnOpaqueDestinations) {
+  std::mt19937 rng(12);
+  int n = 0;
+  for (SynthFourCC code : ref::kModes) {
+    if (code == SYNTH_FOURCC_AMSK) continue;
+    for (const BltCase& c : {kCases[1], kCases[n++ % std::size(kCases)]}) {
+      Images im = MakeImages(c, rng, true);
+      tiled::Fill(im.dst, rng, [](int, int) { return true; }, true);
+      std::vector<uint32_t> want = tiled::Dense(im.dst);
+      std::set<std::pair<int, int>> blocks = tiled::Blocks(im.dst);
+      Expected(c, code, true, 1.0, im, &want, &blocks);
+      LayerSynthesizerMG::BltSynth(code, 1.0, &im.dst, c.dx, c.dy, c.w, c.h, &im.src, c.sx, c.sy,
+                                   &im.clip, c.cx, c.cy);
+      ASSERT_EQ(tiled::FirstDifference(tiled::Dense(im.dst), want, im.dst.GetWidth()), "")
+          << c.name << " " << ref::Name(code);
+    }
+  }
+}
+
+TEST(BltSynthWalk, PlainDestinationMatchesThePixelRule) {
+  ScalarRowsOnly scalar;
+  std::mt19937 rng(13);
+  for (const BltCase& c : kCases) {
+    Images im = MakeImages(c, rng, false);
+    cv::Mat plain(280, 300, CV_8UC4);
+    for (int y = 0; y < plain.rows; ++y)
+      for (int x = 0; x < plain.cols; ++x) plain.at<int32_t>(y, x) = static_cast<int32_t>(rng());
+    auto words = [&] {
+      std::vector<uint32_t> out(size_t(plain.rows) * plain.cols);
+      std::memcpy(out.data(), plain.data, out.size() * 4);  // continuous
+      return out;
+    };
+    std::vector<uint32_t> want = words();
+    const Kernels k = KernelsFor(SYNTH_FOURCC_SCRN);
+    const double op = 0.6;
+    for (int j = 0; j < c.h; ++j) {
+      for (int i = 0; i < c.w; ++i) {
+        const int x = c.dx + i, y = c.dy + j, sx = c.sx + i, sy = c.sy + j;
+        if (x < 0 || y < 0 || x >= plain.cols || y >= plain.rows) continue;
+        if (!tiled::Inside(im.src, sx, sy) || !tiled::HasBlock(im.src, sx, sy)) continue;
+        const uint32_t t = tiled::Pixel(im.src, sx, sy);
+        k.blt_scalar(&op, reinterpret_cast<uint8_t*>(&want[size_t(y) * plain.cols + x]),
+                     reinterpret_cast<const uint8_t*>(&t), nullptr, 1);
+      }
+    }
+    LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_SCRN, op, &plain, c.dx, c.dy, c.w, c.h, &im.src, c.sx,
+                                 c.sy);
+    ASSERT_EQ(tiled::FirstDifference(words(), want, plain.cols), "") << c.name;
+  }
+}
+
+// No clip block: nothing changes and no block appears. A clip block over a
+// source without blocks: zero-filled destination blocks, nothing drawn.
+TEST(BltSynthWalk, ClipBlocksChooseTheArea) {
+  IplImageExt dst = tiled::Make(300, 300, 4, 0, 0), src = dst, clip = dst;
+  clip.SetPixel(200, 10, tskPixel32(0, 0, 0, 255));  // clip block (1, 0) only
+  LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &dst, 0, 0, 300, 300, &src, 0, 0, &clip, 0, 0);
+  EXPECT_EQ(tiled::Blocks(dst), (std::set<std::pair<int, int>>{{1, 0}}));
+  EXPECT_EQ(tiled::Pixel(dst, 200, 10), 0u);
+
+  // A clip alpha of 255 still lowers an opaque source to 254.
+  src.SetPixel(200, 10, tskPixel32(255, 255, 255, 255));
+  IplImageExt d2 = tiled::Make(300, 300, 4, 0, 0);
+  LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &d2, 0, 0, 300, 300, &src, 0, 0, &clip, 0, 0);
+  EXPECT_EQ(tiled::Pixel(d2, 200, 10), tskPixel32(255, 255, 255, 254).value);
+}
+
+TEST(BltSynthWalk, UnknownCodesLogAndTouchNothing) {
+  IplImageExt dst = tiled::Make(300, 300, 4, 0, 0), src = dst;
+  src.SetPixel(1, 1, tskPixel32(1, 1, 1, 255));
+  cv::Mat plain(10, 10, CV_8UC4, cv::Scalar::all(7));
+  OutputError::Init("cxtest", testing::TempDir().c_str(), LOG_LEVEL_0);
+  {
+    LogCapture log;
+    for (SynthFourCC code : {SYNTH_FOURCC_SUBA, SYNTH_FOURCC_ADD, 0u}) {
+      LayerSynthesizerMG::BltSynth(code, 1.0, &dst, 0, 0, 300, 300, &src, 0, 0, nullptr, 0, 0);
+      LayerSynthesizerMG::BltSynth(code, 1.0, &plain, 0, 0, 10, 10, &src, 0, 0);
+    }
+    EXPECT_EQ(log.Count(LOG_LEVEL_2, "LayerSynthesizerMG::BltSynth() unknown layer synth fourcc"), 6u);
+    cv::Mat grey(10, 10, CV_8UC1);
+    LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &grey, 0, 0, 10, 10, &src, 0, 0);
+    EXPECT_EQ(log.Count(LOG_LEVEL_2), 7u);
+  }
+  OutputError::End();
+  EXPECT_EQ(dst.GetBlockCount(), 0u);
+  EXPECT_EQ(plain.at<cv::Vec4b>(1, 1), cv::Vec4b(7, 7, 7, 7));
+}
