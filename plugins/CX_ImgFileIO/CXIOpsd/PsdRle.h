@@ -14,8 +14,9 @@ namespace psd {
 // bytes the packed data does not reach stay 0).
 void UnpackRow(const uint8_t* packed, size_t packed_len, uint8_t* row, int32_t width);
 
-// Packs `width` bytes and appends them to `out`; returns the packed length.
-// A row packs to at most width + ceil(width / 128) bytes.
+// Packs `width` bytes and appends them to `out`; returns the packed length,
+// at most width + ceil(width / 128) + 1 bytes (so rows up to 30000 bytes fit
+// the format's 16-bit row counts).
 size_t PackRow(const uint8_t* row, int32_t width, std::vector<uint8_t>& out);
 
 }  // namespace psd

@@ -38,15 +38,22 @@ std::string CheckDocument(const PsdDocument& doc) {
     } else if (rec.kind == PsdRecordKind::kGroupEnd) {
       if (--depth < 0) return what + ": group closed without being opened";
     } else {
-      if (rec.rect.Width() < 0 || rec.rect.Height() < 0 || rec.rect.Width() > kMaxCanvasSide * 4 ||
-          rec.rect.Height() > kMaxCanvasSide * 4) {
-        return what + ": rectangle out of range";
+      // The row counts are 16 bits wide: Photoshop's side limit keeps a
+      // packed row within them.
+      if (rec.rect.Width() < 0 || rec.rect.Height() < 0 || rec.rect.Width() > kMaxCanvasSide ||
+          rec.rect.Height() > kMaxCanvasSide) {
+        return what + ": layer rectangle out of range (at most " +
+               std::to_string(kMaxCanvasSide) + " pixels per side)";
       }
       int64_t w = rec.rect.IsEmpty() ? 0 : rec.rect.Width();
       int64_t h = rec.rect.IsEmpty() ? 0 : rec.rect.Height();
       if (w > 0 && !(PlaneFits(rec.red, w, h) && PlaneFits(rec.green, w, h) &&
                      PlaneFits(rec.blue, w, h) && PlaneFits(rec.alpha, w, h))) {
         return what + ": planes do not match the rectangle";
+      }
+      if (rec.mask && (rec.mask->rect.Width() > kMaxCanvasSide ||
+                       rec.mask->rect.Height() > kMaxCanvasSide)) {
+        return what + ": mask rectangle out of range";
       }
       if (rec.mask && !rec.mask->rect.IsEmpty() &&
           !PlaneFits(rec.mask->plane, rec.mask->rect.Width(), rec.mask->rect.Height())) {
