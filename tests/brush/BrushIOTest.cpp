@@ -318,3 +318,36 @@ TEST_F(BrushIO, FilesWrittenByOtherPrograms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the fuzz seeds of fuzz_brush_files (first byte: 0 ".abr", 1 ".cxb")
+// when CX_SEED_CORPUS_DIR names the corpus root.
+TEST(BrushFuzzSeeds, WriteWhenAsked) {
+  const char* root = std::getenv("CX_SEED_CORPUS_DIR");
+  if (!root) GTEST_SKIP() << "CX_SEED_CORPUS_DIR not set";
+  const std::string dir = std::string(root) + "/brush_files";
+  std::filesystem::create_directories(dir);
+  auto seed = [&](const std::string& name, int kind, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(dir + "/" + name, std::ios::binary);
+    f.put(static_cast<char>(kind));
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  AbrPicture raw = MakePicture(6, 5), packed = MakePicture(9, 4);
+  packed.packbits = true;
+  AbrPicture deep = MakePicture(3, 3);
+  deep.bits = 16;
+  deep.pixels.assign(18, 0x80);
+  seed("v1.abr", 0, FileV12(1, 3, {OtherRecordV12(1, 4), SampledRecordV12(1, raw), SampledRecordV12(1, packed)}));
+  seed("v2.abr", 0, FileV12(2, 2, {SampledRecordV12(2, raw, u"Name"), SampledRecordV12(2, packed)}));
+  seed("v6_1.abr", 0, FileV6(1, {SampleV6(1, raw), SampleV6(1, packed)}));
+  seed("v6_2.abr", 0, FileV6(2, {SampleV6(2, packed), SampleV6(2, deep)}));
+  Bytes cxb;
+  cxb.le16(1).le16(0).le32(3).le32(2).le16(8).u8(0).u8(128).u8(255).u8(255).u8(128).u8(0);
+  seed("small.cxb", 1, cxb.v);
+  Bytes cxb16;
+  cxb16.le16(1).le16(0).le32(2).le32(1).le16(16).le16(0xFFFF).le16(0x1234);
+  seed("deep.cxb", 1, cxb16.v);
+}
+
+}  // namespace
