@@ -115,10 +115,12 @@ TEST_F(CanvexTest, StartAndShutDownFollowTheFixedOrder) {
       "Canvex::Init: CXParamRegister",
       "Canvex::Init: EffectMG",
       "Canvex::Init: CXToolMG",
+      "Canvex::Init: CXBrushMG",
       "Canvex::Init: CXPaletteMG",
       "end Canvex::Init()",
       "start Canvex::End()",
       "Canvex::End: CXPaletteMG",
+      "Canvex::End: CXBrushMG",
       "Canvex::End: CXToolMG",
       "Canvex::End: EffectMG",
       "Canvex::End: CXParamRegister",
@@ -361,6 +363,28 @@ TEST_F(CanvexToolTest, ToolNoLongerListedSelectsNothing) {
   EXPECT_EQ(c.GetSelectTool(), nullptr);
   if (ICXTool* t = c.GetCXToolFromName("Picktool")) cleanup_.tools.push_back(t);
   c.End();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CanvexTest, BrushAndPaletteListsLiveBelowTheStartFolder) {
+  Canvex c;
+  // Before start-up nothing is selected and lookups come back empty.
+  EXPECT_EQ(c.GetSelectBrushGroupIndex(), -1);
+  EXPECT_EQ(c.GetSelectBrushIndex(), -1);
+  EXPECT_EQ(c.GetBrushSize(), 0);
+  EXPECT_EQ(c.GetBrushAtIndex(0), nullptr);
+  EXPECT_EQ(c.GetSelectPaletteSize(), -1);
+  Start(c);
+  EXPECT_FALSE(c.GetBrushGroupNames().empty());
+  EXPECT_EQ(c.GetPaletteNames(), std::vector<std::string>{"プリセット"});
+  EXPECT_EQ(c.GetBrushAtIndex(100000), nullptr);
+  c.SetSelectPalette(7);  // out of range: ignored
+  c.End();
+  EXPECT_TRUE(FileExists(dir_.File("config/brush.xml")));
+  EXPECT_TRUE(FileExists(dir_.File("config/palette.xml")));
 }
 
 }  // namespace

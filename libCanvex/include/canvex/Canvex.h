@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "canvex/CXBrushMG.h"
 #include "canvex/CXKeyMap.h"
 #include "canvex/CXPaletteMG.h"
 #include "canvex/CXParamRegister.h"
@@ -34,6 +35,7 @@
 #include "canvex/EffectMG.h"
 #include "tesselkit/TskPixel32.h"
 
+class CXBrush;
 class CXToolGroup;
 class ICXBrushPopupWnd;
 class ICXModule;
@@ -120,6 +122,32 @@ class Canvex {
   }
   void SetToolEditWndHandle(IToolEditWndHandle* pane) { m_ToolMG.SetToolEditWndHandle(pane); }
 
+  // --- brushes (of the selected brush group) ---
+  void AddCXBrushMGEventListener(CXBrushMGEventListener* l) { m_BrushMG.AddEventListener(l); }
+  void DeleteCXBrushMGEventListener(CXBrushMGEventListener* l) { m_BrushMG.DeleteEventListener(l); }
+  // The brush group names in order (what the GUI's group combo box lists).
+  std::vector<std::string> GetBrushGroupNames() const;
+  void SetSelectBrushGroup(int index) { m_BrushMG.SetSelectBrushGroup(index); }
+  // -1 without a selected group.
+  int GetSelectBrushGroupIndex() const { return m_BrushMG.GetSelectBrushGroupIndex(); }
+  void SetSelectBrush(std::shared_ptr<CXBrush> brush) { m_BrushMG.SetSelectBrush(std::move(brush)); }
+  void SetSelectBrush(int index) { m_BrushMG.SetSelectBrush(index); }
+  std::shared_ptr<CXBrush> GetSelectBrush() const { return m_BrushMG.GetSelectBrush(); }
+  // -1 without a selected group or brush.
+  int GetSelectBrushIndex() const { return m_BrushMG.GetSelectBrushIndex(); }
+  // 0 and empty without a selected group (or for an index out of range).
+  int GetBrushSize() const { return m_BrushMG.GetBrushSize(); }
+  std::shared_ptr<CXBrush> GetBrushAtIndex(int index) const { return m_BrushMG.GetBrushAtIndex(index); }
+  void LoadBrush(const char* path) { m_BrushMG.LoadBrush(path); }
+  void AddBrush(std::shared_ptr<CXBrush> brush) { m_BrushMG.AddBrush(std::move(brush)); }
+  void DeleteBrush(std::shared_ptr<CXBrush> brush) { m_BrushMG.DeleteBrush(std::move(brush)); }
+  int GetBrushTextureIndex(const char* name) const { return m_BrushMG.GetBrushTextureIndex(name); }
+  void GetBrushTexturePath(char* buf, int buf_size, int index) const {
+    m_BrushMG.GetBrushTexturePath(buf, buf_size, index);
+  }
+  // The texture file names in order (what the GUI's texture combo box lists).
+  std::vector<std::string> GetBrushTextureNames() const;
+
   // --- palettes ---
   void AddCXPaletteMGEventListener(CXPaletteMGEventListener* l) { m_PaletteMG.AddEventListener(l); }
   void DeleteCXPaletteMGEventListener(CXPaletteMGEventListener* l) { m_PaletteMG.DeleteEventListener(l); }
@@ -159,6 +187,7 @@ class Canvex {
   ICXBrushPopupWnd* m_BrushPopupWnd = nullptr;  // not owned
   EffectMG m_EffectMG;
   CXToolMG m_ToolMG;
+  CXBrushMG m_BrushMG;
   CXPaletteMG m_PaletteMG;
   CXKeyMap m_KeyMap;
   CXParamRegister m_ParamRegister;

@@ -91,3 +91,15 @@ bool Canvex::ReadFromParamRegister(const ICXModule* module, const char* key, cha
 bool Canvex::WriteToParamRegister(const ICXModule* module, const char* key, const char* value) {
   return module != nullptr && m_ParamRegister.WriteParam(module->GetName(), key, value);
 }
+
+std::vector<std::string> Canvex::GetBrushGroupNames() const {
+  std::vector<std::string> names;
+  m_BrushMG.SetBrushGroupComboBox(names);
+  return names;
+}
+
+std::vector<std::string> Canvex::GetBrushTextureNames() const {
+  std::vector<std::string> names;
+  m_BrushMG.SetBrushTextureComboBox(names);
+  return names;
+}

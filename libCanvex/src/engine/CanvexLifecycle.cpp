@@ -9,6 +9,7 @@
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
 #include "engine/CanvexConfigIni.h"
+#include "engine/ConfigFileUtil.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -48,6 +49,7 @@ void Canvex::SetStartDirectory(const char* dir) {
   m_StartDir = dir ? dir : "";
   m_EffectMG.SetStartDir(m_StartDir.c_str());
   m_ToolMG.SetStartDir(m_StartDir.c_str());
+  m_BrushMG.SetStartDir(m_StartDir.c_str());
   m_KeyMap.SetStartDir(m_StartDir.c_str());
   m_ParamRegister.SetStartDir(m_StartDir.c_str());
   OutputError::PushLog(LOG_LEVEL_0, "end Canvex::SetStartDirectory()");
@@ -95,6 +97,14 @@ bool Canvex::Init(const char* ini_path, const char* program_path, const char* lo
 }
 
 void Canvex::StartManagers() {
+  // The managers write their files into these folders (some at start-up, the
+  // rest at shut-down); a missing config folder is made once, here.
+  for (const char* file : {m_Config.effect_xml, m_Config.tool_xml, m_Config.brush_xml,
+                           m_Config.palette_xml, m_Config.keymap_dat, m_Config.prm_reg_dat}) {
+    const std::string path = ResolvePath(file);
+    if (!path.empty()) cx::config_file::MakeParentDir(path);
+  }
+
   LogStep("Canvex::Init: ", "LayerSynthesizerMG");
   LayerSynthesizerMG::Init();
 
@@ -113,7 +123,11 @@ void Canvex::StartManagers() {
   m_ToolMG.Init(m_Config.tool_xml);
   m_ToolMG.SetCanvex(this);
 
-  // The palette list is resolved here: the manager takes its path as given.
+  // The brush and palette lists are resolved here: their managers take the
+  // path as given.
+  LogStep("Canvex::Init: ", "CXBrushMG");
+  m_BrushMG.Init(ResolvePath(m_Config.brush_xml).c_str());
+
   LogStep("Canvex::Init: ", "CXPaletteMG");
   m_PaletteMG.Init(ResolvePath(m_Config.palette_xml).c_str());
 }
@@ -166,6 +180,9 @@ void Canvex::End() {
 void Canvex::EndManagers() {
   LogStep("Canvex::End: ", "CXPaletteMG");
   m_PaletteMG.End();
+
+  LogStep("Canvex::End: ", "CXBrushMG");
+  m_BrushMG.End();
 
   LogStep("Canvex::End: ", "CXToolMG");
   m_ToolMG.End();
