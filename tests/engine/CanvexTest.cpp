@@ -111,6 +111,7 @@ TEST_F(CanvexTest, StartAndShutDownFollowTheFixedOrder) {
   const std::vector<std::string> want = {
       "start Canvex::Init()",
       "Canvex::Init: LayerSynthesizerMG",
+      "Canvex::Init: CXCommandMG",
       "Canvex::Init: CXKeyMap",
       "Canvex::Init: CXParamRegister",
       "Canvex::Init: EffectMG",
@@ -125,6 +126,7 @@ TEST_F(CanvexTest, StartAndShutDownFollowTheFixedOrder) {
       "Canvex::End: EffectMG",
       "Canvex::End: CXParamRegister",
       "Canvex::End: CXKeyMap",
+      "Canvex::End: CXCommandMG",
       "Canvex::End: LayerSynthesizerMG",
       "end Canvex::End()",
   };
@@ -385,6 +387,27 @@ TEST_F(CanvexTest, BrushAndPaletteListsLiveBelowTheStartFolder) {
   c.End();
   EXPECT_TRUE(FileExists(dir_.File("config/brush.xml")));
   EXPECT_TRUE(FileExists(dir_.File("config/palette.xml")));
+}
+
+}  // namespace
+
+namespace {
+
+void FillitDisplayName(char* dst) { std::strcpy(dst, "塗りつぶし"); }
+
+TEST_F(CanvexTest, CommandsComeFromTheStartFoldersCommandFolder) {
+  FakeLibraryLoader loader;
+  std::filesystem::create_directories(dir_.File("data/command_dll"));
+  WriteAllBytes(dir_.File("data/command_dll/Fillit.so"), {0});
+  loader.Export(dir_.File("data/command_dll/Fillit.so"), "GetCXCommandDisplayNameJa", &FillitDisplayName);
+  Canvex c;
+  Start(c);
+  EXPECT_EQ(c.GetCommandID("Fillit"), 50000);
+  EXPECT_EQ(c.GetCommandID("Nothing"), -1);
+  EXPECT_EQ(c.GetMinCommandID(), 50000);
+  EXPECT_EQ(c.GetMaxCommandID(), 50001);
+  c.End();
+  EXPECT_EQ(c.GetMaxCommandID(), 50000);  // the table is emptied at shut-down
 }
 
 }  // namespace

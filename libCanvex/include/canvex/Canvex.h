@@ -160,6 +160,13 @@ class Canvex {
   void AddColorToPalette(const char* name, TskPixel32 color) { m_PaletteMG.AddColor(name, color); }
   void DeleteColorFromPalette(int index) { m_PaletteMG.DeleteColor(index); }
 
+  // --- commands ---
+  // 50000 + the command's position; -1 for an unknown name.
+  int GetCommandID(const char* name) const;
+  int GetMinCommandID() const;
+  // One past the last id.
+  int GetMaxCommandID() const;
+
   // --- key map and parameter register ---
   CXKeyMap* GetKeyMap() { return &m_KeyMap; }
   // The parameter register under the module's name (see CXParamRegister).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "canvex/CXCommandMG.h"
 #include "canvex/ICXModule.h"
 #include "canvex/OutputError.h"
 
@@ -103,3 +104,7 @@ std::vector<std::string> Canvex::GetBrushTextureNames() const {
   m_BrushMG.SetBrushTextureComboBox(names);
   return names;
 }
+
+int Canvex::GetCommandID(const char* name) const { return CXCommandMG::GetCommandID(name); }
+int Canvex::GetMinCommandID() const { return CXCommandMG::GetMinID(); }
+int Canvex::GetMaxCommandID() const { return CXCommandMG::GetMaxID(); }

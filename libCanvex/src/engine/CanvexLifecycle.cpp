@@ -5,6 +5,7 @@
 #include <string>
 
 #include "canvex/Canvex.h"
+#include "canvex/CXCommandMG.h"
 #include "canvex/ICXTool.h"
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
@@ -47,6 +48,7 @@ Canvex::~Canvex() {
 void Canvex::SetStartDirectory(const char* dir) {
   OutputError::PushLog(LOG_LEVEL_0, "start Canvex::SetStartDirectory()");
   m_StartDir = dir ? dir : "";
+  CXCommandMG::SetStartDir(m_StartDir.c_str());
   m_EffectMG.SetStartDir(m_StartDir.c_str());
   m_ToolMG.SetStartDir(m_StartDir.c_str());
   m_BrushMG.SetStartDir(m_StartDir.c_str());
@@ -107,6 +109,9 @@ void Canvex::StartManagers() {
 
   LogStep("Canvex::Init: ", "LayerSynthesizerMG");
   LayerSynthesizerMG::Init();
+
+  LogStep("Canvex::Init: ", "CXCommandMG");
+  CXCommandMG::Init(".\\data\\command_dll");
 
   LogStep("Canvex::Init: ", "CXKeyMap");
   m_KeyMap.SetCXKeyMapDat(m_Config.keymap_dat);
@@ -195,6 +200,9 @@ void Canvex::EndManagers() {
 
   LogStep("Canvex::End: ", "CXKeyMap");
   m_KeyMap.End();
+
+  LogStep("Canvex::End: ", "CXCommandMG");
+  CXCommandMG::End();
 
   LogStep("Canvex::End: ", "LayerSynthesizerMG");
   LayerSynthesizerMG::End();
