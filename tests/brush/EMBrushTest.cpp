@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "brush/DabFalloffRow.h"
 #include "canvex/CXEMBrush.h"
 
 namespace {
@@ -76,6 +77,26 @@ TEST(EMBrush, DabMatchesFalloffEverywhere) {
                        y >= static_cast<int>(c.y - c.radius - 2) && y < static_cast<int>(c.y + c.radius + 2);
         ASSERT_EQ(img.at<uint8_t>(y, x), in_rect ? v : 0) << x << "," << y << " case " << n;
       }
+  }
+}
+
+// The two-pixel row kernel against the one-pixel falloff, away from the
+// origin too, for odd and even row lengths.
+TEST(EMBrush, FalloffRowKernelIsExact) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> centre(-3000.0, 3000.0), rad(0.1, 300.0), frac(0.0, 1.0);
+  std::vector<int> cov(1024);
+  for (int n = 0; n < 2000; ++n) {
+    double r = rad(rng);
+    double fade = std::min((1.0 - frac(rng)) * r + 1.5, r);
+    cxbrush::DabShape s{centre(rng), centre(rng), r - fade, r + 1.5, static_cast<int>(frac(rng) * 256) & 255};
+    int y = static_cast<int>(s.cy + (frac(rng) - 0.5) * 2 * s.outer);
+    int x0 = static_cast<int>(s.cx - s.outer) - 2 + static_cast<int>(frac(rng) * 3);
+    int len = std::min(1000, static_cast<int>(2 * s.outer) + 5 - static_cast<int>(frac(rng) * 3));
+    cxbrush::DabFalloffRow(s, y, x0, x0 + len, cov.data());
+    for (int i = 0; i < len; ++i)
+      ASSERT_EQ(cov[i], CXEMBrush::GetBrushFalloffAlpha(x0 + i, y, s.cx, s.cy, s.inner, s.outer, s.alpha))
+          << "case " << n << " pixel " << i;
   }
 }
 

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "brush/BrushPercent.h"
 #include "brush/BrushText.h"
+#include "brush/DabFalloffRow.h"
 #include "brush/GreyToImage.h"
 #include "brush/ListenerList.h"
 
@@ -85,6 +87,8 @@ void CXEMBrush::DrawBrushDab(cv::Mat& img, const _CX_INPUT_DATA* data, RECT* out
   const cv::Mat& tex = m_Texture;
   const int tmask = tex.empty() ? 0 : tex.cols - 1;
   const double outer2 = outer * outer;
+  const cxbrush::DabShape shape{c.x, c.y, inner, outer, a};
+  std::vector<int> cov(static_cast<size_t>(rc.right - rc.left));
   for (int y = rc.top; y < rc.bottom; ++y) {
     const double dy = y - c.y + 0.5;
     const double rest = outer2 - dy * dy;
@@ -94,10 +98,11 @@ void CXEMBrush::DrawBrushDab(cv::Mat& img, const _CX_INPUT_DATA* data, RECT* out
     const double half = std::sqrt(rest);
     const int x0 = trunc_clamped(std::floor(c.x - 0.5 - half) - 1, rc.left, rc.right);
     const int x1 = trunc_clamped(std::ceil(c.x - 0.5 + half) + 2, rc.left, rc.right);
+    cxbrush::DabFalloffRow(shape, y, x0, x1, cov.data());
     uint8_t* row = img.ptr<uint8_t>(y);
     const uint8_t* trow = tex.empty() ? nullptr : tex.ptr<uint8_t>(y & tmask);
     for (int x = x0; x < x1; ++x) {
-      int v = GetBrushFalloffAlpha(x, y, c.x, c.y, inner, outer, a);
+      int v = cov[static_cast<size_t>(x - x0)];
       // Pixels outside the outer radius stay untouched, with or without a
       // texture: a texture only thins the dab, it never widens it.
       if (v == 0) continue;
