@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -51,10 +52,19 @@ TEST(PsdRoundTrip, EveryRecordFieldAndPlaneComesBack) {
     EXPECT_EQ(back.records[i].group_open, expected.group_open);
     EXPECT_TRUE(back.records[i] == expected);
   }
-  EXPECT_EQ(back.merged_red, doc.merged_red);
-  EXPECT_EQ(back.merged_green, doc.merged_green);
-  EXPECT_EQ(back.merged_blue, doc.merged_blue);
+  // The merged colour is stored blended with white: exact where opaque,
+  // within the rounding of the blend elsewhere.
   EXPECT_EQ(back.merged_alpha, doc.merged_alpha);
+  const PsdPlane* sent[3] = {&doc.merged_red, &doc.merged_green, &doc.merged_blue};
+  const PsdPlane* got[3] = {&back.merged_red, &back.merged_green, &back.merged_blue};
+  for (int c = 0; c < 3; ++c) {
+    for (size_t i = 0; i < doc.merged_alpha.data.size(); ++i) {
+      int a = doc.merged_alpha.data[i];
+      if (a == 0) continue;
+      double bound = a == 255 ? 0 : 0.5 * 255 / a + 1;
+      ASSERT_LE(std::abs(got[c]->data[i] - sent[c]->data[i]), bound) << "alpha " << a;
+    }
+  }
 }
 
 // Colour burn and dodge go out under Photoshop's keys; the engine's own

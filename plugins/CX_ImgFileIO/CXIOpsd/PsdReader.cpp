@@ -4,6 +4,7 @@
 #include "PsdReader.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -138,18 +139,23 @@ void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, Ps
   }
 }
 
-void ReadLayerSection(PsdByteReader& r, PsdDocument& doc, PsdWarnings& warnings) {
+// Returns whether the layer count was negative: the merged image then has
+// its transparency in the first extra channel and its colour matted with
+// white.
+bool ReadLayerSection(PsdByteReader& r, PsdDocument& doc, PsdWarnings& warnings) {
   uint32_t section_length = r.U32("layer and mask section length");
   if (section_length > r.Remaining()) {
     ThrowMalformed("layer and mask section runs past the end of the file");
   }
   uint64_t section_end = r.Position() + section_length;
-  if (section_length == 0) return;
+  if (section_length == 0) return false;
+  bool global_alpha = false;
   uint32_t info_length = r.U32("layer info length");
   uint64_t info_end = r.Position() + info_length;
   if (info_end > section_end) ThrowMalformed("layer info runs past the layer and mask section");
   if (info_length >= 2) {
     int16_t count = r.I16("layer count");
+    global_alpha = count < 0;
     // A negative count only says that the merged image's first extra channel
     // is its transparency.
     int record_count = count == INT16_MIN ? 0 : (count < 0 ? -count : count);
@@ -165,6 +171,25 @@ void ReadLayerSection(PsdByteReader& r, PsdDocument& doc, PsdWarnings& warnings)
   }
   // Global layer-mask information and anything after it is not used.
   r.SeekTo(section_end, "layer and mask section");
+  return global_alpha;
+}
+
+// Photoshop stores the colour of a transparent document's merged image
+// blended with white; this takes the white back out (as other readers do,
+// with the same arithmetic and rounding).
+void RemoveWhiteMatte(PsdDocument& doc) {
+  PsdPlane* colours[3] = {&doc.merged_red, &doc.merged_green, &doc.merged_blue};
+  for (size_t i = 0; i < doc.merged_alpha.data.size(); ++i) {
+    uint8_t pa = doc.merged_alpha.data[i];
+    if (pa == 0 || pa == 255) continue;
+    double a = pa / 255.0;
+    double ra = 1 / a;
+    double inv_a = 255 * (1 - ra);
+    for (PsdPlane* p : colours) {
+      double v = p->data[i] * ra + inv_a;
+      p->data[i] = v <= 0 ? 0 : (v >= 255 ? 255 : static_cast<uint8_t>(std::nearbyint(v)));
+    }
+  }
 }
 
 void ReadMergedImage(PsdByteReader& r, const Header& header, PsdDocument& doc) {
@@ -220,12 +245,14 @@ void ReadDocument(PsdByteReader& r, PsdDocument& doc, const PsdReadOptions& opti
   doc.height = header.height;
   SkipLengthBlock(r, "colour mode data");
   SkipLengthBlock(r, "image resources");
-  ReadLayerSection(r, doc, warnings);
+  bool matted = ReadLayerSection(r, doc, warnings) && header.channels >= 4;
   if (doc.records.empty()) {
     ReadMergedImage(r, header, doc);
+    if (matted) RemoveWhiteMatte(doc);
   } else if (options.merged == PsdMergedImage::kAlways) {
     try {
       ReadMergedImage(r, header, doc);
+      if (matted) RemoveWhiteMatte(doc);
     } catch (const PsdReadError& e) {
       // The layers hold the document; a damaged composed picture loses nothing.
       for (PsdPlane* p : {&doc.merged_red, &doc.merged_green, &doc.merged_blue, &doc.merged_alpha}) {

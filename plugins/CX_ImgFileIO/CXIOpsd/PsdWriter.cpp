@@ -1,5 +1,6 @@
 #include "PsdWriter.h"
 
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -235,6 +236,12 @@ void WriteLayerSection(PsdByteWriter& w, const PsdDocument& doc) {
   w.PatchU32(section_pos, static_cast<uint32_t>(w.Position() - section_pos - 4));
 }
 
+uint8_t MatteWithWhite(uint8_t v, uint8_t a) {
+  if (a == 255 || a == 0) return v;  // fully transparent colour stays as it is
+  double blend = a / 255.0;
+  return static_cast<uint8_t>(std::floor(v * blend + 255 * (1 - blend) + 0.5));
+}
+
 void WriteMergedImage(PsdByteWriter& w, const PsdDocument& doc) {
   PsdPlane blank;
   const PsdPlane* planes[4] = {&doc.merged_red, &doc.merged_green, &doc.merged_blue,
@@ -244,13 +251,24 @@ void WriteMergedImage(PsdByteWriter& w, const PsdDocument& doc) {
   std::vector<uint16_t> table;
   table.reserve(4 * static_cast<size_t>(doc.height));
   std::vector<uint8_t> packed;
-  for (const PsdPlane* p : planes) {
+  // With layers the count is written negative, and readers then expect the
+  // colour of the merged image blended with white (as Photoshop stores it).
+  bool matte = !doc.records.empty() && !doc.merged_alpha.data.empty();
+  std::vector<uint8_t> row(static_cast<size_t>(doc.width));
+  for (int c = 0; c < 4; ++c) {
+    const PsdPlane* p = planes[c];
     if (p->data.empty()) {
       if (blank.data.empty()) blank.Reset(doc.width, doc.height, 0);
       p = &blank;
     }
     for (int32_t y = 0; y < doc.height; ++y) {
-      table.push_back(static_cast<uint16_t>(PackRow(p->Row(y), doc.width, packed)));
+      const uint8_t* src = p->Row(y);
+      if (matte && c < 3) {
+        const uint8_t* alpha = doc.merged_alpha.Row(y);
+        for (int32_t x = 0; x < doc.width; ++x) row[x] = MatteWithWhite(src[x], alpha[x]);
+        src = row.data();
+      }
+      table.push_back(static_cast<uint16_t>(PackRow(src, doc.width, packed)));
     }
   }
   w.U16(1);
