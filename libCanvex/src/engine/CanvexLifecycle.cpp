@@ -6,6 +6,7 @@
 
 #include "canvex/Canvex.h"
 #include "canvex/CXCommandMG.h"
+#include "canvex/ImgFileIOMG.h"
 #include "canvex/ICXTool.h"
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
@@ -49,6 +50,7 @@ void Canvex::SetStartDirectory(const char* dir) {
   OutputError::PushLog(LOG_LEVEL_0, "start Canvex::SetStartDirectory()");
   m_StartDir = dir ? dir : "";
   CXCommandMG::SetStartDir(m_StartDir.c_str());
+  ImgFileIOMG::SetStartDir(m_StartDir.c_str());
   m_EffectMG.SetStartDir(m_StartDir.c_str());
   m_ToolMG.SetStartDir(m_StartDir.c_str());
   m_BrushMG.SetStartDir(m_StartDir.c_str());
@@ -112,6 +114,9 @@ void Canvex::StartManagers() {
 
   LogStep("Canvex::Init: ", "CXCommandMG");
   CXCommandMG::Init(".\\data\\command_dll");
+
+  LogStep("Canvex::Init: ", "ImgFileIOMG");
+  ImgFileIOMG::Init(".\\data\\img_file_io_dll");
 
   LogStep("Canvex::Init: ", "CXKeyMap");
   m_KeyMap.SetCXKeyMapDat(m_Config.keymap_dat);
@@ -200,6 +205,9 @@ void Canvex::EndManagers() {
 
   LogStep("Canvex::End: ", "CXKeyMap");
   m_KeyMap.End();
+
+  LogStep("Canvex::End: ", "ImgFileIOMG");
+  ImgFileIOMG::End();
 
   LogStep("Canvex::End: ", "CXCommandMG");
   CXCommandMG::End();
