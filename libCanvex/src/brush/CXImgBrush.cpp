@@ -13,6 +13,7 @@
 #include "brush/ListenerList.h"
 #include "canvex/OutputError.h"
 #include "platform/FileSystem.h"
+#include "tesselkit/TskRaster.h"
 
 std::shared_ptr<CXImgBrush> CreateCXImgBrush() { return std::make_shared<CXImgBrush>(); }
 
@@ -52,11 +53,11 @@ int TruncClamp(double v, int lo, int hi) {
 }
 
 // The bounding rectangle of the non-zero pixels (right and bottom exclusive);
-// all zero when there are none.
+// empty when there are none.
 cv::Rect MaskRect(const cv::Mat& grey) {
-  std::vector<cv::Point> pts;
-  cv::findNonZero(grey, pts);
-  return pts.empty() ? cv::Rect() : cv::boundingRect(pts);
+  RECT rc;
+  if (!tskGetMaskRect(&grey, &rc)) return cv::Rect();
+  return cv::Rect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
 }
 
 // Writes src at (left, top) into dst, keeping the larger value per pixel; the
@@ -114,9 +115,10 @@ void CXImgBrush::CreateBrush(const uint8_t* data, int width, int height, int) {
 }
 
 cv::Mat CXImgBrush::ScaledPicture(double scale) const {
-  constexpr double kMaxSide = 1 << 16;  // far beyond any canvas a stamp can reach
-  int w = std::max(1, TruncClamp(m_OrgBrushImg.cols * scale, 0, static_cast<int>(kMaxSide)));
-  int h = std::max(1, TruncClamp(m_OrgBrushImg.rows * scale, 0, static_cast<int>(kMaxSide)));
+  constexpr int kMaxSide = 1 << 16;  // far beyond any canvas a stamp can reach
+  int w = std::max(1, TruncClamp(m_OrgBrushImg.cols * scale, 0, kMaxSide));
+  int h = std::max(1, TruncClamp(m_OrgBrushImg.rows * scale, 0, kMaxSide));
+  if (int64_t{w} * h > (int64_t{1} << 28)) return cv::Mat();  // a radius no canvas shows
   if (w == m_OrgBrushImg.cols && h == m_OrgBrushImg.rows) return m_OrgBrushImg;
   cv::Mat out;
   cv::resize(m_OrgBrushImg, out, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
@@ -136,6 +138,10 @@ void CXImgBrush::BltBrushData(cv::Mat& target, const _CX_INPUT_DATA* data, RECT*
   m_PrevDrawY = c.y;
 
   cv::Mat stamp = ScaledPicture(c.radius / m_OrgRadius);
+  if (stamp.empty()) {
+    if (out) *out = none;
+    return;
+  }
   constexpr int kFar = 1 << 30;
   int left = TruncClamp(c.x, -kFar, kFar) - stamp.cols / 2;
   int top = TruncClamp(c.y, -kFar, kFar) - stamp.rows / 2;
@@ -152,7 +158,10 @@ void CXImgBrush::BltBrushData(cv::Mat& target, const _CX_INPUT_DATA* data, RECT*
 void CXImgBrush::SetBrushRadius(int radius) {
   // Scaled to the new radius, so the working picture always matches the
   // working radius whatever the order of SetRadius and SetBrushRadius.
-  if (HasBrushImg() && m_OrgRadius > 0) m_BrushImg = ScaledPicture(static_cast<double>(radius) / m_OrgRadius).clone();
+  if (HasBrushImg() && m_OrgRadius > 0) {
+    cv::Mat scaled = ScaledPicture(static_cast<double>(radius) / m_OrgRadius);
+    if (!scaled.empty()) m_BrushImg = scaled.clone();
+  }
   SetRadius(radius);
 }
 
@@ -169,7 +178,7 @@ cv::Mat* CXImgBrush::CreateBrushSampleImg(int width, int height) {
   if (HasBrushImg()) {
     const cv::Mat& src = m_OrgBrushImg;
     if (src.cols < width && src.rows < height) {
-      src.copyTo(grey(cv::Rect((width - src.cols) / 2, (height - src.rows) / 2, src.cols, src.rows)));
+      BltMaskToMask(&grey, (width - src.cols) / 2, (height - src.rows) / 2, src.cols, src.rows, &src, 0, 0);
     } else {
       cv::resize(src, grey, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
     }
@@ -190,6 +199,7 @@ void CXImgBrush::DrawBrushPreview(cv::Mat& img) {
       double r = std::max(c * m_MinRadius, std::sin(t * 0.5) * c);
       if (!(r > 0.0)) continue;
       cv::Mat stamp = ScaledPicture(r / m_OrgRadius);
+      if (stamp.empty()) continue;
       int top = TruncClamp(std::sin(t) * 10 + h * 0.5 - stamp.rows / 2, -(1 << 30), 1 << 30);
       MaxInto(grey, stamp, i - stamp.cols / 2, top);
     }
