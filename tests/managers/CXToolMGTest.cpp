@@ -12,6 +12,7 @@
 #include "TempDir.h"
 #include "canvex/ICXTool.h"
 #include "canvex/IToolEditWndHandle.h"
+#include "platform/Alert.h"
 
 namespace {
 
@@ -251,6 +252,17 @@ TEST_F(CXToolMGTest, SelectionCallsAndPreviousTool) {
   mg.DeleteEventListener(&rec);
   mg.SetSelectTool(b);
   EXPECT_EQ(rec.calls.size(), 6u);
+}
+
+TEST_F(CXToolMGTest, UnwritableDefaultIsAlertedAndNoToolsLoad) {
+  std::vector<std::string> alerts;
+  platform::AlertHook previous = platform::SetAlertHook([&](const std::string& t) { alerts.push_back(t); });
+  mg.SetStartDir(dir.File("no_such_folder").c_str());
+  mg.Init("tool.xml");
+  platform::SetAlertHook(previous);
+  EXPECT_EQ(alerts, std::vector<std::string>{"ツール設定ファイルの書き込みに失敗しました"});
+  EXPECT_EQ(log.Count(LOG_LEVEL_1, "faild load tool config xml file"), 1u);
+  EXPECT_EQ(mg.GetSizeOfToolGroup(), 0);
 }
 
 TEST_F(CXToolMGTest, ResourceLockBits) {

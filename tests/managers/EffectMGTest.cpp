@@ -210,6 +210,7 @@ TEST_F(EffectMGTest, EachCreateHoldsItsOwnLibraryUntilReleased) {
   EXPECT_EQ(loader.Get("fx").refs, 1);
 
   EXPECT_EQ(mg.CreateEffect("nothing by this name"), nullptr);
+  EXPECT_TRUE(alerts.texts.empty());  // an unknown name is no error
   EXPECT_EQ(mg.CreateEffect(nullptr), nullptr);
   mg.End();  // releases b
   EXPECT_EQ(loader.Get("fx").refs, 0);
@@ -251,6 +252,15 @@ TEST_F(EffectMGTest, BrokenLibrariesAreAlertedAndLeftOut) {
   mg.End();
   EXPECT_EQ(mg.GetLiveEffectCount(), 0u);
   ReleaseFake(&kept);  // the test frees what the plug-in could not
+}
+
+TEST_F(EffectMGTest, LibraryRemovedAfterStartUpIsAlertedAtCreate) {
+  loader.Export("fx", "GetEffectDisplayNameJa", DISPLAY_NAME("blur"));
+  EffectMG mg;
+  Start(mg, List("<effect_group name=\"g\"><effect path=\"fx\"/></effect_group>"));
+  loader.Remove("fx");
+  EXPECT_EQ(mg.CreateEffect("blur"), nullptr);
+  EXPECT_EQ(alerts.texts, std::vector<std::string>{"error: EffectMG::CreateEffect() LoadLibrary()"});
 }
 
 TEST_F(EffectMGTest, MalformedListKeepsTheFileAndListsNothing) {

@@ -25,6 +25,8 @@ class FakeLibraryLoader : public platform::DynamicLibraryLoader {
     Add(path).exports[name] = reinterpret_cast<void*>(fn);
   }
   Library& Get(const std::string& path) { return libraries_.at(platform::NativeLibraryPath(path)); }
+  // Uninstalls a library that is not loaded.
+  void Remove(const std::string& path) { libraries_.erase(platform::NativeLibraryPath(path)); }
   int TotalRefs() const {
     int n = 0;
     for (const auto& [p, l] : libraries_) n += l.refs;

@@ -96,6 +96,7 @@ TEST(CXPaletteMG, HostileNamesSurviveAWriteAndARead) {
   CXPaletteMG mg;
   mg.Init(path.c_str());
   ASSERT_EQ(mg.GetPaletteSize(), 1 + static_cast<int>(std::size(names)));
+  EXPECT_EQ(mg.GetSelectPalette(), mg.GetPaletteAtIndex(0));  // the first palette read
   EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
   for (std::size_t i = 0; i < std::size(names); ++i) {
     CXPalette_Ptr p = mg.GetPaletteAtIndex(static_cast<int>(i) + 1);
