@@ -1,0 +1,267 @@
+#pragma once
+// ImgFile: one open document: a canvas of a fixed size, a tree of layers under
+// one root ImgLayerGroup, one selection ImgMask, the selected layer, the draw,
+// draw-mask and display images, the view state (zoom, rotation, mirroring,
+// position and the image-to-window matrix), the undo history and listeners.
+//
+// Ownership: documents live in shared pointers (Init needs shared_from_this).
+// The document owns the root group, the mask, the three images, the history
+// entries and the update records pushed to it; listeners are not owned; the
+// selected layer is held weakly.
+//
+// Threading. Two threads use a document: the GUI thread (everything) and the
+// drawing thread of its view, which runs update cycles (LockUpdateData, Update,
+// ClearUpdateData, UnlockUpdateData) and paints the display image.
+// - Seven recursive locks, one per IMGFILE_LOCK_* bit (ResourceLock). Each
+//   step of a cycle takes the lock of what it touches and releases it before
+//   the next; listeners run under IMGFILE_LOCK_EVENT.
+// - Cycles never overlap: a cycle lock is held from LockUpdateData to
+//   UnlockUpdateData on the cycle's thread; InitCanvasSize, Close and a
+//   layer's ExtendLayer take it too, so they wait for a running cycle.
+// - The view fields and the matrix are guarded by a view lock; the cycle works
+//   on a snapshot taken under it, so it never sees a torn view.
+// - The root pointer is read and replaced under IMGFILE_LOCK_LAYER.
+// - PushUpdateData (and the layers' and mask's pushes) may come at any time
+//   from any thread. The history runs on the GUI thread only.
+// - Listeners of OnUpdateImgFile run on the cycle's thread while it holds the
+//   cycle lock: they must not wait for the GUI thread, which may be waiting
+//   to start a cycle of its own.
+// - GetDrawImg, GetDrawMaskImg and GetDisplayImg hand out the images without
+//   a lock: read them under the matching lock, or while no cycle runs.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "canvex/ImgFileEventListener.h"
+#include "canvex/InputData.h"
+#include "canvex/UpdateData.h"
+#include "platform/WinTypes.h"
+#include "tesselkit/IplImageExt.h"
+
+class IImgLayer;
+class ImgLayerGroup;
+class ImgMask;
+class ImgFileHandle;
+
+enum {
+  IMGFILE_LOCK_DRAW_IMG = 1,
+  IMGFILE_LOCK_DRAW_MASK_IMG = 2,
+  IMGFILE_LOCK_DISPLAY_IMG = 4,
+  IMGFILE_LOCK_UPDATE_DATA = 8,
+  IMGFILE_LOCK_LAYER = 16,
+  IMGFILE_LOCK_MASK = 32,
+  IMGFILE_LOCK_EVENT = 64,
+};
+
+enum {
+  MASK_DRAW_TYPE_TINT = 0,
+  MASK_DRAW_TYPE_OUTLINE = 1,
+};
+
+class ImgFile : public std::enable_shared_from_this<ImgFile> {
+ public:
+  ImgFile();
+  virtual ~ImgFile();
+  ImgFile(const ImgFile&) = delete;
+  ImgFile& operator=(const ImgFile&) = delete;
+
+  // ---- lifetime
+  bool Init(cv::Size size);
+  // Replaces the draw and draw-mask images with ones of the new size; waits
+  // for a running cycle.
+  bool InitCanvasSize(cv::Size size);
+  // Releases the history, the images and the record lists; waits for a
+  // running cycle. Root, mask, listeners and path stay until destruction.
+  void Close();
+  bool IsInit() const { return m_Inited; }
+  void SetPath(const char* path);
+  std::string GetPath() const;
+  cv::Size GetImgSize() const { return m_ImgSize; }
+  void SetBGColor(TskPixel32 color) { m_BGColor = color; }
+
+  // ---- listeners (IMGFILE_LOCK_EVENT)
+  void AddEventListener(ImgFileEventListener* listener);
+  void DeleteEventListener(ImgFileEventListener* listener);
+
+  // ---- locks: one IMGFILE_LOCK_* bit per call; other values do nothing
+  void ResourceLock(unsigned int bit) const;
+  void ResourceUnlock(unsigned int bit) const;
+
+  // ---- layer tree (flat indexes of the root group)
+  // Insert above the selected layer, on top of a selected group, or on top of
+  // the root; the new layer is not selected.
+  bool AddLayer(std::shared_ptr<IImgLayer> layer);
+  bool AddLayer(std::shared_ptr<ImgLayerGroup> group);
+  bool AddLayer(std::shared_ptr<IImgLayer> layer, int index);
+  // False (and a warning) for a layer that is not in the tree.
+  bool RemoveLayer(std::shared_ptr<IImgLayer> layer);
+  void ChangeLayerLine(int from, int to);
+  void SetRootLayerGroup(std::shared_ptr<ImgLayerGroup> root);
+  std::shared_ptr<ImgLayerGroup> GetRootLayerGroup() const;
+  int GetLayerSize() const;
+  int GetLayerIndex(std::weak_ptr<IImgLayer> layer) const;
+  std::shared_ptr<IImgLayer> GetLayerAtIndex(int index) const;
+  void SetSelectLayer(std::weak_ptr<IImgLayer> layer);
+  std::weak_ptr<IImgLayer> GetSelectLayer() const { return m_SelectLayer; }
+
+  // ---- selection mask
+  std::shared_ptr<ImgMask> GetSelectMask() const { return m_SelectMask; }
+  unsigned int GetMaskState() const;
+  void GetMaskRect(RECT* out) const;
+  bool IsOnSelectImage(const POINT* wnd_point) const;
+  void GetMaskData(int x, int y, unsigned char* out) const;
+  void SetMaskDrawType(int type) { m_MaskDrawType = type; }
+  int GetMaskDrawType() const { return m_MaskDrawType; }
+
+  // ---- images
+  const cv::Mat* GetDrawImg() const { return m_DrawImg.get(); }
+  const cv::Mat* GetDrawMaskImg() const { return m_DrawMaskImg.get(); }
+  const cv::Mat* GetDisplayImg() const { return m_DisplayImg.get(); }
+  void GetDrawImgPixel(int x, int y, TskPixel32* out) const;
+  // False when dst is not a canvas-sized 8-bit 4-channel image.
+  bool CopyFileImage(cv::Mat* dst) const;
+  void CopyFileImageThumbnail(cv::Mat* dst) const;
+  void CopyFileMask(int sx, int sy, int w, int h, cv::Mat* dst, int dx, int dy) const;
+  void CopyFileMask(int sx, int sy, int w, int h, IplImageExt* dst, int dx, int dy) const;
+
+  // ---- update cycle (one thread at a time, in this order)
+  _UPDATE_DATA* CreateUpdateData() const;
+  void PushUpdateData(_UPDATE_DATA* data);
+  void LockUpdateData();
+  bool Update(const RECT* clip, RECT* unused);
+  void ClearUpdateData();
+  void UnlockUpdateData();
+  double GetMaskUpdateTime() const { return m_MaskUpdateTime; }
+  double GetLayerUpdateTime() const { return m_LayerUpdateTime; }
+  double GetDrawImgUpdateTime() const { return m_DrawImgUpdateTime; }
+  double GetDrawMaskImgUpdateTime() const { return m_DrawMaskImgUpdateTime; }
+  double GetDisplayImgUpdateTime() const { return m_DisplayImgUpdateTime; }
+
+  // ---- view state (GUI thread). Setters push no update record.
+  void SetViewSize(int percent);  // percent <= 0 is refused
+  void SetViewSize(int percent, const POINT* unused);
+  void UpViewSize();
+  void DownViewSize();
+  int GetViewSize() const;
+  void SetSpindial(double degrees);  // NaN and infinities are refused
+  void SetViewRot(double degrees) { SetSpindial(degrees); }
+  double GetSpindial() const;
+  void SetViewPos(const cv::Point2d* pos);  // non-finite values are refused
+  void GetViewPos(cv::Point2d* out) const;
+  cv::Point2d GetViewCenterPos() const;
+  void SetSidewend(bool flip);
+  void SetTopwend(bool flip);
+  void SetViewFlipH(bool flip) { SetSidewend(flip); }
+  void SetViewFlipV(bool flip) { SetTopwend(flip); }
+  bool IsSidewend() const;
+  bool IsTopwend() const;
+  // A window with no width or no height keeps the display image.
+  void OnWindowReSize(const RECT* client);
+  void GetDrawWndClientRect(RECT* out) const;
+  cv::Size GetDisplaySize() const;
+
+  void ConvertPosWndToImg(_CX_INPUT_DATA* io) const;
+  void ConvertPosWndToImg(const POINT* in, POINT* out) const;
+  void ConvertPosWndToImg(const cv::Point* in, cv::Point* out) const;
+  void ConvertPosWndToImg(const cv::Point2d* in, cv::Point2d* out) const;
+  void ConvertPosWndToImg(const RECT* in, RECT* out) const;
+  void ConvertPosImgToWnd(_CX_INPUT_DATA* io) const;
+  void ConvertPosImgToWnd(const POINT* in, POINT* out) const;
+  void ConvertPosImgToWnd(const cv::Point2d* in, cv::Point2d* out) const;
+  void ConvertPosImgToWnd(const cv::Point2d* in, cv::Point2d* out, int count) const;
+  void ConvertPosImgToWnd(const RECT* in, RECT* out) const;
+
+  // ---- history (GUI thread)
+  bool DoImgFileHandle(ImgFileHandle* handle);
+  void ReleaseImgFileHandle(ImgFileHandle* handle);
+  void Undo(int steps);
+  void Redo(int steps);
+  void SetNumOfHistory(unsigned int limit);
+  unsigned int GetNumOfHistory() const { return m_NumOfHistory; }
+  uint64_t GetUndoHandleSize() const { return m_UndoHandles.size(); }
+  uint64_t GetRedoHandleSize() const { return m_RedoHandles.size(); }
+  const ImgFileHandle* GetUndoHandleAt(int i) const;
+  const ImgFileHandle* GetRedoHandleAt(int i) const;
+
+  // What the cycle reads of the view, taken in one piece.
+  struct ViewState {
+    int size = 0;
+    double rot = 0.0;
+    cv::Point2d pos;
+    cv::Point2d center;
+    bool flip_h = false;
+    bool flip_v = false;
+    bool has_matrix = false;
+    cv::Matx33d matrix = cv::Matx33d::eye();
+    RECT client{0, 0, 0, 0};
+  };
+  ViewState GetViewState() const;
+
+ private:
+  friend class IImgLayer;
+  template <class Fn>
+  void FireEvent(Fn&& fn);
+  void LockCycle();
+  void UnlockCycle();
+  void UpdateDisplayImage(const RECT* area);
+  void ReGenOffScreenBuffer(const RECT* client);
+  void UpdateMaskImage(const RECT* area);
+  void UpdateDrawImage(const RECT* area);
+  void UpdateTransformMat();  // under m_ViewMutex
+  void ClearHistory();
+  static cv::Matx33d BuildTransform(const ViewState& v);
+
+  std::deque<ImgFileHandle*> m_UndoHandles;  // owned, oldest first
+  std::deque<ImgFileHandle*> m_RedoHandles;  // owned, undone first at the front
+  std::vector<ImgFileEventListener*> m_EventListeners;  // not owned; IMGFILE_LOCK_EVENT
+  std::string m_Path;
+  bool m_HasPath = false;
+  cv::Size m_ImgSize{0, 0};
+
+  mutable std::mutex m_ViewMutex;  // guards the view fields and the matrix below
+  RECT m_DrawWndClientRect{0, 0, 0, 0};
+  int m_ViewSize = 0;
+  double m_ViewRot = 0.0;
+  cv::Point2d m_ViewPos{0, 0};
+  cv::Point2d m_ViewRotCenter{0, 0};
+  bool m_HasTransformMat = false;
+  cv::Matx33d m_TransformMat = cv::Matx33d::eye();
+  bool m_IsViewFlipH = false;
+  bool m_IsViewFlipV = false;
+
+  int m_MaskDrawType = MASK_DRAW_TYPE_OUTLINE;
+  std::unique_ptr<cv::Mat> m_DrawImg;      // lock 1
+  std::unique_ptr<cv::Mat> m_DrawMaskImg;  // lock 2
+  std::unique_ptr<cv::Mat> m_DisplayImg;   // lock 4
+  std::vector<_UPDATE_DATA*> m_ProcessingUpdateData;  // owned records; lock 8
+  std::vector<_UPDATE_DATA*> m_IncomingUpdateData;    // owned records; lock 8
+  bool m_AcceptUpdateData = true;                     // false after Close; lock 8
+  std::shared_ptr<ImgLayerGroup> m_RootLayerGroup;    // lock 16
+  std::shared_ptr<ImgMask> m_SelectMask;              // lock 32
+  std::weak_ptr<IImgLayer> m_SelectLayer;
+  TskPixel32 m_BGColor;
+  unsigned int m_NumOfHistory = 100;
+  bool m_Inited = false;
+
+  mutable std::recursive_mutex m_Locks[7];
+  // Held from LockUpdateData to UnlockUpdateData on the cycle's thread.
+  std::recursive_mutex m_CycleMutex;
+  std::atomic<std::thread::id> m_CycleOwner{};
+  int m_CycleDepth = 0;  // guarded by m_CycleMutex
+
+  double m_MaskUpdateTime = 0.0;
+  double m_LayerUpdateTime = 0.0;
+  double m_DrawImgUpdateTime = 0.0;
+  double m_DrawMaskImgUpdateTime = 0.0;
+  double m_DisplayImgUpdateTime = 0.0;
+};
+
+std::shared_ptr<ImgFile> CreateCXImgFile();

@@ -1,0 +1,167 @@
+#include "document/DisplayImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "document/ViewMath.h"
+#include "tesselkit/TskPixel32.h"
+
+namespace document_detail {
+namespace {
+
+constexpr int kTint = 0;
+constexpr int kOutline = 1;
+
+inline uint32_t Average(const cv::Mat* img, int ix, int iy, int n, int shift) {
+  unsigned b = 0, g = 0, r = 0;
+  for (int j = 0; j < n; ++j) {
+    const int y = std::min(iy + j, img->rows - 1);
+    const uint8_t* row = img->ptr<uint8_t>(y);
+    for (int i = 0; i < n; ++i) {
+      const uint8_t* p = row + std::min(ix + i, img->cols - 1) * 4;
+      b += p[0];
+      g += p[1];
+      r += p[2];
+    }
+  }
+  return (b >> shift) | ((g >> shift) << 8) | ((r >> shift) << 16) | 0xFF000000u;
+}
+
+inline int64_t Fixed(double v) { return static_cast<int64_t>(std::floor(v * 65536.0 + 0.5)); }
+
+struct Corner {
+  double wx, wy;
+};
+
+// The window x range of row y inside the canvas polygon; false when the row
+// misses it. An edge counts for rows in [min y, max y) of its end points.
+bool RowSpan(const Corner (&c)[4], double y, double* xa, double* xb) {
+  int found = 0;
+  double xs[2] = {0, 0};
+  for (int k = 0; k < 4 && found < 2; ++k) {
+    const Corner& a = c[k];
+    const Corner& b = c[(k + 1) & 3];
+    const double lo = std::min(a.wy, b.wy), hi = std::max(a.wy, b.wy);
+    if (!(y >= lo && y < hi)) continue;
+    xs[found++] = a.wx + (y - a.wy) * (b.wx - a.wx) / (b.wy - a.wy);
+  }
+  if (found < 2) return false;
+  *xa = std::min(xs[0], xs[1]);
+  *xb = std::max(xs[0], xs[1]);
+  return true;
+}
+
+}  // namespace
+
+void RenderDisplayArea(const DisplayJob& job, const RECT& area) {
+  const cv::Mat* draw = job.draw;
+  cv::Mat* disp = job.display;
+  if (!draw || !disp || draw->empty() || disp->empty()) return;
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  const int W = draw->cols, H = draw->rows;
+  const int DW = disp->cols, DH = disp->rows;
+  const cv::Matx33d& m = job.matrix;
+  auto fwd = [&](double x, double y) {
+    return Corner{m(0, 0) * x + m(0, 1) * y + m(0, 2), m(1, 0) * x + m(1, 1) * y + m(1, 2)};
+  };
+  const Corner canvas[4] = {fwd(0, 0), fwd(W, 0), fwd(W, H), fwd(0, H)};
+  const Corner a[4] = {fwd(area.left, area.top), fwd(area.right, area.top), fwd(area.right, area.bottom),
+                       fwd(area.left, area.bottom)};
+  double minx = a[0].wx, maxx = a[0].wx, miny = a[0].wy, maxy = a[0].wy;
+  for (const Corner& c : a) {
+    minx = std::min(minx, c.wx);
+    maxx = std::max(maxx, c.wx);
+    miny = std::min(miny, c.wy);
+    maxy = std::max(maxy, c.wy);
+  }
+  if (!(std::isfinite(minx) && std::isfinite(maxx) && std::isfinite(miny) && std::isfinite(maxy))) return;
+  // Lower bounds round down, upper bounds up, both limited to the window.
+  const int xmin = static_cast<int>(std::clamp(std::floor(minx), 0.0, double(DW)));
+  const int xmax = static_cast<int>(std::clamp(std::ceil(maxx), 0.0, double(DW)));
+  const int ymin = static_cast<int>(std::clamp(std::floor(miny), 0.0, double(DH)));
+  const int ymax = static_cast<int>(std::clamp(std::ceil(maxy), 0.0, double(DH)));
+  if (xmin >= xmax || ymin >= ymax) return;
+
+  const cv::Matx23d inv = InverseAffine(m);
+  // Image steps per window column and per window row, 16.16.
+  const int64_t dx = Fixed(inv(0, 0)), dy = Fixed(inv(1, 0));
+  const int64_t rx = Fixed(inv(0, 1)), ry = Fixed(inv(1, 1));
+  const cv::Mat* mask = job.draw_mask;
+  const int overlay = mask && !mask->empty() ? job.overlay : -1;
+  const int avg = job.zoom == 50 ? 2 : job.zoom == 25 ? 4 : 0;
+
+  auto selected = [&](int64_t qx, int64_t qy) {
+    const int64_t x = qx >> 16, y = qy >> 16;
+    return x >= 0 && y >= 0 && x < W && y < H && mask->ptr<uint8_t>(int(y))[x] != 0;
+  };
+
+  // Window pixels sample the image at their centres; a block average starts
+  // half a block before the centre.
+  const double half = avg / 2.0;
+  struct Span {
+    int xs, xe;
+    int64_t px, py;
+  };
+  std::vector<Span> spans(static_cast<size_t>(ymax - ymin), Span{0, 0, 0, 0});
+  for (int y = ymin; y < ymax; ++y) {
+    const double cy = y + 0.5;
+    double xa, xb;
+    if (!RowSpan(canvas, cy, &xa, &xb)) continue;
+    const int xs = std::max(xmin, static_cast<int>(std::ceil(xa - 0.5)));
+    const int xe = std::min(xmax, static_cast<int>(std::ceil(xb - 0.5)));
+    if (xs >= xe) continue;
+    const double cx = xs + 0.5;
+    spans[y - ymin] = Span{xs, xe, Fixed(inv(0, 0) * cx + inv(0, 1) * cy + inv(0, 2) - half),
+                           Fixed(inv(1, 0) * cx + inv(1, 1) * cy + inv(1, 2) - half)};
+  }
+
+  auto run = [&](int y, int xs, int xe, int64_t px, int64_t py) {
+    uint32_t* out = disp->ptr<uint32_t>(y);
+    if (overlay < 0 && avg == 0) {
+      for (int x = xs; x < xe; ++x, px += dx, py += dy) {
+        const int64_t ix = px >> 16, iy = py >> 16;
+        if (ix >= 0 && iy >= 0 && ix < W && iy < H) out[x] = draw->ptr<uint32_t>(int(iy))[ix];
+      }
+      return;
+    }
+    for (int x = xs; x < xe; ++x, px += dx, py += dy) {
+      const int64_t ix = px >> 16, iy = py >> 16;
+      if (!(ix >= 0 && iy >= 0 && ix < W && iy < H)) continue;
+      TskPixel32 pix;
+      pix.value = avg == 2   ? Average(draw, int(ix), int(iy), 2, 2)
+                  : avg == 4 ? Average(draw, int(ix), int(iy), 4, 4)
+                             : draw->ptr<uint32_t>(int(iy))[ix];
+      if (overlay >= 0) {
+        const uint8_t mv = mask->ptr<uint8_t>(int(iy))[ix];
+        if (mv != 0 && overlay == kTint) {
+          const TskPixel32 top = tskPixel32(255, 0, 0, static_cast<uint8_t>((mv * 100) >> 8));
+          AlphaBlendPixel(&pix, &top, 255, &pix);
+        } else if (mv != 0 && overlay == kOutline) {
+          const bool row_edge = !selected(px - dx, py - dy) || !selected(px + dx, py + dy);
+          const bool col_edge = !row_edge && (!selected(px - rx, py - ry) || !selected(px + rx, py + ry));
+          if (row_edge) pix.value = (iy & 4) ? 0xFFFFFFFFu : 0xFF000000u;
+          if (col_edge) pix.value = (ix & 4) ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+      }
+      out[x] = pix.value;
+    }
+  };
+
+  // Columns in narrow strips: under rotation a window row walks across many
+  // image rows, and a strip keeps the image area it reads small.
+  constexpr int kStrip = 64;
+  for (int tx = xmin; tx < xmax; tx += kStrip) {
+    const int tend = std::min(xmax, tx + kStrip);
+    for (int y = ymin; y < ymax; ++y) {
+      const Span& sp = spans[y - ymin];
+      const int xs = std::max(sp.xs, tx), xe = std::min(sp.xe, tend);
+      if (xs >= xe) continue;
+      const int64_t k = xs - sp.xs;
+      run(y, xs, xe, sp.px + k * dx, sp.py + k * dy);
+    }
+  }
+}
+
+}  // namespace document_detail

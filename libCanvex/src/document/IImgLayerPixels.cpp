@@ -1,0 +1,77 @@
+// Pixel access, composition and growth of a layer (document coordinates).
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFile.h"
+#include "canvex/LayerSynthesizerMG.h"
+
+void IImgLayer::GetPixel(int x, int y, TskPixel32* out) const {
+  if (!m_LayerImage) return;
+  if (x < m_LayerRect.left || x >= m_LayerRect.right || y < m_LayerRect.top || y >= m_LayerRect.bottom) return;
+  m_LayerImage->GetPixel(x - m_LayerRect.left, y - m_LayerRect.top, out);
+}
+
+void IImgLayer::CopyLayerImage(cv::Mat* dst, int dst_x, int dst_y, int src_x, int src_y, int width, int height,
+                               const cv::Mat* mask) const {
+  if (!m_LayerImage || !dst) return;
+  m_LayerImage->GetRangeIplImage(dst, dst_x, dst_y, width, height, src_x - m_LayerRect.left,
+                                 src_y - m_LayerRect.top, mask);
+}
+
+void IImgLayer::CopyLayerImage(IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
+                               int height, const cv::Mat* mask, int mask_x, int mask_y) const {
+  if (!m_LayerImage || !dst) return;
+  dst->ImgBlt(dst_x, dst_y, width, height, m_LayerImage, src_x - m_LayerRect.left, src_y - m_LayerRect.top,
+              IPLEXT_RASTER_CODE_COPY, mask, mask_x, mask_y);
+}
+
+void IImgLayer::BltRectSynthPixel(IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
+                                  int height) const {
+  if (m_Opacity == 0.0 || !m_LayerImage) return;
+  LayerSynthesizerMG::BltSynth(m_LayerSynthFourCC, m_Opacity, dst, dst_x, dst_y, width, height, m_LayerImage,
+                               src_x - m_LayerRect.left, src_y - m_LayerRect.top, nullptr, 0, 0);
+}
+
+void IImgLayer::BltRectSynthPixel(cv::Mat* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
+                                  int height) const {
+  if (m_Opacity == 0.0 || !m_LayerImage) return;
+  LayerSynthesizerMG::BltSynth(m_LayerSynthFourCC, m_Opacity, dst, dst_x, dst_y, width, height, m_LayerImage,
+                               src_x - m_LayerRect.left, src_y - m_LayerRect.top);
+}
+
+void IImgLayer::ExtendLayer() {
+  std::shared_ptr<ImgFile> file = m_ParentFile.lock();
+  if (!file || !m_LayerImage) return;
+  // A private cycle of this layer: no document cycle may run meanwhile.
+  file->LockCycle();
+  LockUpdateData();
+  RECT scratch{0, 0, 0, 0};
+  Update(nullptr, &scratch);
+  ClearUpdateData();
+  UnlockUpdateData();
+
+  const RECT old = m_LayerRect;
+  unsigned sides = 0;
+  if (old.left > 0) {
+    sides |= IplImageExt::EXTEND_LEFT;
+    m_LayerRect.left = 0;
+  }
+  if (old.top > 0) {
+    sides |= IplImageExt::EXTEND_TOP;
+    m_LayerRect.top = 0;
+  }
+  if (sides) m_LayerImage->ExtendImage(old.left > 0 ? old.left : 0, old.top > 0 ? old.top : 0, sides);
+
+  const cv::Size canvas = file->GetImgSize();
+  sides = 0;
+  const int grow_x = canvas.width - old.right;
+  const int grow_y = canvas.height - old.bottom;
+  if (grow_x > 0) {
+    sides |= IplImageExt::EXTEND_RIGHT;
+    m_LayerRect.right = canvas.width;
+  }
+  if (grow_y > 0) {
+    sides |= IplImageExt::EXTEND_BOTTOM;
+    m_LayerRect.bottom = canvas.height;
+  }
+  if (sides) m_LayerImage->ExtendImage(grow_x > 0 ? grow_x : 0, grow_y > 0 ? grow_y : 0, sides);
+  file->UnlockCycle();
+}

@@ -1,0 +1,80 @@
+// The document's undo and redo lists. This file is the seam for the undo
+// history: the operation factory and the operation kinds live beside it in
+// history/, and only the recording and stepping below belong to the document.
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandle.h"
+#include "document/ImgFileEvents.h"
+
+void ImgFile::ClearHistory() {
+  while (!m_UndoHandles.empty()) {
+    delete m_UndoHandles.back();
+    m_UndoHandles.pop_back();
+  }
+  while (!m_RedoHandles.empty()) {
+    delete m_RedoHandles.back();
+    m_RedoHandles.pop_back();
+  }
+}
+
+bool ImgFile::DoImgFileHandle(ImgFileHandle* handle) {
+  if (!handle) return false;
+  const bool valid = handle->Do(weak_from_this());
+  handle->m_IsValid = valid;
+  bool dropped = false;
+  if (!m_UndoHandles.empty() && m_UndoHandles.size() >= m_NumOfHistory) {
+    delete m_UndoHandles.front();
+    m_UndoHandles.pop_front();
+    dropped = true;
+  }
+  m_UndoHandles.push_back(handle);
+  for (ImgFileHandle* h : m_RedoHandles) delete h;
+  m_RedoHandles.clear();
+  FireEvent([&](ImgFileEventListener* l) {
+    if (dropped) l->OnDeleteOldUndoHandle(1);
+    l->OnAddUndoHandle(handle);
+  });
+  return valid;
+}
+
+void ImgFile::ReleaseImgFileHandle(ImgFileHandle* handle) { delete handle; }
+
+void ImgFile::Undo(int steps) {
+  for (int left = steps; left > 0; --left) {
+    if (m_UndoHandles.size() < static_cast<size_t>(left)) return;
+    ImgFileHandle* h = m_UndoHandles.back();
+    if (h->m_IsValid) h->Undo(weak_from_this());
+    m_UndoHandles.pop_back();
+    m_RedoHandles.push_back(h);
+    FireEvent([&](ImgFileEventListener* l) { l->OnUndoImgFileHandle(h); });
+  }
+}
+
+void ImgFile::Redo(int steps) {
+  for (int left = steps; left > 0; --left) {
+    if (m_RedoHandles.empty()) return;
+    ImgFileHandle* h = m_RedoHandles.back();
+    if (h->m_IsValid) h->Redo(weak_from_this());
+    m_RedoHandles.pop_back();
+    m_UndoHandles.push_back(h);
+    FireEvent([&](ImgFileEventListener* l) { l->OnRedoImgFileHandle(h); });
+  }
+}
+
+void ImgFile::SetNumOfHistory(unsigned int limit) {
+  m_NumOfHistory = limit;
+  if (m_UndoHandles.size() <= limit) return;
+  const int surplus = static_cast<int>(m_UndoHandles.size() - limit);
+  for (int i = 0; i < surplus; ++i) {
+    delete m_UndoHandles.front();
+    m_UndoHandles.pop_front();
+  }
+  FireEvent([&](ImgFileEventListener* l) { l->OnDeleteOldUndoHandle(surplus); });
+}
+
+const ImgFileHandle* ImgFile::GetUndoHandleAt(int i) const {
+  return i >= 0 && static_cast<size_t>(i) < m_UndoHandles.size() ? m_UndoHandles[i] : nullptr;
+}
+
+const ImgFileHandle* ImgFile::GetRedoHandleAt(int i) const {
+  return i >= 0 && static_cast<size_t>(i) < m_RedoHandles.size() ? m_RedoHandles[i] : nullptr;
+}

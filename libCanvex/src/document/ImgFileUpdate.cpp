@@ -1,0 +1,219 @@
+// The document's update cycle: records in, mask and layer tree applied and
+// recomposed, draw and draw-mask images refreshed, display image rebuilt.
+#include <chrono>
+
+#include "canvex/ImgFile.h"
+#include "canvex/ImgLayerGroup.h"
+#include "canvex/ImgMask.h"
+#include "canvex/OutputError.h"
+#include "document/DisplayImage.h"
+#include "document/ImgFileEvents.h"
+#include "document/RectOps.h"
+#include "tesselkit/TskRaster.h"
+
+using namespace document_detail;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+const TskPixel32 kCheckerWhite = tskPixel32(255, 255, 255, 255);
+const TskPixel32 kCheckerGrey = tskPixel32(100, 100, 100, 255);
+
+}  // namespace
+
+_UPDATE_DATA* ImgFile::CreateUpdateData() const {
+  auto* d = new _UPDATE_DATA();
+  d->update_flag = UPDATE_FLAG_FILE;
+  return d;
+}
+
+void ImgFile::PushUpdateData(_UPDATE_DATA* data) {
+  if (!data) return;
+  {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
+    if (!m_AcceptUpdateData) {  // closed: nothing will consume it
+      delete data;
+      return;
+    }
+    m_IncomingUpdateData.push_back(data);
+  }
+  FireEvent([&](ImgFileEventListener* l) { l->OnPushUpdateData(data); });
+}
+
+void ImgFile::LockUpdateData() {
+  LockCycle();
+  {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    if (m_RootLayerGroup) m_RootLayerGroup->LockUpdateData();
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[5]);
+    if (m_SelectMask) m_SelectMask->LockUpdateData();
+  }
+  std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
+  m_ProcessingUpdateData.swap(m_IncomingUpdateData);
+}
+
+void ImgFile::ClearUpdateData() {
+  {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    if (m_RootLayerGroup) m_RootLayerGroup->ClearUpdateData();
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[5]);
+    if (m_SelectMask) m_SelectMask->ClearUpdateData();
+  }
+  std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
+  for (auto* d : m_ProcessingUpdateData) delete d;
+  m_ProcessingUpdateData.clear();
+}
+
+void ImgFile::UnlockUpdateData() {
+  {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    if (m_RootLayerGroup) m_RootLayerGroup->UnlockUpdateData();
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[5]);
+    if (m_SelectMask) m_SelectMask->UnlockUpdateData();
+  }
+  UnlockCycle();
+}
+
+bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
+  const RECT canvas{0, 0, m_ImgSize.width, m_ImgSize.height};
+  bool whole = false, changed = false, has_a = false;
+  RECT A{0, 0, 0, 0};
+  {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
+    for (_UPDATE_DATA* d : m_ProcessingUpdateData) {
+      if (d->update_flag == UPDATE_FLAG_NONE) continue;
+      d->rect = RectAnd(d->rect, canvas);
+      if (d->update_flag != UPDATE_FLAG_FILE) {
+        OutputError::PushLog(LOG_LEVEL_1, "ImgFile::Update() unknown update_flag");
+        continue;
+      }
+      if (d->whole_area) {
+        whole = true;
+      } else if (!whole) {
+        A = has_a ? RectOr(A, d->rect) : d->rect;
+        has_a = true;
+        changed = true;
+      }
+    }
+  }
+  if (whole) {
+    A = canvas;
+    has_a = true;
+    changed = true;
+    std::lock_guard<std::recursive_mutex> g(m_Locks[2]);
+    if (m_DisplayImg) m_DisplayImg->setTo(cv::Scalar(m_BGColor.b, m_BGColor.g, m_BGColor.r, m_BGColor.a));
+  }
+  if (clip && has_a) A = RectAnd(A, *clip);
+
+  // Mask stage, then the draw-mask copy: layer edits of this cycle are
+  // applied through the new selection.
+  Clock::time_point t0 = Clock::now();
+  RECT M{0, 0, 0, 0};
+  bool mask_changed = false;
+  std::shared_ptr<ImgMask> mask;
+  {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[5]);
+    mask = m_SelectMask;
+    if (mask && mask->Update(clip, &M)) {
+      mask_changed = true;
+      M = RectAnd(M, canvas);
+      A = has_a ? RectOr(A, M) : M;
+      has_a = true;
+      changed = true;
+      if (clip) M = RectAnd(M, *clip);
+    }
+  }
+  Clock::time_point t1 = Clock::now();
+  m_MaskUpdateTime = Ms(t0, t1);
+  if (mask_changed && !RectEmpty(M)) {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[1]);
+    if (m_DrawMaskImg && mask->GetMaskImage()) {
+      RECT mr;
+      mask->GetMaskRect(&mr);
+      mask->GetMaskImage()->GetRangeIplImage(m_DrawMaskImg.get(), M.left, M.top, RectW(M), RectH(M),
+                                             M.left - mr.left, M.top - mr.top);
+    }
+  }
+  Clock::time_point t2 = Clock::now();
+  m_DrawMaskImgUpdateTime = Ms(t1, t2);
+
+  // Layer stage, then the draw image over the checkerboard.
+  RECT L{0, 0, 0, 0};
+  bool layers_changed = false;
+  std::shared_ptr<ImgLayerGroup> root;
+  {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    root = m_RootLayerGroup;
+    if (root && root->Update(clip, &L)) {
+      layers_changed = true;
+      L = RectAnd(L, canvas);
+      A = has_a ? RectOr(A, L) : L;
+      has_a = true;
+      changed = true;
+      if (clip) L = RectAnd(L, *clip);
+    }
+  }
+  Clock::time_point t3 = Clock::now();
+  m_LayerUpdateTime = Ms(t2, t3);
+  if (layers_changed && !RectEmpty(L)) {
+    std::lock_guard<std::recursive_mutex> g(m_Locks[0]);
+    if (m_DrawImg) {
+      CheckerImageRect(m_DrawImg.get(), kCheckerWhite, kCheckerGrey, 5, &L);
+      root->BltRectSynthPixel(m_DrawImg.get(), L.left, L.top, L.left, L.top, RectW(L), RectH(L));
+    }
+  }
+  Clock::time_point t4 = Clock::now();
+  m_DrawImgUpdateTime = Ms(t3, t4);
+
+  if (clip && has_a) A = RectAnd(A, *clip);
+  if (!changed) return false;
+  UpdateDisplayImage(&A);
+  m_DisplayImgUpdateTime = Ms(t4, Clock::now());
+  FireEvent([](ImgFileEventListener* l) { l->OnUpdateImgFile(); });
+  return true;
+}
+
+void ImgFile::UpdateDisplayImage(const RECT* area) {
+  if (!area) return;
+  const ViewState view = GetViewState();  // taken before the display lock
+  std::lock_guard<std::recursive_mutex> g(m_Locks[2]);
+  if (!m_DisplayImg || !view.has_matrix) return;
+  DisplayJob job;
+  job.draw = m_DrawImg.get();
+  job.draw_mask = m_DrawMaskImg.get();
+  job.display = m_DisplayImg.get();
+  job.matrix = view.matrix;
+  job.zoom = view.size;
+  job.overlay = GetMaskState() == MASK_STATE_EXIST ? m_MaskDrawType : -1;
+  if (job.overlay != MASK_DRAW_TYPE_TINT && job.overlay != MASK_DRAW_TYPE_OUTLINE) job.overlay = -1;
+  RenderDisplayArea(job, *area);
+}
+
+void ImgFile::UpdateMaskImage(const RECT* area) {
+  if (!area || RectEmpty(*area) || !m_SelectMask) return;
+  std::lock_guard<std::recursive_mutex> g(m_Locks[1]);
+  if (!m_DrawMaskImg || !m_SelectMask->GetMaskImage()) return;
+  m_SelectMask->GetMaskImage()->GetRangeIplImage(m_DrawMaskImg.get(), area->left, area->top, RectW(*area),
+                                                 RectH(*area), area->left, area->top);
+}
+
+void ImgFile::UpdateDrawImage(const RECT* area) {
+  if (!area || RectEmpty(*area)) return;
+  std::shared_ptr<ImgLayerGroup> root = GetRootLayerGroup();
+  std::lock_guard<std::recursive_mutex> g(m_Locks[0]);
+  if (!m_DrawImg || !root) return;
+  CheckerImageRect(m_DrawImg.get(), kCheckerWhite, kCheckerGrey, 5, area);
+  root->BltRectSynthPixel(m_DrawImg.get(), area->left, area->top, area->left, area->top, RectW(*area),
+                          RectH(*area));
+}

@@ -1,0 +1,185 @@
+#include "canvex/ImgMask.h"
+
+#include <cstring>
+
+#include "canvex/MaskSynthesizerMG.h"
+#include "canvex/OutputError.h"
+#include "canvex/SynthFourCC.h"
+#include "document/EditNodeBackup.h"
+#include "document/EditQueueSet.h"
+#include "document/RectOps.h"
+
+using namespace document_detail;
+
+ImgMask::ImgMask(std::weak_ptr<ImgFile> file)
+    : m_pFile(std::move(file)), m_EditQueues(std::make_shared<EditQueueSet>()) {}
+
+ImgMask::~ImgMask() { End(); }
+
+void ImgMask::Init(const RECT* rect) {
+  if (m_Inited) return;
+  m_EditQueues->DropAll();
+  {
+    std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
+    for (auto* d : m_ProcessingUpdateData) delete d;
+    for (auto* d : m_IncomingUpdateData) delete d;
+    m_ProcessingUpdateData.clear();
+    m_IncomingUpdateData.clear();
+  }
+  m_MaskRect = *rect;
+  delete m_pMaskImg;
+  m_pMaskImg = new IplImageExt();
+  m_pMaskImg->Init(RectW(m_MaskRect), RectH(m_MaskRect), 8, 1);
+  m_MaskState = MASK_STATE_EMPTY;
+  m_Inited = true;
+}
+
+void ImgMask::End() {
+  if (!m_Inited) return;
+  m_EditQueues->DropAll();
+  {
+    std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
+    for (auto* d : m_ProcessingUpdateData) delete d;
+    for (auto* d : m_IncomingUpdateData) delete d;
+    m_ProcessingUpdateData.clear();
+    m_IncomingUpdateData.clear();
+  }
+  delete m_pMaskImg;
+  m_pMaskImg = nullptr;
+  m_Inited = false;
+}
+
+void ImgMask::LockUpdateData() {
+  std::lock_guard<std::recursive_mutex> q(m_EditQueues->cs);
+  std::lock_guard<std::recursive_mutex> d(m_UpdateDataCS);
+  m_EditQueues->Swap();
+  m_ProcessingUpdateData.swap(m_IncomingUpdateData);
+}
+
+void ImgMask::ClearUpdateData() {
+  m_EditQueues->Finish();
+  std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
+  for (auto* d : m_ProcessingUpdateData) delete d;
+  m_ProcessingUpdateData.clear();
+}
+
+_UPDATE_DATA* ImgMask::CreateUpdateData() const {
+  auto* d = new _UPDATE_DATA();
+  d->update_flag = UPDATE_FLAG_MASK;
+  return d;
+}
+
+void ImgMask::PushUpdateData(_UPDATE_DATA* data) {
+  if (!data) return;
+  std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
+  m_IncomingUpdateData.push_back(data);
+}
+
+bool ImgMask::Update(const RECT* clip, RECT* out) {
+  RECT area{0, 0, 0, 0};
+  bool found = false;
+  {
+    std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
+    if (m_ProcessingUpdateData.empty()) return false;
+    for (const _UPDATE_DATA* d : m_ProcessingUpdateData) {
+      if (d->update_flag == UPDATE_FLAG_NONE) continue;
+      if (d->update_flag != UPDATE_FLAG_MASK) {
+        OutputError::PushLog(LOG_LEVEL_1, "ImgMask::Update() unknown update_flag");
+        continue;
+      }
+      if (d->whole_area) {
+        area = m_MaskRect;
+        found = true;
+        break;
+      }
+      area = found ? RectOr(area, d->rect) : d->rect;
+      found = true;
+    }
+  }
+  // Records that name no area change nothing.
+  if (!found) return false;
+  if (clip) area = RectAnd(area, *clip);
+  UpdateEditNode(&area);
+  UpdateMaskState();
+  if (out) *out = area;
+  return true;
+}
+
+void ImgMask::UpdateEditNode(const RECT* area) {
+  std::lock_guard<std::recursive_mutex> g(m_EditQueues->cs);
+  for (EditQueueNode& e : m_EditQueues->Processing()) {
+    if (!e.m_pNode || e.m_pNode->m_NodeType != EDIT_NODE_TYPE_EDIT) continue;
+    auto* node = static_cast<EditNode*>(e.m_pNode);
+    if (e.m_Kind == EDIT_QUEUE_ADD) {
+      AddEditNode(node, area);
+    } else if (e.m_Kind == EDIT_QUEUE_SUB) {
+      SubEditNode(node, area);
+    }
+  }
+}
+
+void ImgMask::AddEditNode(EditNode* node, const RECT* area) {
+  if (!node || !m_pMaskImg) return;
+  const RECT r = area ? RectAnd(*area, node->m_BltRect) : node->m_BltRect;
+  if (RectEmpty(r)) return;
+  const int w = RectW(r), h = RectH(r);
+  const int nx = r.left - node->m_NodeRect.left, ny = r.top - node->m_NodeRect.top;
+  const int mx = r.left - m_MaskRect.left, my = r.top - m_MaskRect.top;
+  if (!node->m_IsFixed) {
+    CopyToEditNodeBackup(&node->m_BackupImg, nx, ny, w, h, m_pMaskImg, mx, my, &node->m_BackupMarkImg, nx, ny);
+    MarkEditNodeBackup(&node->m_BackupMarkImg, nx, ny, w, h, &node->m_OverImg, nx, ny);
+  }
+  MaskSynthesizerMG::BlendSynth(node->m_SynthFourCC, 1.0, m_pMaskImg, mx, my, w, h, &node->m_BackupImg, nx, ny,
+                                &node->m_OverImg, nx, ny, nullptr, 0, 0);
+}
+
+void ImgMask::SubEditNode(EditNode* node, const RECT* area) {
+  if (!node || !m_pMaskImg) return;
+  const RECT r = area ? RectAnd(*area, node->m_BltRect) : node->m_BltRect;
+  if (RectEmpty(r)) return;
+  const int nx = r.left - node->m_NodeRect.left, ny = r.top - node->m_NodeRect.top;
+  m_pMaskImg->ImgBlt(r.left - m_MaskRect.left, r.top - m_MaskRect.top, RectW(r), RectH(r), &node->m_BackupImg, nx,
+                     ny, IPLEXT_RASTER_CODE_MASK_COPY, &node->m_BackupMarkImg, nx, ny);
+}
+
+void ImgMask::UpdateMaskState() {
+  m_MaskState = m_pMaskImg && !m_pMaskImg->IsFillZeroMask() ? MASK_STATE_EXIST : MASK_STATE_EMPTY;
+}
+
+EditNode* ImgMask::CreateEditNode(const RECT* rect) const {
+  auto* node = new EditNode();
+  if (m_pMaskImg) {
+    node->m_OverImg.InitToEqualSize(m_pMaskImg, 8, 1);
+    node->m_BackupImg.InitToEqualSize(m_pMaskImg, 8, 1);
+    node->m_BackupMarkImg.InitToEqualSize(m_pMaskImg, 8, 1);
+  }
+  node->m_NodeRect = m_MaskRect;
+  node->m_BltRect = rect ? RectAnd(*rect, m_MaskRect) : m_MaskRect;
+  node->m_SynthFourCC = SYNTH_FOURCC_ADD;
+  node->m_IsFixed = false;
+  return node;
+}
+
+void ImgMask::DestroyEditNode(EditNode* node) { delete node; }
+
+void ImgMask::PushAddEditNodeQueue(EditNode* node) { m_EditQueues->Push(node, EDIT_QUEUE_ADD); }
+
+void ImgMask::PushSubEditNodeQueue(EditNode* node) { m_EditQueues->Push(node, EDIT_QUEUE_SUB); }
+
+void ImgMask::GetName(char* buf) const { std::memcpy(buf, m_Name.c_str(), m_Name.size() + 1); }
+
+void ImgMask::GetMaskData(int x, int y, unsigned char* value) const {
+  if (!m_pMaskImg) return;
+  if (x < m_MaskRect.left || x >= m_MaskRect.right || y < m_MaskRect.top || y >= m_MaskRect.bottom) return;
+  m_pMaskImg->GetMaskData(x - m_MaskRect.left, y - m_MaskRect.top, value);
+}
+
+void ImgMask::ResourceLock(unsigned int type) const {
+  if (type == 1u) m_UpdateDataCS.lock();
+  if (type == 2u) m_EditQueues->cs.lock();
+}
+
+void ImgMask::ResourceUnlock(unsigned int type) const {
+  if (type == 1u) m_UpdateDataCS.unlock();
+  if (type == 2u) m_EditQueues->cs.unlock();
+}

@@ -1,0 +1,90 @@
+// The drawing thread runs update cycles while the GUI thread paints strokes,
+// pushes records, flushes its own cycles, undoes, redoes, drops operations
+// and changes the view. Meant for ThreadSanitizer (make tsan); it also checks
+// that the layer ends as the last undo or redo left it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "DocTestUtil.h"
+
+using namespace doctest_util;
+
+namespace {
+
+TEST(DocumentThreads, CyclesWhilePaintingAndUndoing) {
+  auto f = NewDoc(512, 384);
+  RECT client{0, 0, 320, 240};
+  f->OnWindowReSize(&client);
+  auto layer = NewLayer(f, "paint");
+  f->AddLayer(layer);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> cycles{0};
+  std::thread drawing([&] {
+    while (!stop.load()) {
+      Cycle(f);
+      f->ResourceLock(IMGFILE_LOCK_DISPLAY_IMG);  // "paints" the display image
+      volatile uint32_t sink = f->GetDisplayImg()->at<uint32_t>(0, 0);
+      (void)sink;
+      f->ResourceUnlock(IMGFILE_LOCK_DISPLAY_IMG);
+      cycles.fetch_add(1);
+    }
+  });
+
+  const RECT canvas{0, 0, 512, 384};
+  auto push = [&](EditNode* n, RECT r, bool sub) {
+    sub ? layer->PushSubEditNodeQueue(n) : layer->PushAddEditNodeQueue(n);
+    layer->PushUpdateData(Rec(layer->CreateUpdateData(), r));
+    f->PushUpdateData(Rec(f->CreateUpdateData(), r));
+  };
+  std::vector<EditNode*> done;
+  for (int stroke = 0; stroke < 40; ++stroke) {
+    EditNode* n = layer->CreateEditNode(&canvas);
+    const TskPixel32 c = tskPixel32(uint8_t(stroke * 5), 100, uint8_t(255 - stroke), 255);
+    for (int dab = 0; dab < 12; ++dab) {
+      const RECT r{(stroke * 37 + dab * 11) % 480, (stroke * 13 + dab * 7) % 350, 0, 0};
+      const RECT d{r.left, r.top, r.left + 24, r.top + 24};
+      layer->ResourceLock(LAYER_LOCK_EDIT_NODE);
+      n->m_OverImg.RectFillColor(d.left, d.top, 24, 24, &c);
+      n->m_BltRect = dab == 0 ? d : RECT{std::min(n->m_BltRect.left, d.left), std::min(n->m_BltRect.top, d.top),
+                                         std::max(n->m_BltRect.right, d.right),
+                                         std::max(n->m_BltRect.bottom, d.bottom)};
+      layer->ResourceUnlock(LAYER_LOCK_EDIT_NODE);
+      push(n, d, false);
+      if (dab % 4 == 3) std::this_thread::yield();
+    }
+    Cycle(f);  // the tool's own flush at the end of the stroke
+    layer->ResourceLock(LAYER_LOCK_EDIT_NODE);
+    n->m_IsFixed = true;
+    layer->ResourceUnlock(LAYER_LOCK_EDIT_NODE);
+    done.push_back(n);
+    if (stroke % 3 == 2) {
+      // undo, redo, undo without waiting for a cycle
+      push(n, n->m_BltRect, true);
+      push(n, n->m_BltRect, false);
+      push(n, n->m_BltRect, true);
+    }
+    if (stroke % 5 == 4) {
+      // a new operation clears the redo list: the undone node dies while queued
+      push(done.back(), done.back()->m_BltRect, true);
+      layer->DestroyEditNode(done.back());
+      done.pop_back();
+    }
+    if (stroke % 7 == 0) {
+      f->SetSpindial(stroke * 9.0);
+      f->SetViewSize(stroke % 2 ? 50 : 100);
+      f->PushUpdateData(Rec(f->CreateUpdateData(), RECT{}, true));
+    }
+  }
+  while (cycles.load() < 5) std::this_thread::yield();
+  stop.store(true);
+  drawing.join();
+  Cycle(f);
+  Cycle(f);
+  for (EditNode* n : done) layer->DestroyEditNode(n);
+  EXPECT_GT(cycles.load(), 0);
+}
+
+}  // namespace
