@@ -1,0 +1,112 @@
+#include "engine/CodecImage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/FileSystem.h"
+
+namespace cx::codec {
+
+namespace {
+
+// The factor that maps the depth's full range onto 0..255.
+double ScaleTo8Bit(int depth) {
+  switch (depth) {
+    case CV_16U: return 255.0 / 65535.0;
+    case CV_16S: return 255.0 / 32767.0;
+    case CV_32S: return 255.0 / 2147483647.0;
+    case CV_32F:
+    case CV_64F:
+    case CV_16F: return 255.0;  // floating point images hold 0..1
+    default: return 1.0;
+  }
+}
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = platform::SplitPath(path).ext;
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+bool KeepsAlpha(std::string_view ext) {
+  return ext == ".png" || ext == ".tif" || ext == ".tiff" || ext == ".webp";
+}
+
+cv::Mat OverWhite(const cv::Mat& bgra) {
+  cv::Mat bgr(bgra.size(), CV_8UC3);
+  for (int y = 0; y < bgra.rows; ++y) {
+    const cv::Vec4b* in = bgra.ptr<cv::Vec4b>(y);
+    cv::Vec3b* out = bgr.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < bgra.cols; ++x) {
+      const int a = in[x][3];
+      for (int c = 0; c < 3; ++c) out[x][c] = static_cast<unsigned char>((in[x][c] * a + 255 * (255 - a) + 127) / 255);
+    }
+  }
+  return bgr;
+}
+
+}  // namespace
+
+cv::Mat ToBGRA8(const cv::Mat& decoded) {
+  if (decoded.empty()) return cv::Mat();
+  cv::Mat img8;
+  if (decoded.depth() == CV_8U) {
+    img8 = decoded;
+  } else if (decoded.depth() == CV_8S) {
+    decoded.convertTo(img8, CV_8U, 2.0);
+  } else {
+    decoded.convertTo(img8, CV_8U, ScaleTo8Bit(decoded.depth()));
+  }
+  cv::Mat out;
+  switch (img8.channels()) {
+    case 1:
+      cv::cvtColor(img8, out, cv::COLOR_GRAY2BGRA);
+      break;
+    case 2: {  // grey and alpha
+      cv::Mat ch[2];
+      cv::split(img8, ch);
+      cv::merge(std::vector<cv::Mat>{ch[0], ch[0], ch[0], ch[1]}, out);
+      break;
+    }
+    case 3:
+      cv::cvtColor(img8, out, cv::COLOR_BGR2BGRA);
+      break;
+    case 4:
+      out = img8.clone();
+      break;
+    default:
+      return cv::Mat();
+  }
+  return out;
+}
+
+cv::Mat DecodeToBGRA(const std::string& path) {
+  try {
+    return ToBGRA8(cv::imread(path, cv::IMREAD_UNCHANGED));
+  } catch (const cv::Exception&) {
+    return cv::Mat();
+  }
+}
+
+bool EncodeForPath(const std::string& path, const cv::Mat& bgra, std::vector<unsigned char>& out) {
+  if (bgra.empty() || bgra.type() != CV_8UC4) return false;
+  const std::string ext = LowerExtension(path);
+  if (ext.empty()) return false;
+  try {
+    if (!cv::haveImageWriter("x" + ext)) return false;
+    std::vector<unsigned char> bytes;
+    const bool ok = KeepsAlpha(ext) ? cv::imencode(ext, bgra, bytes) : cv::imencode(ext, OverWhite(bgra), bytes);
+    if (!ok || bytes.empty()) return false;
+    out.swap(bytes);
+    return true;
+  } catch (const cv::Exception&) {
+    return false;
+  }
+}
+
+}  // namespace cx::codec

@@ -1,0 +1,28 @@
+#pragma once
+// Single-layer image files through OpenCV's codecs, for the files no
+// document format claims: decoding into the document's pixel form and
+// encoding a composed document for the path's extension.
+
+#include <string>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+namespace cx::codec {
+
+// Reads an image file as 8-bit BGRA: deeper images are scaled down to 8 bits
+// (16-bit 65535 -> 255), grey images are expanded (B = G = R), images
+// without alpha become opaque, and an image's own alpha is kept. Empty when
+// the file cannot be decoded.
+cv::Mat DecodeToBGRA(const std::string& path);
+
+// Brings a decoded image of any depth and channel count to 8-bit BGRA.
+cv::Mat ToBGRA8(const cv::Mat& decoded);
+
+// Encodes an 8-bit BGRA image for the path's extension (case ignored). A
+// format that keeps alpha gets the alpha; the others get the image laid over
+// white. False (out untouched) when no codec writes the extension or
+// encoding fails.
+bool EncodeForPath(const std::string& path, const cv::Mat& bgra, std::vector<unsigned char>& out);
+
+}  // namespace cx::codec
