@@ -132,7 +132,7 @@ TEST_F(CXToolMGTest, MissingListWritesTheDefaultAndLoadsTheInstalledTools) {
   EXPECT_EQ(ToolNames(5), std::vector<std::string>{"Tool2"});
   EXPECT_EQ(mg.GetSizeOfToolNode(0), 0);
   // Fourteen listed, two installed: one WARNING for each of the others.
-  EXPECT_EQ(log.Count(LOG_LEVEL_1, "plug-in library not installed: ./data/tool_dll/"), 12u);
+  EXPECT_EQ(log.Count(LOG_LEVEL_1, "error: faild to load dll ./data/tool_dll/"), 12u);
   EXPECT_EQ(log.Count(LOG_LEVEL_2), 0u);
   EXPECT_EQ(mg.GetSelectTool(), nullptr);  // Init selects nothing
   ICXTool* ink = mg.GetCXToolFromName("Tool1");
@@ -164,7 +164,7 @@ TEST_F(CXToolMGTest, GroupsAndToolsInListOrder) {
   EXPECT_EQ(log.Count(LOG_LEVEL_1, "tool config xml: unkown tag wrap"), 1u);
   EXPECT_EQ(log.Count(LOG_LEVEL_1, "tool config xml: tool outside any tool_group: a"), 1u);
   EXPECT_EQ(log.Count(LOG_LEVEL_2, "error: faild to load dll no_export"), 1u);
-  EXPECT_EQ(log.Count(LOG_LEVEL_1, "not installed: missing"), 1u);
+  EXPECT_EQ(log.Count(LOG_LEVEL_1, "error: faild to load dll missing"), 1u);
 
   char buf[256];
   EXPECT_FALSE(mg.GetToolName(3, 0, buf));

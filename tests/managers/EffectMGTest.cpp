@@ -122,7 +122,7 @@ TEST_F(EffectMGTest, MissingListWritesTheDefaultAndListsTheInstalledEffect) {
   EXPECT_EQ(ReadAll(dir.File("effect.xml")), kDefaultEffectList);
   // Missing optional plug-ins are logged, not alerted.
   EXPECT_TRUE(alerts.texts.empty());
-  EXPECT_EQ(log.Count(LOG_LEVEL_1, "plug-in library not installed: ./data/effect_dll/fx_"), 13u);
+  EXPECT_EQ(log.Count(LOG_LEVEL_1, "error: EffectMG::Init() LoadLibrary(), ./data/effect_dll/fx_"), 13u);
   const std::vector<EffectTreeGroup> tree = mg.GetEffectTree();
   std::vector<std::string> names;
   for (const EffectTreeGroup& g : tree) {
@@ -232,7 +232,7 @@ TEST_F(EffectMGTest, BrokenLibrariesAreAlertedAndLeftOut) {
   EXPECT_EQ(alerts.texts[0], "error: EffectMG::Init() GetProcAddress(), GetEffectDisplayNameJa in no_name");
   EXPECT_EQ(mg.GetEffectTree()[0].effects, (std::vector<std::string>{"nc", "nr"}));
   EXPECT_EQ(log.Count(LOG_LEVEL_1, "effect config xml: unkown tag tool"), 1u);
-  EXPECT_EQ(log.Count(LOG_LEVEL_1, "not installed: not_installed"), 1u);
+  EXPECT_EQ(log.Count(LOG_LEVEL_1, "LoadLibrary(), not_installed"), 1u);
   EXPECT_EQ(log.Count(LOG_LEVEL_2, "GetEffectDisplayNameJa in no_name"), 1u);
   EXPECT_EQ(loader.TotalRefs(), 0);
 

@@ -12,7 +12,7 @@ platform::LibraryHandle LoadListedLibrary(const std::string& path, const char* f
   if (lib != nullptr) return lib;
   const std::string reason = loader.LastError();
   if (!platform::PathExists(platform::NativeLibraryPath(path))) {
-    OutputError::PushLog(LOG_LEVEL_1, "plug-in library not installed: ", path.c_str());
+    OutputError::PushLog(LOG_LEVEL_1, failure_text, path.c_str());
     return nullptr;
   }
   if (alert_on_failure) {
