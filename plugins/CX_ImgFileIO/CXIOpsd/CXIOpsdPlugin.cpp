@@ -4,19 +4,20 @@
 #include <cstddef>
 #include <cstring>
 
+#include "canvex/CXPluginExports.h"
+
 namespace {
 
 constexpr char kFilter[] = "PhotoShop(*.psd)|*.psd;*.PSD";
-constexpr int kFileFormatModuleId = 16;
 
 }  // namespace
 
 extern "C" {
 
-int GetCXModule_ID() { return kFileFormatModuleId; }
+int GetCXModule_ID() { return CX_MODULE_ID_IMG_FILE_IO; }
 
 // Copies the file-dialog filter, cut to fit `size` bytes with its terminator.
-void CXIO_GetFilter(char* filter, size_t size) {
+void CXIO_GetFilter(char* filter, std::size_t size) {
   if (filter == nullptr || size == 0) return;
   size_t n = std::strlen(kFilter);
   if (n >= size) n = size - 1;

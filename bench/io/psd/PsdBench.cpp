@@ -1,0 +1,141 @@
+// Saving and loading a 4096 x 4096 document of 10 layers as a Photoshop
+// file, against ImageMagick converting the same file (all its layers) to raw
+// RGBA in its own process. Compare the times of one run with each other.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "PsdReader.h"
+#include "PsdWriter.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+constexpr int kLayers = 10;
+
+// A painted layer: a soft-edged disc of gradient colour with a noisy stroke
+// texture across it, transparent elsewhere.
+psd::PsdLayerRecord PaintedLayer(int k) {
+  psd::PsdLayerRecord rec;
+  rec.name = "layer " + std::to_string(k);
+  rec.rect = {0, 0, kSide, kSide};
+  psd::PsdPlane* planes[4] = {&rec.red, &rec.green, &rec.blue, &rec.alpha};
+  for (psd::PsdPlane* p : planes) p->Reset(kSide, kSide, 0);
+  std::mt19937 rng(k);
+  double cx = kSide * (0.2 + 0.06 * k), cy = kSide * (0.8 - 0.06 * k), radius = kSide * 0.3;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      double d = std::hypot(x - cx, y - cy);
+      if (d > radius) continue;
+      size_t i = static_cast<size_t>(y) * kSide + x;
+      bool stroke = (x / 64 + y / 96 + k) % 5 == 0;
+      uint8_t noise = stroke ? static_cast<uint8_t>(rng() % 8) : 0;
+      rec.red.data[i] = static_cast<uint8_t>((x >> 4) + noise);
+      rec.green.data[i] = static_cast<uint8_t>((y >> 4) + 16 * k);
+      rec.blue.data[i] = static_cast<uint8_t>(((x + y) >> 5) + noise);
+      rec.alpha.data[i] = d > radius - 24 ? static_cast<uint8_t>(255 * (radius - d) / 24) : 255;
+    }
+  }
+  return rec;
+}
+
+struct Fixture {
+  std::string dir;
+  std::string file;
+  psd::PsdDocument doc;
+  ~Fixture() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+Fixture& Shared() {
+  static Fixture f = [] {
+    Fixture x;
+    std::string templ = (std::filesystem::temp_directory_path() / "cx_psd_bench_XXXXXX").string();
+    if (!mkdtemp(templ.data())) std::abort();
+    x.dir = templ;
+    x.file = x.dir + "/doc.psd";
+    x.doc.width = x.doc.height = kSide;
+    for (int k = 0; k < kLayers; ++k) x.doc.records.push_back(PaintedLayer(k));
+    x.doc.merged_red = x.doc.records.back().red;
+    x.doc.merged_green = x.doc.records.back().green;
+    x.doc.merged_blue = x.doc.records.back().blue;
+    x.doc.merged_alpha = x.doc.records.back().alpha;
+    if (!psd::WritePsdFile(x.file, x.doc, nullptr)) std::abort();
+    // The distribution's policy keeps ImageMagick's pixel cache far below
+    // eleven 4096 x 4096 frames; this folder's policy lifts the limits.
+    FILE* policy = std::fopen((x.dir + "/policy.xml").c_str(), "w");
+    std::fputs(
+        "<policymap>\n"
+        "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
+        "  <policy domain=\"resource\" name=\"area\" value=\"4GP\"/>\n"
+        "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+        "</policymap>\n",
+        policy);
+    std::fclose(policy);
+    return x;
+  }();
+  return f;
+}
+
+void BM_PsdSave(benchmark::State& state) {
+  Fixture& f = Shared();
+  std::string out = f.dir + "/saved.psd";
+  for (auto _ : state) {
+    if (!psd::WritePsdFile(out, f.doc, nullptr)) state.SkipWithError("write failed");
+  }
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
+}
+BENCHMARK(BM_PsdSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PsdLoad(benchmark::State& state) {
+  Fixture& f = Shared();
+  psd::PsdReadOptions options;
+  options.merged = psd::PsdMergedImage::kWhenNoLayers;
+  for (auto _ : state) {
+    psd::PsdDocument doc;
+    psd::PsdReadResult result;
+    if (!psd::ReadPsdFile(f.file, doc, result, options)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(doc.records.data());
+  }
+}
+BENCHMARK(BM_PsdLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The reference: ImageMagick reading every layer of the same file and
+// writing them as raw RGBA, as a whole process.
+void BM_ImageMagickConvertToRaw(benchmark::State& state) {
+  Fixture& f = Shared();
+  std::string command = "MAGICK_CONFIGURE_PATH='" + f.dir + "' convert '" + f.file +
+                        "' -depth 8 'RGBA:" + f.dir + "/out.rgba' 2>/dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("ImageMagick convert failed");
+  }
+  std::filesystem::remove(f.dir + "/out.rgba");
+}
+BENCHMARK(BM_ImageMagickConvertToRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ImageMagick converting only the merged image ("[0]").
+void BM_ImageMagickConvertMergedToRaw(benchmark::State& state) {
+  Fixture& f = Shared();
+  std::string command = "MAGICK_CONFIGURE_PATH='" + f.dir + "' convert '" + f.file +
+                        "[0]' -depth 8 'RGBA:" + f.dir + "/out.rgba' 2>/dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("ImageMagick convert failed");
+  }
+  std::filesystem::remove(f.dir + "/out.rgba");
+}
+BENCHMARK(BM_ImageMagickConvertMergedToRaw)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+}  // namespace
