@@ -14,16 +14,28 @@ namespace {
 constexpr int kTint = 0;
 constexpr int kOutline = 1;
 
+// Sum of B, G, R over the n x n block at (ix, iy), rows and columns clamped
+// to the image, each sum shifted right by `shift`; alpha 255.
 inline uint32_t Average(const cv::Mat* img, int ix, int iy, int n, int shift) {
   unsigned b = 0, g = 0, r = 0;
-  for (int j = 0; j < n; ++j) {
-    const int y = std::min(iy + j, img->rows - 1);
-    const uint8_t* row = img->ptr<uint8_t>(y);
-    for (int i = 0; i < n; ++i) {
-      const uint8_t* p = row + std::min(ix + i, img->cols - 1) * 4;
-      b += p[0];
-      g += p[1];
-      r += p[2];
+  if (ix + n <= img->cols && iy + n <= img->rows) {
+    const uint8_t* row = img->ptr<uint8_t>(iy) + ix * 4;
+    for (int j = 0; j < n; ++j, row += img->step[0]) {
+      for (int i = 0; i < n; ++i) {
+        b += row[i * 4];
+        g += row[i * 4 + 1];
+        r += row[i * 4 + 2];
+      }
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      const uint8_t* row = img->ptr<uint8_t>(std::min(iy + j, img->rows - 1));
+      for (int i = 0; i < n; ++i) {
+        const uint8_t* p = row + std::min(ix + i, img->cols - 1) * 4;
+        b += p[0];
+        g += p[1];
+        r += p[2];
+      }
     }
   }
   return (b >> shift) | ((g >> shift) << 8) | ((r >> shift) << 16) | 0xFF000000u;
@@ -130,9 +142,13 @@ void RenderDisplayArea(const DisplayJob& job, const RECT& area) {
       const int64_t ix = px >> 16, iy = py >> 16;
       if (!(ix >= 0 && iy >= 0 && ix < W && iy < H)) continue;
       TskPixel32 pix;
-      pix.value = avg == 2   ? Average(draw, int(ix), int(iy), 2, 2)
-                  : avg == 4 ? Average(draw, int(ix), int(iy), 4, 4)
-                             : draw->ptr<uint32_t>(int(iy))[ix];
+      if (avg == 2) {
+        pix.value = Average(draw, int(ix), int(iy), 2, 2);
+      } else if (avg == 4) {
+        pix.value = Average(draw, int(ix), int(iy), 4, 4);
+      } else {
+        pix.value = draw->ptr<uint32_t>(int(iy))[ix];
+      }
       if (overlay >= 0) {
         const uint8_t mv = mask->ptr<uint8_t>(int(iy))[ix];
         if (mv != 0 && overlay == kTint) {
