@@ -13,6 +13,7 @@
 #include "canvex/CXBrushMG.h"
 #include "canvex/CXEMBrush.h"
 #include "canvex/CXImgBrush.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -172,6 +173,23 @@ TEST_F(BrushManager, NamesWithMarkupSurvive) {
   ASSERT_EQ(again->GetBrushGroupSize(), 1);
   EXPECT_STREQ(again->GetSelectBrushGroup()->GetName(), "a\"b&c<d>");
   EXPECT_STREQ(again->GetBrushAtIndex(0)->GetName(), "x\"&<'y");
+}
+
+TEST_F(BrushManager, OlderListsInCp932AreReadAsUtf8) {
+  std::string group, brush;
+  ASSERT_TRUE(platform::Utf8ToCp932("プリセット", group));
+  ASSERT_TRUE(platform::Utf8ToCp932("ソフト円ブラシ3", brush));
+  WriteList("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<cxbrush>\r\n  <brush_group name=\"" + group +
+            "\">\r\n    <brush type=\"em\" name=\"" + brush + "\" radius=\"3\">\r\n    </brush>\r\n" +
+            "  </brush_group>\r\n</cxbrush>\r\n");
+  auto mg = Start();
+  ASSERT_EQ(mg->GetBrushSize(), 1);
+  EXPECT_STREQ(mg->GetSelectBrushGroup()->GetName(), "プリセット");
+  EXPECT_STREQ(mg->GetBrushAtIndex(0)->GetName(), "ソフト円ブラシ3");
+  mg->GetBrushAtIndex(0)->SetName("two\nlines\tand tab");
+  mg->End();
+  auto again = Start();
+  EXPECT_STREQ(again->GetBrushAtIndex(0)->GetName(), "two\nlines\tand tab");
 }
 
 TEST_F(BrushManager, ReadingRules) {

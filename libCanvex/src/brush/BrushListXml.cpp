@@ -8,6 +8,7 @@
 #include <tinyxml2.h>
 
 #include "brush/BrushText.h"
+#include "engine/XmlListText.h"
 #include "canvex/CXAtomicFile.h"
 #include "canvex/CXBrushMG.h"
 #include "canvex/CXEMBrush.h"
@@ -43,7 +44,7 @@ class CXBrushXmlVisitor : public tinyxml2::XMLVisitor {
     if (std::strcmp(name, "brush_group") == 0) {
       group_ = CreateCXBrushGroup();
       const char* n = e.Attribute("name");
-      group_->SetName(n ? n : "");
+      group_->SetName(cx::xmllist::NameFromList(n ? n : "").c_str());
       mg_->AddBrushGroup(group_);
     } else if (std::strcmp(name, "brush") == 0) {
       EnterBrush(e);
@@ -91,7 +92,7 @@ class CXBrushXmlVisitor : public tinyxml2::XMLVisitor {
       brush_ = CreateCXImgBrush();
     if (!brush_) return;
     const char* n = e.Attribute("name");
-    brush_->SetName(n ? n : "");
+    brush_->SetName(cx::xmllist::NameFromList(n ? n : "").c_str());
     int radius = 1;
     if (!ParseBrushListInt(e.Attribute("radius"), &radius)) radius = 1;
     brush_->SetOrgRadius(radius);

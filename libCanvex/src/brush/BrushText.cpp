@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/XmlListText.h"
+
 namespace cxbrush {
 
 std::string CutUtf8(const char* text, std::size_t max_bytes) {
@@ -14,20 +16,7 @@ std::string CutUtf8(const char* text, std::size_t max_bytes) {
   return std::string(text, n);
 }
 
-std::string XmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c; break;
-    }
-  }
-  return out;
-}
+std::string XmlEscape(const std::string& text) { return cx::xmllist::EscapeAttribute(text); }
 
 void WriteIndent(FILE* fp, int level) {
   for (int i = 0; i < level; ++i) std::fputs("  ", fp);

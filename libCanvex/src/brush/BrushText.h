@@ -11,7 +11,8 @@ namespace cxbrush {
 // not fit whole.
 std::string CutUtf8(const char* text, std::size_t max_bytes);
 
-// The text with &, <, > and " turned into entities, for an attribute value.
+// The text as an attribute value: &, <, >, " and control characters become
+// references, so any name reads back as it was written.
 std::string XmlEscape(const std::string& text);
 
 // Writes (level * 2) blanks.
