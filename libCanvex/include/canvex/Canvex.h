@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core/types.hpp>
+
 #include "canvex/CXBrushMG.h"
 #include "canvex/CXKeyMap.h"
 #include "canvex/CXPaletteMG.h"
@@ -33,8 +35,10 @@
 #include "canvex/CanvexConfig.h"
 #include "canvex/CanvexEventListener.h"
 #include "canvex/EffectMG.h"
+#include "platform/WinTypes.h"
 #include "tesselkit/TskPixel32.h"
 
+struct _UPDATE_DATA;
 class CXBrush;
 class CXToolGroup;
 class ICXBrushPopupWnd;
@@ -98,6 +102,33 @@ class Canvex {
   // Tells the listeners, then appends the document (no duplicate check).
   void AddImgFile(std::shared_ptr<ImgFile> file);
   std::size_t GetImgFileCount() const { return m_ImgFiles.size(); }
+  // Clears the active document first when it is this one; closes the
+  // document and drops it when it is open.
+  void DeleteImgFile(std::shared_ptr<ImgFile> file);
+
+  // A new document without size or layers (filled in by the caller), added
+  // and made active.
+  std::shared_ptr<ImgFile> CreateNewFile();
+  // A new document of the size with one layer filled with the colour, added
+  // and made active; empty for a size that is not positive.
+  std::shared_ptr<ImgFile> CreateNewFile(int width, int height, const TskPixel32* fill);
+  // Opens a document (native or plug-in format, else an image file through
+  // the codecs), adds it and makes it active; empty when nothing reads it.
+  std::shared_ptr<ImgFile> LoadImgFile(const char* path);
+  // Saves the document (native or plug-in format, else the composed image
+  // through the codecs); false, with an alert, when it could not be written.
+  // The document takes the path only when it was written.
+  bool SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file);
+  bool SaveImgFile(std::shared_ptr<ImgFile> file);
+
+  // The canvas size of the active document; 0 x 0 without one.
+  cv::Size GetNowActiveFileSize() const;
+  // Whether the window point lies on the document's selection; false for an
+  // empty pointer.
+  bool IsOnSelectImage(std::shared_ptr<ImgFile> file, const POINT* point) const;
+  // Gives every open document its own copy of the record; the caller keeps
+  // the original.
+  void PushUpdateDataToAllFile(const _UPDATE_DATA* data);
 
   // --- effects ---
   std::vector<EffectTreeGroup> GetEffectTree() const { return m_EffectMG.GetEffectTree(); }

@@ -6,6 +6,7 @@
 
 #include "canvex/CXCommandMG.h"
 #include "canvex/ICXModule.h"
+#include "canvex/ImgFile.h"
 #include "canvex/OutputError.h"
 
 CanvexEventListener::~CanvexEventListener() = default;
@@ -59,11 +60,13 @@ void Canvex::ExchangeColorFGForBG() {
 void Canvex::SetNumOfHistory(unsigned int n) {
   if (n == m_Config.num_of_history) return;
   m_Config.num_of_history = n;
+  for (const auto& file : m_ImgFiles) file->SetNumOfHistory(n);
 }
 
 void Canvex::SetEditWndBGColor(TskPixel32 color) {
   if (color == m_Config.bg_color) return;
   m_Config.bg_color = color;
+  for (const auto& file : m_ImgFiles) file->SetBGColor(color);
 }
 
 void Canvex::SetActiveFile(std::shared_ptr<ImgFile> file) {

@@ -1,0 +1,191 @@
+// The facade's document operations: closing, creating, loading and saving.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "canvex/Canvex.h"
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandle.h"
+#include "canvex/ImgFileIOMG.h"
+#include "canvex/ImgLayer.h"
+#include "canvex/ImgLayerGroup.h"
+#include "canvex/OutputError.h"
+#include "canvex/SynthFourCC.h"
+#include "canvex/UpdateData.h"
+#include "engine/CodecImage.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+// A history entry that changes nothing and only marks an event (a new
+// document, a loaded file), so the history starts with it.
+class MarkerHandle : public ImgFileHandle {
+ public:
+  explicit MarkerHandle(const char* name) {
+    std::snprintf(m_HandleName, sizeof m_HandleName, "%s", name);
+  }
+  bool Do(std::weak_ptr<ImgFile>) override { return true; }
+  void Redo(std::weak_ptr<ImgFile>) override {}
+  void Undo(std::weak_ptr<ImgFile>) override {}
+};
+
+// An empty canvas-sized layer named after the tree's layer count, in normal
+// mode, inserted and selected: what adding a new layer does, without a
+// history entry.
+std::shared_ptr<ImgLayer> AddCanvasLayer(const std::shared_ptr<ImgFile>& file) {
+  const cv::Size size = file->GetImgSize();
+  std::shared_ptr<ImgLayer> layer = CreateCXImgLayer(file);
+  const RECT rect{0, 0, size.width, size.height};
+  layer->Init(&rect);
+  const std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup();
+  char name[256];
+  std::snprintf(name, sizeof name, "レイヤー%d", root ? root->GetNumOfChildLayers() : 0);
+  layer->SetName(name);
+  layer->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+  file->AddLayer(layer);
+  file->SetSelectLayer(layer);
+  return layer;
+}
+
+void PushWholeLayer(const std::shared_ptr<ImgLayer>& layer) {
+  _UPDATE_DATA* data = layer->CreateUpdateData();
+  data->update_flag = UPDATE_FLAG_LAYER;
+  data->whole_area = true;
+  layer->PushUpdateData(data);
+}
+
+// Runs one update cycle on the calling thread (waiting for a drawing
+// thread's cycle), so the layer tree's images are current.
+void RunUpdateCycle(const std::shared_ptr<ImgFile>& file) {
+  file->LockUpdateData();
+  file->Update(nullptr, nullptr);
+  file->ClearUpdateData();
+  file->UnlockUpdateData();
+}
+
+// The layers composed over transparency (no checkerboard), as the file
+// should hold them.
+cv::Mat ComposeDocument(const std::shared_ptr<ImgFile>& file) {
+  const cv::Size size = file->GetImgSize();
+  if (size.width <= 0 || size.height <= 0) return cv::Mat();
+  RunUpdateCycle(file);
+  cv::Mat out(size, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+  file->ResourceLock(IMGFILE_LOCK_LAYER);
+  if (const std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup()) {
+    root->BltRectSynthPixel(&out, 0, 0, 0, 0, size.width, size.height);
+  }
+  file->ResourceUnlock(IMGFILE_LOCK_LAYER);
+  return out;
+}
+
+bool ValidCanvas(int width, int height) {
+  // The block images address pixels with 32-bit arithmetic.
+  return width > 0 && height > 0 && static_cast<long long>(width) * height <= (1LL << 30);
+}
+
+}  // namespace
+
+void Canvex::DeleteImgFile(std::shared_ptr<ImgFile> file) {
+  OutputError::PushLog(LOG_LEVEL_0, "Canvex::DeleteImgFile()");
+  if (file && file == m_ActiveFile) SetActiveFile(nullptr);
+  const auto it = std::find(m_ImgFiles.begin(), m_ImgFiles.end(), file);
+  if (it == m_ImgFiles.end()) return;
+  (*it)->Close();
+  m_ImgFiles.erase(it);
+}
+
+std::shared_ptr<ImgFile> Canvex::CreateNewFile() {
+  OutputError::PushLog(LOG_LEVEL_0, "Canvex::CreateNewFile()");
+  auto file = std::make_shared<ImgFile>();
+  file->SetBGColor(m_Config.bg_color);
+  AddImgFile(file);
+  SetActiveFile(file);
+  return file;
+}
+
+std::shared_ptr<ImgFile> Canvex::CreateNewFile(int width, int height, const TskPixel32* fill) {
+  OutputError::PushLog(LOG_LEVEL_0, "Canvex::CreateNewFile()");
+  if (!ValidCanvas(width, height)) {
+    OutputError::PushLog(LOG_LEVEL_1, "Canvex::CreateNewFile() invalid size");
+    return nullptr;
+  }
+  auto file = std::make_shared<ImgFile>();
+  if (!file->Init(cv::Size(width, height))) return nullptr;
+  file->SetBGColor(m_Config.bg_color);
+  file->SetNumOfHistory(m_Config.num_of_history);
+  std::shared_ptr<ImgLayer> layer = AddCanvasLayer(file);
+  if (fill != nullptr) layer->RectFillColor(0, 0, width, height, fill);
+  AddImgFile(file);
+  SetActiveFile(file);
+  PushWholeLayer(layer);
+  file->DoImgFileHandle(new MarkerHandle("新規ファイル作成"));
+  return file;
+}
+
+std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
+  OutputError::PushLog(LOG_LEVEL_0, "Canvex::LoadImgFile()");
+  if (path == nullptr || *path == '\0') return nullptr;
+  std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(path);
+  if (file) {
+    file->SetBGColor(m_Config.bg_color);
+    file->SetNumOfHistory(m_Config.num_of_history);
+  } else {
+    const cv::Mat image = cx::codec::DecodeToBGRA(path);
+    if (image.empty() || !ValidCanvas(image.cols, image.rows)) return nullptr;
+    file = std::make_shared<ImgFile>();
+    if (!file->Init(image.size())) return nullptr;
+    file->SetBGColor(m_Config.bg_color);
+    file->SetNumOfHistory(m_Config.num_of_history);
+    std::shared_ptr<ImgLayer> layer = AddCanvasLayer(file);
+    // The image's own alpha is kept: a transparent picture stays transparent.
+    layer->ImgBltToLayer(0, 0, image.cols, image.rows, &image, 0, 0);
+    PushWholeLayer(layer);
+    file->DoImgFileHandle(new MarkerHandle("ファイル読み込み"));
+  }
+  file->SetPath(path);
+  AddImgFile(file);
+  SetActiveFile(file);
+  return file;
+}
+
+bool Canvex::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file) {
+  OutputError::PushLog(LOG_LEVEL_0, "Canvex::SaveAsImgFile()");
+  if (path == nullptr || *path == '\0' || !file) return false;
+  if (ImgFileIOMG::SaveAsImgFile(path, file)) return true;
+
+  std::vector<unsigned char> bytes;
+  const cv::Mat image = ComposeDocument(file);
+  if (!image.empty() && cx::codec::EncodeForPath(path, image, bytes) &&
+      platform::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    file->SetPath(path);
+    return true;
+  }
+  OutputError::Alert("can't save image file: ", path);
+  return false;
+}
+
+bool Canvex::SaveImgFile(std::shared_ptr<ImgFile> file) {
+  if (!file) return false;
+  const std::string path = file->GetPath();
+  return SaveAsImgFile(path.c_str(), file);
+}
+
+cv::Size Canvex::GetNowActiveFileSize() const {
+  return m_ActiveFile ? m_ActiveFile->GetImgSize() : cv::Size(0, 0);
+}
+
+bool Canvex::IsOnSelectImage(std::shared_ptr<ImgFile> file, const POINT* point) const {
+  return file && point && file->IsOnSelectImage(point);
+}
+
+void Canvex::PushUpdateDataToAllFile(const _UPDATE_DATA* data) {
+  if (data == nullptr) return;
+  for (const auto& file : m_ImgFiles) {
+    _UPDATE_DATA* copy = file->CreateUpdateData();
+    *copy = *data;
+    file->PushUpdateData(copy);
+  }
+}

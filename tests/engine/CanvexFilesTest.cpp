@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "TempDir.h"
+#include "canvex/Canvex.h"
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandle.h"
+#include "canvex/ImgLayerGroup.h"
+#include "canvex/LogCapture.h"
+#include "canvex/UpdateData.h"
+
+namespace {
+
+TskPixel32 Px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) { return tskPixel32(b, g, r, a); }
+
+class CanvexFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c_.SetStartDirectory(dir_.path().c_str());
+    ASSERT_TRUE(c_.Init(".\\config.ini", "test_engine", ".\\log"));
+  }
+  void TearDown() override { c_.End(); }
+
+  static TskPixel32 PixelOf(const std::shared_ptr<ImgFile>& f, int x, int y) {
+    TskPixel32 p = Px(1, 2, 3, 4);
+    f->GetLayerAtIndex(0)->GetPixel(x, y, &p);
+    return p;
+  }
+  static std::string UndoName(const std::shared_ptr<ImgFile>& f, int i) {
+    return f->GetUndoHandleAt(i)->m_HandleName;
+  }
+
+  TempDir dir_;
+  LogCapture log_;
+  Canvex c_;
+};
+
+TEST_F(CanvexFilesTest, NewDocumentHasOneFilledLayerAndAHistoryMark) {
+  const TskPixel32 red = Px(0, 0, 255, 255);
+  std::shared_ptr<ImgFile> f = c_.CreateNewFile(4, 3, &red);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(c_.GetActiveFile(), f);
+  EXPECT_EQ(c_.GetImgFileCount(), 1u);
+  EXPECT_EQ(c_.GetNowActiveFileSize(), cv::Size(4, 3));
+  EXPECT_EQ(f->GetLayerSize(), 1);
+  EXPECT_EQ(f->GetSelectLayer().lock(), f->GetLayerAtIndex(0));
+  EXPECT_EQ(PixelOf(f, 3, 2), red);
+  ASSERT_EQ(f->GetUndoHandleSize(), 1u);
+  EXPECT_EQ(UndoName(f, 0), "新規ファイル作成");
+  EXPECT_EQ(f->GetNumOfHistory(), c_.GetNumOfHistory());
+
+  for (auto [w, h] : {std::pair{0, 3}, {4, -1}, {1 << 16, 1 << 16}}) {
+    EXPECT_EQ(c_.CreateNewFile(w, h, &red), nullptr) << w << "x" << h;
+  }
+  EXPECT_EQ(c_.GetImgFileCount(), 1u);
+}
+
+TEST_F(CanvexFilesTest, ImageFilesLoadThroughTheCodecs) {
+  struct Case {
+    const char* name;
+    cv::Mat image;
+    TskPixel32 want;
+  };
+  const Case cases[] = {
+      {"deep.png", cv::Mat(3, 2, CV_16UC3, cv::Scalar(65535, 0, 32896)), Px(255, 0, 128, 255)},
+      {"grey.png", cv::Mat(3, 2, CV_8UC1, cv::Scalar(90)), Px(90, 90, 90, 255)},
+      {"rgba.png", cv::Mat(3, 2, CV_8UC4, cv::Scalar(10, 20, 30, 40)), Px(10, 20, 30, 40)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string path = dir_.File(k.name);
+    ASSERT_TRUE(cv::imwrite(path, k.image));
+    std::shared_ptr<ImgFile> f = c_.LoadImgFile(path.c_str());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(c_.GetActiveFile(), f);
+    EXPECT_EQ(f->GetPath(), path);
+    EXPECT_EQ(f->GetImgSize(), cv::Size(2, 3));
+    EXPECT_EQ(PixelOf(f, 1, 2), k.want);
+    EXPECT_EQ(UndoName(f, 0), "ファイル読み込み");
+  }
+  WriteAllBytes(dir_.File("broken.png"), {1, 2, 3});
+  EXPECT_EQ(c_.LoadImgFile(dir_.File("broken.png").c_str()), nullptr);
+  EXPECT_EQ(c_.LoadImgFile(dir_.File("missing.png").c_str()), nullptr);
+  EXPECT_EQ(c_.GetImgFileCount(), 3u);
+}
+
+TEST_F(CanvexFilesTest, CodecSaveWritesTheLayersWithoutTheCheckerboard) {
+  cv::Mat src(2, 2, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+  src.at<cv::Vec4b>(0, 0) = {10, 200, 30, 255};
+  src.at<cv::Vec4b>(1, 1) = {50, 60, 70, 128};
+  ASSERT_TRUE(cv::imwrite(dir_.File("in.png"), src));
+  std::shared_ptr<ImgFile> f = c_.LoadImgFile(dir_.File("in.png").c_str());
+  ASSERT_NE(f, nullptr);
+
+  const std::string png = dir_.File("out.PNG");
+  EXPECT_TRUE(c_.SaveAsImgFile(png.c_str(), f));
+  EXPECT_EQ(f->GetPath(), png);
+  const cv::Mat back = cv::imread(png, cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(back.type(), CV_8UC4);
+  EXPECT_EQ(back.at<cv::Vec4b>(0, 0), cv::Vec4b(10, 200, 30, 255));
+  EXPECT_EQ(back.at<cv::Vec4b>(0, 1)[3], 0);  // transparent stays transparent
+  EXPECT_EQ(back.at<cv::Vec4b>(1, 1), cv::Vec4b(50, 60, 70, 128));
+
+  const std::string bmp = dir_.File("out.bmp");
+  EXPECT_TRUE(c_.SaveAsImgFile(bmp.c_str(), f));
+  const cv::Mat flat = cv::imread(bmp, cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(flat.type(), CV_8UC3);
+  EXPECT_EQ(flat.at<cv::Vec3b>(0, 1), cv::Vec3b(255, 255, 255));  // over white
+}
+
+TEST_F(CanvexFilesTest, SavingToAnUnknownExtensionFailsAndKeepsThePath) {
+  const TskPixel32 white = Px(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> f = c_.CreateNewFile(2, 2, &white);
+  ASSERT_NE(f, nullptr);
+  const std::string old_path = f->GetPath();
+  const std::string bad = dir_.File("picture.unknownext");
+  EXPECT_FALSE(c_.SaveAsImgFile(bad.c_str(), f));
+  EXPECT_FALSE(FileExists(bad));
+  EXPECT_EQ(f->GetPath(), old_path);
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_2, "can't save image file: "));
+  EXPECT_FALSE(c_.SaveAsImgFile(dir_.File("no/such/folder/a.png").c_str(), f));
+  EXPECT_FALSE(c_.SaveAsImgFile(bad.c_str(), nullptr));
+}
+
+TEST_F(CanvexFilesTest, ClosingAndHistoryLength) {
+  const TskPixel32 white = Px(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> a = c_.CreateNewFile(2, 2, &white);
+  std::shared_ptr<ImgFile> b = c_.CreateNewFile(2, 2, &white);
+  a->SetNumOfHistory(5);
+  c_.SetNumOfHistory(c_.GetNumOfHistory());  // unchanged: documents keep theirs
+  EXPECT_EQ(a->GetNumOfHistory(), 5u);
+  c_.SetNumOfHistory(9);
+  EXPECT_EQ(a->GetNumOfHistory(), 9u);
+  EXPECT_EQ(b->GetNumOfHistory(), 9u);
+
+  // A document that is active but not listed: the active pointer is cleared,
+  // nothing is closed.
+  auto stray = std::make_shared<ImgFile>();
+  c_.SetActiveFile(stray);
+  c_.DeleteImgFile(stray);
+  EXPECT_EQ(c_.GetActiveFile(), nullptr);
+  EXPECT_EQ(c_.GetNowActiveFileSize(), cv::Size(0, 0));
+  EXPECT_EQ(c_.GetImgFileCount(), 2u);
+
+  c_.SetActiveFile(b);
+  c_.DeleteImgFile(b);
+  EXPECT_EQ(c_.GetActiveFile(), nullptr);
+  EXPECT_EQ(c_.GetImgFileCount(), 1u);
+  EXPECT_FALSE(c_.IsOnSelectImage(nullptr, nullptr));
+}
+
+}  // namespace
