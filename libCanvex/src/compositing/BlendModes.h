@@ -8,7 +8,10 @@
 //                                   bytes with the blend colour (the alpha mask
 //                                   rewrites the alpha byte instead); the top's
 //                                   alpha byte already holds the effective alpha;
-//   BlendPair(top, base)            the same for two pixels in 16-bit lanes.
+//   BlendPair(top, base)            the same for two pixels in 16-bit lanes;
+//   kGroupTable                     true when the SSE2 rows should instead look
+//                                   up a whole group in table kTable
+//                                   (TablePixelGroup).
 
 #include <emmintrin.h>
 
@@ -28,13 +31,24 @@ inline void ChannelPixel(uint8_t* top, const uint8_t* base) {
   top[kR] = static_cast<uint8_t>(kRule(base[kR], top[kR]));
 }
 
-struct ModeNorm {
+struct LaneMode {
+  static constexpr bool kGroupTable = false;
+  static constexpr BlendTableId kTable = kTableBurn;  // unused
+};
+
+template <BlendTableId kId>
+struct TableMode {
+  static constexpr bool kGroupTable = true;
+  static constexpr BlendTableId kTable = kId;
+};
+
+struct ModeNorm : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_NORM;
   static void BlendPixel(uint8_t*, const uint8_t*) {}
   static __m128i BlendPair(__m128i top, __m128i) { return top; }
 };
 
-struct ModeAlphaMask {
+struct ModeAlphaMask : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_AMSK;
   static void BlendPixel(uint8_t* top, const uint8_t* base) {
     top[kA] = static_cast<uint8_t>(AlphaMaskAlpha(top[kA], base));
@@ -42,7 +56,7 @@ struct ModeAlphaMask {
   static __m128i BlendPair(__m128i top, __m128i base) { return AlphaMaskPixelPair(top, base); }
 };
 
-struct ModeMul {
+struct ModeMul : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_MUL;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendMul>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) {
@@ -50,13 +64,13 @@ struct ModeMul {
   }
 };
 
-struct ModeBurn {
+struct ModeBurn : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_BURN;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { TablePixel<kTableBurn>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) { return BurnPixelPair(top, base); }
 };
 
-struct ModeDark {
+struct ModeDark : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_DARK;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendDark>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) {
@@ -64,7 +78,7 @@ struct ModeDark {
   }
 };
 
-struct ModeDiff {
+struct ModeDiff : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_DIFF;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendDiff>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) {
@@ -73,19 +87,19 @@ struct ModeDiff {
   }
 };
 
-struct ModeDodge {
+struct ModeDodge : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_DODG;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { TablePixel<kTableDodge>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) { return DodgePixelPair(top, base); }
 };
 
-struct ModeHardLight {
+struct ModeHardLight : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_HLIT;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { HardLightPixel(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) { return HardLightPixelPair(top, base); }
 };
 
-struct ModeLite {
+struct ModeLite : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_LITE;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendLite>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) {
@@ -93,13 +107,13 @@ struct ModeLite {
   }
 };
 
-struct ModeOverlay {
+struct ModeOverlay : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_OVER;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { OverlayPixel(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) { return OverlayPixelPair(top, base); }
 };
 
-struct ModeScreen {
+struct ModeScreen : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_SCRN;
   static void BlendPixel(uint8_t* top, const uint8_t* base) {
     ChannelPixel<BlendScreen>(top, base);
@@ -107,7 +121,7 @@ struct ModeScreen {
   static __m128i BlendPair(__m128i top, __m128i base) { return ScreenPixelPair(top, base); }
 };
 
-struct ModeSoftLight {
+struct ModeSoftLight : LaneMode {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_SLIT;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { SoftLightPixel(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) { return SoftLightPixelPair(top, base); }

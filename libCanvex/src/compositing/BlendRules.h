@@ -68,7 +68,9 @@ inline int AlphaMaskAlpha(int e, const uint8_t* base) {
   if (base[kG] < g) g = base[kG];
   if (base[kR] < g) g = base[kR];
   if (g == 255) return 0;
-  return (g * e * base[kA]) / (255 * 255);
+  // floor(x / 65025) for x <= 255^3, by a multiply and a shift (exact there).
+  const uint64_t x = static_cast<uint64_t>(g * e * base[kA]);
+  return static_cast<int>((x * 16909061u) >> 40);
 }
 
 // Over rule: lays the colour `top` with alpha `a` onto `under` and writes the

@@ -1,0 +1,224 @@
+// Layer composition on a 4096 x 4096 fully populated tiled layer: BltSynth in
+// each of the twelve modes onto an opaque and a semi-transparent tiled
+// destination, and BlendSynth "norm" with and without a mask, against
+// pixman's OVER (a8r8g8b8 onto a8r8g8b8) and a memcpy of the same bytes.
+// Every run starts from the same destination (the reset is not timed). The
+// counter vs_pixman is the rate divided by pixman OVER's rate onto the same
+// kind of destination, run in turn with it in the same benchmark.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "canvex/LayerSynthesizerMG.h"
+#include "compositing/RowDispatch.h"
+#include "tesselkit/IplImageExt.h"
+
+namespace {
+
+constexpr int kSize = 4096;
+constexpr double kPixels = double(kSize) * kSize;
+
+const SynthFourCC kModes[12] = {
+    SYNTH_FOURCC_NORM, SYNTH_FOURCC_AMSK, SYNTH_FOURCC_MUL,  SYNTH_FOURCC_BURN,
+    SYNTH_FOURCC_DARK, SYNTH_FOURCC_DIFF, SYNTH_FOURCC_DODG, SYNTH_FOURCC_HLIT,
+    SYNTH_FOURCC_LITE, SYNTH_FOURCC_OVER, SYNTH_FOURCC_SCRN, SYNTH_FOURCC_SLIT,
+};
+const char* const kModeNames[12] = {"norm", "amsk", "mul", "burn", "dark", "diff",
+                                    "dodg", "hLit", "lite", "over", "scrn", "sLit"};
+
+enum DstKind { kOpaque = 0, kSemi = 1 };
+
+// Fills every pixel of a tiled image through its blocks.
+void FillTiled(IplImageExt* img, const std::vector<uint32_t>& pixels) {
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; x += 128) {
+      cv::Mat* block = img->CreateBlockFromPos(x, y);
+      std::memcpy(block->data + (y & 127) * block->step[0], &pixels[size_t(y) * kSize + x], 512);
+    }
+  }
+}
+
+struct Data {
+  std::vector<uint32_t> src, dst[2], src_premul, dst_premul[2];
+  IplImageExt layer, pristine[2];
+  cv::Mat mask;
+
+  Data() {
+    std::mt19937 rng(2024);
+    const size_t n = size_t(kSize) * kSize;
+    src.resize(n);
+    for (auto& p : dst) p.resize(n);
+    // A painted layer: every alpha from 0 to 255; destinations opaque, or
+    // with every alpha from 1 to 254.
+    for (size_t i = 0; i < n; ++i) {
+      src[i] = static_cast<uint32_t>(rng());
+      dst[kOpaque][i] = static_cast<uint32_t>(rng()) | 0xFF000000u;
+      dst[kSemi][i] = (static_cast<uint32_t>(rng()) & 0x00FFFFFFu) | ((1 + rng() % 254) << 24);
+    }
+    src_premul = Premultiplied(src);
+    for (int k : {kOpaque, kSemi}) dst_premul[k] = Premultiplied(dst[k]);
+    layer.Init(kSize, kSize, 8, 4);
+    FillTiled(&layer, src);
+    for (int k : {kOpaque, kSemi}) {
+      pristine[k].Init(kSize, kSize, 8, 4);
+      FillTiled(&pristine[k], dst[k]);
+    }
+    mask = cv::Mat(kSize, kSize, CV_8UC1);
+    cv::randu(mask, 0, 256);
+  }
+
+  static std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& in) {
+    std::vector<uint32_t> out(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+      const uint32_t a = in[i] >> 24;
+      uint32_t v = a << 24;
+      for (int s : {0, 8, 16}) v |= (((in[i] >> s) & 0xFF) * a / 255) << s;
+      out[i] = v;
+    }
+    return out;
+  }
+};
+
+Data& TheData() {
+  static Data data;
+  return data;
+}
+
+// Rate in pixels per second from the manual times of the run.
+double RateOf(const benchmark::State& state, double seconds) {
+  return seconds > 0 ? state.iterations() * kPixels / seconds : 0;
+}
+
+template <class Reset, class Work>
+double TimedRate(benchmark::State& state, Reset reset, Work work) {
+  double total = 0;
+  for (auto _ : state) {
+    reset();
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(s);
+    total += s;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPixels));
+  state.counters["MPix/s"] = RateOf(state, total) / 1e6;
+  return RateOf(state, total);
+}
+
+void BM_PixmanOver(benchmark::State& state) {
+  Data& d = TheData();
+  const int kind = static_cast<int>(state.range(0));
+  std::vector<uint32_t> dst(d.dst_premul[kind].size());
+  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, d.src_premul.data(), kSize * 4);
+  pixman_image_t* t = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, dst.data(), kSize * 4);
+  TimedRate(
+      state, [&] { std::memcpy(dst.data(), d.dst_premul[kind].data(), dst.size() * 4); },
+      [&] { pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, t, 0, 0, 0, 0, 0, 0, kSize, kSize); });
+  pixman_image_unref(s);
+  pixman_image_unref(t);
+  state.SetLabel(kind == kOpaque ? "opaque destination" : "semi-transparent destination");
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  Data& d = TheData();
+  std::vector<uint32_t> dst(d.src.size());
+  TimedRate(state, [] {}, [&] { std::memcpy(dst.data(), d.src.data(), dst.size() * 4); });
+}
+
+// Runs pixman OVER onto the same kind of destination once per iteration, in
+// turn with the measured work, and returns its total time: on a shared
+// machine the ratio of the two is steadier than either rate.
+struct PixmanTwin {
+  PixmanTwin(Data& d, int kind) : data(d), kind(kind), dst(d.dst_premul[kind].size()) {
+    s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, d.src_premul.data(), kSize * 4);
+    t = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, dst.data(), kSize * 4);
+  }
+  ~PixmanTwin() {
+    pixman_image_unref(s);
+    pixman_image_unref(t);
+  }
+  void Run() {
+    std::memcpy(dst.data(), data.dst_premul[kind].data(), dst.size() * 4);
+    const auto t0 = std::chrono::steady_clock::now();
+    pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, t, 0, 0, 0, 0, 0, 0, kSize, kSize);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  Data& data;
+  int kind;
+  std::vector<uint32_t> dst;
+  pixman_image_t* s = nullptr;
+  pixman_image_t* t = nullptr;
+  double seconds = 0;
+};
+
+void BM_BltSynth(benchmark::State& state) {
+  Data& d = TheData();
+  const int mode = static_cast<int>(state.range(0)), kind = static_cast<int>(state.range(1));
+  IplImageExt dst;
+  PixmanTwin pixman(d, kind);
+  const double rate = TimedRate(
+      state, [&] { pixman.Run(); dst = d.pristine[kind]; },
+      [&] {
+        LayerSynthesizerMG::BltSynth(kModes[mode], 1.0, &dst, 0, 0, kSize, kSize, &d.layer, 0, 0,
+                                     nullptr, 0, 0);
+      });
+  state.counters["vs_pixman"] = rate / RateOf(state, pixman.seconds);
+  state.SetLabel(std::string(kModeNames[mode]) + (kind == kOpaque ? " opaque" : " semi"));
+}
+
+void BM_BlendSynthNorm(benchmark::State& state) {
+  Data& d = TheData();
+  const bool with_mask = state.range(0) != 0;
+  IplImageExt dst;
+  PixmanTwin pixman(d, kOpaque);
+  const double rate = TimedRate(
+      state, [&] { pixman.Run(); dst = d.pristine[kOpaque]; },
+      [&] {
+        LayerSynthesizerMG::BlendSynth(SYNTH_FOURCC_NORM, 1.0, &dst, 0, 0, kSize, kSize,
+                                       &d.pristine[kOpaque], 0, 0, &d.layer, 0, 0,
+                                       with_mask ? &d.mask : nullptr, 0, 0);
+      });
+  state.counters["vs_pixman"] = rate / RateOf(state, pixman.seconds);
+  state.SetLabel(with_mask ? "norm, plain mask" : "norm, no mask");
+}
+
+// One row of 1024 pixels that stays in the first-level cache: the arithmetic
+// alone, without the memory traffic of the large images.
+void BM_BltRowInCache(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));
+  std::mt19937 rng(5);
+  alignas(16) static uint32_t src[1024], dst[1024], pristine[1024];
+  for (int i = 0; i < 1024; ++i) {
+    src[i] = static_cast<uint32_t>(rng());
+    pristine[i] = static_cast<uint32_t>(rng()) | 0xFF000000u;
+  }
+  const cx::compositing::LayerModeRows* rows = cx::compositing::FindLayerModeRows(kModes[mode]);
+  const double one = 1.0;
+  for (auto _ : state) {
+    std::memcpy(dst, pristine, sizeof dst);
+    rows->blt(&one, reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src), nullptr,
+              1024);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 1024);
+  state.SetLabel(kModeNames[mode]);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BltRowInCache)->DenseRange(0, 11, 1);
+BENCHMARK(BM_PixmanOver)->Arg(kOpaque)->Arg(kSemi)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BltSynth)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {kOpaque, kSemi}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendSynthNorm)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
