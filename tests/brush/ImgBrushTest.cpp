@@ -2,6 +2,7 @@
 // rescaling, sample image and preview.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
 #include "BrushTestFixture.h"
@@ -58,6 +59,17 @@ TEST_F(ImgBrush, LoadFailures) {
   ASSERT_TRUE(cv::imwrite(dot, cv::Mat(1, 1, CV_8UC1, cv::Scalar(0))));
   EXPECT_FALSE(b->LoadBrushImg(dot.c_str()));  // radius 0
   EXPECT_FALSE(b->HasBrushImg());
+  // A damaged picture file: its first bytes only.
+  cv::Mat good(64, 64, CV_8UC3, cv::Scalar(0, 0, 0));
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(cv::imencode(".png", good, png));
+  std::string cut = dir_.File("cut.png");
+  std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), 40);
+  EXPECT_FALSE(b->LoadBrushImg(cut.c_str()));
+  EXPECT_FALSE(b->HasBrushImg());
+  EXPECT_FALSE(b->AddTexture(cut.c_str()));
+  EXPECT_EQ(AlertCount("ブラシテクスチャが読み込めませんでした"), 1u);
+  alerts_.clear();
   EXPECT_EQ(AlertCount(), 0u);
 }
 

@@ -104,7 +104,12 @@ bool CXBrush::AddTexture(const char* path) {
   DeleteTexture();
   m_TexturePath = p;
 
-  cv::Mat color = platform::FileExists(p) ? cv::imread(p, cv::IMREAD_COLOR) : cv::Mat();
+  cv::Mat color;
+  try {
+    if (platform::FileExists(p)) color = cv::imread(p, cv::IMREAD_COLOR);
+  } catch (const cv::Exception&) {
+    color.release();  // a decoder that gives up on a damaged file
+  }
   if (color.empty()) {
     OutputError::PushLog(LOG_LEVEL_2, "can't load brush texture ", p.c_str());
     OutputError::Alert("ブラシテクスチャが読み込めませんでした");

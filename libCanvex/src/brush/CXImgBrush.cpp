@@ -10,7 +10,6 @@
 #include "brush/BrushText.h"
 #include "brush/CxbFormat.h"
 #include "brush/GreyToImage.h"
-#include "brush/ListenerList.h"
 #include "canvex/OutputError.h"
 #include "platform/FileSystem.h"
 #include "tesselkit/TskRaster.h"
@@ -26,7 +25,12 @@ namespace {
 // A picture file as 8-bit grey, whatever its depth and channel count; empty
 // when it cannot be read or converted.
 cv::Mat ReadPictureAsGrey(const std::string& path) {
-  cv::Mat img = cv::imread(path, cv::IMREAD_UNCHANGED);
+  cv::Mat img;
+  try {
+    img = cv::imread(path, cv::IMREAD_UNCHANGED);
+  } catch (const cv::Exception&) {
+    return cv::Mat();  // a decoder that gives up on a damaged file
+  }
   if (img.empty()) return img;
   cv::Mat eight;
   switch (img.depth()) {
