@@ -28,6 +28,7 @@
 #include <opencv2/core/types.hpp>
 
 #include "canvex/CXBrushMG.h"
+#include "canvex/CXEventCapture.h"
 #include "canvex/CXKeyMap.h"
 #include "canvex/CXPaletteMG.h"
 #include "canvex/CXParamRegister.h"
@@ -35,12 +36,17 @@
 #include "canvex/CanvexConfig.h"
 #include "canvex/CanvexEventListener.h"
 #include "canvex/EffectMG.h"
+#include "canvex/ICXGuiFrame.h"
+#include "canvex/IInputRevise.h"
+#include "canvex/InputReviseMG.h"
+#include "platform/CriticalSection.h"
 #include "platform/WinTypes.h"
 #include "tesselkit/TskPixel32.h"
 
 struct _UPDATE_DATA;
 class CXBrush;
 class CXToolGroup;
+class ICXCommand;
 class ICXBrushPopupWnd;
 class ICXModule;
 class ICXTool;
@@ -205,7 +211,68 @@ class Canvex {
   bool ReadFromParamRegister(const ICXModule* module, const char* key, char* buf, std::size_t size) const;
   bool WriteToParamRegister(const ICXModule* module, const char* key, const char* value);
 
+  // --- input routing and commands (CanvexInput.cpp, CanvexCommand.cpp) ---
+  // Mouse, pen and key input of the canvas views, GUI thread only. Each
+  // event is recorded by the event capture first, then goes to the running
+  // command, or without one to the selected tool. Left-button points are in
+  // window coordinates and converted in place to image coordinates of the
+  // active document when the receiver asks for them; they pass through the
+  // selected input smoothing when the receiver asks for it.
+  void OnMouseLButtonDown(unsigned flags, _CX_INPUT_DATA* lpd);
+  void OnMouseMove(unsigned flags, _CX_INPUT_DATA* lpd);
+  void OnMouseLButtonUp(unsigned flags, _CX_INPUT_DATA* lpd);
+  void OnMouseRButtonDown(unsigned flags, POINT* point);
+  void OnMouseRButtonUp(unsigned flags, POINT* point);
+  // key: see CXKeyCode.h; modifiers: CX_KEY_MOD_*. True when the key started
+  // a shortcut command or a tool shift.
+  bool OnKeyboardDown(unsigned key, unsigned modifiers);
+  void OnKeyboardUp(unsigned key, unsigned modifiers);
+  // Drawing thread: the running command's overlay, then the selected tool's.
+  void OnDraw(HDC hdc);
+
+  // End the running command, then start the named one: true when it was made
+  // and its Init accepted. RunCommand also runs it to its end.
+  bool RunCommandAsync(int id, void* data);
+  bool RunCommandAsync(const char* name, void* data);
+  bool RunCommand(int id, void* data);
+  bool RunCommand(const char* name, void* data);
+  // One Run step of the running command; ends it when Run returns 0.
+  void OnIdle();
+  ICXCommand* GetRunningCommand() const { return m_pRunningCommand; }
+
+  // The input smoothing by display name; the name is kept in the
+  // configuration even when no smoothing has it.
+  void SelectInputRevise(const char* name);
+  InputReviseMG* GetInputReviseMG() { return &m_InputReviseMG; }
+
+  // Event capture (see CXEventCapture.h).
+  bool StartEventCapture(const char* path) { return m_EventCapture.StartCapture(path); }
+  void EndEventCapture() { m_EventCapture.EndCapture(); }
+  bool PlayEventCapture(const char* path);
+  void PlayEventCaptureAsync(const char*) {}
+
+  // The millisecond tick that times tool shifts (platform::TickMs unless a
+  // test sets another; null restores it).
+  void SetTickSource(uint32_t (*tick)());
+
  private:
+  class InputCaptureTarget;
+  class CommandCallScope;
+  // 1: the running-command lock, 2: the selected-tool lock; others nothing.
+  void ResourceLock(int n);
+  void ResourceUnlock(int n);
+  void EndCommand();
+  // One Run of the running command, ending it when it returns 0; false when
+  // no command runs afterwards on its account.
+  bool RunStep();
+  void OnIdleUntilDone();
+  bool StartCommand(ICXCommand* command, void* data, const char* name, bool log);
+  void EndDeferredCommands();
+  ICXGuiFrame* PickReceiver() const;
+  // False when the receiver's coordinate flag is unknown (event dropped).
+  bool PrepareCoordinates(ICXGuiFrame* receiver, _CX_INPUT_DATA* lpd);
+  IInputRevise* PrepareRevise(ICXGuiFrame* receiver, _CX_INPUT_DATA* lpd, const char* null_alert);
+
   void ReadConfig();
   void WriteConfig() const;
   void StartManagers();
@@ -235,4 +302,25 @@ class Canvex {
   CanvexConfig m_Config;
   bool m_IsInited = false;
   CX_CURSOR_ID m_CursorID = CX_CURSOR_NORMAL;
+
+  // Input routing and the running command. The running command and its data
+  // are written on the GUI thread under m_RunningCommandLock, which drawing
+  // threads hold while the command draws; the selected tool draws under
+  // m_SelectToolLock. The two locks are never held together.
+  ICXCommand* m_pRunningCommand = nullptr;  // made and released by CXCommandMG
+  void* m_pRunningCommandData = nullptr;    // not owned
+  // Calls into a receiver in progress, and the commands ended meanwhile:
+  // a command is ended only once no call into it is on the stack.
+  int m_ReceiverCallDepth = 0;
+  std::vector<ICXCommand*> m_DeferredEndCommands;
+  std::vector<const ICXGuiFrame*> m_BadFlagReceivers;  // logged once each
+  bool m_IsLButtonDown = false;
+  bool m_IsToolShift = false;
+  uint32_t m_ToolShiftStartTime = 0;
+  uint32_t (*m_TickSource)() = nullptr;
+  CriticalSection m_RunningCommandLock;
+  CriticalSection m_SelectToolLock;
+  CXEventCapture m_EventCapture;
+  InputReviseMG m_InputReviseMG;
+  CXInputPoints m_RevisePoints;
 };

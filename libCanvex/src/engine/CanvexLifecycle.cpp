@@ -94,6 +94,7 @@ bool Canvex::Init(const char* ini_path, const char* program_path, const char* lo
     OutputError::PushLog(LOG_LEVEL_1, "not load config ini file");
   }
 
+  m_InputReviseMG.SelectInputRevise(m_Config.input_revise);
   StartManagers();
   RestoreSelection();
   OutputError::PushLog(LOG_LEVEL_0, "end Canvex::Init()");
@@ -174,6 +175,7 @@ void Canvex::End() {
   m_IsInited = false;
 
   StoreSelection();
+  EndCommand();
   if (!m_IniPath.empty()) {
     if (!CanvexConfigWrite(ResolvePath(m_IniPath.c_str()), m_Config)) {
       OutputError::PushLog(LOG_LEVEL_1, "can't write config ini file");

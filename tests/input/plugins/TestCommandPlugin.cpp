@@ -5,6 +5,7 @@
 
 #include "canvex/CXPluginExports.h"
 #include "canvex/ICXCommand.h"
+#include "TestCommandData.h"
 
 namespace {
 
@@ -14,12 +15,22 @@ class TestCommand : public ICXCommand {
     std::strcpy(m_name, CX_TEST_NAME);
     std::strcpy(m_display_name, CX_TEST_DISPLAY_NAME);
   }
-  // Runs as many steps as the int the data pointer points at says.
-  int Run(Canvex*, void* data) override {
+  // Runs as many steps as the data says; touches itself after the data's
+  // callback, so a command deleted from inside its own Run shows under ASan.
+  int Run(Canvex* canvex, void* data) override {
     if (data == nullptr) return 0;
-    int* steps = static_cast<int*>(data);
-    return --*steps > 0 ? 1 : 0;
+    auto* d = static_cast<TestCommandData*>(data);
+    ++d->runs;
+    if (auto fn = d->on_run) {
+      d->on_run = nullptr;
+      fn(canvex, d->ctx);
+    }
+    ++m_runs;
+    return --d->steps > 0 ? 1 : 0;
   }
+
+ private:
+  int m_runs = 0;
 };
 
 }  // namespace

@@ -1,0 +1,348 @@
+// The facade's input routing and command running, against a recording tool
+// and recording commands (host objects and test plug-ins).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "LogSession.h"
+#include "RoutingFakes.h"
+#include "TempDir.h"
+#include "canvex/CXCommandMG.h"
+#include "canvex/CXKeyCode.h"
+#include "canvex/CXToolGroup.h"
+#include "canvex/Canvex.h"
+#include "engine/CanvexInputPos.h"
+#include "platform/Alert.h"
+#include "platform/WinTypes.h"
+#include "plugins/TestCommandData.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t g_tick = 0;
+uint32_t FakeTick() { return g_tick; }
+
+std::shared_ptr<ImgFile> TokenDocument() {
+  auto owner = std::make_shared<int>(0);
+  return std::shared_ptr<ImgFile>(owner, reinterpret_cast<ImgFile*>(owner.get()));
+}
+
+// Image coordinates of the tests: the window shifted by (100, 200).
+void ShiftToImage(const ImgFile&, _CX_INPUT_DATA* d) {
+  d->x += 100;
+  d->y += 200;
+}
+
+_CX_INPUT_DATA At(double x, double y) { return {x, y, 1.0, 0.0, 1.5, 0.5}; }
+
+class RoutingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetAlertHook([this](const std::string& t) { alerts_.push_back(t); });
+    fs::create_directories(dir_.path() / "config");
+    WriteAll(dir_.File("config/tool.xml"),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cxtool><tool_group name=\"g\"></tool_group></cxtool>\n");
+    InstallPlugins();
+    c_.SetStartDirectory(dir_.path().c_str());
+    ASSERT_TRUE(c_.Init("config.ini", "cxtest", "log"));
+    CXToolGroup* group = c_.GetToolGroupAtIndex(0);
+    ASSERT_NE(group, nullptr);
+    group->AddTool(&pen_);
+    group->AddTool(&hand_);
+    c_.SetSelectTool(&pen_);
+    c_.SetActiveFile(TokenDocument());
+    c_.SetTickSource(&FakeTick);
+    c_.SelectInputRevise("補正無し");
+    cx::input::SetWndToImg(&ShiftToImage);
+    calls_.clear();
+  }
+  void TearDown() override {
+    c_.End();
+    cx::input::SetWndToImg(nullptr);
+    platform::SetAlertHook({});
+  }
+  virtual void InstallPlugins() {}
+
+  void Click(double x, double y, std::vector<_CX_INPUT_DATA> moves = {}) {
+    auto d = At(x, y);
+    c_.OnMouseLButtonDown(1, &d);
+    for (auto& m : moves) c_.OnMouseMove(1, &m);
+    auto u = moves.empty() ? At(x, y) : moves.back();
+    c_.OnMouseLButtonUp(0, &u);
+  }
+
+  TempDir dir_;
+  LogSession log_;
+  CallLog calls_;
+  std::vector<std::string> alerts_;
+  RecordingTool pen_{"Inkstroke", &calls_};
+  RecordingTool hand_{"Glidepan", &calls_};
+  Canvex c_;
+};
+
+}  // namespace
+
+TEST_F(RoutingTest, UnsmoothedStrokeReachesTheSelectedTool) {
+  Click(1, 2, {At(3, 4), At(5, 6)});
+  EXPECT_EQ(calls_, (CallLog{"Inkstroke down 1,2", "Inkstroke move 3,4", "Inkstroke drag 3,4", "Inkstroke move 5,6",
+                             "Inkstroke drag 5,6", "Inkstroke up 5,6"}));
+  // With the button up a move is only a move.
+  calls_.clear();
+  auto m = At(7, 8);
+  c_.OnMouseMove(0, &m);
+  EXPECT_EQ(calls_, (CallLog{"Inkstroke move 7,8"}));
+
+  // No active document: nothing of a stroke is delivered, not even the release.
+  c_.SetActiveFile(nullptr);
+  calls_.clear();
+  Click(1, 1, {At(2, 2)});
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(RoutingTest, CoordinatesAsTheReceiverAsks) {
+  pen_.flag = CX_INPUT_DATA_IMAGE_POS;
+  auto d = At(1, 2);
+  c_.OnMouseLButtonDown(1, &d);
+  EXPECT_EQ(d.x, 101);  // converted in the caller's record
+  EXPECT_EQ(calls_, (CallLog{"Inkstroke down 101,202"}));
+
+  // An unknown flag drops every event and is reported once, without a box.
+  pen_.flag = 7;
+  calls_.clear();
+  Click(1, 2, {At(3, 3), At(4, 4)});
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(log_.Count(LOG_LEVEL_2, "ICXTool::GetInputDataFlag() return unknown flag"), 1u);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+TEST_F(RoutingTest, SmoothedStrokeIsResampled) {
+  pen_.revise = true;
+  Click(0, 0, {At(4, 0)});
+  EXPECT_EQ(calls_, (CallLog{"Inkstroke down 0,0", "Inkstroke move 4,0", "Inkstroke drag 0,0", "Inkstroke drag 1,0",
+                             "Inkstroke drag 2,0", "Inkstroke drag 3,0", "Inkstroke up 4,0"}));
+
+  // Steps of 0, below 0.1 or not a number are raised to 0.1.
+  for (double step : {0.0, -3.0, 0.05, std::numeric_limits<double>::quiet_NaN()}) {
+    pen_.step = step;
+    calls_.clear();
+    Click(0, 0, {At(0.95, 0)});  // steps of 0.1 at t = 0 ... 0.947
+    EXPECT_EQ(calls_.size(), 1u + 1u + 10u + 1u) << step;
+  }
+
+  // A release whose smoothing yields no point arrives where the caller put it.
+  pen_.step = 1.0;
+  calls_.clear();
+  auto d = At(0, 0);
+  auto u = At(1e8, 0);
+  c_.OnMouseLButtonDown(1, &d);
+  c_.OnMouseLButtonUp(0, &u);
+  EXPECT_EQ(calls_, (CallLog{"Inkstroke down 0,0", "Inkstroke up 1e+08,0"}));
+}
+
+TEST_F(RoutingTest, RunningCommandTakesAllInputUntilItEnds) {
+  RecordingCommand cmd("Fillcmd", &calls_);
+  cmd.steps = 2;
+  ASSERT_TRUE(CXCommandMG::AddExtrnCommandToTable("Fillcmd", &cmd));
+  ASSERT_TRUE(c_.RunCommandAsync("Fillcmd", nullptr));
+  EXPECT_EQ(c_.GetRunningCommand(), &cmd);
+  Click(1, 1);
+  POINT p{5, 6};
+  c_.OnMouseRButtonDown(0, &p);
+  c_.OnKeyboardDown('q', 0);
+  c_.OnDraw(nullptr);
+  EXPECT_EQ(calls_, (CallLog{"Fillcmd init", "Fillcmd down 1,1", "Fillcmd up 1,1", "Fillcmd rdown 5,6",
+                             "Fillcmd key 113 0", "Fillcmd draw", "Inkstroke draw"}));
+  calls_.clear();
+  c_.OnIdle();
+  c_.OnIdle();
+  c_.OnIdle();  // nothing runs any more
+  EXPECT_EQ(calls_, (CallLog{"Fillcmd run", "Fillcmd run", "Fillcmd end"}));
+  EXPECT_EQ(c_.GetRunningCommand(), nullptr);
+  calls_.clear();
+  c_.OnKeyboardDown('q', 0);
+  EXPECT_EQ(calls_, (CallLog{"Inkstroke key 113 0"}));
+  CXCommandMG::RemoveExtrnCommandToTable("Fillcmd");
+}
+
+TEST_F(RoutingTest, StartingAndRefusingCommands) {
+  RecordingCommand first("Acmd", &calls_), refuses("Bcmd", &calls_), loop("Ccmd", &calls_);
+  refuses.accept = false;
+  loop.steps = 3;
+  for (auto* c : {&first, &refuses, &loop}) ASSERT_TRUE(CXCommandMG::AddExtrnCommandToTable(c->GetName(), c));
+
+  ASSERT_TRUE(c_.RunCommandAsync(c_.GetCommandID("Acmd"), nullptr));
+  // An unknown id still ends the running command.
+  EXPECT_FALSE(c_.RunCommandAsync(c_.GetMaxCommandID(), nullptr));
+  EXPECT_EQ(c_.GetRunningCommand(), nullptr);
+  // A refused start never runs and gets no End.
+  EXPECT_FALSE(c_.RunCommandAsync("Bcmd", nullptr));
+  EXPECT_EQ(c_.GetRunningCommand(), nullptr);
+  // RunCommand runs to the end within the call.
+  EXPECT_TRUE(c_.RunCommand("Ccmd", nullptr));
+  EXPECT_EQ(c_.GetRunningCommand(), nullptr);
+  EXPECT_EQ(calls_, (CallLog{"Acmd init", "Acmd end", "Bcmd init", "Ccmd init", "Ccmd run", "Ccmd run",
+                             "Ccmd run", "Ccmd end"}));
+  EXPECT_EQ(log_.Count(LOG_LEVEL_0, "Canvex::RunCommandAsync() cm_name=Acmd"), 1u);
+  for (const char* n : {"Acmd", "Bcmd", "Ccmd"}) CXCommandMG::RemoveExtrnCommandToTable(n);
+}
+
+TEST_F(RoutingTest, CommandStartedFromInsideACommandEndsItAfterItReturns) {
+  RecordingCommand outer("Outer", &calls_), inner("Inner", &calls_);
+  outer.steps = 5;
+  outer.on_run = [](Canvex* c) { c->RunCommandAsync("Inner", nullptr); };
+  ASSERT_TRUE(CXCommandMG::AddExtrnCommandToTable("Outer", &outer));
+  ASSERT_TRUE(CXCommandMG::AddExtrnCommandToTable("Inner", &inner));
+  ASSERT_TRUE(c_.RunCommandAsync("Outer", nullptr));
+  c_.OnIdle();
+  EXPECT_EQ(c_.GetRunningCommand(), &inner);
+  EXPECT_EQ(calls_, (CallLog{"Outer init", "Outer run", "Inner init", "Outer end"}));
+  c_.OnIdle();  // Inner finishes before the objects go
+  EXPECT_EQ(c_.GetRunningCommand(), nullptr);
+  CXCommandMG::RemoveExtrnCommandToTable("Outer");
+  CXCommandMG::RemoveExtrnCommandToTable("Inner");
+}
+
+TEST_F(RoutingTest, ShortcutsRunTheirCommandOnEveryPress) {
+  RecordingCommand back("Backstep", &calls_);
+  ASSERT_TRUE(CXCommandMG::AddExtrnCommandToTable("Backstep", &back));
+  // The default key map binds Ctrl+z to "Backstep" and "h" to a command that is not installed.
+  EXPECT_TRUE(c_.OnKeyboardDown('z', CX_KEY_MOD_CTRL));
+  EXPECT_TRUE(c_.OnKeyboardDown('z', CX_KEY_MOD_CTRL));  // key repeat
+  EXPECT_FALSE(c_.OnKeyboardDown('h', 0));
+  EXPECT_EQ(c_.GetRunningCommand(), &back);  // an uninstalled binding ends nothing
+  EXPECT_EQ(calls_, (CallLog{"Backstep init", "Backstep key 122 1", "Backstep end", "Backstep init",
+                             "Backstep key 122 1", "Backstep key 104 0"}));
+  c_.OnIdle();
+  CXCommandMG::RemoveExtrnCommandToTable("Backstep");
+}
+
+TEST_F(RoutingTest, NonLetterKeysDoNotTriggerLetterBindings) {
+  c_.GetKeyMap()->AddToolShift('a', "Glidepan");
+  EXPECT_EQ(CXKeyFromVirtualKey('A'), unsigned('a'));
+  EXPECT_NE(CXKeyFromVirtualKey(VK_NUMPAD0 + 1), unsigned('a'));  // 0x61
+  EXPECT_NE(CXKeyFromVirtualKey(VK_F1), unsigned('p'));           // 0x70
+  EXPECT_EQ(CXKeyFromVirtualKey(VK_SPACE), unsigned(' '));
+  EXPECT_FALSE(c_.OnKeyboardDown(CXKeyFromVirtualKey(VK_NUMPAD0 + 1), 0));
+  EXPECT_EQ(c_.GetSelectTool(), &pen_);
+  EXPECT_TRUE(c_.OnKeyboardDown(CXKeyFromVirtualKey('A'), 0));
+  EXPECT_EQ(c_.GetSelectTool(), &hand_);
+}
+
+TEST_F(RoutingTest, ToolShiftHeldLongerOrShorterThanTheShiftTime) {
+  ASSERT_EQ(c_.GetCXConfig()->toolshift_time, 1000u);
+  struct Case {
+    const char* what;
+    uint32_t press, release;
+    bool back;
+  };
+  const Case cases[] = {
+      {"held long", 5000, 6001, true},
+      {"tapped", 5000, 5999, false},
+      {"exactly the shift time", 5000, 6000, false},
+      {"tapped across the wrap", 0xFFFFFF00u, 0x00000100u, false},
+      {"held long across the wrap", 0xFFFFFF00u, 0x00000400u, true},
+  };
+  for (const auto& c : cases) {
+    c_.SetSelectTool(&pen_);
+    g_tick = c.press;
+    EXPECT_TRUE(c_.OnKeyboardDown(' ', 0)) << c.what;  // the default space binding: "Glidepan"
+    EXPECT_EQ(c_.GetSelectTool(), &hand_) << c.what;
+    g_tick = c.release;
+    c_.OnKeyboardUp(' ', 0);
+    EXPECT_EQ(c_.GetSelectTool(), c.back ? &pen_ : &hand_) << c.what;
+  }
+
+  // While a shift is active, repeats start no new one; any release ends it.
+  c_.SetSelectTool(&pen_);
+  g_tick = 0;
+  EXPECT_TRUE(c_.OnKeyboardDown(' ', 0));
+  g_tick = 100;
+  EXPECT_FALSE(c_.OnKeyboardDown(' ', 0));
+  g_tick = 5000;
+  c_.OnKeyboardUp('x', 0);
+  EXPECT_EQ(c_.GetSelectTool(), &pen_);  // measured from the first press
+  calls_.clear();
+  c_.OnKeyboardUp(' ', 0);  // not a shift any more: nothing changes
+  EXPECT_EQ(c_.GetSelectTool(), &pen_);
+  EXPECT_EQ(calls_, (CallLog{"Inkstroke key 32 0"}));  // releases arrive as presses
+}
+
+TEST_F(RoutingTest, ToolShiftToAMissingToolDoesNothing) {
+  // The default key map shifts "b" to "Inkstroke" and Alt+Alt to "Tintsip", which is not loaded.
+  c_.SetSelectTool(&hand_);
+  EXPECT_FALSE(c_.OnKeyboardDown(0x12, CX_KEY_MOD_ALT));
+  EXPECT_EQ(c_.GetSelectTool(), &hand_);
+  c_.OnKeyboardUp(0x12, CX_KEY_MOD_ALT);
+  EXPECT_EQ(c_.GetSelectTool(), &hand_);
+
+  // Shifting to the tool already selected and holding it returns to the one before.
+  c_.SetSelectTool(&pen_);
+  g_tick = 0;
+  EXPECT_TRUE(c_.OnKeyboardDown('b', 0));
+  g_tick = 2000;
+  c_.OnKeyboardUp('b', 0);
+  EXPECT_EQ(c_.GetSelectTool(), &hand_);
+}
+
+TEST_F(RoutingTest, CapturedClickReplaysToTheSameCalls) {
+  const std::string path = dir_.File("click.pvec");
+  ASSERT_TRUE(c_.StartEventCapture(path.c_str()));
+  Click(10, 20);
+  auto m = At(1, 1);
+  c_.OnMouseMove(0, &m);  // no button: not recorded
+  c_.EndEventCapture();
+  EXPECT_EQ(ReadAll(path).size(), 6u + 2 * 70);
+  const CallLog first = calls_;
+  calls_.clear();
+  ASSERT_TRUE(c_.PlayEventCapture(path.c_str()));
+  EXPECT_EQ(calls_, (CallLog{first[0], first[1]}));
+}
+
+TEST_F(RoutingTest, InputReviseNameIsKeptEvenWhenUnknown) {
+  c_.SelectInputRevise("平均補正8");
+  EXPECT_EQ(c_.GetInputReviseMG()->GetInputReviseName(), "平均補正8");
+  c_.SelectInputRevise("平均補正9");
+  EXPECT_STREQ(c_.GetCXConfig()->input_revise, "平均補正9");
+  EXPECT_EQ(c_.GetInputReviseMG()->GetInputReviseName(), "平均補正8");
+}
+
+namespace {
+
+class PluginRoutingTest : public RoutingTest {
+ protected:
+  void InstallPlugins() override {
+    const fs::path folder = dir_.path() / "data" / "command_dll";
+    fs::create_directories(folder);
+    for (const char* n : {"Clipsheet", "Dpiset"}) {
+      fs::copy_file(fs::path(CX_TEST_PLUGIN_DIR) / "command" / (std::string(n) + ".so"),
+                    folder / (std::string(n) + ".so"));
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(PluginRoutingTest, PluginCommandReplacedFromItsOwnRunIsReleasedAfterwards) {
+  TestCommandData data;
+  data.steps = 3;
+  data.on_run = [](Canvex* c, void*) { c->RunCommandAsync("Dpiset", nullptr); };
+  ASSERT_TRUE(c_.RunCommandAsync("Clipsheet", &data));
+  c_.OnIdle();  // Clipsheet starts Dpiset from its Run and is released after it
+  ASSERT_NE(c_.GetRunningCommand(), nullptr);
+  EXPECT_STREQ(c_.GetRunningCommand()->GetName(), "Dpiset");
+  EXPECT_EQ(CXCommandMG::GetLiveCommandCount(), 1u);
+  c_.OnIdle();  // Dpiset has no data: it finishes at once
+  EXPECT_EQ(c_.GetRunningCommand(), nullptr);
+  EXPECT_EQ(CXCommandMG::GetLiveCommandCount(), 0u);
+
+  TestCommandData loop;
+  loop.steps = 4;
+  EXPECT_TRUE(c_.RunCommand(c_.GetCommandID("Dpiset"), &loop));
+  EXPECT_EQ(loop.runs, 4);
+  EXPECT_EQ(CXCommandMG::GetLiveCommandCount(), 0u);
+}
