@@ -413,3 +413,20 @@ TEST_F(CanvexTest, CommandsComeFromTheStartFoldersCommandFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a start directory the program's folder is the base, never the
+// current directory.
+TEST_F(CanvexTest, StartFolderDefaultsToTheProgramsFolder) {
+  {
+    Canvex c;
+    ASSERT_TRUE(c.Init(".\\config.ini", (dir_.path() + "/pravelo").c_str(), ".\\log"));
+    EXPECT_EQ(c.GetStartDirectory(), dir_.path() + "/");
+    c.End();
+  }
+  EXPECT_TRUE(FileExists(dir_.File("config.ini")));
+  EXPECT_TRUE(FileExists(dir_.File("config/keymap.dat")));
+}
+
+}  // namespace

@@ -72,8 +72,9 @@ bool Canvex::Init(const char* ini_path, const char* program_path, const char* lo
   // Without a start directory the program's own folder is the base: plug-ins
   // and configuration never come from the current directory.
   if (m_StartDir.empty()) {
-    std::string program = program_path && *program_path ? program_path : platform::GetProgramPath();
-    SetStartDirectory(platform::SplitPath(program).dir.c_str());
+    std::string dir = platform::SplitPath(program_path ? program_path : "").dir;
+    if (dir.empty()) dir = platform::SplitPath(platform::GetProgramPath()).dir;
+    SetStartDirectory(dir.c_str());
   }
 
   if (!OutputError::m_IsInited) {
