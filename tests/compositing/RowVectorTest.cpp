@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "ReferenceBlend.h"
 #include "RowKernels.h"
@@ -60,6 +61,21 @@ void CheckBlt(SynthFourCC code, const Case& c, const uint8_t* clip, const uint8_
           << ref::Name(code) << " pixel " << i << " e=" << e << " b=" << b;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+__m128i Pair(int b0, int g0, int r0, int a0, int b1, int g1, int r1, int a1) {
+  return _mm_setr_epi16(short(b0), short(g0), short(r0), short(a0), short(b1), short(g1),
+                        short(r1), short(a1));
+}
+
+std::array<uint16_t, 8> Lanes(__m128i v) {
+  std::array<uint16_t, 8> out;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data()), v);
+  return out;
 }
 
 }  // namespace
@@ -170,9 +186,11 @@ TEST(VectorRows, AlignedAndUnalignedStoreTheSameBytes) {
   }
 }
 
-// Rows of 0 to 9 pixels at every misalignment of destination and source, in
-// buffers of exactly the row's size plus guard bytes: the dispatch writes only
-// the row, and on an opaque destination matches the scalar row exactly.
+// Rows of 0 to 9 pixels at every misalignment of destination and source.
+// The sources and the mask end exactly where their heap buffers end, so that
+// AddressSanitizer reports any read past a row; the destination has guard
+// bytes on both sides. On opaque pixels the dispatch matches the scalar row
+// exactly.
 TEST(RowDispatch, EveryLengthAndMisalignmentWritesOnlyTheRow) {
   std::mt19937 rng(5);
   constexpr uint8_t kGuard = 0xA5;
@@ -183,25 +201,35 @@ TEST(RowDispatch, EveryLengthAndMisalignmentWritesOnlyTheRow) {
         for (int smis = 0; smis < 4; ++smis) {
           Case c = RandomCase(rng, n + 1, 1, 1);
           c.opacity = 0.75;
-          Row dst(n + 8), src(n + 8), under(n + 8);
+          Row dst(n + 8);
           std::memset(dst.data(), kGuard, 4 * (n + 8));
           uint8_t* d = dst.px(dmis);
           std::memcpy(d, c.dst.data(), 4 * n);
-          std::memcpy(src.px(smis), c.top.data(), 4 * n);
-          std::memcpy(under.px(smis), c.under.data(), 4 * n);
-          std::vector<uint8_t> clip(c.mask.size() * 4, 255);
-          k.blt_dispatch(&c.opacity, d, src.px(smis), clip.data(), n);
-          std::vector<uint8_t> want_clip(c.dst.begin(), c.dst.begin() + 4 * n);
-          k.blt_scalar(&c.opacity, want_clip.data(), c.top.data(), clip.data(), n);
-          ASSERT_EQ(std::vector<uint8_t>(d, d + 4 * n), want_clip) << n << " " << dmis << " " << smis;
+          // Heap blocks start on 16-byte boundaries: each row starts smis
+          // pixels in and ends with its block.
+          auto exact = [](size_t bytes) { return std::unique_ptr<uint8_t[]>(new uint8_t[bytes]); };
+          auto src = exact(4 * (smis + n)), under = exact(4 * (smis + n)), clip = exact(4 * n),
+               mask = exact(n);
+          std::memcpy(src.get() + 4 * smis, c.top.data(), 4 * n);
+          std::memcpy(under.get() + 4 * smis, c.under.data(), 4 * n);
+          std::memset(clip.get(), 255, 4 * n);
+          std::memcpy(mask.get(), c.mask.data(), n);
+          const uint8_t* s = src.get() + 4 * smis;
+          const uint8_t* u = under.get() + 4 * smis;
+
+          k.blt_dispatch(&c.opacity, d, s, clip.get(), n);
+          std::vector<uint8_t> want(c.dst.begin(), c.dst.begin() + 4 * n);
+          k.blt_scalar(&c.opacity, want.data(), c.top.data(), clip.get(), n);
+          ASSERT_EQ(std::vector<uint8_t>(d, d + 4 * n), want) << n << " " << dmis << " " << smis;
           for (int g = 0; g < 4 * dmis; ++g) ASSERT_EQ(dst.data()[g], kGuard);
           for (int g = 4 * (dmis + n); g < 4 * (n + 8); ++g) ASSERT_EQ(dst.data()[g], kGuard);
 
           std::memcpy(d, c.dst.data(), 4 * n);
           std::vector<uint8_t> want_b(c.dst.begin(), c.dst.begin() + 4 * n);
           k.blend_scalar(&c.opacity, want_b.data(), c.under.data(), c.top.data(), c.mask.data(), n);
-          k.blend_dispatch(&c.opacity, d, under.px(smis), src.px(smis), c.mask.data(), n);
+          k.blend_dispatch(&c.opacity, d, u, s, mask.get(), n);
           ASSERT_EQ(std::vector<uint8_t>(d, d + 4 * n), want_b) << n << " " << dmis << " " << smis;
+          for (int g = 0; g < 4 * dmis; ++g) ASSERT_EQ(dst.data()[g], kGuard);
           for (int g = 4 * (dmis + n); g < 4 * (n + 8); ++g) ASSERT_EQ(dst.data()[g], kGuard);
         }
       }
@@ -217,20 +245,31 @@ TEST(RowDispatch, EveryLengthAndMisalignmentWritesOnlyTheRow) {
   }
 }
 
-namespace {
-
-__m128i Pair(int b0, int g0, int r0, int a0, int b1, int g1, int r1, int a1) {
-  return _mm_setr_epi16(short(b0), short(g0), short(r0), short(a0), short(b1), short(g1),
-                        short(r1), short(a1));
+// The pair composite keeps every lane within 0..255 and gives the scalar
+// alpha for every pair of alphas.
+TEST(CompositePixelPair, LanesStayBytesAndAlphaIsTheScalarOne) {
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      for (int t : {0, 1, 128, 255}) {
+        for (int c : {0, 127, 255}) {
+          const __m128i top = _mm_setr_epi16(short(t), short(t), short(t), short(a), short(t),
+                                             short(255 - t), short(t), short(a));
+          const __m128i bottom = _mm_setr_epi16(short(c), short(255 - c), short(c), short(b),
+                                                short(c), short(c), short(c), short(b));
+          const auto lanes = Lanes(cc::CompositePixelPair(top, bottom));
+          const uint8_t tp[4] = {uint8_t(t), uint8_t(t), uint8_t(t), uint8_t(a)};
+          const uint8_t bp[4] = {uint8_t(c), uint8_t(255 - c), uint8_t(c), uint8_t(b)};
+          uint8_t out[4];
+          cc::OverPixel(tp, a, bp, out);
+          for (uint16_t v : lanes) ASSERT_LE(v, 255) << a << " " << b << " " << t << " " << c;
+          ASSERT_EQ(lanes[3], out[3]) << a << " " << b;
+          ASSERT_EQ(lanes[7], out[3]) << a << " " << b;
+        }
+      }
+    }
+  }
 }
 
-std::array<uint16_t, 8> Lanes(__m128i v) {
-  std::array<uint16_t, 8> out;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data()), v);
-  return out;
-}
-
-}  // namespace
 
 TEST(CompositePixelPair, WorkedCases) {
   using L = std::array<uint16_t, 8>;
