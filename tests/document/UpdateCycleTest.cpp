@@ -1,6 +1,7 @@
 // The document's update cycle and the display image it builds.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
 #include <random>
 
 #include "DocTestUtil.h"
@@ -199,6 +200,53 @@ TEST(UpdateCycle, ClosedDocumentRefusesRecords) {
   f->PushUpdateData(f->CreateUpdateData());  // freed, not kept
   EXPECT_FALSE(f->IsInit());
   EXPECT_EQ(f->GetDrawImg(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UpdateCycle, RotatedViewSamplesUnderEachPixelCentre) {
+  auto f = NewDoc(300, 200);
+  RECT client{0, 0, 320, 240};
+  f->OnWindowReSize(&client);
+  TskPixel32 bg;
+  bg.value = 0xFF0000FFu;
+  f->SetBGColor(bg);
+  auto l = RandomLayer(f, 11);
+  for (int zoom : {100, 200, 33}) {
+    for (double rot : {30.0, 145.0}) {
+      f->SetViewSize(zoom);
+      f->SetSpindial(rot);
+      f->SetTopwend(zoom == 200);
+      Whole(f, l);
+      Cycle(f);
+      const cv::Matx33d m = f->GetViewState().matrix;
+      cv::Mat inv;
+      cv::invertAffineTransform(cv::Mat(cv::Matx23d(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2))), inv);
+      const cv::Mat* draw = f->GetDrawImg();
+      const cv::Mat* disp = f->GetDisplayImg();
+      int checked = 0, off = 0;
+      for (int y = 0; y < disp->rows; ++y)
+        for (int x = 0; x < disp->cols; ++x) {
+          const double cx = x + 0.5, cy = y + 0.5;
+          const double ix = inv.at<double>(0, 0) * cx + inv.at<double>(0, 1) * cy + inv.at<double>(0, 2);
+          const double iy = inv.at<double>(1, 0) * cx + inv.at<double>(1, 1) * cy + inv.at<double>(1, 2);
+          const uint32_t got = disp->at<uint32_t>(y, x);
+          // Well inside or well outside: no rounding can change the answer.
+          const bool in = ix >= 0.01 && iy >= 0.01 && ix < 299.99 && iy < 199.99;
+          const bool out = ix < -0.01 || iy < -0.01 || ix >= 300.01 || iy >= 200.01;
+          if (out) {
+            ASSERT_EQ(got, bg.value) << x << "," << y;
+          } else if (in) {
+            ++checked;
+            if (got != draw->at<uint32_t>(int(iy), int(ix))) ++off;  // a pixel boundary within 1/65536
+          }
+        }
+      EXPECT_GT(checked, 1000);
+      EXPECT_LE(off, checked / 1000) << zoom << " " << rot;
+    }
+  }
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 //   the next; listeners run under IMGFILE_LOCK_EVENT.
 // - Cycles never overlap: a cycle lock is held from LockUpdateData to
 //   UnlockUpdateData on the cycle's thread; InitCanvasSize, Close and a
-//   layer's ExtendLayer take it too, so they wait for a running cycle.
+//   layer's ExtendLayer take it too, so they wait for a running cycle. The
+//   cycle lock comes before the seven: call those three while holding none
+//   of the document's locks, or they may wait for a cycle that waits for you.
 // - The view fields and the matrix are guarded by a view lock; the cycle works
 //   on a snapshot taken under it, so it never sees a torn view.
 // - The root pointer is read and replaced under IMGFILE_LOCK_LAYER.

@@ -129,12 +129,31 @@ void RenderDisplayArea(const DisplayJob& job, const RECT& area) {
                            Fixed(inv(1, 0) * cx + inv(1, 1) * cy + inv(1, 2) - half)};
   }
 
+  auto inside = [&](int64_t qx, int64_t qy) {
+    const int64_t x = qx >> 16, y = qy >> 16;
+    return x >= 0 && y >= 0 && x < W && y < H;
+  };
   auto run = [&](int y, int xs, int xe, int64_t px, int64_t py) {
     uint32_t* out = disp->ptr<uint32_t>(y);
-    if (overlay < 0 && avg == 0) {
-      for (int x = xs; x < xe; ++x, px += dx, py += dy) {
-        const int64_t ix = px >> 16, iy = py >> 16;
-        if (ix >= 0 && iy >= 0 && ix < W && iy < H) out[x] = draw->ptr<uint32_t>(int(iy))[ix];
+    if (overlay < 0) {
+      // The samples move linearly, so those inside the canvas form one run:
+      // trim its ends and copy the middle without per-pixel tests.
+      while (xs < xe && !inside(px, py)) {
+        ++xs;
+        px += dx;
+        py += dy;
+      }
+      while (xe > xs && !inside(px + (xe - 1 - xs) * dx, py + (xe - 1 - xs) * dy)) --xe;
+      const uint8_t* base = draw->data;
+      const size_t step = draw->step[0];
+      if (avg == 0) {
+        for (int x = xs; x < xe; ++x, px += dx, py += dy) {
+          out[x] = reinterpret_cast<const uint32_t*>(base + size_t(py >> 16) * step)[px >> 16];
+        }
+      } else if (avg == 2) {
+        for (int x = xs; x < xe; ++x, px += dx, py += dy) out[x] = Average(draw, int(px >> 16), int(py >> 16), 2, 2);
+      } else {
+        for (int x = xs; x < xe; ++x, px += dx, py += dy) out[x] = Average(draw, int(px >> 16), int(py >> 16), 4, 4);
       }
       return;
     }
