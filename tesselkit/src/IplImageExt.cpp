@@ -19,6 +19,24 @@ IplImageExt& IplImageExt::operator=(const IplImageExt& other) {
   return *this;
 }
 
+IplImageExt::IplImageExt(IplImageExt&& other) noexcept
+    : x0(other.x0), y0(other.y0), x1(other.x1), y1(other.y1), store_(std::move(other.store_)),
+      channels_(other.channels_) {
+  other.store_ = std::make_unique<BlockStore>();
+  other.x0 = other.y0 = other.x1 = other.y1 = 0;
+  other.channels_ = 0;
+}
+
+IplImageExt& IplImageExt::operator=(IplImageExt&& other) noexcept {
+  if (this == &other) return *this;
+  std::swap(store_, other.store_);
+  x0 = other.x0, y0 = other.y0, x1 = other.x1, y1 = other.y1, channels_ = other.channels_;
+  other.store_->Reset();
+  other.x0 = other.y0 = other.x1 = other.y1 = 0;
+  other.channels_ = 0;
+  return *this;
+}
+
 IplImageExt::~IplImageExt() = default;
 
 void IplImageExt::Copy(IplImageExt* dst) const {

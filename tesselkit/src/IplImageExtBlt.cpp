@@ -71,6 +71,12 @@ bool IplImageExt::ImgBlt(int x, int y, int w, int h, TskImageRef src, int sx, in
   tesselkit_detail::ClipToRef(c, mask, mx, my);
   if (c.Empty()) return true;
   x = c.X(x), y = c.Y(y), sx = c.X(sx), sy = c.Y(sy), mx = c.X(mx), my = c.Y(my);
+  if (src.tiled() == this) {
+    // A copy within the image may overlap itself: read the source first.
+    cv::Mat staged(c.H(), c.W(), CV_8UC(channels_));
+    GetRangeIplImage(&staged, 0, 0, c.W(), c.H(), sx, sy);
+    return ImgBlt(x, y, c.W(), c.H(), &staged, 0, 0, code, mask, mx, my);
+  }
   const int ch = channels_;
   RowReader sr(src), mr(mask);
   tesselkit_detail::ForEachBlockRun(x0, y0, x, y, c.W(), c.H(),
@@ -179,7 +185,7 @@ bool IplImageExt::Merge(int x, int y, int w, int h, const cv::Mat* blue, const c
   if (c.Empty()) return true;
   const cv::Mat* planes[4] = {blue, green, red, alpha};
   const int plx = static_cast<int>(c.lx), ply = static_cast<int>(c.ly);
-  tesselkit_detail::ForEachDstStretch(*this, *store_, c.X(x), c.Y(y), c.W(), c.H(), nullptr, 0, 0, false,
+  tesselkit_detail::ForEachDstStretch(*this, *store_, c.X(x), c.Y(y), c.W(), c.H(), nullptr, 0, 0,
                                       [&](uint8_t* d, const uint8_t*, int n, int ox, int oy) {
                                         for (int k = 0; k < 4; ++k) {
                                           if (!planes[k]) continue;

@@ -64,7 +64,7 @@ void IplImageExt::RectFillColor(int x, int y, int w, int h, const TskPixel32* co
   std::memcpy(px, colour, 4);
   const TskPixel32 col = *colour;
   tesselkit_detail::ForEachDstStretch(
-      *this, *store_, c.X(x), c.Y(y), c.W(), c.H(), mask, c.X(mx), c.Y(my), false,
+      *this, *store_, c.X(x), c.Y(y), c.W(), c.H(), mask, c.X(mx), c.Y(my),
       [&](uint8_t* d, const uint8_t* m, int n, int, int) {
         if (ch == 4) {
           uint32_t* d32 = reinterpret_cast<uint32_t*>(d);
@@ -87,7 +87,7 @@ void IplImageExt::RectFillAlpha(int x, int y, int w, int h, uint8_t alpha, TskIm
   c.To(x, y, GetWidth(), GetHeight());
   tesselkit_detail::ClipToRef(c, mask, mx, my);
   if (c.Empty()) return;
-  tesselkit_detail::ForEachDstStretch(*this, *store_, c.X(x), c.Y(y), c.W(), c.H(), mask, c.X(mx), c.Y(my), false,
+  tesselkit_detail::ForEachDstStretch(*this, *store_, c.X(x), c.Y(y), c.W(), c.H(), mask, c.X(mx), c.Y(my),
                                       [&](uint8_t* d, const uint8_t* m, int n, int, int) {
                                         for (int i = 0; i < n; ++i)
                                           if (!m || m[i]) d[i * 4 + 3] = alpha;
@@ -101,7 +101,7 @@ void IplImageExt::RectFillMask(int x, int y, int w, int h, uint8_t value, TskIma
   tesselkit_detail::ClipToRef(c, mask, mx, my);
   if (c.Empty()) return;
   const int ch = channels_;
-  tesselkit_detail::ForEachDstStretch(*this, *store_, c.X(x), c.Y(y), c.W(), c.H(), mask, c.X(mx), c.Y(my), false,
+  tesselkit_detail::ForEachDstStretch(*this, *store_, c.X(x), c.Y(y), c.W(), c.H(), mask, c.X(mx), c.Y(my),
                                       [&](uint8_t* d, const uint8_t* m, int n, int, int) {
                                         if (ch == 1 && !m) {
                                           std::memset(d, value, n);

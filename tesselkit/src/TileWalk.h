@@ -107,16 +107,15 @@ inline bool AnyNonZero(const uint8_t* p, int n) {
 // (x, y, w, h) of img, already clipped to img and the mask: dst points at
 // the stretch's first pixel, m at its mask bytes (null without a mask), ox,
 // oy is its offset from the rectangle's start. Stretches whose mask block is
-// absent are skipped. Creates the blocks it writes into; with `only_existing`
-// it visits only blocks that exist.
+// absent are skipped. Creates the blocks it writes into, but none for a
+// stretch whose mask bytes are all 0.
 template <class Fn>
 void ForEachDstStretch(IplImageExt& img, BlockStore& store, int x, int y, int w, int h, const TskImageRef& mask,
-                       int mx, int my, bool only_existing, Fn&& fn) {
+                       int mx, int my, Fn&& fn) {
   RowReader mr(mask);
   const int ch = img.GetChannels();
   ForEachBlockRun(img.x0, img.y0, x, y, w, h, [&](int bx, int by, int ix, int iy, int ox, int oy, int rw, int rh) {
     Block* blk = store.Find(bx, by);
-    if (!blk && only_existing) return;
     for (int r = 0; r < rh; ++r) {
       for (int i = 0; i < rw;) {
         int n = rw - i;

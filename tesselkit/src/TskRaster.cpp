@@ -45,6 +45,11 @@ bool BltCopy(cv::Mat* dst, int dx, int dy, int w, int h, const cv::Mat* src, int
   c.To(sx, sy, src->cols, src->rows);
   if (mask) c.To(mx, my, mask->cols, mask->rows);
   if (c.Empty()) return true;
+  if (dst->datastart < src->dataend && src->datastart < dst->dataend) {
+    // Source and target share memory: read the source first.
+    const cv::Mat staged = (*src)(cv::Rect(c.X(sx), c.Y(sy), c.W(), c.H())).clone();
+    return BltCopy(dst, c.X(dx), c.Y(dy), c.W(), c.H(), &staged, 0, 0, mask, c.X(mx), c.Y(my));
+  }
   const size_t ps = dst->elemSize();
   for (int r = 0; r < c.H(); ++r) {
     uint8_t* d = dst->ptr<uint8_t>(c.Y(dy) + r) + c.X(dx) * ps;

@@ -4,6 +4,7 @@
 
 #include "TiledTestUtil.h"
 #include "tesselkit/IplImageExt.h"
+#include "tesselkit/TskRaster.h"
 
 namespace {
 
@@ -84,6 +85,27 @@ TEST(ImgBlt, CreatesNoBlockWhereNothingNonZeroIsWritten) {
   EXPECT_EQ(p.value, 0u);
   dst.GetPixel(5, 5, &p);
   EXPECT_EQ(p.value, 0xFFFFFFFFu);
+}
+
+TEST(ImgBlt, OverlappingCopyWithinOneImage) {
+  std::mt19937 rng(8);
+  for (auto shift : {std::pair{5, 3}, {-7, -130}, {129, 0}, {0, 1}}) {
+    const cv::Mat content = RandomMat(rng, 400, 300, CV_8UC4, 20);
+    IplImageExt img = Tiled(content, 30, 40);
+    ASSERT_TRUE(img.ImgBlt(100 + shift.first, 150 + shift.second, 250, 140, &img, 100, 150, IPLEXT_RASTER_CODE_COPY));
+    cv::Mat expect = content.clone();
+    RefBlt(expect, 100 + shift.first, 150 + shift.second, 250, 140, content, 100, 150, nullptr, 0, 0);
+    EXPECT_TRUE(SameBytes(Dense(img), expect)) << shift.first << "," << shift.second;
+
+    cv::Mat plain = content.clone();
+    ASSERT_TRUE(BltCopy(&plain, 100 + shift.first, 150 + shift.second, 250, 140, &plain, 100, 150));
+    EXPECT_TRUE(SameBytes(plain, expect)) << shift.first << "," << shift.second;
+    // The same through a mask and through a second header on the same pixels.
+    cv::Mat masked = content.clone(), alias = masked;
+    const cv::Mat mask(300, 400, CV_8UC1, cv::Scalar(1));
+    ASSERT_TRUE(BltCopy(&masked, 100 + shift.first, 150 + shift.second, 250, 140, &alias, 100, 150, &mask, 0, 0));
+    EXPECT_TRUE(SameBytes(masked, expect)) << shift.first << "," << shift.second;
+  }
 }
 
 TEST(ImgBlt, RefusesMismatchedArguments) {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "TiledTestUtil.h"
 #include "tesselkit/IplImageExt.h"
@@ -251,6 +252,26 @@ TEST(IplImageExt, CopiesAreDeepAndKeepTheExtent) {
   EXPECT_FALSE(b.IsFillZeroMask());
   c = c;  // self-assignment keeps the pixels
   EXPECT_FALSE(c.IsFillZeroMask());
+}
+
+TEST(IplImageExt, MovesHandTheBlocksOver) {
+  IplImageExt a = MakeImage(300, 200, 4, 50, 3);
+  a.RectFillColor(0, 0, 10, 10, TskPixel32{kColour});
+  const cv::Mat* blk = a.GetBlockImgFromPos(0, 0);
+  IplImageExt b(std::move(a));
+  EXPECT_EQ(b.GetBlockImgFromPos(0, 0), blk);
+  EXPECT_EQ(b.x0, -50);
+  EXPECT_FALSE(a.IsInit());
+  EXPECT_EQ(a.GetBlockCount(), 0u);
+  a.SetPixel(0, 0, TskPixel32{1});  // an empty image ignores writes
+  std::vector<IplImageExt> many(3);
+  many[1] = std::move(b);
+  many.resize(40);  // reallocation moves, blocks stay put
+  EXPECT_EQ(many[1].GetBlockImgFromPos(0, 0), blk);
+  EXPECT_FALSE(b.IsInit());
+  TskPixel32 p{};
+  EXPECT_TRUE(many[1].GetPixel(9, 9, &p));
+  EXPECT_EQ(p.value, kColour);
 }
 
 TEST(IplImageExt, InitToEqualSizeTakesTheModelsExtentEmpty) {

@@ -22,7 +22,8 @@
 //   and walk the row pointer by step[0] inside the block. An absent block
 //   reads as all 0; reading never creates one. CreateBlockFromPos (and every
 //   writing member) creates the block zero-filled. A block stays at the same
-//   address until Init, InitToEqualSize, operator= or the destructor; no
+//   address until Init, InitToEqualSize, assignment or the destructor (a
+//   move hands the blocks over unmoved); no
 //   member frees or moves a single block. Bytes of a block that lie outside
 //   the extent are kept at 0: code writing through block pointers must stay
 //   inside the extent.
@@ -50,8 +51,9 @@
 //   Needs the caller's lock (the document locks):
 //   - the pixel bytes: writing pixels while another thread reads or writes the
 //     same pixels (including the zeroing by RectFillZero);
-//   - Init, InitToEqualSize, ExtendImage, operator=, being the target of
-//     Copy, and destruction: these must not overlap any other use of the image.
+//   - Init, InitToEqualSize, ExtendImage, copy and move assignment, being the
+//     source of a move or the target of Copy, and destruction: these must not
+//     overlap any other use of the image.
 
 #include <cstddef>
 #include <cstdint>
@@ -109,6 +111,9 @@ class IplImageExt {
   IplImageExt();
   IplImageExt(const IplImageExt& other);             // deep copy
   IplImageExt& operator=(const IplImageExt& other);  // deep copy
+  // Moves take the blocks over; the source is left empty, not initialised.
+  IplImageExt(IplImageExt&& other) noexcept;
+  IplImageExt& operator=(IplImageExt&& other) noexcept;
   ~IplImageExt();
 
   // Makes dst a deep copy of this image (extent, channels and blocks).
