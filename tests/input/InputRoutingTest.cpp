@@ -15,7 +15,7 @@
 #include "canvex/CXKeyCode.h"
 #include "canvex/CXToolGroup.h"
 #include "canvex/Canvex.h"
-#include "engine/CanvexInputPos.h"
+#include "canvex/ImgFile.h"
 #include "platform/Alert.h"
 #include "platform/WinTypes.h"
 #include "plugins/TestCommandData.h"
@@ -27,15 +27,14 @@ namespace {
 uint32_t g_tick = 0;
 uint32_t FakeTick() { return g_tick; }
 
-std::shared_ptr<ImgFile> TokenDocument() {
-  auto owner = std::make_shared<int>(0);
-  return std::shared_ptr<ImgFile>(owner, reinterpret_cast<ImgFile*>(owner.get()));
-}
-
-// Image coordinates of the tests: the window shifted by (100, 200).
-void ShiftToImage(const ImgFile&, _CX_INPUT_DATA* d) {
-  d->x += 100;
-  d->y += 200;
+// A small document shown at 200 % in a window of 300 x 200.
+std::shared_ptr<ImgFile> ZoomedDocument() {
+  auto doc = CreateCXImgFile();
+  doc->Init(cv::Size(64, 48));
+  RECT client{0, 0, 300, 200};
+  doc->OnWindowReSize(&client);
+  doc->SetViewSize(200);
+  return doc;
 }
 
 _CX_INPUT_DATA At(double x, double y) { return {x, y, 1.0, 0.0, 1.5, 0.5}; }
@@ -55,15 +54,13 @@ class RoutingTest : public ::testing::Test {
     group->AddTool(&pen_);
     group->AddTool(&hand_);
     c_.SetSelectTool(&pen_);
-    c_.SetActiveFile(TokenDocument());
+    c_.SetActiveFile(ZoomedDocument());
     c_.SetTickSource(&FakeTick);
     c_.SelectInputRevise("補正無し");
-    cx::input::SetWndToImg(&ShiftToImage);
     calls_.clear();
   }
   void TearDown() override {
     c_.End();
-    cx::input::SetWndToImg(nullptr);
     platform::SetAlertHook({});
   }
   virtual void InstallPlugins() {}
@@ -106,10 +103,14 @@ TEST_F(RoutingTest, UnsmoothedStrokeReachesTheSelectedTool) {
 
 TEST_F(RoutingTest, CoordinatesAsTheReceiverAsks) {
   pen_.flag = CX_INPUT_DATA_IMAGE_POS;
-  auto d = At(1, 2);
+  auto d = At(10, 20);
   c_.OnMouseLButtonDown(1, &d);
-  EXPECT_EQ(d.x, 101);  // converted in the caller's record
-  EXPECT_EQ(calls_, (CallLog{"Inkstroke down 101,202"}));
+  auto expected = At(10, 20);
+  c_.GetActiveFile()->ConvertPosWndToImg(&expected);
+  ASSERT_NE(expected.x, 10.0);  // the view does transform
+  EXPECT_EQ(d.x, expected.x);     // converted in the caller's record
+  EXPECT_EQ(d.y, expected.y);
+  EXPECT_EQ(calls_, (CallLog{Pt("Inkstroke down", &expected)}));
 
   // An unknown flag drops every event and is reported once, without a box.
   pen_.flag = 7;

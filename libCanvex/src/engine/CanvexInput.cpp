@@ -9,8 +9,8 @@
 #include "canvex/CXKeyCode.h"
 #include "canvex/ICXCommand.h"
 #include "canvex/ICXTool.h"
+#include "canvex/ImgFile.h"
 #include "canvex/OutputError.h"
-#include "engine/CanvexInputPos.h"
 #include "engine/CanvexReceiverCall.h"
 #include "platform/Clock.h"
 
@@ -41,7 +41,7 @@ bool Canvex::PrepareCoordinates(ICXGuiFrame* receiver, _CX_INPUT_DATA* lpd) {
   CommandCallScope call(this);
   switch (receiver->GetInputDataFlag()) {
     case CX_INPUT_DATA_IMAGE_POS:
-      cx::input::WndToImg(*m_ActiveFile, lpd);
+      m_ActiveFile->ConvertPosWndToImg(lpd);
       return true;
     case CX_INPUT_DATA_WINDOW_POS:
       return true;
