@@ -122,13 +122,8 @@ void BM_PixmanOver(benchmark::State& state) {
       [&] { pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, t, 0, 0, 0, 0, 0, 0, kSize, kSize); });
   pixman_image_unref(s);
   pixman_image_unref(t);
+  state.counters["vs_pixman"] = 1.0;
   state.SetLabel(kind == kOpaque ? "opaque destination" : "semi-transparent destination");
-}
-
-void BM_Memcpy(benchmark::State& state) {
-  Data& d = TheData();
-  std::vector<uint32_t> dst(d.src.size());
-  TimedRate(state, [] {}, [&] { std::memcpy(dst.data(), d.src.data(), dst.size() * 4); });
 }
 
 // Runs pixman OVER onto the same kind of destination once per iteration, in
@@ -156,6 +151,15 @@ struct PixmanTwin {
   pixman_image_t* t = nullptr;
   double seconds = 0;
 };
+
+void BM_Memcpy(benchmark::State& state) {
+  Data& d = TheData();
+  std::vector<uint32_t> dst(d.src.size());
+  PixmanTwin pixman(d, kOpaque);
+  const double rate = TimedRate(state, [&] { pixman.Run(); },
+                                [&] { std::memcpy(dst.data(), d.src.data(), dst.size() * 4); });
+  state.counters["vs_pixman"] = rate / RateOf(state, pixman.seconds);
+}
 
 void BM_BltSynth(benchmark::State& state) {
   Data& d = TheData();
@@ -207,6 +211,8 @@ void BM_BltRowInCache(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 1024);
+  state.counters["MPix/s"] = 0;  // (items_per_second says it)
+  state.counters["vs_pixman"] = 0;
   state.SetLabel(kModeNames[mode]);
 }
 

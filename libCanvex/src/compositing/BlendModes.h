@@ -8,10 +8,7 @@
 //                                   bytes with the blend colour (the alpha mask
 //                                   rewrites the alpha byte instead); the top's
 //                                   alpha byte already holds the effective alpha;
-//   BlendPair(top, base)            the same for two pixels in 16-bit lanes;
-//   kGroupTable                     true when the SSE2 rows should instead look
-//                                   up a whole group in table kTable
-//                                   (TablePixelGroup).
+//   BlendPair(top, base)            the same for two pixels in 16-bit lanes.
 
 #include <emmintrin.h>
 
@@ -31,24 +28,13 @@ inline void ChannelPixel(uint8_t* top, const uint8_t* base) {
   top[kR] = static_cast<uint8_t>(kRule(base[kR], top[kR]));
 }
 
-struct LaneMode {
-  static constexpr bool kGroupTable = false;
-  static constexpr BlendTableId kTable = kTableBurn;  // unused
-};
-
-template <BlendTableId kId>
-struct TableMode {
-  static constexpr bool kGroupTable = true;
-  static constexpr BlendTableId kTable = kId;
-};
-
-struct ModeNorm : LaneMode {
+struct ModeNorm {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_NORM;
   static void BlendPixel(uint8_t*, const uint8_t*) {}
   static __m128i BlendPair(__m128i top, __m128i) { return top; }
 };
 
-struct ModeAlphaMask : LaneMode {
+struct ModeAlphaMask {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_AMSK;
   static void BlendPixel(uint8_t* top, const uint8_t* base) {
     top[kA] = static_cast<uint8_t>(AlphaMaskAlpha(top[kA], base));
@@ -56,7 +42,7 @@ struct ModeAlphaMask : LaneMode {
   static __m128i BlendPair(__m128i top, __m128i base) { return AlphaMaskPixelPair(top, base); }
 };
 
-struct ModeMul : LaneMode {
+struct ModeMul {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_MUL;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendMul>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) {
@@ -64,13 +50,13 @@ struct ModeMul : LaneMode {
   }
 };
 
-struct ModeBurn : LaneMode {
+struct ModeBurn {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_BURN;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { TablePixel<kTableBurn>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) { return BurnPixelPair(top, base); }
 };
 
-struct ModeDark : LaneMode {
+struct ModeDark {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_DARK;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendDark>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) {
@@ -78,7 +64,7 @@ struct ModeDark : LaneMode {
   }
 };
 
-struct ModeDiff : LaneMode {
+struct ModeDiff {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_DIFF;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendDiff>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) {
@@ -87,19 +73,19 @@ struct ModeDiff : LaneMode {
   }
 };
 
-struct ModeDodge : LaneMode {
+struct ModeDodge {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_DODG;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { TablePixel<kTableDodge>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) { return DodgePixelPair(top, base); }
 };
 
-struct ModeHardLight : LaneMode {
+struct ModeHardLight {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_HLIT;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { HardLightPixel(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) { return HardLightPixelPair(top, base); }
 };
 
-struct ModeLite : LaneMode {
+struct ModeLite {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_LITE;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendLite>(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) {
@@ -107,13 +93,13 @@ struct ModeLite : LaneMode {
   }
 };
 
-struct ModeOverlay : LaneMode {
+struct ModeOverlay {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_OVER;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { OverlayPixel(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) { return OverlayPixelPair(top, base); }
 };
 
-struct ModeScreen : LaneMode {
+struct ModeScreen {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_SCRN;
   static void BlendPixel(uint8_t* top, const uint8_t* base) {
     ChannelPixel<BlendScreen>(top, base);
@@ -121,7 +107,7 @@ struct ModeScreen : LaneMode {
   static __m128i BlendPair(__m128i top, __m128i base) { return ScreenPixelPair(top, base); }
 };
 
-struct ModeSoftLight : LaneMode {
+struct ModeSoftLight {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_SLIT;
   static void BlendPixel(uint8_t* top, const uint8_t* base) { SoftLightPixel(top, base); }
   static __m128i BlendPair(__m128i top, __m128i base) { return SoftLightPixelPair(top, base); }

@@ -70,63 +70,13 @@ inline __m128i TablePixelPair(__m128i top, __m128i base) {
                         static_cast<int>(w3));
 }
 
-// Blend colours of a table mode for a whole group of four pixels in byte form
-// (top alpha bytes kept), looked up in general registers: cheaper than
-// taking the lanes out of and back into vector registers one by one.
-template <BlendTableId kId>
-inline __m128i TablePixelGroup(__m128i top, __m128i base) {
-  const uint8_t* table = g_blend_tables[kId];
-  alignas(16) uint32_t t[4];
-  alignas(16) uint32_t b[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(t), top);
-  _mm_store_si128(reinterpret_cast<__m128i*>(b), base);
-  uint32_t r[4];
-  for (int i = 0; i < 4; ++i) {
-    const uint32_t tp = t[i], bp = b[i];
-    r[i] = static_cast<uint32_t>(table[((tp & 0xFF) << 8) | (bp & 0xFF)]) |
-           (static_cast<uint32_t>(table[(tp & 0xFF00) | ((bp >> 8) & 0xFF)]) << 8) |
-           (static_cast<uint32_t>(table[((tp >> 8) & 0xFF00) | ((bp >> 16) & 0xFF)]) << 16) |
-           (tp & 0xFF000000u);
-  }
-  return _mm_setr_epi32(static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]),
-                        static_cast<int>(r[3]));
-}
-
-// floor(num / den) for 16-bit lanes with num <= 65025 and 1 <= den <= 255,
-// by single-precision division: the quotient is correctly rounded, and a
-// quotient that is not an integer lies at least 1/255 from the next one,
-// far more than half a unit in the last place below 65536, so truncating
-// the rounded quotient gives the exact floor.
-inline __m128i DivFloor(__m128i num, __m128i den) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128 q_lo = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(num, zero)),
-                                 _mm_cvtepi32_ps(_mm_unpacklo_epi16(den, zero)));
-  const __m128 q_hi = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(num, zero)),
-                                 _mm_cvtepi32_ps(_mm_unpackhi_epi16(den, zero)));
-  return _mm_packs_epi32(_mm_cvttps_epi32(q_lo), _mm_cvttps_epi32(q_hi));
-}
-
-// Colour burn: t = 0 gives 0, else max(0, 255 - floor((255 - b) * 255 / t)).
 inline __m128i BurnPixelPair(__m128i top, __m128i base) {
-  const __m128i c255 = _mm_set1_epi16(255);
-  const __m128i zero_top = _mm_cmpeq_epi16(top, _mm_setzero_si128());
-  const __m128i den = _mm_or_si128(top, _mm_and_si128(zero_top, _mm_set1_epi16(1)));
-  const __m128i q = DivFloor(_mm_mullo_epi16(_mm_sub_epi16(c255, base), c255), den);
-  const __m128i v = _mm_max_epi16(_mm_sub_epi16(c255, q), _mm_setzero_si128());
-  return WithAlphaLanesOf(_mm_andnot_si128(zero_top, v), top);
+  return TablePixelPair<kTableBurn>(top, base);
+}
+inline __m128i DodgePixelPair(__m128i top, __m128i base) {
+  return TablePixelPair<kTableDodge>(top, base);
 }
 
-// Colour dodge: t = 255 gives 255, else min(255, floor(b * 255 / (255 - t))).
-inline __m128i DodgePixelPair(__m128i top, __m128i base) {
-  const __m128i c255 = _mm_set1_epi16(255);
-  const __m128i full_top = _mm_cmpeq_epi16(top, c255);
-  const __m128i den =
-      _mm_or_si128(_mm_sub_epi16(c255, top), _mm_and_si128(full_top, _mm_set1_epi16(1)));
-  const __m128i q = DivFloor(_mm_mullo_epi16(base, c255), den);
-  const __m128i v = _mm_min_epi16(q, c255);
-  return WithAlphaLanesOf(_mm_or_si128(_mm_and_si128(full_top, c255), _mm_andnot_si128(full_top, v)),
-                          top);
-}
 // Hard light and overlay in lane arithmetic. With the tested channel below
 // 128 the result is floor(2 * b * t / 255), whose product stays within
 // 0..64770; otherwise 2 * (b + t - floor(b * t / 255)) - 255, which never
@@ -153,21 +103,23 @@ inline __m128i ScreenPixelPair(__m128i top, __m128i base) {
   return WithAlphaLanesOf(v, top);
 }
 
-// The alpha-mask alpha (see AlphaMaskAlpha) replaces the alpha lanes.
-inline int AlphaMaskLane(__m128i top, __m128i base, int p) {
-  int g = _mm_extract_epi16(base, p);
-  g = std::min(g, _mm_extract_epi16(base, p + 1));
-  g = std::min(g, _mm_extract_epi16(base, p + 2));
-  if (g == 255) return 0;
-  const uint64_t x = static_cast<uint64_t>(g * _mm_extract_epi16(top, p + 3) *
-                                           _mm_extract_epi16(base, p + 3));
-  return static_cast<int>((x * 16909061u) >> 40);
-}
-
+// The alpha-mask alpha (see AlphaMaskAlpha) replaces the alpha lanes. The
+// darkest colour channel g of each base pixel is found in vector lanes and
+// lands in its alpha lane; only g * e and the base alpha leave the vector.
 inline __m128i AlphaMaskPixelPair(__m128i top, __m128i base) {
-  top = _mm_insert_epi16(top, AlphaMaskLane(top, base, 0), 3);
-  top = _mm_insert_epi16(top, AlphaMaskLane(top, base, 4), 7);
-  return top;
+  // Lane 3 of each pixel takes lane 0, 1 or 2 of the same pixel.
+  const __m128i c0 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(base, 0x24), 0x24);
+  const __m128i c1 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(base, 0x64), 0x64);
+  const __m128i c2 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(base, 0xA4), 0xA4);
+  const __m128i g = _mm_min_epi16(c0, _mm_min_epi16(c1, c2));
+  const __m128i ge = _mm_mullo_epi16(g, top);  // g * e <= 65025
+  // floor(x / 65025) for x = g * e * base alpha <= 255^3, by a multiply and a shift.
+  const uint64_t x0 = static_cast<uint64_t>(_mm_extract_epi16(ge, 3)) * _mm_extract_epi16(base, 3);
+  const uint64_t x1 = static_cast<uint64_t>(_mm_extract_epi16(ge, 7)) * _mm_extract_epi16(base, 7);
+  __m128i q = _mm_insert_epi16(_mm_setzero_si128(), static_cast<int>((x0 * 16909061u) >> 40), 3);
+  q = _mm_insert_epi16(q, static_cast<int>((x1 * 16909061u) >> 40), 7);
+  q = _mm_andnot_si128(_mm_cmpeq_epi16(g, _mm_set1_epi16(255)), q);  // a white base gives 0
+  return WithAlphaLanesOf(top, q);
 }
 
 }  // namespace cx::compositing

@@ -103,14 +103,9 @@ template <class Mode>
 inline void BlendGroup(__m128i top, __m128i base, __m128i base_lo, __m128i base_hi,
                        __m128i* out_lo, __m128i* out_hi) {
   const __m128i zero = _mm_setzero_si128();
-  if constexpr (Mode::kGroupTable) {
-    const __m128i blended = TablePixelGroup<Mode::kTable>(top, base);
-    *out_lo = _mm_unpacklo_epi8(blended, zero);
-    *out_hi = _mm_unpackhi_epi8(blended, zero);
-  } else {
-    *out_lo = Mode::BlendPair(_mm_unpacklo_epi8(top, zero), base_lo);
-    *out_hi = Mode::BlendPair(_mm_unpackhi_epi8(top, zero), base_hi);
-  }
+  (void)base;
+  *out_lo = Mode::BlendPair(_mm_unpacklo_epi8(top, zero), base_lo);
+  *out_hi = Mode::BlendPair(_mm_unpackhi_epi8(top, zero), base_hi);
 }
 
 template <class Mode, bool kLock, bool kAligned>
