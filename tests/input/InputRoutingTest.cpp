@@ -2,10 +2,12 @@
 // and recording commands (host objects and test plug-ins).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogSession.h"
@@ -204,6 +206,16 @@ TEST_F(RoutingTest, CommandStartedFromInsideACommandEndsItAfterItReturns) {
   EXPECT_EQ(calls_, (CallLog{"Outer init", "Outer run", "Inner init", "Outer end"}));
   c_.OnIdle();  // Inner finishes before the objects go
   EXPECT_EQ(c_.GetRunningCommand(), nullptr);
+
+  // The same from a handler: the key still reaches the command that had it.
+  calls_.clear();
+  outer.steps = 1;
+  ASSERT_TRUE(c_.RunCommandAsync("Outer", nullptr));
+  outer.on_key = [this] { c_.RunCommandAsync("Inner", nullptr); };
+  c_.OnKeyboardDown('k', 0);
+  EXPECT_EQ(c_.GetRunningCommand(), &inner);
+  EXPECT_EQ(calls_, (CallLog{"Outer init", "Inner init", "Outer key 107 0", "Outer end"}));
+  c_.OnIdle();
   CXCommandMG::RemoveExtrnCommandToTable("Outer");
   CXCommandMG::RemoveExtrnCommandToTable("Inner");
 }
@@ -345,5 +357,23 @@ TEST_F(PluginRoutingTest, PluginCommandReplacedFromItsOwnRunIsReleasedAfterwards
   loop.steps = 4;
   EXPECT_TRUE(c_.RunCommand(c_.GetCommandID("Dpiset"), &loop));
   EXPECT_EQ(loop.runs, 4);
+  EXPECT_EQ(CXCommandMG::GetLiveCommandCount(), 0u);
+}
+
+// A drawing thread draws the running command while the GUI thread starts and
+// ends commands: a command must never be released while it draws (ASan
+// reports a draw through a released object).
+TEST_F(PluginRoutingTest, CommandsAreNeverReleasedWhileTheyDraw) {
+  std::atomic<bool> stop{false};
+  std::thread drawer([&] {
+    while (!stop.load()) c_.OnDraw(nullptr);
+  });
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(c_.RunCommandAsync(i % 2 ? "Clipsheet" : "Dpiset", nullptr));
+    if (i % 3 == 0) c_.OnIdle();
+  }
+  c_.OnIdle();
+  stop = true;
+  drawer.join();
   EXPECT_EQ(CXCommandMG::GetLiveCommandCount(), 0u);
 }

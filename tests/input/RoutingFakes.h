@@ -64,7 +64,18 @@ class RecordingCommand : public RecordingFrame<ICXCommand> {
   bool accept = true;
   int steps = 1;  // Run returns 0 on the steps-th call
   std::function<void(Canvex*)> on_run;  // called from the next Run
+  std::function<void()> on_key;          // called from the next key
   bool in_run = false;
+
+  void OnKeyboardDown(unsigned key, unsigned mods) override {
+    in_run = true;
+    if (auto fn = std::move(on_key)) {
+      on_key = nullptr;
+      fn();
+    }
+    in_run = false;
+    RecordingFrame::OnKeyboardDown(key, mods);
+  }
 
   bool Init(Canvex*) override {
     Log("init");
