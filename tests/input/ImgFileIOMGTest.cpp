@@ -40,12 +40,13 @@ class ImgFileIOMGTest : public ::testing::Test {
   void SetUp() override {
     platform::SetAlertHook([this](const std::string& t) { alerts_.push_back(t); });
     ImgFileIOMG::SetStartDir(dir_.path().c_str());
+    saved_services_ = ImgFileIOMG::GetServices();
     ImgFileIOMG::SetServices({&TokenDocument, &PvdLoad, &PvdSave});
     g_pvd_loads = g_pvd_saves = 0;
   }
   void TearDown() override {
     ImgFileIOMG::End();
-    ImgFileIOMG::SetServices({});
+    ImgFileIOMG::SetServices(saved_services_);
     platform::SetAlertHook({});
   }
   void Install(const std::vector<std::string>& names) {
@@ -59,9 +60,15 @@ class ImgFileIOMGTest : public ::testing::Test {
   TempDir dir_;
   LogSession log_;
   std::vector<std::string> alerts_;
+  ImgFileIOServices saved_services_;
 };
 
 }  // namespace
+
+TEST(ImgFileIOMGServices, NewDocumentsComeFromTheDocumentModel) {
+  ASSERT_NE(ImgFileIOMG::GetServices().create_file, nullptr);
+  EXPECT_NE(ImgFileIOMG::GetServices().create_file(), nullptr);
+}
 
 TEST_F(ImgFileIOMGTest, FiltersWithOnePlugin) {
   Install({"PsdLike"});

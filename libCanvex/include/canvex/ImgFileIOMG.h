@@ -19,9 +19,10 @@
 
 class ImgFile;
 
-// The document model's services this manager dispatches to. The document
-// model installs them (a new empty document, the native reader and writer);
-// until it does, a load or save of ".pvd" fails with an ERROR record.
+// The document model's services this manager dispatches to: a new empty
+// document (CreateCXImgFile unless replaced) and the native reader and
+// writer, which the native format installs; until it does, a load or save of
+// ".pvd" fails with an ERROR record.
 struct ImgFileIOServices {
   std::shared_ptr<ImgFile> (*create_file)() = nullptr;
   bool (*load_pvd)(const char* path, std::shared_ptr<ImgFile> file) = nullptr;

@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "canvex/CXPluginExports.h"
+#include "canvex/ImgFile.h"
 #include "canvex/OutputError.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/FileSystem.h"
 
-ImgFileIOServices ImgFileIOMG::m_Services;
+ImgFileIOServices ImgFileIOMG::m_Services{&CreateCXImgFile, nullptr, nullptr};
 std::string ImgFileIOMG::m_CXStartDir;
 std::string ImgFileIOMG::m_CXFileIODir;
 std::string ImgFileIOMG::m_CXLoadFilter;
