@@ -160,6 +160,13 @@ TEST(BltSynthWalk, ClipBlocksChooseTheArea) {
   IplImageExt d2 = tiled::Make(300, 300, 4, 0, 0);
   LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &d2, 0, 0, 300, 300, &src, 0, 0, &clip, 0, 0);
   EXPECT_EQ(tiled::Pixel(d2, 200, 10), tskPixel32(255, 255, 255, 254).value);
+
+  // Without a source nothing is drawn, but the blocks of the area appear.
+  IplImageExt d3 = tiled::Make(300, 300, 4, 0, 0);
+  LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &d3, 10, 10, 130, 20, nullptr, 0, 0, nullptr,
+                               0, 0);
+  EXPECT_EQ(tiled::Blocks(d3), (std::set<std::pair<int, int>>{{0, 0}, {1, 0}}));
+  EXPECT_EQ(tiled::Pixel(d3, 20, 20), 0u);
 }
 
 TEST(BltSynthWalk, UnknownCodesLogAndTouchNothing) {
