@@ -195,12 +195,13 @@ void BM_BlendSynthNorm(benchmark::State& state) {
 // One row of 1024 pixels that stays in the first-level cache: the arithmetic
 // alone, without the memory traffic of the large images.
 void BM_BltRowInCache(benchmark::State& state) {
-  const int mode = static_cast<int>(state.range(0));
+  const int mode = static_cast<int>(state.range(0)), kind = static_cast<int>(state.range(1));
   std::mt19937 rng(5);
   alignas(16) static uint32_t src[1024], dst[1024], pristine[1024];
   for (int i = 0; i < 1024; ++i) {
     src[i] = static_cast<uint32_t>(rng());
-    pristine[i] = static_cast<uint32_t>(rng()) | 0xFF000000u;
+    pristine[i] = kind == kOpaque ? static_cast<uint32_t>(rng()) | 0xFF000000u
+                                  : (static_cast<uint32_t>(rng()) & 0x00FFFFFFu) | ((1 + rng() % 254) << 24);
   }
   const cx::compositing::LayerModeRows* rows = cx::compositing::FindLayerModeRows(kModes[mode]);
   const double one = 1.0;
@@ -213,12 +214,12 @@ void BM_BltRowInCache(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1024);
   state.counters["MPix/s"] = 0;  // (items_per_second says it)
   state.counters["vs_pixman"] = 0;
-  state.SetLabel(kModeNames[mode]);
+  state.SetLabel(std::string(kModeNames[mode]) + (kind == kOpaque ? " opaque" : " semi"));
 }
 
 }  // namespace
 
-BENCHMARK(BM_BltRowInCache)->DenseRange(0, 11, 1);
+BENCHMARK(BM_BltRowInCache)->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {kOpaque, kSemi}});
 BENCHMARK(BM_PixmanOver)->Arg(kOpaque)->Arg(kSemi)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BltSynth)
