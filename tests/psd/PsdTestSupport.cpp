@@ -112,6 +112,11 @@ PsdDocument SampleDocument() {
   PsdLayerRecord outer = GroupEnd("Group 1");
   outer.hidden = true;
   outer.opacity = 128;
+  PsdUserMask group_mask;
+  group_mask.rect = {2, 2, 12, 10};
+  group_mask.default_color = 255;
+  group_mask.plane = PatternPlane(8, 10, 70);
+  outer.mask = group_mask;
   doc.records.push_back(outer);
   doc.records.push_back(PixelLayer("abc", {1, 2, 3, 4}, 50));
 

@@ -39,8 +39,8 @@ psd::PsdLayerRecord GroupBegin();
 psd::PsdLayerRecord GroupEnd(const std::string& name);
 
 // 48 x 40 canvas: a background, a masked layer with a Japanese name, a
-// hidden "burn" layer with a 300-byte name inside a group, a nested closed
-// group, an empty layer, a layer reaching past the canvas, and a merged image.
+// hidden "burn" layer with a 300-byte name inside a masked group, a nested
+// closed group, an empty layer, a layer reaching past the canvas, and a merged image.
 psd::PsdDocument SampleDocument();
 
 // Builds Photoshop files byte by byte, for files our writer would never

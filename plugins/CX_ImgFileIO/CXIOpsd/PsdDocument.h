@@ -81,6 +81,7 @@ struct PsdLayerRecord {
   // Colour and transparency planes of rect's size (all empty for group
   // records). A record without a transparency channel gets alpha 255.
   PsdPlane red, green, blue, alpha;
+  // Layers and kGroupEnd records may carry a user mask.
   std::optional<PsdUserMask> mask;
 
   bool operator==(const PsdLayerRecord&) const = default;

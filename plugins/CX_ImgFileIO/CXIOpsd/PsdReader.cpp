@@ -90,6 +90,8 @@ void SkipLengthBlock(PsdByteReader& r, const char* field) {
 void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, PsdRawRecord& raw) {
   PsdLayerRecord& rec = raw.record;
   bool pixels = rec.kind == PsdRecordKind::kLayer && !raw.dropped;
+  // Groups carry no pixels of their own, but may carry a user mask.
+  bool mask_allowed = pixels || (rec.kind == PsdRecordKind::kGroupEnd && !raw.dropped);
   int64_t w = rec.rect.Width();
   int64_t h = rec.rect.Height();
   bool has_alpha = false;
@@ -100,12 +102,12 @@ void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, Ps
     }
     PsdPlane* target = nullptr;
     int64_t cw = w, chh = h;
-    if (pixels) {
+    if (pixels || mask_allowed) {
       switch (ch.id) {
-        case -1: target = &rec.alpha; has_alpha = true; break;
-        case 0: target = &rec.red; break;
-        case 1: target = &rec.green; break;
-        case 2: target = &rec.blue; break;
+        case -1: if (pixels) { target = &rec.alpha; has_alpha = true; } break;
+        case 0: if (pixels) target = &rec.red; break;
+        case 1: if (pixels) target = &rec.green; break;
+        case 2: if (pixels) target = &rec.blue; break;
         case -2:
           if (raw.has_mask_data) {
             rec.mask.emplace();
@@ -126,6 +128,10 @@ void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, Ps
       r.Skip(ch.length, "channel data");
     }
   }
+  if (rec.mask && rec.mask->rect.IsEmpty()) {
+    rec.mask->plane.width = static_cast<int32_t>(rec.mask->rect.Width());
+    rec.mask->plane.height = static_cast<int32_t>(rec.mask->rect.Height());
+  }
   if (!pixels || rec.rect.IsEmpty()) return;
   auto pw = static_cast<int32_t>(w);
   auto ph = static_cast<int32_t>(h);
@@ -133,10 +139,6 @@ void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, Ps
     if (p->data.empty()) p->Reset(pw, ph, 0);
   }
   if (!has_alpha) rec.alpha.Reset(pw, ph, 255);
-  if (rec.mask && rec.mask->rect.IsEmpty()) {
-    rec.mask->plane.width = static_cast<int32_t>(rec.mask->rect.Width());
-    rec.mask->plane.height = static_cast<int32_t>(rec.mask->rect.Height());
-  }
 }
 
 // Returns whether the layer count was negative: the merged image then has

@@ -38,7 +38,17 @@ std::string CheckDocument(const PsdDocument& doc) {
       ++depth;
     } else if (rec.kind == PsdRecordKind::kGroupEnd) {
       if (--depth < 0) return what + ": group closed without being opened";
-    } else {
+    }
+    if (rec.kind != PsdRecordKind::kGroupBegin && rec.mask &&
+        (rec.mask->rect.Width() < 0 || rec.mask->rect.Height() < 0 ||
+         rec.mask->rect.Width() > kMaxCanvasSide || rec.mask->rect.Height() > kMaxCanvasSide)) {
+      return what + ": mask rectangle out of range";
+    }
+    if (rec.kind != PsdRecordKind::kGroupBegin && rec.mask && !rec.mask->rect.IsEmpty() &&
+        !PlaneFits(rec.mask->plane, rec.mask->rect.Width(), rec.mask->rect.Height())) {
+      return what + ": mask plane does not match the mask rectangle";
+    }
+    if (rec.kind == PsdRecordKind::kLayer) {
       // The row counts are 16 bits wide: Photoshop's side limit keeps a
       // packed row within them.
       if (rec.rect.Width() < 0 || rec.rect.Height() < 0 || rec.rect.Width() > kMaxCanvasSide ||
@@ -51,14 +61,6 @@ std::string CheckDocument(const PsdDocument& doc) {
       if (w > 0 && !(PlaneFits(rec.red, w, h) && PlaneFits(rec.green, w, h) &&
                      PlaneFits(rec.blue, w, h) && PlaneFits(rec.alpha, w, h))) {
         return what + ": planes do not match the rectangle";
-      }
-      if (rec.mask && (rec.mask->rect.Width() > kMaxCanvasSide ||
-                       rec.mask->rect.Height() > kMaxCanvasSide)) {
-        return what + ": mask rectangle out of range";
-      }
-      if (rec.mask && !rec.mask->rect.IsEmpty() &&
-          !PlaneFits(rec.mask->plane, rec.mask->rect.Width(), rec.mask->rect.Height())) {
-        return what + ": mask plane does not match the mask rectangle";
       }
     }
   }
@@ -82,8 +84,9 @@ struct RecordSlots {
   std::vector<ChannelSlot> channels;
 };
 
+// Layers and groups (on their own record) may carry a user mask.
 bool WritesMask(const PsdLayerRecord& rec) {
-  return rec.kind == PsdRecordKind::kLayer && rec.mask.has_value();
+  return rec.kind != PsdRecordKind::kGroupBegin && rec.mask.has_value();
 }
 
 void WriteRect(PsdByteWriter& w, const PsdRect& rc) {

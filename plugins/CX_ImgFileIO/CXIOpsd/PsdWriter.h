@@ -9,8 +9,8 @@
 // only when every write succeeded; on failure `path` is untouched, the
 // result is false and `error` says why. Records must be consistent (planes
 // of their rectangle's size, groups closed in order); an inconsistent
-// document is refused before anything is written. Masks on group records
-// are not written.
+// document is refused before anything is written. A group's mask goes on
+// its own (closing) record.
 //
 // One call per file on any thread; no shared state.
 

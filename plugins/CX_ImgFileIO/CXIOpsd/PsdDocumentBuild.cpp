@@ -1,0 +1,173 @@
+// The model of a read file turned into the engine's layer tree.
+
+#include <algorithm>
+#include <cstdio>
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "PsdDocumentBuilder.h"
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgLayer.h"
+#include "canvex/ImgLayerGroup.h"
+#include "canvex/LayerSynthesizerMG.h"
+#include "canvex/UpdateData.h"
+
+namespace psd {
+
+namespace {
+
+cv::Mat PlaneMat(const PsdPlane& p) {
+  return cv::Mat(p.height, p.width, CV_8UC1, const_cast<uint8_t*>(p.data.data()));
+}
+
+void PushWholeLayer(const std::shared_ptr<IImgLayer>& layer) {
+  _UPDATE_DATA* data = layer->CreateUpdateData();
+  data->update_flag = UPDATE_FLAG_LAYER;
+  data->whole_area = true;
+  layer->PushUpdateData(data);
+}
+
+RECT ToRect(const PsdRect& rc) { return RECT{rc.left, rc.top, rc.right, rc.bottom}; }
+
+RECT CanvasRect(const std::shared_ptr<ImgFile>& file) {
+  cv::Size size = file->GetImgSize();
+  return RECT{0, 0, size.width, size.height};
+}
+
+// A new plain layer of `rect`, inserted where the selection says (above a
+// selected layer, on top of a selected group) and selected.
+std::shared_ptr<ImgLayer> AddLayer(const std::shared_ptr<ImgFile>& file, RECT rect,
+                                   const std::string& name) {
+  std::shared_ptr<ImgLayer> layer = CreateCXImgLayer(file);
+  layer->Init(&rect);
+  layer->SetLayerSynthFourCC(LayerSynthesizerMG::GetDefaultLayerSynthFourCC());
+  if (name.empty()) {
+    char fallback[64];
+    std::snprintf(fallback, sizeof fallback, "レイヤー%d", file->GetLayerSize());
+    layer->SetName(fallback);
+  } else {
+    layer->SetName(name.c_str());
+  }
+  if (!file->AddLayer(std::static_pointer_cast<IImgLayer>(layer))) return nullptr;
+  file->SetSelectLayer(layer);
+  return layer;
+}
+
+// The user mask of `below` as an alpha-mask layer directly above it: grey
+// equal to the mask inside the mask's rectangle, the mask's default colour
+// elsewhere in the rectangle of `below` (the canvas when it has none);
+// alpha 255. A disabled mask comes in hidden.
+bool AddMaskLayer(const std::shared_ptr<ImgFile>& file, const PsdUserMask& mask, RECT area,
+                  const std::string& below_name) {
+  if (mask.rect.IsEmpty() && mask.default_color == 255) return true;  // masks nothing
+  RECT rect = area;
+  if (!mask.rect.IsEmpty()) {
+    rect.left = std::min(rect.left, mask.rect.left);
+    rect.top = std::min(rect.top, mask.rect.top);
+    rect.right = std::max(rect.right, mask.rect.right);
+    rect.bottom = std::max(rect.bottom, mask.rect.bottom);
+  }
+  std::shared_ptr<ImgLayer> layer = AddLayer(file, rect, below_name + " マスク");
+  if (!layer) return false;
+  layer->SetLayerSynthFourCC(LayerSynthesizerMG::GetAlphaMaskLayerSynthFourCC());
+  TskPixel32 fill = tskPixel32(mask.default_color, mask.default_color, mask.default_color, 255);
+  layer->RectFillColor(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, &fill);
+  if (!mask.rect.IsEmpty()) {
+    cv::Mat grey = PlaneMat(mask.plane);
+    cv::Mat opaque(grey.size(), CV_8UC1, cv::Scalar(255));
+    layer->Merge(mask.rect.left, mask.rect.top, grey.cols, grey.rows, &grey, &grey, &grey, &opaque);
+  }
+  if (mask.IsDisabled()) layer->SetVisible(false);
+  PushWholeLayer(layer);
+  return true;
+}
+
+bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, const PsdLayerRecord& rec) {
+  RECT rect = rec.rect.IsEmpty() ? CanvasRect(file) : ToRect(rec.rect);
+  std::shared_ptr<ImgLayer> layer = AddLayer(file, rect, rec.name);
+  if (!layer) return false;
+  layer->SetLayerSynthFourCC(rec.blend);
+  layer->SetOpacity(static_cast<unsigned char>(rec.opacity));
+  layer->SetVisible(!rec.hidden);
+  layer->ExtendLayer();
+  if (!rec.rect.IsEmpty()) {
+    cv::Mat b = PlaneMat(rec.blue), g = PlaneMat(rec.green), r = PlaneMat(rec.red),
+            a = PlaneMat(rec.alpha);
+    layer->Merge(rec.rect.left, rec.rect.top, b.cols, b.rows, &b, &g, &r, &a);
+  }
+  PushWholeLayer(layer);
+  if (rec.mask) return AddMaskLayer(file, *rec.mask, rect, rec.name);
+  return true;
+}
+
+bool AddMergedImageLayer(const std::shared_ptr<ImgFile>& file, const PsdDocument& doc) {
+  std::shared_ptr<ImgLayer> layer = AddLayer(file, CanvasRect(file), "");
+  if (!layer) return false;
+  cv::Mat b = PlaneMat(doc.merged_blue), g = PlaneMat(doc.merged_green),
+          r = PlaneMat(doc.merged_red), a = PlaneMat(doc.merged_alpha);
+  layer->Merge(0, 0, doc.width, doc.height, &b, &g, &r, &a);
+  PushWholeLayer(layer);
+  return true;
+}
+
+}  // namespace
+
+bool BuildImgFile(const PsdDocument& doc, const std::shared_ptr<ImgFile>& file,
+                  std::string* error) {
+  auto fail = [&](const char* why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!file->Init(cv::Size(doc.width, doc.height))) return fail("cannot set up the document");
+  std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup();
+  if (!root) return fail("the document has no layer tree");
+  file->SetSelectLayer(root);
+
+  // Groups being filled, innermost last; new items land on top of the
+  // selected one.
+  std::vector<std::shared_ptr<ImgLayerGroup>> open = {root};
+  for (const PsdLayerRecord& rec : doc.records) {
+    switch (rec.kind) {
+      case PsdRecordKind::kGroupBegin: {
+        std::shared_ptr<ImgLayerGroup> group = CreateCXImgLayerGroup(file);
+        RECT canvas = CanvasRect(file);
+        group->Init(&canvas);
+        group->SetLayerSynthFourCC(LayerSynthesizerMG::GetDefaultLayerSynthFourCC());
+        char name[64];
+        std::snprintf(name, sizeof name, "レイヤーグループ%d", file->GetLayerSize());
+        group->SetName(name);
+        if (!file->AddLayer(group)) return fail("cannot add a group");
+        file->SetSelectLayer(group);
+        open.push_back(group);
+        break;
+      }
+      case PsdRecordKind::kGroupEnd: {
+        if (open.size() < 2) break;  // the reader keeps these paired
+        std::shared_ptr<ImgLayerGroup> group = open.back();
+        open.pop_back();
+        if (!rec.name.empty()) group->SetName(rec.name.c_str());
+        group->SetLayerSynthFourCC(rec.blend);
+        group->SetOpacity(static_cast<unsigned char>(rec.opacity));
+        group->SetVisible(!rec.hidden);
+        group->SetOpen(rec.group_open);
+        // What follows lands above the group: on top of the enclosing one.
+        file->SetSelectLayer(open.back());
+        if (rec.mask && !AddMaskLayer(file, *rec.mask, CanvasRect(file), rec.name)) {
+          return fail("cannot add a group's mask layer");
+        }
+        PushWholeLayer(group);
+        break;
+      }
+      case PsdRecordKind::kLayer:
+        if (!AddPixelLayer(file, rec)) return fail("cannot add a layer");
+        break;
+    }
+  }
+  if (doc.records.empty() && doc.HasMergedImage() && !AddMergedImageLayer(file, doc)) {
+    return fail("cannot add the merged image");
+  }
+  return true;
+}
+
+}  // namespace psd

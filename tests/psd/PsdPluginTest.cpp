@@ -1,0 +1,249 @@
+// The plug-in as the engine uses it: found by the file-format manager in the
+// start folder, loading documents into the engine's layer tree and saving
+// them back.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PsdReader.h"
+#include "PsdTestSupport.h"
+#include "PsdWriter.h"
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandle.h"
+#include "canvex/ImgFileIOMG.h"
+#include "canvex/ImgLayer.h"
+#include "canvex/ImgLayerGroup.h"
+#include "platform/Alert.h"
+
+using namespace psd;
+
+namespace {
+
+class PsdPlugin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImgFileIOServices services;
+    services.create_file = &CreateCXImgFile;
+    ImgFileIOMG::SetServices(services);
+    ImgFileIOMG::SetStartDir(CX_RUN_DIR);
+    ASSERT_TRUE(ImgFileIOMG::Init("data/img_file_io_dll"));
+    previous_ = platform::SetAlertHook([this](const std::string& text) { alerts_.push_back(text); });
+  }
+  void TearDown() override {
+    platform::SetAlertHook(previous_);
+    ImgFileIOMG::End();
+  }
+
+  std::vector<std::string> alerts_;
+  platform::AlertHook previous_;
+};
+
+template <class File>
+constexpr bool kHasHandleFactory = requires(File& f) { f.CreateImgFileHandle(0); };
+
+std::string NameOf(const IImgLayer& layer) {
+  std::string s(static_cast<size_t>(layer.GetNameSize()) + 1, '\0');
+  layer.GetName(s.data());
+  s.resize(static_cast<size_t>(layer.GetNameSize()));
+  return s;
+}
+
+std::string Code(unsigned int c) {
+  std::string s(4, ' ');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(c >> (8 * i));
+  return s;
+}
+
+// One line per item, bottom to top, children indented under their group:
+// name (long ones shortened to their start and length), blend code,
+// opacity, "hidden" when hidden.
+void Describe(const IImgLayer& group, const std::string& indent, std::vector<std::string>& out) {
+  for (auto item = group.GetBottomChildLayer(); item; item = item->GetOverLayer().lock()) {
+    std::string name = NameOf(*item);
+    if (name.size() > 100) name = name.substr(0, 3) + "..(" + std::to_string(name.size()) + ")";
+    std::string line = indent + name + " " + Code(item->GetLayerSynthFourCC()) +
+                       " " + std::to_string(item->GetOpacity()) + (item->IsVisible() ? "" : " hidden");
+    if (item->GetLayerType() == LAYER_TYPE_GROUP) {
+      line += static_cast<const ImgLayerGroup&>(*item).IsOpen() ? " open" : " closed";
+      out.push_back(line);
+      Describe(*item, indent + "  ", out);
+    } else {
+      out.push_back(line);
+    }
+  }
+}
+
+TEST_F(PsdPlugin, TheManagerFindsThePlugin) {
+  EXPECT_NE(ImgFileIOMG::GetModulePath(".psd").find("CXIOpsd.so"), std::string::npos);
+  EXPECT_NE(ImgFileIOMG::GetSaveExtFilters().find("PhotoShop(*.psd)|*.psd;*.PSD|"), std::string::npos);
+}
+
+TEST_F(PsdPlugin, LoadBuildsTheLayerTreeWithMaskLayersAndOneHistoryEntry) {
+  PsdTempDir dir;
+  PsdDocument sample = SampleDocument();
+  ASSERT_TRUE(WritePsdFile(dir.File("sample.psd"), sample, nullptr));
+  std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(dir.File("sample.psd").c_str());
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(file->GetImgSize(), cv::Size(48, 40));
+  // One history entry, made by the document's factory where it has one.
+  if constexpr (kHasHandleFactory<ImgFile>) {
+    ASSERT_EQ(file->GetUndoHandleSize(), 1u);
+    EXPECT_STREQ(file->GetUndoHandleAt(0)->m_HandleName, "PSDファイル読み込み");
+  } else {
+    EXPECT_EQ(file->GetUndoHandleSize(), 0u);
+  }
+
+  std::vector<std::string> tree;
+  Describe(*file->GetRootLayerGroup(), "", tree);
+  const std::vector<std::string> expected = {
+      "Background norm 255",
+      "レイヤー1 mul  200",
+      "レイヤー1 マスク amsk 255",
+      "Group 1 norm 128 hidden open",
+      "  xxx..(300) burn 255 hidden",
+      "  内側のグループ norm 255 closed",
+      "    ab dodg 255",
+      "  empty norm 255",
+      "Group 1 マスク amsk 255",
+      "abc norm 255",
+  };
+  EXPECT_EQ(tree, expected);
+
+  // Pixels land at their document place; the mask layer holds the mask as
+  // grey with alpha 255.
+  auto root = file->GetRootLayerGroup();
+  auto background = root->GetBottomChildLayer();
+  auto masked = background->GetOverLayer().lock();
+  auto mask = masked->GetOverLayer().lock();
+  TskPixel32 px{};
+  masked->GetPixel(10, 20, &px);
+  const PsdLayerRecord& rec = sample.records[1];
+  size_t i = static_cast<size_t>(20 - rec.rect.top) * rec.red.width + (10 - rec.rect.left);
+  EXPECT_EQ(px.r, rec.red.data[i]);
+  EXPECT_EQ(px.g, rec.green.data[i]);
+  EXPECT_EQ(px.b, rec.blue.data[i]);
+  EXPECT_EQ(px.a, rec.alpha.data[i]);
+  mask->GetPixel(10, 20, &px);
+  EXPECT_EQ(px.r, rec.mask->plane.data[i]);
+  EXPECT_EQ(px.b, rec.mask->plane.data[i]);
+  EXPECT_EQ(px.a, 255);
+}
+
+TEST_F(PsdPlugin, SaveWritesTheTreeBack) {
+  PsdTempDir dir;
+  PsdDocument sample = SampleDocument();
+  ASSERT_TRUE(WritePsdFile(dir.File("sample.psd"), sample, nullptr));
+  std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(dir.File("sample.psd").c_str());
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir.File("again.psd").c_str(), file));
+
+  PsdDocument back;
+  PsdReadResult result;
+  ASSERT_TRUE(ReadPsdFile(dir.File("again.psd"), back, result)) << result.message;
+  ASSERT_EQ(back.records.size(), sample.records.size());
+  for (size_t r = 0; r < sample.records.size(); ++r) {
+    SCOPED_TRACE(r);
+    const PsdLayerRecord& want = sample.records[r];
+    const PsdLayerRecord& got = back.records[r];
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.blend, want.blend);
+    if (want.kind == PsdRecordKind::kGroupBegin) continue;
+    EXPECT_EQ(got.hidden, want.hidden);
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ(got.opacity, want.opacity);
+    EXPECT_EQ(got.group_open, want.group_open);
+    EXPECT_EQ(got.mask.has_value(), want.mask.has_value());
+    if (want.kind != PsdRecordKind::kLayer || want.rect.IsEmpty()) continue;
+    // The layer was grown over the canvas; its pixels keep their place.
+    bool same = true;
+    for (int32_t y = want.rect.top; y < want.rect.bottom; ++y) {
+      for (int32_t x = want.rect.left; x < want.rect.right; ++x) {
+        size_t wi = static_cast<size_t>(y - want.rect.top) * want.red.width + (x - want.rect.left);
+        size_t gi = static_cast<size_t>(y - got.rect.top) * got.red.width + (x - got.rect.left);
+        same &= got.red.data[gi] == want.red.data[wi] && got.green.data[gi] == want.green.data[wi] &&
+                got.blue.data[gi] == want.blue.data[wi] && got.alpha.data[gi] == want.alpha.data[wi];
+      }
+    }
+    EXPECT_TRUE(same);
+  }
+  // The user mask comes back with its values at its own place.
+  const PsdUserMask& want_mask = *sample.records[1].mask;
+  const PsdUserMask& got_mask = *back.records[1].mask;
+  for (int32_t y = want_mask.rect.top; y < want_mask.rect.bottom; ++y) {
+    for (int32_t x = want_mask.rect.left; x < want_mask.rect.right; ++x) {
+      ASSERT_EQ(got_mask.plane.Row(y - got_mask.rect.top)[x - got_mask.rect.left],
+                want_mask.plane.Row(y - want_mask.rect.top)[x - want_mask.rect.left]);
+    }
+  }
+}
+
+// The merged image is the composition over transparency: transparent where
+// the layers are, never the checkerboard of the display.
+TEST_F(PsdPlugin, MergedImageIsTheCompositionWithoutCheckerboard) {
+  PsdTempDir dir;
+  PsdDocument doc;
+  doc.width = 40;
+  doc.height = 20;
+  PsdLayerRecord layer = PixelLayer("half", {0, 0, 20, 40}, 3);
+  for (int32_t y = 0; y < 20; ++y) {
+    for (int32_t x = 0; x < 40; ++x) layer.alpha.Row(y)[x] = x < 20 ? 255 : 0;
+  }
+  doc.records.push_back(layer);
+  ASSERT_TRUE(WritePsdFile(dir.File("half.psd"), doc, nullptr));
+  std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(dir.File("half.psd").c_str());
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir.File("again.psd").c_str(), file));
+  PsdDocument back;
+  PsdReadResult result;
+  ASSERT_TRUE(ReadPsdFile(dir.File("again.psd"), back, result)) << result.message;
+  EXPECT_EQ(back.merged_alpha, layer.alpha);
+  for (int32_t y = 0; y < 20; ++y) {
+    for (int32_t x = 0; x < 20; ++x) {
+      ASSERT_EQ(back.merged_red.Row(y)[x], layer.red.Row(y)[x]);
+      ASSERT_EQ(back.merged_blue.Row(y)[x], layer.blue.Row(y)[x]);
+    }
+  }
+}
+
+TEST_F(PsdPlugin, RefusalsSayWhatIsWrong) {
+  // Unsupported: an alert that names it.
+  EXPECT_FALSE(ImgFileIOMG::LoadImgFile((TestDataDir() + "/psd/16bit5x5.psd").c_str()));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("PSDファイルの読み込みに失敗しました。"), std::string::npos);
+  EXPECT_NE(alerts_[0].find("16-bit channels are not supported"), std::string::npos);
+
+  // A file that cannot be opened: the alert with the error number.
+  alerts_.clear();
+  PsdTempDir dir;
+  EXPECT_FALSE(ImgFileIOMG::LoadImgFile(dir.File("missing.psd").c_str()));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("err = 2"), std::string::npos) << alerts_[0];
+
+  // Damaged: false, logged, no alert.
+  alerts_.clear();
+  WriteBytes(dir.File("bad.psd"), {'8', 'B', 'P', 'S', 0, 1});
+  EXPECT_FALSE(ImgFileIOMG::LoadImgFile(dir.File("bad.psd").c_str()));
+  EXPECT_TRUE(alerts_.empty());
+}
+
+TEST_F(PsdPlugin, EveryTestFileLoadsOrIsRefused) {
+  const char* kFiles[] = {"0layers.psd", "1layer.psd", "2layers.psd", "empty-group.psd",
+                          "group.psd", "hidden-groups.psd", "hidden-layer.psd", "mask.psd",
+                          "mask-disabled.psd", "mask_parameters.psd", "masks3.psd",
+                          "transparentbg-gimp.psd", "blend-modes/pass-through.psd",
+                          "blend-modes/group-divider-blend-mode.psd", "colormodes/4x4_8bit_rgba.psd"};
+  for (const char* name : kFiles) {
+    SCOPED_TRACE(name);
+    std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile((TestDataDir() + "/psd/" + name).c_str());
+    ASSERT_TRUE(file);
+    EXPECT_GT(file->GetLayerSize(), 0);
+  }
+  EXPECT_TRUE(alerts_.empty());
+}
+
+}  // namespace
