@@ -99,7 +99,7 @@ void Canvex::DeleteImgFile(std::shared_ptr<ImgFile> file) {
 
 std::shared_ptr<ImgFile> Canvex::CreateNewFile() {
   OutputError::PushLog(LOG_LEVEL_0, "Canvex::CreateNewFile()");
-  auto file = std::make_shared<ImgFile>();
+  auto file = CreateCXImgFile();
   file->SetBGColor(m_Config.bg_color);
   AddImgFile(file);
   SetActiveFile(file);
@@ -112,7 +112,7 @@ std::shared_ptr<ImgFile> Canvex::CreateNewFile(int width, int height, const TskP
     OutputError::PushLog(LOG_LEVEL_1, "Canvex::CreateNewFile() invalid size");
     return nullptr;
   }
-  auto file = std::make_shared<ImgFile>();
+  auto file = CreateCXImgFile();
   if (!file->Init(cv::Size(width, height))) return nullptr;
   file->SetBGColor(m_Config.bg_color);
   file->SetNumOfHistory(m_Config.num_of_history);
@@ -135,7 +135,7 @@ std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
   } else {
     const cv::Mat image = cx::codec::DecodeToBGRA(path);
     if (image.empty() || !ValidCanvas(image.cols, image.rows)) return nullptr;
-    file = std::make_shared<ImgFile>();
+    file = CreateCXImgFile();
     if (!file->Init(image.size())) return nullptr;
     file->SetBGColor(m_Config.bg_color);
     file->SetNumOfHistory(m_Config.num_of_history);
