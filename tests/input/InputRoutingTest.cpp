@@ -58,6 +58,8 @@ class RoutingTest : public ::testing::Test {
     c_.SetSelectTool(&pen_);
     c_.SetActiveFile(ZoomedDocument());
     c_.SetTickSource(&FakeTick);
+    // The configured smoothing (the default configuration's) is selected at start.
+    EXPECT_EQ(c_.GetInputReviseMG()->GetInputReviseName(), "G補正8");
     c_.SelectInputRevise("補正無し");
     calls_.clear();
   }
@@ -322,6 +324,11 @@ TEST_F(RoutingTest, InputReviseNameIsKeptEvenWhenUnknown) {
   c_.SelectInputRevise("平均補正9");
   EXPECT_STREQ(c_.GetCXConfig()->input_revise, "平均補正9");
   EXPECT_EQ(c_.GetInputReviseMG()->GetInputReviseName(), "平均補正8");
+  std::vector<std::string> items;
+  EXPECT_EQ(c_.SetInputReviseComboBox(items), 2);
+  char buf[256];
+  c_.GetInputReviseName(buf);
+  EXPECT_STREQ(buf, "平均補正8");
 }
 
 namespace {

@@ -244,6 +244,11 @@ class Canvex {
   // configuration even when no smoothing has it.
   void SelectInputRevise(const char* name);
   InputReviseMG* GetInputReviseMG() { return &m_InputReviseMG; }
+  // The combo-box fill: appends the five names, returns the selected index.
+  int SetInputReviseComboBox(std::vector<std::string>& items) const {
+    return m_InputReviseMG.SetInputReviseComboBox(items);
+  }
+  void GetInputReviseName(char* dst) const { m_InputReviseMG.GetInputReviseName(dst); }
 
   // Event capture (see CXEventCapture.h).
   bool StartEventCapture(const char* path) { return m_EventCapture.StartCapture(path); }
