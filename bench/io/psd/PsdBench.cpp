@@ -1,5 +1,6 @@
 // Saving and loading a 4096 x 4096 document of 10 layers as a Photoshop
-// file, against ImageMagick converting the same file (all its layers) to raw
+// file (the file layer alone, and through the plug-in into the engine's
+// document), against ImageMagick converting the same file (all its layers) to raw
 // RGBA in its own process. Compare the times of one run with each other.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "PsdReader.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileIOMG.h"
 #include "PsdWriter.h"
 
 namespace {
@@ -87,6 +90,14 @@ Fixture& Shared() {
   return f;
 }
 
+void UsePlugin() {
+  static bool ready = [] {
+    ImgFileIOMG::SetStartDir(CX_RUN_DIR);
+    return ImgFileIOMG::Init("data/img_file_io_dll");
+  }();
+  (void)ready;
+}
+
 void BM_PsdSave(benchmark::State& state) {
   Fixture& f = Shared();
   std::string out = f.dir + "/saved.psd";
@@ -109,6 +120,34 @@ void BM_PsdLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PsdLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same through the plug-in, as the program does it: the file-format
+// manager loads the library, which reads the file and builds the engine's
+// layer tree (and, saving, collects it and composes the merged image).
+void BM_PluginLoad(benchmark::State& state) {
+  Fixture& f = Shared();
+  UsePlugin();
+  for (auto _ : state) {
+    std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(f.file.c_str());
+    if (!file) state.SkipWithError("load failed");
+  }
+}
+BENCHMARK(BM_PluginLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PluginSave(benchmark::State& state) {
+  Fixture& f = Shared();
+  UsePlugin();
+  std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(f.file.c_str());
+  if (!file) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  std::string out = f.dir + "/plugin.psd";
+  for (auto _ : state) {
+    if (!ImgFileIOMG::SaveAsImgFile(out.c_str(), file)) state.SkipWithError("save failed");
+  }
+}
+BENCHMARK(BM_PluginSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The reference: ImageMagick reading every layer of the same file and
 // writing them as raw RGBA, as a whole process.

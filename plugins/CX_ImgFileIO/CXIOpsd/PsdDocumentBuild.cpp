@@ -83,7 +83,7 @@ bool AddMaskLayer(const std::shared_ptr<ImgFile>& file, const PsdUserMask& mask,
   return true;
 }
 
-bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, const PsdLayerRecord& rec) {
+bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, PsdLayerRecord& rec) {
   RECT rect = rec.rect.IsEmpty() ? CanvasRect(file) : ToRect(rec.rect);
   std::shared_ptr<ImgLayer> layer = AddLayer(file, rect, rec.name);
   if (!layer) return false;
@@ -95,6 +95,8 @@ bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, const PsdLayerRecord& r
     cv::Mat b = PlaneMat(rec.blue), g = PlaneMat(rec.green), r = PlaneMat(rec.red),
             a = PlaneMat(rec.alpha);
     layer->Merge(rec.rect.left, rec.rect.top, b.cols, b.rows, &b, &g, &r, &a);
+    // The layer holds the pixels now; the planes need not stay.
+    rec.red = rec.green = rec.blue = rec.alpha = PsdPlane{};
   }
   PushWholeLayer(layer);
   if (rec.mask) return AddMaskLayer(file, *rec.mask, rect, rec.name);
@@ -113,7 +115,7 @@ bool AddMergedImageLayer(const std::shared_ptr<ImgFile>& file, const PsdDocument
 
 }  // namespace
 
-bool BuildImgFile(const PsdDocument& doc, const std::shared_ptr<ImgFile>& file,
+bool BuildImgFile(PsdDocument& doc, const std::shared_ptr<ImgFile>& file,
                   std::string* error) {
   auto fail = [&](const char* why) {
     if (error) *error = why;
@@ -127,7 +129,7 @@ bool BuildImgFile(const PsdDocument& doc, const std::shared_ptr<ImgFile>& file,
   // Groups being filled, innermost last; new items land on top of the
   // selected one.
   std::vector<std::shared_ptr<ImgLayerGroup>> open = {root};
-  for (const PsdLayerRecord& rec : doc.records) {
+  for (PsdLayerRecord& rec : doc.records) {
     switch (rec.kind) {
       case PsdRecordKind::kGroupBegin: {
         std::shared_ptr<ImgLayerGroup> group = CreateCXImgLayerGroup(file);

@@ -6,6 +6,8 @@
 // an alpha-mask ("amsk") layer directly above it, or, without any layer, the
 // merged image as one layer. It runs on the GUI thread before the document
 // is shown and records no history (the caller adds the load's one entry).
+// The layers' planes are released from `doc` as they move into the
+// document, so a large file is not held twice.
 //
 // CollectPsdDocument builds the model from a document: one record per layer
 // and group (groups as divider, children, own record), alpha-mask layers as
@@ -22,7 +24,7 @@ class ImgFile;
 
 namespace psd {
 
-bool BuildImgFile(const PsdDocument& doc, const std::shared_ptr<ImgFile>& file, std::string* error);
+bool BuildImgFile(PsdDocument& doc, const std::shared_ptr<ImgFile>& file, std::string* error);
 bool CollectPsdDocument(const std::shared_ptr<ImgFile>& file, PsdDocument& doc, std::string* error);
 
 }  // namespace psd
