@@ -273,6 +273,8 @@ class Canvex {
   void OnIdleUntilDone();
   bool StartCommand(ICXCommand* command, void* data, const char* name, bool log);
   void EndDeferredCommands();
+  // Releases a command through the command manager (no End).
+  void ReleaseCommand(ICXCommand* command);
   ICXGuiFrame* PickReceiver() const;
   // False when the receiver's coordinate flag is unknown (event dropped).
   bool PrepareCoordinates(ICXGuiFrame* receiver, _CX_INPUT_DATA* lpd);

@@ -8,6 +8,13 @@
 #include "canvex/OutputError.h"
 #include "engine/CanvexReceiverCall.h"
 
+void Canvex::ReleaseCommand(ICXCommand* command) {
+  // A later command may be made at the same address: it gets its own report.
+  auto& bad = m_BadFlagReceivers;
+  bad.erase(std::remove(bad.begin(), bad.end(), command), bad.end());
+  CXCommandMG::ReleaseCXCommand(&command);
+}
+
 bool Canvex::RunCommandAsync(int id, void* data) {
   EndCommand();
   std::string name;
@@ -45,7 +52,7 @@ bool Canvex::StartCommand(ICXCommand* command, void* data, const char* name, boo
     }
     auto& deferred = m_DeferredEndCommands;
     deferred.erase(std::remove(deferred.begin(), deferred.end(), command), deferred.end());
-    CXCommandMG::ReleaseCXCommand(&command);
+    ReleaseCommand(command);
   }
   if (--m_ReceiverCallDepth == 0 && !m_DeferredEndCommands.empty()) EndDeferredCommands();
   return accepted;
@@ -100,7 +107,7 @@ void Canvex::EndCommand() {
     return;
   }
   command->End(this);
-  CXCommandMG::ReleaseCXCommand(&command);
+  ReleaseCommand(command);
 }
 
 void Canvex::EndDeferredCommands() {
@@ -109,6 +116,6 @@ void Canvex::EndDeferredCommands() {
     m_DeferredEndCommands.erase(m_DeferredEndCommands.begin());
     CriticalSectionLock lock(m_RunningCommandLock);
     command->End(this);
-    CXCommandMG::ReleaseCXCommand(&command);
+    ReleaseCommand(command);
   }
 }
