@@ -153,3 +153,27 @@ TEST_F(CanvexFilesTest, ClosingAndHistoryLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// The native format is chosen by extension whatever its case, and a document
+// saved that way comes back with its layer and pixels.
+TEST_F(CanvexFilesTest, NativeDocumentsRoundTripWhateverTheExtensionCase) {
+  const TskPixel32 teal = Px(128, 128, 0, 255);
+  std::shared_ptr<ImgFile> f = c_.CreateNewFile(5, 4, &teal);
+  ASSERT_NE(f, nullptr);
+  const std::string path = dir_.File("work.PVD");
+  ASSERT_TRUE(c_.SaveAsImgFile(path.c_str(), f));
+  EXPECT_EQ(f->GetPath(), path);
+  EXPECT_TRUE(c_.SaveImgFile(f));
+  std::shared_ptr<ImgFile> g = c_.LoadImgFile(path.c_str());
+  ASSERT_NE(g, nullptr);
+  EXPECT_NE(g, f);
+  EXPECT_EQ(c_.GetActiveFile(), g);
+  EXPECT_EQ(g->GetImgSize(), cv::Size(5, 4));
+  EXPECT_EQ(g->GetLayerSize(), 1);
+  EXPECT_EQ(PixelOf(g, 4, 3), teal);
+  EXPECT_EQ(g->GetNumOfHistory(), c_.GetNumOfHistory());
+}
+
+}  // namespace

@@ -154,7 +154,12 @@ std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
 bool Canvex::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file) {
   OutputError::PushLog(LOG_LEVEL_0, "Canvex::SaveAsImgFile()");
   if (path == nullptr || *path == '\0' || !file) return false;
-  if (ImgFileIOMG::SaveAsImgFile(path, file)) return true;
+  // The document takes the path whichever way it was written, so a later
+  // SaveImgFile goes to the same file.
+  if (ImgFileIOMG::SaveAsImgFile(path, file)) {
+    file->SetPath(path);
+    return true;
+  }
 
   std::vector<unsigned char> bytes;
   const cv::Mat image = ComposeDocument(file);
