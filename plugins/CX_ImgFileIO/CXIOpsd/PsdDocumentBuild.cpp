@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <opencv2/core.hpp>
+#include "tesselkit/IplImageExt.h"
 #include <vector>
 
 #include "PsdDocumentBuilder.h"
@@ -26,6 +27,35 @@ void PushWholeLayer(const std::shared_ptr<IImgLayer>& layer) {
   data->update_flag = UPDATE_FLAG_LAYER;
   data->whole_area = true;
   layer->PushUpdateData(data);
+}
+
+bool AllZero(const cv::Mat& m) { return cv::countNonZero(m) == 0; }
+
+// Writes four planes into the layer at document (left, top), one block of
+// the layer image at a time, leaving out blocks whose pixels are all zero:
+// the image makes blocks only where something is written and an absent
+// block reads as zero, so the result is the same and a mostly transparent
+// layer stays small.
+void MergeSparse(ImgLayer& layer, int left, int top, const PsdPlane& red, const PsdPlane& green,
+                 const PsdPlane& blue, const PsdPlane& alpha) {
+  const cv::Mat b = PlaneMat(blue), g = PlaneMat(green), r = PlaneMat(red), a = PlaneMat(alpha);
+  RECT lr;
+  layer.GetLayerRect(&lr);
+  const IplImageExt* img = layer.GetLayerImage();
+  // Plane column px lies in block column (left - lr.left + px + x0) >> 7.
+  auto first_edge = [](int offset) { return -(((offset % TSK_BLOCK_SIZE) + TSK_BLOCK_SIZE) % TSK_BLOCK_SIZE); };
+  const int tx0 = first_edge(left - lr.left + img->x0);
+  const int ty0 = first_edge(top - lr.top + img->y0);
+  for (int ty = ty0; ty < a.rows; ty += TSK_BLOCK_SIZE) {
+    for (int tx = tx0; tx < a.cols; tx += TSK_BLOCK_SIZE) {
+      cv::Rect tile(std::max(tx, 0), std::max(ty, 0), 0, 0);
+      tile.width = std::min(tx + TSK_BLOCK_SIZE, a.cols) - tile.x;
+      tile.height = std::min(ty + TSK_BLOCK_SIZE, a.rows) - tile.y;
+      cv::Mat tb = b(tile), tg = g(tile), tr = r(tile), ta = a(tile);
+      if (AllZero(ta) && AllZero(tr) && AllZero(tg) && AllZero(tb)) continue;
+      layer.Merge(left + tile.x, top + tile.y, tile.width, tile.height, &tb, &tg, &tr, &ta);
+    }
+  }
 }
 
 RECT ToRect(const PsdRect& rc) { return RECT{rc.left, rc.top, rc.right, rc.bottom}; }
@@ -92,9 +122,7 @@ bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, PsdLayerRecord& rec) {
   layer->SetVisible(!rec.hidden);
   layer->ExtendLayer();
   if (!rec.rect.IsEmpty()) {
-    cv::Mat b = PlaneMat(rec.blue), g = PlaneMat(rec.green), r = PlaneMat(rec.red),
-            a = PlaneMat(rec.alpha);
-    layer->Merge(rec.rect.left, rec.rect.top, b.cols, b.rows, &b, &g, &r, &a);
+    MergeSparse(*layer, rec.rect.left, rec.rect.top, rec.red, rec.green, rec.blue, rec.alpha);
     // The layer holds the pixels now; the planes need not stay.
     rec.red = rec.green = rec.blue = rec.alpha = PsdPlane{};
   }
@@ -106,9 +134,7 @@ bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, PsdLayerRecord& rec) {
 bool AddMergedImageLayer(const std::shared_ptr<ImgFile>& file, const PsdDocument& doc) {
   std::shared_ptr<ImgLayer> layer = AddLayer(file, CanvasRect(file), "");
   if (!layer) return false;
-  cv::Mat b = PlaneMat(doc.merged_blue), g = PlaneMat(doc.merged_green),
-          r = PlaneMat(doc.merged_red), a = PlaneMat(doc.merged_alpha);
-  layer->Merge(0, 0, doc.width, doc.height, &b, &g, &r, &a);
+  MergeSparse(*layer, 0, 0, doc.merged_red, doc.merged_green, doc.merged_blue, doc.merged_alpha);
   PushWholeLayer(layer);
   return true;
 }
