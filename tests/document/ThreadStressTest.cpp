@@ -72,6 +72,9 @@ TEST(DocumentThreads, CyclesWhilePaintingAndUndoing) {
       layer->DestroyEditNode(done.back());
       done.pop_back();
     }
+    layer->SetOpacity(stroke % 2 ? 0.8 : 1.0);  // what the composition reads
+    layer->SetVisible(stroke % 11 != 10);
+    f->SetMaskDrawType(stroke % 2);
     if (stroke % 7 == 0) {
       f->SetSpindial(stroke * 9.0);
       f->SetViewSize(stroke % 2 ? 50 : 100);

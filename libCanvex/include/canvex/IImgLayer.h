@@ -10,12 +10,14 @@
 // Threading: the tree links, the rectangle and the image are touched by the GUI
 // thread only under the document's layer-tree lock (IMGFILE_LOCK_LAYER), which
 // the update cycle holds while it applies edits and recomposes; attribute
-// setters (opacity, name, code, visibility) run on the GUI thread. The two
+// setters (opacity, name, code, visibility) run on the GUI thread and write
+// what the composition reads under the document's layer-tree lock. The two
 // update-record lists are guarded by m_UpdateDataCS (LAYER_LOCK_UPDATE_DATA):
 // PushUpdateData may come from any thread at any time. ImgLayer's edit queues
 // are guarded by LAYER_LOCK_EDIT_NODE. The listener list has its own lock, held
 // while listeners are called, never together with the two above.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,7 +87,7 @@ class IImgLayer {
   void SetOpacityPer(int percent);
   unsigned char GetOpacity() const;
   int GetOpacityPer() const;
-  void SetVisible(bool visible) { m_IsVisible = visible; }
+  void SetVisible(bool visible);
   bool IsVisible() const { return m_IsVisible; }
   void SetLayerSynthFourCC(unsigned int fourcc);
   unsigned int GetLayerSynthFourCC() const { return m_LayerSynthFourCC; }
@@ -137,6 +139,9 @@ class IImgLayer {
   // rectangles; false when no record named an area. who names the caller in
   // the warning about an unknown kind.
   bool CollectUpdateArea(const char* who, RECT* area, bool* whole);
+  // Runs fn under the document's layer-tree lock (a running recomposition
+  // reads what fn writes); without a document, just runs it.
+  void UnderTreeLock(const std::function<void()>& fn);
 
   mutable std::recursive_mutex m_UpdateDataCS;
   std::vector<_UPDATE_DATA*> m_ProcessingUpdateData;  // owned records

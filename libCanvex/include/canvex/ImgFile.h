@@ -87,7 +87,7 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   void SetPath(const char* path);
   std::string GetPath() const;
   cv::Size GetImgSize() const { return m_ImgSize; }
-  void SetBGColor(TskPixel32 color) { m_BGColor = color; }
+  void SetBGColor(TskPixel32 color) { m_BGColor.store(color.value); }
 
   // ---- listeners (IMGFILE_LOCK_EVENT)
   void AddEventListener(ImgFileEventListener* listener);
@@ -239,7 +239,7 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   bool m_IsViewFlipH = false;
   bool m_IsViewFlipV = false;
 
-  int m_MaskDrawType = MASK_DRAW_TYPE_OUTLINE;
+  std::atomic<int> m_MaskDrawType{MASK_DRAW_TYPE_OUTLINE};  // read by the cycle
   std::unique_ptr<cv::Mat> m_DrawImg;      // lock 1
   std::unique_ptr<cv::Mat> m_DrawMaskImg;  // lock 2
   std::unique_ptr<cv::Mat> m_DisplayImg;   // lock 4
@@ -249,7 +249,7 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   std::shared_ptr<ImgLayerGroup> m_RootLayerGroup;    // lock 16
   std::shared_ptr<ImgMask> m_SelectMask;              // lock 32
   std::weak_ptr<IImgLayer> m_SelectLayer;
-  TskPixel32 m_BGColor;
+  std::atomic<uint32_t> m_BGColor{0xFF000000u};  // read by the cycle
   unsigned int m_NumOfHistory = 100;
   bool m_Inited = false;
 

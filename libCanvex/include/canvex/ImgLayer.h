@@ -32,9 +32,9 @@ class ImgLayer : public IImgLayer {
   void BltRectSynthPixel(IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
                          int height) const override;
 
-  void SetLockPixelAlpha(bool lock) { m_IsLockPixelAlpha = lock; }
+  void SetLockPixelAlpha(bool lock);
   bool IsLockPixelAlpha() const { return m_IsLockPixelAlpha; }
-  void SetClipWithUnderLayer(bool clip) { m_IsClipWithUnderLayer = clip; }
+  void SetClipWithUnderLayer(bool clip);
   bool IsClipWithUnderLayer() const { return m_IsClipWithUnderLayer; }
   bool isAlphaMask() const;
 

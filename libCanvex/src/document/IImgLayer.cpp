@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "canvex/ImgFile.h"
 #include "canvex/ImgLayerEventListener.h"
 #include "canvex/OutputError.h"
 #include "document/EditQueueSet.h"
@@ -97,10 +98,25 @@ bool IImgLayer::CollectUpdateArea(const char* who, RECT* area, bool* whole) {
 
 // ---- attributes
 
+void IImgLayer::UnderTreeLock(const std::function<void()>& fn) {
+  std::shared_ptr<ImgFile> file = m_ParentFile.lock();
+  if (!file) {
+    fn();
+    return;
+  }
+  file->ResourceLock(IMGFILE_LOCK_LAYER);
+  fn();
+  file->ResourceUnlock(IMGFILE_LOCK_LAYER);
+}
+
+void IImgLayer::SetVisible(bool visible) {
+  UnderTreeLock([&] { m_IsVisible = visible; });
+}
+
 void IImgLayer::SetOpacity(double opacity) {
   if (!(opacity >= 0.0 && opacity <= 1.0)) return;  // also refuses NaN
   if (opacity == m_Opacity) return;
-  m_Opacity = opacity;
+  UnderTreeLock([&] { m_Opacity = opacity; });
   const int byte = static_cast<int>(opacity * 255 + 0.5);
   NotifyListeners(m_EventListeners, m_ListenerMutex,
                   [&](ImgLayerEventListener* l) { l->OnChangeLayerOpacity(byte); });
@@ -119,7 +135,7 @@ int IImgLayer::GetOpacityPer() const { return static_cast<int>(m_Opacity * 100 +
 
 void IImgLayer::SetLayerSynthFourCC(unsigned int fourcc) {
   if (fourcc == m_LayerSynthFourCC) return;
-  m_LayerSynthFourCC = fourcc;
+  UnderTreeLock([&] { m_LayerSynthFourCC = fourcc; });
   NotifyListeners(m_EventListeners, m_ListenerMutex,
                   [&](ImgLayerEventListener* l) { l->OnChangeLayerSynthFourCC(fourcc); });
 }

@@ -26,7 +26,7 @@ int LockSlot(unsigned int bit) {
 
 std::shared_ptr<ImgFile> CreateCXImgFile() { return std::make_shared<ImgFile>(); }
 
-ImgFile::ImgFile() { m_BGColor.value = 0xFF000000u; }
+ImgFile::ImgFile() = default;
 
 ImgFile::~ImgFile() {
   if (m_Inited) Close();

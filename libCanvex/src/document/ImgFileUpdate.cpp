@@ -112,7 +112,9 @@ bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
     has_a = true;
     changed = true;
     std::lock_guard<std::recursive_mutex> g(m_Locks[2]);
-    if (m_DisplayImg) m_DisplayImg->setTo(cv::Scalar(m_BGColor.b, m_BGColor.g, m_BGColor.r, m_BGColor.a));
+    TskPixel32 bg;
+    bg.value = m_BGColor.load();
+    if (m_DisplayImg) m_DisplayImg->setTo(cv::Scalar(bg.b, bg.g, bg.r, bg.a));
   }
   if (clip && has_a) A = RectAnd(A, *clip);
 
@@ -195,7 +197,7 @@ void ImgFile::UpdateDisplayImage(const RECT* area) {
   job.display = m_DisplayImg.get();
   job.matrix = view.matrix;
   job.zoom = view.size;
-  job.overlay = GetMaskState() == MASK_STATE_EXIST ? m_MaskDrawType : -1;
+  job.overlay = GetMaskState() == MASK_STATE_EXIST ? m_MaskDrawType.load() : -1;
   if (job.overlay != MASK_DRAW_TYPE_TINT && job.overlay != MASK_DRAW_TYPE_OUTLINE) job.overlay = -1;
   RenderDisplayArea(job, *area);
 }

@@ -29,6 +29,14 @@ void ImgLayer::End() {
   IImgLayer::End();
 }
 
+void ImgLayer::SetLockPixelAlpha(bool lock) {
+  UnderTreeLock([&] { m_IsLockPixelAlpha = lock; });
+}
+
+void ImgLayer::SetClipWithUnderLayer(bool clip) {
+  UnderTreeLock([&] { m_IsClipWithUnderLayer = clip; });
+}
+
 bool ImgLayer::isAlphaMask() const { return m_LayerSynthFourCC == SYNTH_FOURCC_AMSK; }
 
 void ImgLayer::BltRectSynthPixel(IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
