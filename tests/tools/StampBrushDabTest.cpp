@@ -1,0 +1,190 @@
+// The dab stamp against a per-pixel reference built from the brush's own
+// falloff, on block images whose block grid is shifted, at the corners and off
+// the image, for layers (BGRA) and the mask.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <random>
+
+#include "StampBrushDab.h"
+
+namespace {
+
+std::shared_ptr<CXEMBrush> MakeBrush(int radius, int hardness) {
+  auto b = CreateCXEMBrush();
+  b->SetOrgRadius(radius);
+  b->SetRadius(radius);
+  b->SetHardness(hardness);
+  b->SetInterval(0);
+  b->SetMinAlpha(0);
+  b->SetMinRadius(0);
+  return b;
+}
+
+// Reference: the pixel rule applied pixel by pixel to a plain image.
+void ReferenceDab(const CXEMBrush& b, TskPixel32 c, cv::Mat& ref, const _CX_INPUT_DATA& d, double opacity) {
+  _BRUSH_CTRL k;
+  b.GetBrushCtrl(&k, &d);
+  if (!(k.radius > 0)) return;
+  const double r = k.radius;
+  const double fade = std::min((1.0 - b.GetHardnessFraction()) * r + 1.5, r);
+  const int a = CXEMBrush::AlphaToByte(k.alpha * opacity);
+  const cv::Mat& tex = b.GetTexture();
+  for (int y = 0; y < ref.rows; ++y)
+    for (int x = 0; x < ref.cols; ++x) {
+      int v = CXEMBrush::GetBrushFalloffAlpha(x, y, k.x, k.y, r - fade, r + 1.5, a);
+      if (v == 0) continue;
+      if (!tex.empty()) v = ((v * tex.at<uint8_t>(y & (tex.rows - 1), x & (tex.cols - 1))) >> 8) + 1;
+      if (ref.channels() == 4) {
+        auto& p = ref.at<cv::Vec4b>(y, x);
+        if (p[3] == 0) {
+          p = cv::Vec4b(c.b, c.g, c.r, static_cast<uint8_t>(v));
+        } else if (p[3] == 255) {
+          p = cv::Vec4b(c.b, c.g, c.r, c.a);
+        } else {
+          p[3] = static_cast<uint8_t>(255 - (((255 - p[3]) * (255 - v)) >> 8));
+        }
+      } else {
+        auto& p = ref.at<uint8_t>(y, x);
+        p = CXEMBrush::CombineDabValue(p, v);
+      }
+    }
+}
+
+cv::Mat ToPlain(const IplImageExt& img) {
+  cv::Mat m(img.GetHeight(), img.GetWidth(), CV_8UC(img.GetChannels()), cv::Scalar::all(0));
+  img.GetRangeIplImage(&m, 0, 0, img.GetWidth(), img.GetHeight(), 0, 0);
+  return m;
+}
+
+bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
+}
+
+std::string TexturePath() {
+  static const std::string path = [] {
+    cv::Mat tex(256, 256, CV_8UC1);
+    cv::randu(tex, 0, 256);
+    auto p = std::filesystem::temp_directory_path() /
+             ("cx_test_tools_tex_" + std::to_string(::getpid()) + ".png");
+    cv::imwrite(p.string(), tex);
+    return p.string();
+  }();
+  return path;
+}
+
+struct DabCase {
+  int radius, hardness;
+  double x, y, pressure;
+  bool texture;
+};
+
+class StampBrushDabCases : public ::testing::TestWithParam<std::tuple<DabCase, int>> {};
+
+TEST_P(StampBrushDabCases, MatchesReferenceOverSeveralDabs) {
+  const DabCase dc = std::get<0>(GetParam());
+  const int channels = std::get<1>(GetParam());
+  auto b = MakeBrush(dc.radius, dc.hardness);
+  if (dc.texture) {
+    ASSERT_TRUE(b->AddTexture(TexturePath().c_str()));
+  }
+  const TskPixel32 colour = tskPixel32(10, 200, 30, 255);
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(300, 260, 8, channels));
+  // Shift the block grid so block edges do not fall on multiples of 128.
+  ASSERT_TRUE(img.ExtendImage(37, 5, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_TOP));
+  cv::Mat ref = ToPlain(img);
+  // Three overlapping dabs: the second and third meet partly covered pixels.
+  for (int i = 0; i < 3; ++i) {
+    _CX_INPUT_DATA d{dc.x + i * dc.radius * 0.6, dc.y + i * 0.3, dc.pressure, 0, 0, 0};
+    b->ClearPrevDrawPt();
+    ReferenceDab(*b, colour, ref, d, 0.8);
+    RECT rc = StampBrushDab(*b, colour, img, d, 0.8);
+    if (rc.bottom != rc.top) {
+      EXPECT_GE(rc.left, 0);
+      EXPECT_GE(rc.top, 0);
+      EXPECT_LE(rc.right, img.GetWidth());
+      EXPECT_LE(rc.bottom, img.GetHeight());
+    }
+  }
+  EXPECT_GT(cv::countNonZero(ref.reshape(1)), 0);
+  EXPECT_TRUE(SameBytes(ToPlain(img), ref));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dabs, StampBrushDabCases,
+    ::testing::Combine(::testing::Values(DabCase{2, 100, 50.3, 40.7, 1.0, false}, DabCase{8, 0, 90.5, 91.5, 0.7, false},
+                                         DabCase{32, 50, 88, 120, 1.0, true}, DabCase{40, 100, 0, 0, 1.0, false},
+                                         DabCase{40, 0, 299.5, 259.5, 0.5, true},
+                                         DabCase{128, 30, 150, 130, 0.9, false}),
+                       ::testing::Values(1, 4)));
+
+TEST(StampBrushDab, OffTheImageChangesNothingAndCreatesNoBlock) {
+  auto b = MakeBrush(10, 100);
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(100, 100, 8, 4));
+  for (_CX_INPUT_DATA d : {_CX_INPUT_DATA{-13, 50, 1}, _CX_INPUT_DATA{50, 113, 1}, _CX_INPUT_DATA{1e12, -1e12, 1},
+                           _CX_INPUT_DATA{std::nan(""), 3, 1}}) {
+    b->ClearPrevDrawPt();
+    RECT rc = StampBrushDab(*b, tskPixel32(1, 2, 3, 255), img, d);
+    EXPECT_EQ(rc.top, rc.bottom);
+  }
+  EXPECT_EQ(img.GetBlockCount(), 0u);
+}
+
+TEST(StampBrushDab, SpacingSkipsCloseDabsAndKeepsLastPosition) {
+  auto b = MakeBrush(10, 100);
+  b->SetInterval(50);  // 5 pixels at full pressure
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(100, 100, 8, 1));
+  b->ClearPrevDrawPt();
+  EXPECT_NE(StampBrushDab(*b, {}, img, {50, 50, 1}).bottom, 0);
+  EXPECT_EQ(StampBrushDab(*b, {}, img, {53, 50, 1}).bottom, 0);
+  double x, y;
+  b->GetPrevDrawPt(&x, &y);
+  EXPECT_EQ(x, 50);
+  EXPECT_NE(StampBrushDab(*b, {}, img, {55, 50, 1}).bottom, 0);
+  b->GetPrevDrawPt(&x, &y);
+  EXPECT_EQ(x, 55);
+}
+
+TEST(StampBrushDab, RepaintingNeverLowersAlphaAndOpaquePixelsTakeTheColour) {
+  auto b = MakeBrush(6, 100);
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(40, 40, 8, 4));
+  img.SetPixel(20, 20, tskPixel32(1, 1, 1, 255));  // opaque: repainted
+  img.SetPixel(21, 20, tskPixel32(5, 6, 7, 100));  // partial: colour kept, alpha grows
+  const TskPixel32 c = tskPixel32(200, 100, 50, 255);
+  b->ClearPrevDrawPt();
+  StampBrushDab(*b, c, img, {20.5, 20.5, 0.5}, 1.0);
+  TskPixel32 p;
+  img.GetPixel(20, 20, &p);
+  EXPECT_EQ(p.value, c.value);
+  img.GetPixel(21, 20, &p);
+  EXPECT_EQ(p.b, 5);
+  EXPECT_GT(p.a, 100);
+  cv::Mat before = ToPlain(img);
+  b->ClearPrevDrawPt();
+  StampBrushDab(*b, c, img, {20.5, 20.5, 0.2}, 0.3);
+  cv::Mat after = ToPlain(img);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) EXPECT_GE(after.at<cv::Vec4b>(y, x)[3], before.at<cv::Vec4b>(y, x)[3]);
+}
+
+TEST(StampBrushDab, TextureTouchesOnlyPixelsInsideTheOuterRadius) {
+  auto b = MakeBrush(20, 100);
+  ASSERT_TRUE(b->AddTexture(TexturePath().c_str()));
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(100, 100, 8, 1));
+  b->ClearPrevDrawPt();
+  StampBrushDab(*b, {}, img, {50, 50, 1});
+  uint8_t v = 1;
+  // The rectangle's corners lie outside the disc: untouched.
+  img.GetMaskData(30, 30, &v);
+  EXPECT_EQ(v, 0);
+  img.GetMaskData(50, 50, &v);
+  EXPECT_GE(v, 1);
+}
+
+}  // namespace
