@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "DocTestUtil.h"
@@ -88,6 +89,37 @@ TEST(DocumentThreads, CyclesWhilePaintingAndUndoing) {
   Cycle(f);
   for (EditNode* n : done) layer->DestroyEditNode(n);
   EXPECT_GT(cycles.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Close, InitCanvasSize and a second cycle wait for a running cycle to end.
+TEST(DocumentThreads, RunningCycleHoldsOffCloseResizeAndOtherCycles) {
+  auto f = NewDoc(64, 64);
+  f->LockUpdateData();  // a cycle is running on this thread
+  std::atomic<int> done{0};
+  std::thread other([&] {
+    f->LockUpdateData();
+    f->UnlockUpdateData();
+    done.fetch_add(1);
+    f->InitCanvasSize(cv::Size(32, 32));
+    done.fetch_add(1);
+    f->Close();
+    done.fetch_add(1);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(done.load(), 0);
+  EXPECT_EQ(f->GetImgSize(), cv::Size(64, 64));
+  RECT r;
+  f->Update(nullptr, &r);
+  f->ClearUpdateData();
+  f->UnlockUpdateData();
+  other.join();
+  EXPECT_EQ(done.load(), 3);
+  EXPECT_FALSE(f->IsInit());
+  f->UnlockUpdateData();  // not this thread's cycle: ignored
 }
 
 }  // namespace
