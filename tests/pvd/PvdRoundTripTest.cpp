@@ -58,7 +58,7 @@ std::shared_ptr<ImgFile> Load(const std::string& path) {
 }
 
 std::shared_ptr<ImgFile> RichDocument() {
-  auto f = NewDoc(300, 200);
+  auto f = NewDoc(240, 200);
   Paint(*AddLayer(f, "背景", RECT{0, 0, 300, 200}), 1);
   auto outer = AddGroup(f, "外側");
   outer->SetLayerSynthFourCC(SYNTH_FOURCC_MUL);
@@ -99,7 +99,7 @@ TEST_F(PvdTest, NestedTreeAttributesNamesAndPixelsRoundTrip) {
 
   auto back = Load(path);
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->GetImgSize(), cv::Size(300, 200));
+  EXPECT_EQ(back->GetImgSize(), cv::Size(240, 200));
   EXPECT_EQ(Describe(back), Describe(doc)) << Describe(back);
   EXPECT_EQ(Describe(back).rfind("背景(norm 255 v) 外側(mul  128 v){内1(scrn 255 h){端(norm 255 v)} 間(norm 255 v) 空(norm 255 v){}} hidden", 0), 0u) << Describe(back);
   const auto a = PlainLayers(doc), b = PlainLayers(back);
@@ -109,7 +109,7 @@ TEST_F(PvdTest, NestedTreeAttributesNamesAndPixelsRoundTrip) {
   RECT rc;
   b[1]->GetLayerRect(&rc);
   EXPECT_EQ(rc.left, -10);
-  EXPECT_EQ(rc.right, 300);
+  EXPECT_EQ(rc.right, 240);
   // One history entry, no others from the layer building.
   ASSERT_EQ(back->GetUndoHandleSize(), 1u);
   EXPECT_STREQ(back->GetUndoHandleAt(0)->m_HandleName, "PVDファイル読み込み");
