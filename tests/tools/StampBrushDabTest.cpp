@@ -62,16 +62,22 @@ bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
 }
 
-std::string TexturePath() {
-  static const std::string path = [] {
+// A 256 x 256 noise texture, written once and removed when the binary ends.
+struct TextureFile {
+  std::string path;
+  TextureFile() {
     cv::Mat tex(256, 256, CV_8UC1);
     cv::randu(tex, 0, 256);
-    auto p = std::filesystem::temp_directory_path() /
-             ("cx_test_tools_tex_" + std::to_string(::getpid()) + ".png");
-    cv::imwrite(p.string(), tex);
-    return p.string();
-  }();
-  return path;
+    path = (std::filesystem::temp_directory_path() / ("cx_test_tools_tex_" + std::to_string(::getpid()) + ".png"))
+               .string();
+    cv::imwrite(path, tex);
+  }
+  ~TextureFile() { std::remove(path.c_str()); }
+};
+
+std::string TexturePath() {
+  static const TextureFile file;
+  return file.path;
 }
 
 struct DabCase {

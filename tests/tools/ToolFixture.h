@@ -1,0 +1,48 @@
+#pragma once
+// A facade started in a fresh temporary folder whose data/tool_dll is the
+// build's tool folder, so the default tool list loads the real plug-ins.
+// The working folder is the temporary folder for the test's duration.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "canvex/Canvex.h"
+#include "canvex/ICXTool.h"
+#include "canvex/ImgFile.h"
+
+class ToolFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("cx_test_tools_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "data");
+    std::filesystem::create_directory_symlink(std::filesystem::path(CX_RUN_DIR) / "data" / "tool_dll",
+                                              dir_ / "data" / "tool_dll");
+    // Listed plug-in paths are relative to the working folder, as in the program.
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    c_.SetStartDirectory(dir_.string().c_str());
+    ASSERT_TRUE(c_.Init(".\\config.ini", "test_tools", ".\\log"));
+  }
+  void TearDown() override {
+    c_.End();
+    std::error_code ec;
+    std::filesystem::current_path(old_cwd_, ec);
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // The loaded tool, selected as the user would select it.
+  ICXTool* SelectTool(const char* name) {
+    ICXTool* t = c_.GetCXToolFromName(name);
+    if (t) c_.SetSelectTool(t);
+    return t;
+  }
+
+  std::filesystem::path dir_;
+  std::filesystem::path old_cwd_;
+  Canvex c_;
+};
