@@ -87,7 +87,12 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
   const cv::Mat& tex = brush.GetTexture();
   const int tmask = tex.empty() ? 0 : tex.cols - 1;
   const double outer2 = outer * outer;
-  std::vector<int> cov(static_cast<size_t>(rc.right - rc.left));
+  // The coverage row is reused across dabs: a stroke stamps thousands of them.
+  thread_local std::vector<int> cov;
+  if (cov.size() < static_cast<size_t>(rc.right - rc.left)) cov.resize(static_cast<size_t>(rc.right - rc.left));
+  // The block of the previous segment: consecutive rows mostly hit the same one.
+  cv::Mat* last_blk = nullptr;
+  int last_bx = 0, last_by = 0;
   for (int y = rc.top; y < rc.bottom; ++y) {
     const double dy = y - c.y + 0.5;
     const double rest = outer2 - dy * dy;
@@ -106,7 +111,8 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
       const int in_block = (x + img.x0) & TSK_BLOCK_MASK;
       const int n = std::min(x1 - x, TSK_BLOCK_SIZE - in_block);
       const int* seg = cov.data() + (x - x0);
-      cv::Mat* blk = img.GetBlockImgFromPos(x, y);
+      const int bx = (x + img.x0) >> TSK_BLOCK_SHIFT, by = (y + img.y0) >> TSK_BLOCK_SHIFT;
+      cv::Mat* blk = (last_blk && bx == last_bx && by == last_by) ? last_blk : img.GetBlockImgFromPos(x, y);
       if (!blk) {
         if (std::all_of(seg, seg + n, [](int v) { return v == 0; })) {
           x += n;
@@ -114,6 +120,9 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
         }
         blk = img.CreateBlockFromPos(x, y);
       }
+      last_blk = blk;
+      last_bx = bx;
+      last_by = by;
       uint8_t* p = blk->data + brow * blk->step[0] + in_block * ch;
       if (ch == 4)
         StampRunBGRA(p, seg, trow, tmask, x, n, colour);
