@@ -182,6 +182,10 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   void ConvertPosImgToWnd(const RECT* in, RECT* out) const;
 
   // ---- history (GUI thread)
+  // A new operation of the kind (0..16, see ImgFileHandleMG.h) for this
+  // document, its Init run; null (logged) for an unknown kind or a refused
+  // Init. The caller owns it until DoImgFileHandle or ReleaseImgFileHandle.
+  ImgFileHandle* CreateImgFileHandle(int kind);
   bool DoImgFileHandle(ImgFileHandle* handle);
   void ReleaseImgFileHandle(ImgFileHandle* handle);
   void Undo(int steps);

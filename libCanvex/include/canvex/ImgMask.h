@@ -53,6 +53,12 @@ class ImgMask {
   void PushAddEditNodeQueue(EditNode* node);
   void PushSubEditNodeQueue(EditNode* node);
 
+  // Replaces the selection with a copy of img covering rect (document
+  // coordinates; img has rect's size) and recomputes the mask state. Queued
+  // nodes stay queued. For operations that resize the canvas: call it under
+  // the document's IMGFILE_LOCK_MASK, then push a whole-area record.
+  void SetMaskImage(const IplImageExt& img, const RECT* rect);
+
   unsigned int GetMaskState() const { return m_MaskState; }
   void SetMaskState(unsigned int state) { m_MaskState = state; }
   unsigned int GetMaskSynthFourCC() const { return m_MaskSynthFourCC; }

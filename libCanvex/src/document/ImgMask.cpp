@@ -142,6 +142,16 @@ void ImgMask::SubEditNode(EditNode* node, const RECT* area) {
                      ny, IPLEXT_RASTER_CODE_MASK_COPY, &node->m_BackupMarkImg, nx, ny);
 }
 
+void ImgMask::SetMaskImage(const IplImageExt& img, const RECT* rect) {
+  if (!m_Inited || !rect) return;
+  auto* copy = new IplImageExt(img);
+  std::lock_guard<std::recursive_mutex> q(m_EditQueues->cs);
+  delete m_pMaskImg;
+  m_pMaskImg = copy;
+  m_MaskRect = *rect;
+  UpdateMaskState();
+}
+
 void ImgMask::UpdateMaskState() {
   m_MaskState = m_pMaskImg && !m_pMaskImg->IsFillZeroMask() ? MASK_STATE_EXIST : MASK_STATE_EMPTY;
 }

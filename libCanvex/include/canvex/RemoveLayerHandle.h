@@ -1,0 +1,25 @@
+#pragma once
+// RemoveLayerHandle (kind 15, "レイヤー削除"): takes a layer or a group (with
+// its subtree) out of the tree; undo puts it back in its old place.
+//
+// Ownership: m_RemoveLayer weak; m_HoldLayer holds the removed item while it
+// is out of the tree.
+#include <memory>
+
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFileHandle.h"
+
+class RemoveLayerHandle : public ImgFileHandle {
+ public:
+  // False (silently) when the layer is gone or not in the document's tree.
+  bool Do(std::weak_ptr<ImgFile> file) override;
+  void Redo(std::weak_ptr<ImgFile> file) override;
+  void Undo(std::weak_ptr<ImgFile> file) override;
+
+  void SetRemoveLayer(std::weak_ptr<IImgLayer> layer) { m_RemoveLayer = layer; }
+
+  bool m_IsRemoved = false;
+  int m_RemoveLayerIndex = -1;  // flat index of the item (a group's own slot)
+  std::weak_ptr<IImgLayer> m_RemoveLayer;
+  std::shared_ptr<IImgLayer> m_HoldLayer;
+};

@@ -1,0 +1,57 @@
+// Kind 4: a new empty group.
+#include "canvex/AddNewLayerGroupHandle.h"
+
+#include "canvex/ImgFile.h"
+#include "canvex/SynthFourCC.h"
+#include "history/HandleUtil.h"
+
+using namespace history_detail;
+
+namespace {
+
+bool Insert(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<ImgLayerGroup>& group, int index) {
+  return index == -1 ? file->AddLayer(group) : file->AddLayer(std::static_pointer_cast<IImgLayer>(group), index);
+}
+
+}  // namespace
+
+bool AddNewLayerGroupHandle::Do(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  if (!file) return false;
+  const cv::Size canvas = file->GetImgSize();
+  std::shared_ptr<ImgLayerGroup> group = CreateCXImgLayerGroup(file);
+  m_HoldLayerGroup = group;
+  m_NewLayerGroup = group;
+  const RECT rect{0, 0, canvas.width, canvas.height};
+  group->Init(&rect);
+  std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup();
+  char name[256];
+  FormatName(name, sizeof name, "レイヤーグループ%d", root ? root->GetNumOfChildLayers() : 0);
+  group->SetName(name);
+  group->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+  if (!Insert(file, group, m_AddLayerIndex)) return false;  // the hold keeps it
+  file->SetSelectLayer(std::static_pointer_cast<IImgLayer>(group));
+  m_IsAdded = true;
+  m_HoldLayerGroup.reset();
+  PushWholeFileRecord(file);
+  return true;
+}
+
+void AddNewLayerGroupHandle::Redo(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  std::shared_ptr<ImgLayerGroup> group = m_NewLayerGroup.lock();
+  if (!file || !group) return;
+  Insert(file, group, m_AddLayerIndex);
+  m_IsAdded = true;
+  m_HoldLayerGroup.reset();
+  PushWholeFileRecord(file);
+}
+
+void AddNewLayerGroupHandle::Undo(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  m_HoldLayerGroup = m_NewLayerGroup.lock();
+  if (!file || !m_HoldLayerGroup) return;
+  file->RemoveLayer(std::static_pointer_cast<IImgLayer>(m_HoldLayerGroup));
+  m_IsAdded = false;
+  PushWholeFileRecord(file);
+}

@@ -1,0 +1,200 @@
+// Kind 10: the image size (resolution) of the whole document. A second tree
+// is built at the new size and swapped in; undo and redo swap the trees.
+#include "canvex/DpisetHandle.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include <opencv2/imgproc.hpp>
+
+#include "canvex/AddNewLayerGroupHandle.h"
+#include "canvex/AddNewLayerHandle.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
+#include "canvex/ImgMask.h"
+#include "canvex/OutputError.h"
+#include "canvex/SynthFourCC.h"
+#include "history/HandleUtil.h"
+
+using namespace history_detail;
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// What a rebuilt item keeps of the one it replaces besides its pixels.
+void CopyAttributes(const IImgLayer& from, IImgLayer* to) {
+  char name[256];
+  GetLayerName(from, name);
+  to->SetName(name);
+  to->SetOpacity(from.m_Opacity);
+  to->SetLayerSynthFourCC(from.GetLayerSynthFourCC());
+  to->SetVisible(from.IsVisible());
+}
+
+// The selection image of rect's size, as a plain one-channel image.
+cv::Mat MaskPixels(const IplImageExt& img, const RECT& rect) {
+  cv::Mat m(rect.bottom - rect.top, rect.right - rect.left, CV_8UC1, cv::Scalar::all(0));
+  img.GetRangeIplImage(&m, 0, 0, m.cols, m.rows, 0, 0);
+  return m;
+}
+
+}  // namespace
+
+RECT DpisetHandle::ScaleRect(const RECT& r) const {
+  // Exact integer scaling, outward: a layer that covered the canvas still
+  // covers the new canvas, and no pixel of content is cut off.
+  const int64_t ow = m_OldResolution.width, oh = m_OldResolution.height;
+  const int64_t nw = m_NewResolution.width, nh = m_NewResolution.height;
+  return RECT{static_cast<int32_t>(FloorDiv(r.left * nw, ow)), static_cast<int32_t>(FloorDiv(r.top * nh, oh)),
+              static_cast<int32_t>(CeilDiv(r.right * nw, ow)), static_cast<int32_t>(CeilDiv(r.bottom * nh, oh))};
+}
+
+bool DpisetHandle::Do(std::weak_ptr<ImgFile> wfile) {
+  m_File = wfile;
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  if (!file) return false;
+  std::shared_ptr<ImgLayerGroup> old_root = file->GetRootLayerGroup();
+  const cv::Size old_size = file->GetImgSize();
+  if (m_NewResolution.width < 1 || m_NewResolution.height < 1 || old_size.width < 1 || old_size.height < 1) {
+    char msg[256];
+    std::snprintf(msg, sizeof msg, "DpisetHandle::Do() new resolution is invalid, width:%d height:%d",
+                  m_NewResolution.width, m_NewResolution.height);
+    OutputError::PushLog(LOG_LEVEL_2, msg);
+    return false;
+  }
+  if (m_Interpolation < cv::INTER_NEAREST || m_Interpolation > cv::INTER_LANCZOS4) {
+    OutputError::PushLog(LOG_LEVEL_2, "DpisetHandle::Do() unknown interpolation ", m_Interpolation);
+    return false;
+  }
+  if (!old_root) return false;
+
+  m_OldResolution = old_size;
+  file->InitCanvasSize(m_NewResolution);
+  m_HoldOldRootLayerGroup = old_root;
+  m_OldRootLayerGroup = old_root;
+
+  std::shared_ptr<ImgLayerGroup> new_root = CreateCXImgLayerGroup(file);
+  m_HoldNewRootLayerGroup = new_root;
+  m_NewRootLayerGroup = new_root;
+  const RECT canvas{0, 0, m_NewResolution.width, m_NewResolution.height};
+  new_root->Init(&canvas);
+  new_root->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+
+  file->RemoveLayer(std::static_pointer_cast<IImgLayer>(old_root));
+  file->SetRootLayerGroup(new_root);
+  file->SetSelectLayer(std::static_pointer_cast<IImgLayer>(new_root));
+  CreateNewResolutionLayerGroup(old_root, new_root);
+
+  // The selection is scaled like the layers.
+  if (std::shared_ptr<ImgMask> mask = file->GetSelectMask(); mask && mask->GetMaskImage()) {
+    RECT old_rect;
+    mask->GetMaskRect(&old_rect);
+    m_OldMaskImg = *mask->GetMaskImage();
+    const RECT new_rect = ScaleRect(old_rect);
+    cv::Mat scaled;
+    cv::resize(MaskPixels(m_OldMaskImg, old_rect), scaled,
+               cv::Size(new_rect.right - new_rect.left, new_rect.bottom - new_rect.top), 0, 0, m_Interpolation);
+    m_NewMaskImg.Init(scaled.cols, scaled.rows, 8, 1);
+    m_NewMaskImg.ImgBlt(0, 0, scaled.cols, scaled.rows, &scaled, 0, 0, IPLEXT_RASTER_CODE_COPY);
+    SwapMask(file, m_NewMaskImg);
+  }
+
+  m_IsChanged = true;
+  m_HoldNewRootLayerGroup.reset();
+  PushWholeFileRecord(file);
+  PushWholeLayerRecord(new_root);
+  return true;
+}
+
+// The mask rectangle always starts at the origin: the image's size names it.
+void DpisetHandle::SwapMask(const std::shared_ptr<ImgFile>& file, const IplImageExt& img) {
+  std::shared_ptr<ImgMask> mask = file->GetSelectMask();
+  if (!mask || !img.IsInit()) return;
+  const RECT rect{0, 0, img.GetWidth(), img.GetHeight()};
+  file->ResourceLock(IMGFILE_LOCK_MASK);
+  mask->SetMaskImage(img, &rect);
+  file->ResourceUnlock(IMGFILE_LOCK_MASK);
+  PushWholeMaskRecord(file);
+}
+
+void DpisetHandle::CreateNewResolutionLayerGroup(std::shared_ptr<ImgLayerGroup> old_group,
+                                                 std::shared_ptr<ImgLayerGroup> new_group) {
+  std::shared_ptr<ImgFile> file = m_File.lock();
+  if (!file) return;
+  for (auto child = old_group->GetBottomChildLayer(); child; child = child->GetOverLayer().lock()) {
+    if (child->GetLayerType() == LAYER_TYPE_GROUP) {
+      ImgFileHandle* inner = ImgFileHandleMG::CreateImgFileHandle(file, IFH_ADD_NEW_LAYER_GROUP);
+      if (!inner) continue;
+      inner->Do(file);
+      std::shared_ptr<ImgLayerGroup> group = static_cast<AddNewLayerGroupHandle*>(inner)->GetNewLayerGroup().lock();
+      ImgFileHandleMG::ReleaseImgFileHandle(inner);
+      if (!group) continue;
+      auto old_child = std::static_pointer_cast<ImgLayerGroup>(child);
+      CreateNewResolutionLayerGroup(old_child, group);
+      CopyAttributes(*old_child, group.get());
+      group->SetOpen(old_child->IsOpen());
+      file->SetSelectLayer(std::static_pointer_cast<IImgLayer>(new_group));
+      continue;
+    }
+    auto old_layer = std::static_pointer_cast<ImgLayer>(child);
+    RECT old_rect;
+    old_layer->GetLayerRect(&old_rect);
+    RECT new_rect = ScaleRect(old_rect);
+    ImgFileHandle* inner = ImgFileHandleMG::CreateImgFileHandle(file, IFH_ADD_NEW_LAYER);
+    if (!inner) continue;
+    auto* add = static_cast<AddNewLayerHandle*>(inner);
+    add->SetNewLayerRect(&new_rect);
+    add->Do(file);
+    std::shared_ptr<ImgLayer> layer = add->GetNewLayer().lock();
+    ImgFileHandleMG::ReleaseImgFileHandle(inner);
+    if (!layer) continue;
+    layer->GetLayerRect(&new_rect);
+    const int ow = old_rect.right - old_rect.left, oh = old_rect.bottom - old_rect.top;
+    const int nw = new_rect.right - new_rect.left, nh = new_rect.bottom - new_rect.top;
+    if (ow > 0 && oh > 0 && nw > 0 && nh > 0 && old_layer->GetLayerImage()) {
+      cv::Mat src(oh, ow, CV_8UC4, cv::Scalar::all(0));
+      old_layer->GetLayerImage()->GetRangeIplImage(&src, 0, 0, ow, oh, 0, 0);
+      cv::Mat dst;
+      cv::resize(src, dst, cv::Size(nw, nh), 0, 0, m_Interpolation);
+      file->ResourceLock(IMGFILE_LOCK_LAYER);
+      layer->ImgBltToLayer(new_rect.left, new_rect.top, nw, nh, &dst, 0, 0);
+      file->ResourceUnlock(IMGFILE_LOCK_LAYER);
+    }
+    CopyAttributes(*old_layer, layer.get());
+    layer->SetLockPixelAlpha(old_layer->IsLockPixelAlpha());
+    layer->SetClipWithUnderLayer(old_layer->IsClipWithUnderLayer());
+    PushWholeLayerRecord(layer);
+  }
+}
+
+void DpisetHandle::Undo(std::weak_ptr<ImgFile> /*file*/) {
+  std::shared_ptr<ImgFile> file = m_File.lock();
+  std::shared_ptr<ImgLayerGroup> new_root = m_NewRootLayerGroup.lock();
+  if (!file || !new_root || !m_HoldOldRootLayerGroup) return;
+  m_IsChanged = false;
+  m_HoldNewRootLayerGroup = new_root;
+  file->RemoveLayer(std::static_pointer_cast<IImgLayer>(new_root));
+  file->SetRootLayerGroup(m_HoldOldRootLayerGroup);
+  std::shared_ptr<ImgLayerGroup> old_root = std::move(m_HoldOldRootLayerGroup);
+  file->InitCanvasSize(m_OldResolution);
+  SwapMask(file, m_OldMaskImg);
+  PushWholeFileRecord(file);
+  PushWholeLayerRecord(old_root);
+}
+
+void DpisetHandle::Redo(std::weak_ptr<ImgFile> /*file*/) {
+  std::shared_ptr<ImgFile> file = m_File.lock();
+  std::shared_ptr<ImgLayerGroup> old_root = m_OldRootLayerGroup.lock();
+  if (!file || !old_root || !m_HoldNewRootLayerGroup) return;
+  m_IsChanged = true;
+  m_HoldOldRootLayerGroup = old_root;
+  file->RemoveLayer(std::static_pointer_cast<IImgLayer>(old_root));
+  file->SetRootLayerGroup(m_HoldNewRootLayerGroup);
+  std::shared_ptr<ImgLayerGroup> new_root = std::move(m_HoldNewRootLayerGroup);
+  file->InitCanvasSize(m_NewResolution);
+  SwapMask(file, m_NewMaskImg);
+  PushWholeFileRecord(file);
+  PushWholeLayerRecord(new_root);
+}

@@ -1,0 +1,126 @@
+// Kind 11: a pixel edit of a plain layer, wrapping one EditNode.
+#include "canvex/EditLayerHandle.h"
+
+#include "canvex/ImgFile.h"
+#include "canvex/OutputError.h"
+#include "history/HandleUtil.h"
+
+using namespace history_detail;
+
+EditLayerHandle::~EditLayerHandle() { delete m_pEditNode; }
+
+bool EditLayerHandle::Init(std::weak_ptr<ImgFile> wfile) {
+  m_pFile = wfile;
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  if (!file) return false;
+  std::shared_ptr<IImgLayer> selected = file->GetSelectLayer().lock();
+  if (!selected) return false;
+  if (selected->GetLayerType() != LAYER_TYPE_NORMAL) {
+    OutputError::Alert("編集可能なレイヤーではありません");
+    return false;
+  }
+  m_pEditLayer = std::static_pointer_cast<ImgLayer>(selected);
+  return true;
+}
+
+bool EditLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  if (!file) return false;
+  if (m_EditLayerIndex == -1) m_EditLayerIndex = file->GetLayerIndex(file->GetSelectLayer());
+  std::shared_ptr<IImgLayer> layer = file->GetLayerAtIndex(m_EditLayerIndex);
+  if (!layer) {
+    OutputError::PushLog(LOG_LEVEL_2, "invalid layer pointer in EditLayerHandle");
+    return false;
+  }
+  if (layer->GetLayerType() != LAYER_TYPE_NORMAL) {
+    OutputError::PushLog(LOG_LEVEL_2, "wrong layer type in EditLayerHandle");
+    return false;
+  }
+  if (!layer->IsVisible()) {
+    OutputError::Alert("レイヤーが表示されていません");
+    return false;
+  }
+  m_pEditLayer = std::static_pointer_cast<ImgLayer>(layer);
+  return true;
+}
+
+std::shared_ptr<ImgLayer> EditLayerHandle::LayerAtIndex(const std::shared_ptr<ImgFile>& file) const {
+  std::shared_ptr<IImgLayer> layer = file->GetLayerAtIndex(m_EditLayerIndex);
+  if (!layer || layer->GetLayerType() != LAYER_TYPE_NORMAL) return nullptr;
+  return std::static_pointer_cast<ImgLayer>(layer);
+}
+
+void EditLayerHandle::PushRecords(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<ImgLayer>& layer,
+                                  const RECT& rect) {
+  _UPDATE_DATA* d = layer->CreateUpdateData();
+  d->rect = rect;
+  layer->PushUpdateData(d);
+  if (!file) return;
+  d = file->CreateUpdateData();
+  d->rect = rect;
+  file->PushUpdateData(d);
+}
+
+void EditLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  if (!file || !m_pEditNode) return;
+  std::shared_ptr<ImgLayer> layer = LayerAtIndex(file);
+  if (!layer) return;
+  m_pEditLayer = layer;
+  PushEditNode(&m_pEditNode->m_BltRect);
+}
+
+void EditLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  if (!file || !m_pEditNode) return;
+  std::shared_ptr<ImgLayer> layer = LayerAtIndex(file);
+  if (!layer) return;
+  m_pEditLayer = layer;
+  layer->PushSubEditNodeQueue(m_pEditNode);
+  PushRecords(file, layer, m_pEditNode->m_BltRect);
+}
+
+void EditLayerHandle::SetHandleName(const char* name) {
+  std::shared_ptr<ImgLayer> layer = m_pEditLayer.lock();
+  if (!layer) {
+    CopyName(m_HandleName, sizeof m_HandleName, name);
+    return;
+  }
+  char layer_name[256];
+  GetLayerName(*layer, layer_name);
+  FormatName(m_HandleName, sizeof m_HandleName, "%s (%s)", name ? name : "", layer_name);
+}
+
+EditNode* EditLayerHandle::CreateEditNode() {
+  std::shared_ptr<ImgFile> file = m_pFile.lock();
+  if (!file) return nullptr;
+  const cv::Size canvas = file->GetImgSize();
+  const RECT whole{0, 0, canvas.width, canvas.height};
+  return CreateEditNode(&whole);
+}
+
+EditNode* EditLayerHandle::CreateEditNode(const RECT* rect) {
+  std::shared_ptr<ImgLayer> layer = m_pEditLayer.lock();
+  if (!layer) return nullptr;
+  if (m_pEditNode) ImgLayer::DestroyEditNode(m_pEditNode);
+  m_pEditNode = layer->CreateEditNode(rect);
+  return m_pEditNode;
+}
+
+void EditLayerHandle::PushEditNode(const RECT* rect) {
+  std::shared_ptr<ImgLayer> layer = m_pEditLayer.lock();
+  if (!layer || !m_pEditNode || !rect) return;
+  layer->PushAddEditNodeQueue(m_pEditNode);
+  PushRecords(m_pFile.lock(), layer, *rect);
+}
+
+void EditLayerHandle::EndEdit() {
+  if (std::shared_ptr<ImgFile> file = m_pFile.lock()) {
+    RECT unused{0, 0, 0, 0};
+    file->LockUpdateData();
+    file->Update(nullptr, &unused);
+    file->ClearUpdateData();
+    file->UnlockUpdateData();
+  }
+  if (m_pEditNode) m_pEditNode->m_IsFixed = true;
+}

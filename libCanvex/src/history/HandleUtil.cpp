@@ -1,0 +1,84 @@
+#include "history/HandleUtil.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "canvex/ImgLayerGroup.h"
+#include "canvex/ImgMask.h"
+
+namespace history_detail {
+
+size_t Utf8Fit(const char* src, size_t src_len, size_t max_bytes) {
+  if (src_len <= max_bytes) return src_len;
+  size_t n = max_bytes;
+  // Back off over continuation bytes: the character they belong to does not fit.
+  while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+void CopyName(char* dst, size_t cap, const char* src) {
+  if (cap == 0) return;
+  if (!src) src = "";
+  const size_t n = Utf8Fit(src, std::strlen(src), cap - 1);
+  std::memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
+void FormatName(char* dst, size_t cap, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  va_list ap2;
+  va_copy(ap2, ap);
+  const int len = std::vsnprintf(nullptr, 0, fmt, ap);
+  va_end(ap);
+  std::string text;
+  if (len > 0) {
+    text.resize(static_cast<size_t>(len) + 1);
+    std::vsnprintf(text.data(), text.size(), fmt, ap2);
+    text.resize(static_cast<size_t>(len));
+  }
+  va_end(ap2);
+  CopyName(dst, cap, text.c_str());
+}
+
+void GetLayerName(const IImgLayer& layer, char (&out)[256]) {
+  std::string name(static_cast<size_t>(layer.GetNameSize()) + 1, '\0');
+  layer.GetName(name.data());
+  CopyName(out, sizeof out, name.c_str());
+}
+
+void PushWholeLayerRecord(const std::shared_ptr<IImgLayer>& layer) {
+  if (!layer) return;
+  _UPDATE_DATA* d = layer->CreateUpdateData();
+  d->whole_area = true;
+  layer->PushUpdateData(d);
+}
+
+void PushWholeFileRecord(const std::shared_ptr<ImgFile>& file) {
+  if (!file) return;
+  _UPDATE_DATA* d = file->CreateUpdateData();
+  d->whole_area = true;
+  file->PushUpdateData(d);
+}
+
+void PushWholeMaskRecord(const std::shared_ptr<ImgFile>& file) {
+  if (!file) return;
+  std::shared_ptr<ImgMask> mask = file->GetSelectMask();
+  if (!mask) return;
+  _UPDATE_DATA* d = mask->CreateUpdateData();
+  d->whole_area = true;
+  mask->PushUpdateData(d);
+}
+
+void PushWholeParentRecord(const std::shared_ptr<IImgLayer>& layer) {
+  if (!layer) return;
+  PushWholeLayerRecord(layer->GetParentLayer().lock());
+}
+
+int SlotCount(const IImgLayer& layer) {
+  if (layer.GetLayerType() != LAYER_TYPE_GROUP) return 1;
+  return static_cast<const ImgLayerGroup&>(layer).GetMaxLayerIndex() + 3;
+}
+
+}  // namespace history_detail

@@ -1,0 +1,38 @@
+#pragma once
+// Small helpers shared by the operation kinds: names cut on UTF-8 character
+// boundaries and the whole-area update records they push.
+#include <cstdarg>
+#include <cstddef>
+#include <memory>
+
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFile.h"
+
+namespace history_detail {
+
+// The length of the longest prefix of src (of src_len bytes) that fits in
+// max_bytes without splitting a UTF-8 sequence.
+size_t Utf8Fit(const char* src, size_t src_len, size_t max_bytes);
+
+// Copies src into dst (cap bytes, cap >= 1), cut on a character boundary and
+// terminated. Null src gives an empty string.
+void CopyName(char* dst, size_t cap, const char* src);
+
+// printf into dst (cap bytes), cut on a character boundary and terminated.
+void FormatName(char* dst, size_t cap, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+// The layer's name, at most 255 bytes.
+void GetLayerName(const IImgLayer& layer, char (&out)[256]);
+
+// One record with whole_area set, pushed to the receiver; null is ignored.
+void PushWholeLayerRecord(const std::shared_ptr<IImgLayer>& layer);
+void PushWholeFileRecord(const std::shared_ptr<ImgFile>& file);
+void PushWholeMaskRecord(const std::shared_ptr<ImgFile>& file);
+// A whole-area layer record to the group that holds (or held) layer.
+void PushWholeParentRecord(const std::shared_ptr<IImgLayer>& layer);
+
+// The number of flat slots a tree item takes: 1 for a plain layer, the
+// marker, the children and its own slot for a group.
+int SlotCount(const IImgLayer& layer);
+
+}  // namespace history_detail

@@ -1,0 +1,122 @@
+// Kind 13: merging a set of layers and groups into one new layer.
+#include "canvex/MergeLayerHandle.h"
+
+#include <algorithm>
+
+#include <opencv2/core.hpp>
+
+#include "canvex/AddNewLayerHandle.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
+#include "canvex/ImgLayerGroup.h"
+#include "history/HandleUtil.h"
+
+using namespace history_detail;
+
+namespace {
+
+const ImgLayerGroup* AsGroup(const std::shared_ptr<IImgLayer>& l) {
+  return l->GetLayerType() == LAYER_TYPE_GROUP ? static_cast<const ImgLayerGroup*>(l.get()) : nullptr;
+}
+
+// True when one record lies inside a group of another: merging both would
+// compose the child twice and put it back twice.
+bool Overlaps(const std::vector<_MERGE_LAYER_DATA>& set) {
+  for (const auto& a : set) {
+    const ImgLayerGroup* g = AsGroup(a.layer);
+    if (!g) continue;
+    for (const auto& b : set) {
+      if (&a != &b && g->Contains(b.layer.get())) return true;
+    }
+  }
+  return false;
+}
+
+void RemoveSet(const std::shared_ptr<ImgFile>& file, const std::vector<_MERGE_LAYER_DATA>& set) {
+  for (auto it = set.rbegin(); it != set.rend(); ++it) file->RemoveLayer(it->layer);
+}
+
+void PushMergeRecords(const std::shared_ptr<ImgFile>& file) {
+  PushWholeLayerRecord(file->GetRootLayerGroup());
+  PushWholeFileRecord(file);
+}
+
+}  // namespace
+
+bool MergeLayerHandle::Init(std::weak_ptr<ImgFile> file) {
+  m_File = file;
+  return true;
+}
+
+void MergeLayerHandle::AddMergingLayer(std::shared_ptr<IImgLayer> layer) {
+  if (!layer) return;
+  for (const auto& rec : m_MergingLayers) {
+    if (rec.layer == layer) return;
+    if (const ImgLayerGroup* g = AsGroup(rec.layer); g && g->Contains(layer.get())) return;
+  }
+  std::shared_ptr<ImgFile> file = m_File.lock();
+  m_MergingLayers.push_back(_MERGE_LAYER_DATA{layer, file ? file->GetLayerIndex(layer) : -1});
+}
+
+bool MergeLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  if (!file || m_MergingLayers.empty()) return false;
+  // Every record must name an item of this tree, and no record may lie
+  // inside another; the indexes are those of the tree as it is now.
+  for (auto& rec : m_MergingLayers) {
+    rec.index = file->GetLayerIndex(rec.layer);
+    if (rec.index == -1) return false;
+  }
+  if (Overlaps(m_MergingLayers)) return false;
+  std::sort(m_MergingLayers.begin(), m_MergingLayers.end(),
+            [](const _MERGE_LAYER_DATA& a, const _MERGE_LAYER_DATA& b) { return a.index < b.index; });
+
+  RemoveSet(file, m_MergingLayers);
+  int slots = 0;
+  for (const auto& rec : m_MergingLayers) slots += SlotCount(*rec.layer);
+  m_AddLayerIndex = m_MergingLayers.back().index - slots + 1;
+
+  ImgFileHandle* inner = ImgFileHandleMG::CreateImgFileHandle(file, IFH_ADD_NEW_LAYER);
+  if (!inner) return false;
+  auto* add = static_cast<AddNewLayerHandle*>(inner);
+  add->SetAddLayerIndex(m_AddLayerIndex);
+  add->Do(file);
+  std::shared_ptr<ImgLayer> merged = add->GetNewLayer().lock();
+  ImgFileHandleMG::ReleaseImgFileHandle(inner);
+  if (!merged) return false;
+  m_MergedLayer = merged;
+
+  RECT rect;
+  merged->GetLayerRect(&rect);
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  cv::Mat composed(std::max(h, 0), std::max(w, 0), CV_8UC4, cv::Scalar::all(0));
+  for (const auto& rec : m_MergingLayers) rec.layer->BltRectSynthPixel(&composed, 0, 0, rect.left, rect.top, w, h);
+  file->ResourceLock(IMGFILE_LOCK_LAYER);  // the result is already in the tree
+  merged->ImgBltToLayer(rect.left, rect.top, w, h, &composed, 0, 0);
+  file->ResourceUnlock(IMGFILE_LOCK_LAYER);
+
+  m_IsMerged = true;
+  PushMergeRecords(file);
+  return true;
+}
+
+void MergeLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  std::shared_ptr<ImgLayer> merged = m_MergedLayer.lock();
+  if (!file || !merged) return;
+  RemoveSet(file, m_MergingLayers);
+  file->AddLayer(std::static_pointer_cast<IImgLayer>(merged), m_AddLayerIndex);
+  m_HoldMergedLayer.reset();
+  m_IsMerged = true;
+  PushMergeRecords(file);
+}
+
+void MergeLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  if (!file) return;
+  m_HoldMergedLayer = m_MergedLayer.lock();
+  if (m_HoldMergedLayer) file->RemoveLayer(m_HoldMergedLayer);
+  for (const auto& rec : m_MergingLayers) file->AddLayer(rec.layer, rec.index - SlotCount(*rec.layer) + 1);
+  m_IsMerged = false;
+  PushMergeRecords(file);
+}

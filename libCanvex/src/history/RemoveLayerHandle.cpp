@@ -1,0 +1,39 @@
+// Kind 15: removing a layer or a group with its subtree.
+#include "canvex/RemoveLayerHandle.h"
+
+#include "canvex/ImgFile.h"
+#include "history/HandleUtil.h"
+
+using namespace history_detail;
+
+bool RemoveLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  if (!file || m_RemoveLayer.expired()) return false;
+  m_RemoveLayerIndex = file->GetLayerIndex(m_RemoveLayer);
+  if (m_RemoveLayerIndex == -1) return false;  // not in this document's tree
+  Redo(wfile);
+  return true;
+}
+
+void RemoveLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  m_HoldLayer = m_RemoveLayer.lock();
+  if (file && m_HoldLayer) {
+    file->RemoveLayer(m_HoldLayer);
+    PushWholeParentRecord(m_HoldLayer);
+    PushWholeFileRecord(file);
+  }
+  m_IsRemoved = true;
+}
+
+void RemoveLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  if (!file || !m_HoldLayer) return;
+  // Placed by its lowest slot: a group's bottom marker.
+  const int index = m_RemoveLayerIndex - SlotCount(*m_HoldLayer) + 1;
+  file->AddLayer(m_HoldLayer, index);
+  PushWholeParentRecord(m_HoldLayer);
+  PushWholeFileRecord(file);
+  m_HoldLayer.reset();
+  m_IsRemoved = false;
+}

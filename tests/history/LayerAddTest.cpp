@@ -1,0 +1,127 @@
+// Adding layers, groups and copies: names, places, selection, failures.
+#include <gtest/gtest.h>
+
+#include "HistTestUtil.h"
+#include "canvex/AddCopyLayerHandle.h"
+#include "canvex/AddNewLayerGroupHandle.h"
+#include "canvex/AddNewLayerHandle.h"
+#include "canvex/LogCapture.h"
+
+using namespace histtest;
+
+namespace {
+
+TEST(AddLayers, NamesCountTheTreeBeforeInsertion) {
+  auto f = NewDoc(100, 80);
+  auto* h = Create<AddNewLayerHandle>(f, IFH_ADD_NEW_LAYER);
+  ASSERT_TRUE(f->DoImgFileHandle(h));
+  auto l0 = h->GetNewLayer().lock();
+  EXPECT_EQ(NameOf(l0), "レイヤー0");
+  EXPECT_EQ(f->GetSelectLayer().lock(), l0);
+  RECT r;
+  l0->GetLayerRect(&r);
+  EXPECT_EQ(r.right, 100);
+  EXPECT_EQ(r.bottom, 80);
+  f->DoImgFileHandle(f->CreateImgFileHandle(IFH_ADD_NEW_LAYER));
+  auto* g = Create<AddNewLayerGroupHandle>(f, IFH_ADD_NEW_LAYER_GROUP);
+  ASSERT_TRUE(f->DoImgFileHandle(g));
+  EXPECT_EQ(NameOf(g->GetNewLayeyGroup().lock()), "レイヤーグループ2");
+  // Top and bottom 0: the whole canvas, whatever left and right say.
+  auto* h2 = Create<AddNewLayerHandle>(f, IFH_ADD_NEW_LAYER);
+  RECT odd{10, 0, 20, 0};
+  h2->SetNewLayerRect(&odd);
+  f->DoImgFileHandle(h2);
+  auto l3 = h2->GetNewLayer().lock();
+  EXPECT_EQ(NameOf(l3), "レイヤー3");
+  l3->GetLayerRect(&r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.right, 100);
+  // The selected group received the new layer on its top.
+  EXPECT_EQ(l3->GetParentLayer().lock(), std::static_pointer_cast<IImgLayer>(g->GetNewLayeyGroup().lock()));
+  EXPECT_EQ(Slots(f), "レイヤー0 レイヤー1 - レイヤー3 レイヤーグループ2");
+  EXPECT_EQ(l3->GetLayerSynthFourCC(), SYNTH_FOURCC_NORM);
+}
+
+TEST(AddLayers, RedoGoesAboveTheLayerSelectedThen) {
+  auto d = MakeDoc();
+  auto* h = Create<AddNewLayerHandle>(d.f, IFH_ADD_NEW_LAYER);
+  d.f->DoImgFileHandle(h);
+  EXPECT_EQ(Slots(d.f), "bg - a b g top レイヤー5");
+  d.f->Undo(1);
+  EXPECT_EQ(Slots(d.f), "bg - a b g top");
+  d.f->SetSelectLayer(std::static_pointer_cast<IImgLayer>(d.bg));
+  d.f->Redo(1);
+  EXPECT_EQ(Slots(d.f), "bg レイヤー5 - a b g top");
+  // With an index the place is fixed.
+  auto* h2 = Create<AddNewLayerHandle>(d.f, IFH_ADD_NEW_LAYER);
+  h2->SetAddLayerIndex(3);
+  d.f->DoImgFileHandle(h2);
+  EXPECT_EQ(Slots(d.f), "bg レイヤー5 - レイヤー6 a b g top");
+  d.f->Undo(1);
+  d.f->SetSelectLayer(std::static_pointer_cast<IImgLayer>(d.top));
+  d.f->Redo(1);
+  EXPECT_EQ(Slots(d.f), "bg レイヤー5 - レイヤー6 a b g top");
+}
+
+TEST(AddLayers, CopyKeepsPixelsAndRectButResetsAttributes) {
+  auto d = MakeDoc();
+  d.top->SetOpacity(0.5);
+  d.f->SetSelectLayer(std::static_pointer_cast<IImgLayer>(d.top));
+  auto* h = Create<AddCopyLayerHandle>(d.f, IFH_ADD_COPY_LAYER);
+  ASSERT_TRUE(d.f->DoImgFileHandle(h));
+  auto copy = h->GetAddLayer().lock();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(NameOf(copy), "topのコピー");
+  EXPECT_EQ(copy->m_Opacity, 1.0);
+  EXPECT_EQ(copy->GetLayerSynthFourCC(), SYNTH_FOURCC_NORM);
+  RECT a, b;
+  copy->GetLayerRect(&a);
+  d.top->GetLayerRect(&b);
+  EXPECT_EQ(std::tie(a.left, a.top, a.right, a.bottom), std::tie(b.left, b.top, b.right, b.bottom));
+  EXPECT_EQ(HashImage(copy->GetLayerImage()), HashImage(d.top->GetLayerImage()));
+  EXPECT_EQ(d.f->GetSelectLayer().lock(), std::static_pointer_cast<IImgLayer>(d.top));  // not selected
+  EXPECT_EQ(Slots(d.f), "bg - a b g top topのコピー");
+}
+
+TEST(AddLayers, CopyFailsWithoutAPlainSelectedLayer) {
+  StartLog();
+  auto d = MakeDoc();
+  LogCapture cap;
+  const std::string before = Dump(d.f);
+  d.f->SetSelectLayer(std::static_pointer_cast<IImgLayer>(d.g));
+  auto* h = Create<AddCopyLayerHandle>(d.f, IFH_ADD_COPY_LAYER);
+  h->SetCopyLayer(d.a);  // still refused: the selection decides
+  EXPECT_FALSE(d.f->DoImgFileHandle(h));
+  EXPECT_TRUE(cap.Contains(LOG_LEVEL_2, "AddCopyLayerHandle::Do() select layer is not normal layer"));
+  d.f->SetSelectLayer(std::weak_ptr<IImgLayer>());
+  EXPECT_FALSE(d.f->DoImgFileHandle(d.f->CreateImgFileHandle(IFH_ADD_COPY_LAYER)));
+  EXPECT_TRUE(cap.Contains(LOG_LEVEL_2, "AddCopyLayerHandle::Do() select layer is expired"));
+  EXPECT_EQ(d.f->GetUndoHandleSize(), 2u);
+  d.f->Undo(2);
+  d.f->Redo(2);
+  EXPECT_EQ(Dump(d.f), before);
+}
+
+TEST(AddLayers, CopyNameIsCutOnACharacterBoundary) {
+  auto d = MakeDoc();
+  std::string name;
+  for (int i = 0; i < 84; ++i) name += "あ";  // 252 bytes; "のコピー" adds 12
+  d.top->SetName(name.c_str());
+  auto* h = Create<AddCopyLayerHandle>(d.f, IFH_ADD_COPY_LAYER);
+  d.f->DoImgFileHandle(h);
+  const std::string got = NameOf(h->GetAddLayer().lock());
+  EXPECT_EQ(got, name + "の");  // 255 bytes, whole characters only
+}
+
+TEST(AddLayers, UndoneLayersLiveInTheirOperation) {
+  auto f = NewDoc(64, 64);
+  auto* h = Create<AddNewLayerHandle>(f, IFH_ADD_NEW_LAYER);
+  f->DoImgFileHandle(h);
+  std::weak_ptr<ImgLayer> layer = h->GetNewLayer();
+  f->Undo(1);
+  EXPECT_FALSE(layer.expired());  // held while undone
+  f->DoImgFileHandle(f->CreateImgFileHandle(IFH_NULL));  // clears the redo list
+  EXPECT_TRUE(layer.expired());
+}
+
+}  // namespace
