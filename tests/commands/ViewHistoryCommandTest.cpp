@@ -1,0 +1,137 @@
+// Undo, redo and view mirroring through their default key bindings, with the
+// command libraries of the start directory loaded by the facade.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "canvex/CXCommandMG.h"
+#include "canvex/CXKeyCode.h"
+#include "canvex/Canvex.h"
+#include "canvex/ICXGuiFrame.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandle.h"
+#include "platform/Alert.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts its steps into the test's tally: +1 on Do and Redo, -1 on Undo.
+class TallyHandle : public ImgFileHandle {
+ public:
+  explicit TallyHandle(int* tally) : tally_(tally) {}
+  bool Do(std::weak_ptr<ImgFile>) override { return ++*tally_, true; }
+  void Redo(std::weak_ptr<ImgFile>) override { ++*tally_; }
+  void Undo(std::weak_ptr<ImgFile>) override { --*tally_; }
+
+ private:
+  int* tally_;
+};
+
+class ViewHistoryCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetAlertHook([this](const std::string& t) { alerts_.push_back(t); });
+    const fs::path folder = dir_.path() / "data" / "command_dll";
+    fs::create_directories(folder);
+    for (const char* n : {"Backstep", "Forestep", "Sidewend", "Topwend"}) {
+      fs::copy_file(fs::path(CX_RUN_DIR) / "data" / "command_dll" / (std::string(n) + ".so"),
+                    folder / (std::string(n) + ".so"));
+    }
+    c_.SetStartDirectory(dir_.path().c_str());
+    ASSERT_TRUE(c_.Init("", "cxtest", "log"));
+    doc_ = c_.CreateNewFile(32, 24, nullptr);
+    ASSERT_NE(doc_, nullptr);
+    doc_->SetNumOfHistory(20);
+    RECT client{0, 0, 100, 80};
+    doc_->OnWindowReSize(&client);
+  }
+  void TearDown() override {
+    doc_.reset();
+    c_.End();
+    platform::SetAlertHook({});
+  }
+  // Presses the key and lets the started command run to its end.
+  bool Press(unsigned key, unsigned modifiers = 0) {
+    const bool used = c_.OnKeyboardDown(key, modifiers);
+    c_.OnKeyboardUp(key, modifiers);
+    while (c_.GetRunningCommand() != nullptr) c_.OnIdle();
+    return used;
+  }
+
+  TempDir dir_;
+  std::vector<std::string> alerts_;
+  Canvex c_;
+  std::shared_ptr<ImgFile> doc_;
+};
+
+}  // namespace
+
+TEST_F(ViewHistoryCommandTest, CtrlZAndCtrlYStepThroughTheHistoryOneAtATime) {
+  int tally = 0;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(doc_->DoImgFileHandle(new TallyHandle(&tally)));
+  const auto undo_base = doc_->GetUndoHandleSize();
+  ASSERT_GE(undo_base, 3u);
+  ASSERT_EQ(tally, 3);
+
+  EXPECT_TRUE(Press('z', CX_KEY_MOD_CTRL));
+  EXPECT_EQ(tally, 2);
+  EXPECT_EQ(doc_->GetUndoHandleSize(), undo_base - 1);
+  EXPECT_EQ(doc_->GetRedoHandleSize(), 1u);
+  EXPECT_TRUE(Press('z', CX_KEY_MOD_CTRL));
+  EXPECT_EQ(tally, 1);
+  EXPECT_TRUE(Press('y', CX_KEY_MOD_CTRL));
+  EXPECT_EQ(tally, 2);
+  EXPECT_TRUE(Press('y', CX_KEY_MOD_CTRL));
+  EXPECT_EQ(tally, 3);
+  // Nothing left to redo: the key still runs the command, which changes nothing.
+  EXPECT_TRUE(Press('y', CX_KEY_MOD_CTRL));
+  EXPECT_EQ(tally, 3);
+  EXPECT_EQ(doc_->GetRedoHandleSize(), 0u);
+
+  // Undo past the start stops at the start.
+  for (int i = 0; i < 10; ++i) Press('z', CX_KEY_MOD_CTRL);
+  EXPECT_EQ(doc_->GetUndoHandleSize(), 0u);
+  EXPECT_EQ(tally, 0);
+  EXPECT_EQ(CXCommandMG::GetLiveCommandCount(), 0u);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+TEST_F(ViewHistoryCommandTest, HAndVToggleTheViewMirrorsIndependently) {
+  ASSERT_FALSE(doc_->IsSidewend());
+  ASSERT_FALSE(doc_->IsTopwend());
+  EXPECT_TRUE(Press('h'));
+  EXPECT_TRUE(doc_->IsSidewend());
+  EXPECT_FALSE(doc_->IsTopwend());
+  EXPECT_TRUE(Press('v'));
+  EXPECT_TRUE(doc_->IsSidewend());
+  EXPECT_TRUE(doc_->IsTopwend());
+
+  // Mirrored left to right, a window point maps to the image's other side.
+  cv::Point2d in(2.0, 2.0), mirrored;
+  doc_->ConvertPosWndToImg(&in, &mirrored);
+  EXPECT_TRUE(Press('h'));
+  EXPECT_TRUE(Press('v'));
+  cv::Point2d plain;
+  doc_->ConvertPosWndToImg(&in, &plain);
+  EXPECT_NE(mirrored.x, plain.x);
+  EXPECT_NE(mirrored.y, plain.y);
+  EXPECT_FALSE(doc_->IsSidewend());
+  EXPECT_FALSE(doc_->IsTopwend());
+}
+
+TEST_F(ViewHistoryCommandTest, WithoutADocumentTheCommandsRefuseToStart) {
+  c_.SetActiveFile(nullptr);
+  for (const char* name : {"Backstep", "Forestep", "Sidewend", "Topwend"}) {
+    EXPECT_FALSE(c_.RunCommand(name, nullptr)) << name;
+  }
+  EXPECT_EQ(CXCommandMG::GetLiveCommandCount(), 0u);
+  char buf[256];
+  ASSERT_TRUE(CXCommandMG::GetDisplayName("Backstep", buf));
+  EXPECT_STREQ(buf, "元に戻す");
+  ASSERT_TRUE(CXCommandMG::GetDisplayName("Topwend", buf));
+  EXPECT_STREQ(buf, "上下反転");
+}
