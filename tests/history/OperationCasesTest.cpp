@@ -1,8 +1,201 @@
-// Worked cases of the single kinds.
+// Worked cases and mended faults of the single kinds.
 #include <gtest/gtest.h>
 
 #include "HistTestUtil.h"
+#include "canvex/ChangeCanvasSizeHandle.h"
+#include "canvex/ChangeLayerLineHandle.h"
+#include "canvex/DpisetHandle.h"
+#include "canvex/EditLayerHandle.h"
+#include "canvex/LogCapture.h"
+#include "canvex/MergeLayerHandle.h"
+#include "canvex/NudgeplaneHandle.h"
+#include "canvex/RemoveLayerHandle.h"
 
 using namespace histtest;
 
-namespace {}  // namespace
+namespace {
+
+RECT RectOf(const std::shared_ptr<IImgLayer>& l) {
+  RECT r;
+  l->GetLayerRect(&r);
+  return r;
+}
+
+bool Same(RECT a, RECT b) { return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom; }
+
+TEST(Merge, UndoThenRedoPutsBackTheSameLayer) {
+  Doc d = MakeDoc();
+  auto* h = Create<MergeLayerHandle>(d.f, IFH_MERGE_LAYER);
+  h->AddMergingLayer(d.top);
+  h->AddMergingLayer(d.g);
+  ASSERT_TRUE(d.f->DoImgFileHandle(h));
+  std::shared_ptr<ImgLayer> merged = h->GetMergedLayer().lock();
+  EXPECT_EQ(Slots(d.f), "bg レイヤー1");  // the tree held one layer after the removal
+  const uint64_t px = HashImage(merged->GetLayerImage());
+  merged.reset();
+  d.f->Undo(1);
+  EXPECT_EQ(Slots(d.f), "bg - a b g top");
+  EXPECT_FALSE(h->GetMergedLayer().expired());  // held by the entry while undone
+  d.f->Redo(1);
+  merged = h->GetMergedLayer().lock();
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(d.f->GetLayerIndex(merged), 1);
+  EXPECT_EQ(HashImage(merged->GetLayerImage()), px);
+}
+
+TEST(Merge, RefusesAGroupWithItsOwnChildAndEmptySets) {
+  Doc d = MakeDoc();
+  const std::string before = Dump(d.f);
+  auto* h = Create<MergeLayerHandle>(d.f, IFH_MERGE_LAYER);
+  h->AddMergingLayer(d.a);
+  h->AddMergingLayer(d.g);  // added after its child: both records stay
+  EXPECT_FALSE(d.f->DoImgFileHandle(h));
+  EXPECT_FALSE(d.f->DoImgFileHandle(d.f->CreateImgFileHandle(IFH_MERGE_LAYER)));
+  d.f->Undo(2);
+  d.f->Redo(2);
+  EXPECT_EQ(Dump(d.f), before);
+}
+
+TEST(Merge, HiddenLayersArePartOfTheResultAndNonContiguousSetsLandAboveTheGap) {
+  Doc d = MakeDoc();
+  auto l2 = NewLayer(d.f, "x", RECT{0, 0, 300, 200});
+  d.f->SetSelectLayer(std::static_pointer_cast<IImgLayer>(d.top));
+  d.f->AddLayer(std::static_pointer_cast<IImgLayer>(l2));
+  d.top->SetVisible(false);
+  // bg(0) ... top(5) x(6): merge bg and top around the group.
+  auto* h = Create<MergeLayerHandle>(d.f, IFH_MERGE_LAYER);
+  h->AddMergingLayer(d.top);
+  h->AddMergingLayer(d.bg);
+  ASSERT_TRUE(d.f->DoImgFileHandle(h));
+  EXPECT_EQ(Slots(d.f), "- a b g レイヤー4 x");
+  TskPixel32 p{}, q{};
+  h->GetMergedLayer().lock()->GetPixel(150, 100, &p);
+  d.top->GetPixel(150, 100, &q);
+  EXPECT_NE(p.value, 0u);
+  d.f->Undo(1);
+  EXPECT_EQ(Slots(d.f), "bg - a b g top x");
+}
+
+TEST(Move, GroupsAndZeroMovesComeBackExactly) {
+  struct M {
+    int from, to;
+    const char* moved;
+  };
+  const M cases[] = {{4, 0, "- a b g bg top"}, {4, 6, "bg top - a b g"}, {0, 0, "bg - a b g top"},
+                     {5, 1, "bg top - a b g"}, {2, 5, "bg - b g a top"}, {3, 0, "b bg - a g top"},
+                     {4, 3, "bg - a b g top"}};  // into itself: refused, nothing moves
+  for (const M& m : cases) {
+    Doc d = MakeDoc();
+    const std::string before = Dump(d.f);
+    auto* h = Create<ChangeLayerLineHandle>(d.f, IFH_CHANGE_LAYER_LINE);
+    h->SetChangeIndex(m.from, m.to);
+    EXPECT_TRUE(d.f->DoImgFileHandle(h));
+    EXPECT_EQ(Slots(d.f), m.moved) << m.from << "->" << m.to;
+    d.f->Undo(1);
+    EXPECT_EQ(Dump(d.f), before) << m.from << "->" << m.to;
+    d.f->Redo(1);
+    EXPECT_EQ(Slots(d.f), m.moved) << m.from << "->" << m.to;
+  }
+  Doc d = MakeDoc();
+  auto* h = Create<ChangeLayerLineHandle>(d.f, IFH_CHANGE_LAYER_LINE);
+  h->SetChangeIndex(1, 5);  // a marker slot names no item
+  EXPECT_FALSE(d.f->DoImgFileHandle(h));
+}
+
+TEST(Nudge, NeedsAPlainSelectedLayerAndUndoesTheLastShift) {
+  Doc d = MakeDoc();
+  d.f->SetSelectLayer(std::static_pointer_cast<IImgLayer>(d.g));
+  EXPECT_FALSE(d.f->DoImgFileHandle(d.f->CreateImgFileHandle(IFH_NUDGEPLANE)));
+  d.f->SetSelectLayer(std::weak_ptr<IImgLayer>());
+  auto* none = Create<NudgeplaneHandle>(d.f, IFH_NUDGEPLANE);
+  EXPECT_FALSE(d.f->DoImgFileHandle(none));
+  none->SetMove(5, 5);  // nothing to shift: harmless
+  d.f->SetSelectLayer(std::static_pointer_cast<IImgLayer>(d.top));
+  auto* h = Create<NudgeplaneHandle>(d.f, IFH_NUDGEPLANE);
+  ASSERT_TRUE(d.f->DoImgFileHandle(h));
+  h->SetMove(10, 0);
+  h->SetMove(4, 2);
+  h->PushWholeUpdate();
+  Cycle(d.f);
+  EXPECT_TRUE(Same(RectOf(d.top), RECT{104, 52, 264, 192}));
+  d.f->Undo(1);
+  Cycle(d.f);
+  EXPECT_TRUE(Same(RectOf(d.top), RECT{100, 50, 260, 190}));
+}
+
+TEST(EditLayer, HiddenLayerFailsAndIsSkipped) {
+  Doc d = MakeDoc();
+  d.top->SetVisible(false);
+  auto* h = Create<EditLayerHandle>(d.f, IFH_EDIT_LAYER);
+  h->SetHandleName("ペン");
+  EXPECT_STREQ(h->m_HandleName, "ペン (top)");
+  EXPECT_FALSE(d.f->DoImgFileHandle(h));
+  d.f->Undo(1);
+  d.f->Redo(1);
+  EXPECT_EQ(d.f->GetUndoHandleSize(), 1u);
+}
+
+TEST(CanvasSize, GrowsLayersAndSelectionAndUndoKeepsThem) {
+  StartLog();
+  Doc d = MakeDoc(100, 100);
+  LogCapture cap;
+  auto* bad = Create<ChangeCanvasSizeHandle>(d.f, IFH_CHANGE_CANVAS_SIZE);
+  bad->SetNewCanvasSize(cv::Size(0, 100));
+  EXPECT_FALSE(d.f->DoImgFileHandle(bad));
+  EXPECT_TRUE(cap.Contains(LOG_LEVEL_2, "Easelspan::Do() to change size is invalid, width:0 height:100"));
+  EXPECT_EQ(d.f->GetImgSize(), cv::Size(100, 100));
+  auto* h = Create<ChangeCanvasSizeHandle>(d.f, IFH_CHANGE_CANVAS_SIZE);
+  h->SetNewCanvasSize(cv::Size(200, 150));
+  ASSERT_TRUE(d.f->DoImgFileHandle(h));
+  for (auto l : {std::static_pointer_cast<IImgLayer>(d.bg), std::static_pointer_cast<IImgLayer>(d.a),
+                 std::static_pointer_cast<IImgLayer>(d.g), std::static_pointer_cast<IImgLayer>(d.top)}) {
+    RECT r = RectOf(l);
+    EXPECT_TRUE(r.left <= 0 && r.top <= 0 && r.right >= 200 && r.bottom >= 150) << NameOf(l);
+  }
+  RECT mr;
+  d.f->GetSelectMask()->GetMaskRect(&mr);
+  EXPECT_TRUE(Same(mr, RECT{0, 0, 200, 150}));  // selections can reach the new area
+  d.f->Undo(1);
+  EXPECT_EQ(d.f->GetImgSize(), cv::Size(100, 100));
+  EXPECT_TRUE(Same(RectOf(d.bg), RECT{0, 0, 200, 150}));
+}
+
+TEST(Resolution, KeepsAttributesCoversTheCanvasAndRefusesBadInput) {
+  StartLog();
+  Doc d = MakeDoc(100, 100);
+  d.a->SetLockPixelAlpha(true);
+  d.b->SetClipWithUnderLayer(true);
+  d.b->SetVisible(false);
+  for (auto [w, h, interp] : {std::tuple{0, 50, 1}, std::tuple{50, 50, 5}, std::tuple{50, 50, -1}}) {
+    auto* bad = Create<DpisetHandle>(d.f, IFH_DPISET);
+    bad->SetNewResolution(cv::Size(w, h));
+    bad->SetInterpolation(interp);
+    EXPECT_FALSE(d.f->DoImgFileHandle(bad));
+    EXPECT_EQ(d.f->GetImgSize(), cv::Size(100, 100));
+  }
+  // Covering layers still cover for every new size, also where the
+  // scale factor is not exact in binary.
+  for (int n : {33, 29, 61, 7, 1}) {
+    auto* h = Create<DpisetHandle>(d.f, IFH_DPISET);
+    h->SetNewResolution(cv::Size(n, 100 - n));
+    ASSERT_TRUE(d.f->DoImgFileHandle(h));
+    auto bg = d.f->GetLayerAtIndex(0);
+    EXPECT_TRUE(Same(RectOf(bg), RECT{0, 0, n, 100 - n})) << n;
+    d.f->Undo(1);
+  }
+  auto* h = Create<DpisetHandle>(d.f, IFH_DPISET);
+  h->SetNewResolution(cv::Size(50, 50));
+  ASSERT_TRUE(d.f->DoImgFileHandle(h));
+  EXPECT_EQ(Slots(d.f), "bg - a b g top");
+  auto a = std::static_pointer_cast<ImgLayer>(d.f->GetLayerAtIndex(2));
+  auto b = std::static_pointer_cast<ImgLayer>(d.f->GetLayerAtIndex(3));
+  EXPECT_NE(a, d.a);
+  EXPECT_TRUE(Same(RectOf(a), RECT{10, 15, 90, 75}));
+  EXPECT_EQ(a->m_Opacity, 0.5);
+  EXPECT_EQ(a->GetLayerSynthFourCC(), MakeSynthFourCC("mul "));
+  EXPECT_TRUE(a->IsLockPixelAlpha());
+  EXPECT_TRUE(b->IsClipWithUnderLayer());
+  EXPECT_FALSE(b->IsVisible());
+}
+
+}  // namespace

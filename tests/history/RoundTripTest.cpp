@@ -29,12 +29,12 @@ namespace {
 const TskPixel32 kInk = tskPixel32(30, 200, 90, 255);
 
 // A stroke of a few dabs, each pushed and applied in its own cycle.
-void Stroke(const std::shared_ptr<ImgFile>& f, EditLayerHandle* h, int x0, int y0) {
+void Stroke(const std::shared_ptr<ImgFile>& f, EditLayerHandle* h, int x0, int y0, TskPixel32 ink = kInk) {
   EditNode* n = h->CreateEditNode();
   n->m_BltRect = RECT{0, 0, 0, 0};
   for (int i = 0; i < 5; ++i) {
     const RECT dab{x0 + i * 17, y0 + i * 9, x0 + i * 17 + 20, y0 + i * 9 + 20};
-    n->m_OverImg.RectFillColor(dab.left - n->m_NodeRect.left, dab.top - n->m_NodeRect.top, 20, 20, &kInk);
+    n->m_OverImg.RectFillColor(dab.left - n->m_NodeRect.left, dab.top - n->m_NodeRect.top, 20, 20, &ink);
     n->m_BltRect = n->m_BltRect.right == 0 ? dab
                                             : RECT{std::min(n->m_BltRect.left, dab.left),
                                                    std::min(n->m_BltRect.top, dab.top),
@@ -170,6 +170,17 @@ std::vector<Case> Cases() {
                  h->SetHandleName("ペン");
                  ASSERT_TRUE(d.f->DoImgFileHandle(h));
                  Stroke(d.f, h, 100, 60);
+               }});
+  c.push_back({"stroke_in_selection", [](Doc& d) {
+                 SelectRect(d.f, RECT{110, 60, 160, 110});
+                 auto* h = Create<EditLayerHandle>(d.f, IFH_EDIT_LAYER);
+                 ASSERT_TRUE(d.f->DoImgFileHandle(h));
+                 Stroke(d.f, h, 100, 60);
+               }});
+  c.push_back({"translucent_overlapping_dabs", [](Doc& d) {
+                 auto* h = Create<EditLayerHandle>(d.f, IFH_EDIT_LAYER);
+                 ASSERT_TRUE(d.f->DoImgFileHandle(h));
+                 Stroke(d.f, h, 90, 55, tskPixel32(200, 40, 90, 140));
                }});
   c.push_back({"selection", [](Doc& d) { SelectRect(d.f, RECT{5, 5, 200, 150}); }});
   c.push_back({"merge_two_layers", [](Doc& d) {
