@@ -1,0 +1,144 @@
+#include "Inkstroke.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <opencv2/imgproc.hpp>
+
+#include "StampBrushDab.h"
+#include "ToolButtonImg.h"
+#include "canvex/CXEMBrush.h"
+#include "canvex/CXPluginExports.h"
+#include "canvex/Canvex.h"
+#include "canvex/EditLayerHandle.h"
+#include "canvex/IImgLayer.h"
+#include "canvex/IToolEditWndHandle.h"
+#include "canvex/ImgFile.h"
+#include "canvex/LayerSynthesizerMG.h"
+#include "canvex/OutputError.h"
+#include "tesselkit/TskRect.h"
+
+namespace {
+constexpr int kHistoryKindEditLayer = 11;
+}
+
+Inkstroke::Inkstroke() {
+  std::strcpy(m_name, "Inkstroke");
+  std::strcpy(m_display_name, "ブラシ");
+}
+
+Inkstroke::~Inkstroke() = default;
+
+void Inkstroke::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
+  m_pEditHandle = nullptr;
+  m_pEditNode = nullptr;
+  std::shared_ptr<ImgFile> file = m_pCanvex ? m_pCanvex->GetActiveFile() : nullptr;
+  if (!file) return;
+  std::shared_ptr<IImgLayer> layer = file->GetSelectLayer().lock();
+  if (!layer) {
+    OutputError::Alert("選択レイヤーがありません");
+    return;
+  }
+  if (layer->GetLayerType() != LAYER_TYPE_NORMAL) {
+    OutputError::Alert("編集可能なレイヤーではありません");
+    return;
+  }
+  m_pLayer = layer;
+  std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush();
+  if (!brush) {
+    OutputError::Alert("選択ブラシがありません");
+    return;
+  }
+  auto* handle = dynamic_cast<EditLayerHandle*>(file->CreateImgFileHandle(kHistoryKindEditLayer));
+  if (!handle) return;
+  handle->SetHandleName("ブラシ");
+  m_pEditHandle = handle;
+  if (!file->DoImgFileHandle(handle)) return;  // hidden layer: the engine has alerted
+  m_pEditNode = handle->CreateEditNode();
+  if (!m_pEditNode) return;
+  m_pEditNode->m_SynthFourCC = LayerSynthesizerMG::GetLayerSynthFourCC(m_BlendIndex);
+  m_pEditNode->m_BltRect = RECT{0, 0, 0, 0};
+  // Every stroke starts with a dab, however close it lies to the last one.
+  brush->ClearPrevDrawPt();
+  Dab(lpd);
+}
+
+void Inkstroke::OnMouseLDrag(unsigned, _CX_INPUT_DATA* lpd) {
+  if (m_pEditHandle && m_pEditNode) Dab(lpd);
+}
+
+void Inkstroke::OnMouseLButtonUp(unsigned, _CX_INPUT_DATA*) {
+  if (m_pEditHandle && m_pEditNode) m_pEditHandle->EndEdit();
+  m_pEditNode = nullptr;
+}
+
+void Inkstroke::Dab(const _CX_INPUT_DATA* lpd) {
+  if (!m_pCanvex || !lpd) return;
+  std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush();
+  if (!brush || brush->GetBrushType() != 1) return;  // only the round brush paints
+  auto* round = static_cast<CXEMBrush*>(brush.get());
+  const RECT node_rect = m_pEditNode->m_NodeRect;
+  _CX_INPUT_DATA d = *lpd;
+  d.x -= node_rect.left;
+  d.y -= node_rect.top;
+  RECT rc;
+  {
+    // The drawing thread may be applying this node: paint under its lock.
+    std::shared_ptr<ImgLayer> layer = m_pEditHandle->m_pEditLayer.lock();
+    if (!layer) return;
+    layer->ResourceLock(LAYER_LOCK_EDIT_NODE);
+    rc = StampBrushDab(*round, m_pCanvex->GetSelectFGColor(), m_pEditNode->m_OverImg, d,
+                       std::clamp(m_BrushAlpha, 0, 100) / 100.0);
+    layer->ResourceUnlock(LAYER_LOCK_EDIT_NODE);
+  }
+  if (rc.top == rc.bottom) return;
+  rc.left += node_rect.left;
+  rc.right += node_rect.left;
+  rc.top += node_rect.top;
+  rc.bottom += node_rect.top;
+  RECT& area = m_pEditNode->m_BltRect;
+  if (area.left == 0 && area.top == 0 && area.right == 0 && area.bottom == 0)
+    area = rc;
+  else
+    OrRect(&area, &rc, &area);
+  m_pEditHandle->PushEditNode(&rc);
+}
+
+void Inkstroke::OnSelect() {
+  IBrushDraw::OnSelect();
+  int v = 0;
+  if (ReadIntParam("brush_alpha", &v) && v >= 0 && v <= 100) m_BrushAlpha = v;
+  if (ReadIntParam("blend_index", &v) && v >= 0 && v < static_cast<int>(LayerSynthesizerMG::SetDrawModeComboBox().size()))
+    m_BlendIndex = v;
+}
+
+void Inkstroke::OnNeutral() {
+  WriteIntParam("brush_alpha", m_BrushAlpha);
+  WriteIntParam("blend_index", m_BlendIndex);
+  IBrushDraw::OnNeutral();
+}
+
+void Inkstroke::OnSetToolEditWnd(IToolEditWndHandle* pHandle) {
+  if (!pHandle) return;
+  pHandle->AddTrackbar("不透明度", 0, 100, m_BrushAlpha, &m_BrushAlpha);
+  pHandle->AddLayerDrawModeComboBox("合成モード", m_BlendIndex, &m_BlendIndex);
+}
+
+cv::Mat Inkstroke::GetButtonImg() {
+  // A brush tip: a slanted handle ending in a filled bristle blob.
+  m_hButtonImg = MakeToolButtonImg([](cv::Mat& f, const cv::Scalar& ink) {
+    cv::line(f, cv::Point(28, 4), cv::Point(18, 15), ink, 2, cv::LINE_AA);
+    cv::ellipse(f, cv::Point(15, 18), cv::Size(5, 3), -45, 0, 360, ink, cv::FILLED, cv::LINE_AA);
+  });
+  return m_hButtonImg;
+}
+
+extern "C" {
+int GetCXModule_ID() { return CX_MODULE_ID_TOOL; }
+ICXTool* CreateCXTool() { return new Inkstroke(); }
+void ReleaseCXTool(ICXTool** ppTool) {
+  if (!ppTool) return;
+  delete *ppTool;
+  *ppTool = nullptr;
+}
+}

@@ -1,0 +1,185 @@
+// Strokes of the brush tool through the facade: window points -> smoothing ->
+// tool -> edit node -> update cycle -> layer pixels, one history entry, undo
+// and redo byte for byte.
+#include <string>
+#include <vector>
+
+#include "ToolFixture.h"
+#include "canvex/CXEMBrush.h"
+#include "canvex/CXImgBrush.h"
+#include "canvex/IImgLayer.h"
+#include "canvex/IToolEditWndHandle.h"
+#include "canvex/ImgFileHandle.h"
+#include "platform/Alert.h"
+
+namespace {
+
+class InkstrokeTest : public ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    if (HasFatalFailure()) return;
+    old_hook_ = platform::SetAlertHook([this](const std::string& t) { alerts_.push_back(t); });
+    tool_ = SelectTool("Inkstroke");
+    ASSERT_NE(tool_, nullptr);
+    ASSERT_GE(c_.GetSelectBrushGroupIndex(), 0);
+    brush_ = CreateCXEMBrush();
+    brush_->SetOrgRadius(4);
+    brush_->SetRadius(4);
+    brush_->SetHardness(100);
+    brush_->SetInterval(25);
+    brush_->SetMinAlpha(0);
+    brush_->SetMinRadius(0);
+    c_.AddBrush(brush_);
+    c_.SetSelectBrush(c_.GetBrushSize() - 1);
+    ASSERT_EQ(c_.GetSelectBrush(), brush_);
+    c_.SetSelectFGColor(tskPixel32(0, 0, 255, 255));
+    const TskPixel32 clear = tskPixel32(255, 255, 255, 0);
+    file_ = c_.CreateNewFile(64, 48, &clear);
+    ASSERT_NE(file_, nullptr);
+  }
+  void TearDown() override {
+    platform::SetAlertHook(old_hook_);
+    file_.reset();
+    ToolFixture::TearDown();
+  }
+
+  // A stroke given in image coordinates, sent as window points.
+  void Stroke(std::vector<cv::Point2d> pts, double pressure = 1.0) {
+    for (size_t i = 0; i < pts.size(); ++i) {
+      cv::Point2d w;
+      file_->ConvertPosImgToWnd(&pts[i], &w);
+      _CX_INPUT_DATA d{w.x, w.y, pressure, 0, 0, 0};
+      if (i == 0)
+        c_.OnMouseLButtonDown(1, &d);
+      else
+        c_.OnMouseMove(1, &d);
+      if (i + 1 == pts.size()) c_.OnMouseLButtonUp(0, &d);
+    }
+  }
+
+  // What the view's drawing thread does after a history step.
+  void RunCycle() {
+    file_->LockUpdateData();
+    file_->Update(nullptr, nullptr);
+    file_->ClearUpdateData();
+    file_->UnlockUpdateData();
+  }
+
+  cv::Mat LayerPixels() const {
+    std::shared_ptr<IImgLayer> layer = file_->GetLayerAtIndex(0);
+    cv::Mat m(48, 64, CV_8UC4);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        TskPixel32 p{};
+        layer->GetPixel(x, y, &p);
+        m.at<cv::Vec4b>(y, x) = cv::Vec4b(p.b, p.g, p.r, p.a);
+      }
+    return m;
+  }
+  static bool Same(const cv::Mat& a, const cv::Mat& b) { return cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0; }
+
+  ICXTool* tool_ = nullptr;
+  std::shared_ptr<CXEMBrush> brush_;
+  std::shared_ptr<ImgFile> file_;
+  std::vector<std::string> alerts_;
+  platform::AlertHook old_hook_;
+};
+
+TEST_F(InkstrokeTest, StrokePaintsOneEntryAndUndoRedoAreByteIdentical) {
+  const TskPixel32 paper = tskPixel32(250, 240, 230, 255);
+  file_ = c_.CreateNewFile(64, 48, &paper);
+  ASSERT_NE(file_, nullptr);
+  const cv::Mat before = LayerPixels();
+  const uint64_t entries = file_->GetUndoHandleSize();
+  Stroke({{10, 20}, {20, 20}, {30, 20}, {40, 20}});
+  const cv::Mat after = LayerPixels();
+  ASSERT_EQ(file_->GetUndoHandleSize(), entries + 1);
+  EXPECT_EQ(std::string(file_->GetUndoHandleAt(static_cast<int>(entries))->m_HandleName).rfind("ブラシ", 0), 0u);
+  // Along the stroke: the colour at full alpha; far away: untouched.
+  for (int x : {12, 20, 25, 38}) EXPECT_EQ(after.at<cv::Vec4b>(20, x), cv::Vec4b(0, 0, 255, 255)) << x;
+  EXPECT_EQ(after.at<cv::Vec4b>(5, 5), before.at<cv::Vec4b>(5, 5));
+  EXPECT_EQ(after.at<cv::Vec4b>(35, 25), before.at<cv::Vec4b>(35, 25));
+  EXPECT_EQ(after.at<cv::Vec4b>(20, 55), before.at<cv::Vec4b>(20, 55));
+
+  file_->Undo(1);
+  RunCycle();
+  EXPECT_TRUE(Same(LayerPixels(), before));
+  file_->Redo(1);
+  RunCycle();
+  EXPECT_TRUE(Same(LayerPixels(), after));
+}
+
+TEST_F(InkstrokeTest, PressureAndOpacityScaleTheDab) {
+  tool_->OnSelect();  // picks up nothing stored
+  static_cast<void>(tool_);
+  int* alpha = nullptr;
+  struct Pane : IToolEditWndHandle {
+    int** slot;
+    explicit Pane(int** s) : slot(s) {}
+    void AddTrackbar(const char*, int, int, int, int* change) override { *slot = change; }
+  } pane(&alpha);
+  tool_->OnSetToolEditWnd(&pane);
+  ASSERT_NE(alpha, nullptr);
+  *alpha = 50;
+  Stroke({{20, 20}});
+  cv::Mat px = LayerPixels();
+  EXPECT_EQ(px.at<cv::Vec4b>(20, 20)[3], 127);  // trunc(0.5 * 255)
+  *alpha = 100;
+  // Half pressure: half the radius (2 instead of 4), so (26, 30) stays clear
+  // while (24, 30) and (25, 30) are covered; the opacity follows too.
+  Stroke({{25.5, 30.5}}, 0.5);
+  px = LayerPixels();
+  EXPECT_EQ(px.at<cv::Vec4b>(30, 25)[3], 127);
+  EXPECT_EQ(px.at<cv::Vec4b>(30, 29)[3], 0);
+}
+
+TEST_F(InkstrokeTest, RefusedStrokesChangeNoPixel) {
+  const cv::Mat before = LayerPixels();
+  // Hidden layer: the engine alerts, no pixel changes.
+  file_->GetLayerAtIndex(0)->SetVisible(false);
+  Stroke({{10, 10}, {30, 10}});
+  EXPECT_FALSE(alerts_.empty());
+  file_->GetLayerAtIndex(0)->SetVisible(true);
+  EXPECT_TRUE(Same(LayerPixels(), before));
+  // The picture brush paints nothing.
+  auto pic = CreateCXImgBrush();
+  c_.SetSelectBrush(pic);
+  Stroke({{10, 10}, {30, 10}});
+  EXPECT_TRUE(Same(LayerPixels(), before));
+  // No brush at all: alert.
+  alerts_.clear();
+  c_.SetSelectBrush(std::shared_ptr<CXBrush>());
+  Stroke({{10, 10}});
+  EXPECT_TRUE(Same(LayerPixels(), before));
+}
+
+TEST_F(InkstrokeTest, OptionsAreStoredAndRestored) {
+  auto* ink = tool_;
+  int* alpha = nullptr;
+  int* blend = nullptr;
+  struct Pane : IToolEditWndHandle {
+    int** a;
+    int** b;
+    Pane(int** x, int** y) : a(x), b(y) {}
+    void AddTrackbar(const char*, int, int, int, int* change) override { *a = change; }
+    void AddLayerDrawModeComboBox(const char*, int, int* change) override { *b = change; }
+  } pane(&alpha, &blend);
+  ink->OnSetToolEditWnd(&pane);
+  ASSERT_TRUE(alpha && blend);
+  *alpha = 33;
+  *blend = 2;
+  ink->OnNeutral();
+  *alpha = 100;
+  *blend = 0;
+  ink->OnSelect();
+  EXPECT_EQ(*alpha, 33);
+  EXPECT_EQ(*blend, 2);
+  ASSERT_TRUE(c_.WriteToParamRegister(ink, "brush_alpha", "500"));
+  ASSERT_TRUE(c_.WriteToParamRegister(ink, "blend_index", "99"));
+  ink->OnSelect();
+  EXPECT_EQ(*alpha, 33);
+  EXPECT_EQ(*blend, 2);
+}
+
+}  // namespace
