@@ -1,0 +1,26 @@
+#pragma once
+// The one engine object of the program and the GUI's two hook switches.
+//
+// main() owns the engine and registers it here before any window is made;
+// windows reach it through CxEngine(). The switches are read by the key hook
+// and the canvas view's wheel handling on the GUI thread; dialogs that take
+// typed text clear g_KeyHookEnabled while they are up (KeyHookPause).
+
+#include <atomic>
+
+class Canvex;
+
+Canvex& CxEngine();
+void SetCxEngine(Canvex* engine);
+
+extern std::atomic<bool> g_KeyHookEnabled;
+extern std::atomic<bool> g_WheelHookEnabled;
+
+// Clears g_KeyHookEnabled for its lifetime and sets it back to true after.
+class KeyHookPause {
+ public:
+  KeyHookPause() { g_KeyHookEnabled = false; }
+  ~KeyHookPause() { g_KeyHookEnabled = true; }
+  KeyHookPause(const KeyHookPause&) = delete;
+  KeyHookPause& operator=(const KeyHookPause&) = delete;
+};

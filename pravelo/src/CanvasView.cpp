@@ -1,0 +1,298 @@
+#include "CanvasView.h"
+
+#include <cmath>
+#include <numbers>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTabletEvent>
+#include <QWheelEvent>
+
+#include "AppEngine.h"
+#include "canvex/Canvex.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgLayerGroup.h"
+#include "canvex/UpdateData.h"
+
+namespace {
+
+unsigned KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  unsigned f = 0;
+  if (buttons & Qt::LeftButton) f |= kMkLButton;
+  if (buttons & Qt::RightButton) f |= kMkRButton;
+  if (mods & Qt::ShiftModifier) f |= kMkShift;
+  if (mods & Qt::ControlModifier) f |= kMkControl;
+  return f;
+}
+
+}  // namespace
+
+CanvasView::CanvasView(Canvex* engine, std::shared_ptr<ImgFile> file, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_Engine(engine),
+      m_File(std::move(file)),
+      m_Pen(engine),
+      m_Worker(engine, [this](QImage frame) {
+        // Drawing thread: hand the frame over, never wait for the GUI thread.
+        QMetaObject::invokeMethod(
+            this,
+            [this, f = std::move(frame)]() mutable {
+              m_Frame = std::move(f);
+              ++m_FrameSerial;
+              viewport()->update();
+            },
+            Qt::QueuedConnection);
+      }) {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setAttribute(Qt::WA_NoSystemBackground);
+  viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_TabletTracking);
+  setAttribute(Qt::WA_TabletTracking);
+  connect(horizontalScrollBar(), &QScrollBar::sliderMoved, this,
+          [this](int v) { OnScrollBarMoved(Qt::Horizontal, v); });
+  connect(verticalScrollBar(), &QScrollBar::sliderMoved, this,
+          [this](int v) { OnScrollBarMoved(Qt::Vertical, v); });
+  if (m_File) {
+    m_File->AddEventListener(static_cast<ImgFileEventListener*>(this));
+    m_ListenedRoot = m_File->GetRootLayerGroup();
+    if (m_ListenedRoot) m_ListenedRoot->AddEventLilstener(static_cast<ImgLayerEventListener*>(this));
+  }
+  UpdateScrollRanges();
+  m_SettingScroll = true;
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+  m_SettingScroll = false;
+}
+
+CanvasView::~CanvasView() { Detach(); }
+
+void CanvasView::Detach() {
+  m_Timer.stop();
+  m_Worker.Stop();
+  if (m_File) {
+    m_File->DeleteEventListener(static_cast<ImgFileEventListener*>(this));
+    if (m_ListenedRoot) {
+      m_ListenedRoot->DeleteEventListener(static_cast<ImgLayerEventListener*>(this));
+    }
+  }
+  m_ListenedRoot.reset();
+  m_File.reset();
+}
+
+void CanvasView::SetActive(bool active) {
+  if (active) {
+    m_Timer.start(100, this);
+    if (m_File) m_Engine->SetActiveFile(m_File);
+    RequestFrame();
+  } else {
+    m_Timer.stop();
+  }
+}
+
+void CanvasView::RequestFrame() {
+  if (!m_File || !m_File->IsInit() || m_Engine->GetActiveFile() != m_File) return;
+  m_Worker.Request();
+}
+
+void CanvasView::PostFrameRequest() {
+  QMetaObject::invokeMethod(this, [this] { RequestFrame(); }, Qt::QueuedConnection);
+}
+
+void CanvasView::OnPushUpdateData(_UPDATE_DATA*) { PostFrameRequest(); }
+
+void CanvasView::OnChangeViewPos(const cv::Point2d*) {
+  QMetaObject::invokeMethod(this, [this] { UpdateScrollPositions(); }, Qt::QueuedConnection);
+}
+
+void CanvasView::OnChangeViewSize(int) {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        UpdateScrollRanges();
+        UpdateScrollPositions();
+        RequestFrame();
+      },
+      Qt::QueuedConnection);
+}
+
+void CanvasView::OnChangeViewRot(int degrees) { OnChangeViewSize(degrees); }
+
+void CanvasView::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == m_Timer.timerId()) {
+    RequestFrame();
+  } else {
+    QAbstractScrollArea::timerEvent(event);
+  }
+}
+
+void CanvasView::paintEvent(QPaintEvent*) {
+  QPainter p(viewport());
+  if (m_Frame.isNull()) {
+    p.fillRect(viewport()->rect(), QColor(128, 128, 128));
+    return;
+  }
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(0, 0, m_Frame);
+  if (m_Frame.width() < viewport()->width() || m_Frame.height() < viewport()->height()) {
+    p.fillRect(m_Frame.width(), 0, viewport()->width() - m_Frame.width(), viewport()->height(),
+               QColor(128, 128, 128));
+    p.fillRect(0, m_Frame.height(), m_Frame.width(), viewport()->height() - m_Frame.height(),
+               QColor(128, 128, 128));
+  }
+}
+
+void CanvasView::ResizeDocumentWindow() {
+  const QSize s = viewport()->size();
+  m_Worker.SetTarget(m_File, s);
+  if (!m_File) return;
+  RECT client{0, 0, s.width(), s.height()};
+  m_File->OnWindowReSize(&client);
+}
+
+void CanvasView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  ResizeDocumentWindow();
+  UpdateScrollRanges();
+  RequestFrame();
+}
+
+void CanvasView::mousePressEvent(QMouseEvent* event) {
+  if (!m_File) return;
+  const unsigned flags = KeyFlags(event->buttons(), event->modifiers());
+  if (event->button() == Qt::LeftButton) {
+    m_LButtonDown = true;
+    m_Pen.MouseDown(flags, event->position());
+  } else if (event->button() == Qt::RightButton) {
+    POINT pt{static_cast<int32_t>(event->position().x()), static_cast<int32_t>(event->position().y())};
+    m_Engine->OnMouseRButtonDown(flags, &pt);
+  }
+  RequestFrame();
+}
+
+void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_File) return;
+  const unsigned flags = KeyFlags(event->buttons(), event->modifiers());
+  if (event->button() == Qt::LeftButton) {
+    m_LButtonDown = false;
+    m_Pen.MouseUp(flags, event->position());
+  } else if (event->button() == Qt::RightButton) {
+    POINT pt{static_cast<int32_t>(event->position().x()), static_cast<int32_t>(event->position().y())};
+    m_Engine->OnMouseRButtonUp(flags, &pt);
+  }
+  RequestFrame();
+}
+
+void CanvasView::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_File) return;
+  m_Pen.MouseMove(KeyFlags(event->buttons(), event->modifiers()), event->position());
+  if (m_LButtonDown) RequestFrame();
+}
+
+void CanvasView::tabletEvent(QTabletEvent* event) {
+  // Every tablet event is taken here, so Qt makes no mouse stroke of it.
+  event->accept();
+  if (!m_File) return;
+  m_Pen.SetInProximity(true);
+  const double pressure = event->type() == QEvent::TabletRelease ? 0.0 : event->pressure();
+  m_Pen.PenSample(event->position(), pressure, event->xTilt(), event->yTilt(), viewport()->rect());
+  RequestFrame();
+}
+
+bool CanvasView::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::TabletEnterProximity:
+      m_Pen.SetInProximity(true);
+      event->accept();
+      return true;
+    case QEvent::TabletLeaveProximity:
+      m_Pen.SetInProximity(false);
+      event->accept();
+      return true;
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      tabletEvent(static_cast<QTabletEvent*>(event));
+      return true;
+    default:
+      return QAbstractScrollArea::viewportEvent(event);
+  }
+}
+
+void CanvasView::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (!g_WheelHookEnabled || !m_File || !m_File->IsInit()) return;
+  const int delta = event->angleDelta().y();
+  if (delta > 0) {
+    m_File->UpViewSize();
+  } else {
+    m_File->DownViewSize();
+  }
+  UpdateScrollRanges();
+  UpdateScrollPositions();
+  RequestFrame();
+}
+
+void CanvasView::UpdateScrollRanges() {
+  if (!m_File || !m_File->IsInit()) return;
+  const cv::Size is = m_File->GetImgSize();
+  const cv::Point2d in[4] = {{0, 0}, {double(is.width), 0}, {double(is.width), double(is.height)},
+                             {0, double(is.height)}};
+  cv::Point2d out[4];
+  m_File->ConvertPosImgToWnd(in, out, 4);
+  int minx = int(out[0].x), maxx = minx, miny = int(out[0].y), maxy = miny;
+  for (const auto& p : out) {
+    minx = std::min(minx, int(p.x));
+    maxx = std::max(maxx, int(p.x));
+    miny = std::min(miny, int(p.y));
+    maxy = std::max(maxy, int(p.y));
+  }
+  const int bw = maxx - minx, bh = maxy - miny;
+  m_SettingScroll = true;
+  horizontalScrollBar()->setRange(-bw, 2 * bw);
+  horizontalScrollBar()->setPageStep(viewport()->width());
+  verticalScrollBar()->setRange(-bh, 2 * bh);
+  verticalScrollBar()->setPageStep(viewport()->height());
+  m_SettingScroll = false;
+}
+
+void CanvasView::UpdateScrollPositions() {
+  if (!m_File || !m_File->IsInit()) return;
+  cv::Point2d pos;
+  m_File->GetViewPos(&pos);
+  const double z = m_File->GetViewSize() / 100.0;
+  const double phi = -m_File->GetSpindial() * std::numbers::pi / 180.0;
+  const double c = std::cos(phi), s = std::sin(phi);
+  const double h = m_File->IsSidewend() ? c * pos.x - s * pos.y : s * pos.y - c * pos.x;
+  const double v = m_File->IsTopwend() ? c * pos.y + s * pos.x : -s * pos.x - c * pos.y;
+  m_SettingScroll = true;
+  horizontalScrollBar()->setValue(static_cast<int>(z * h));
+  verticalScrollBar()->setValue(static_cast<int>(z * v));
+  m_SettingScroll = false;
+}
+
+void CanvasView::OnScrollBarMoved(Qt::Orientation orientation, int value) {
+  if (m_SettingScroll || !m_File || !m_File->IsInit()) return;
+  const double z = m_File->GetViewSize() / 100.0;
+  if (z <= 0) return;
+  const double th = m_File->GetSpindial() * std::numbers::pi / 180.0;
+  double d, e;
+  if (orientation == Qt::Horizontal) {
+    d = value / z;
+    e = verticalScrollBar()->value() / z;
+  } else {
+    d = horizontalScrollBar()->value() / z;
+    e = value / z;
+  }
+  const double c = std::cos(th), s = std::sin(th);
+  const double x = m_File->IsSidewend() ? c * d - s * e : s * e - c * d;
+  const double y = m_File->IsTopwend() ? s * d + c * e : -s * d - c * e;
+  const cv::Point2d pos(x, y);
+  m_File->SetViewPos(&pos);
+  _UPDATE_DATA* u = m_File->CreateUpdateData();
+  u->whole_area = true;
+  m_File->PushUpdateData(u);
+  RequestFrame();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The canvas of one document window: shows the document's display image,
+// keeps its scroll bars in step with the view position, zoom and rotation,
+// zooms one step per wheel turn and hands mouse and pen input to the engine.
+//
+// Threading contract:
+// - Every handler runs on the GUI thread. Drawing happens on the view's
+//   DrawWorker (see DrawWorker.h): one job at a time; paintEvent only copies
+//   the last finished frame, which the worker hands over with a queued call.
+// - Only the view of the engine's active document asks for frames; a timer
+//   asks again every 100 ms while the view is active.
+// - The document listeners may be called on the drawing thread (update
+//   records pushed during a cycle): they only post a queued call to the GUI
+//   thread and never wait for it.
+// - Destruction (and Detach) stops and joins the worker and removes the
+//   listeners before the document may be closed by the engine.
+//
+// Ownership: the view holds its document by a shared pointer until Detach;
+// the engine is borrowed.
+
+#include <memory>
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QImage>
+
+#include "DrawWorker.h"
+#include "PenInput.h"
+#include "canvex/ImgFileEventListener.h"
+#include "canvex/ImgLayerEventListener.h"
+
+class Canvex;
+class ImgFile;
+class ImgLayerGroup;
+
+class CanvasView : public QAbstractScrollArea,
+                   public ImgLayerEventListener,
+                   public ImgFileEventListener {
+  Q_OBJECT
+ public:
+  CanvasView(Canvex* engine, std::shared_ptr<ImgFile> file, QWidget* parent = nullptr);
+  ~CanvasView() override;
+
+  std::shared_ptr<ImgFile> GetImgFile() const { return m_File; }
+  // Stops drawing and listening; the view shows its last frame from then on.
+  void Detach();
+  // Called by the frame when the window becomes (in)active.
+  void SetActive(bool active);
+  // Asks the worker for a frame when this view's document is the active one.
+  void RequestFrame();
+  const QImage& LastFrame() const { return m_Frame; }
+  unsigned long FrameSerial() const { return m_FrameSerial; }
+  PenInput& GetPenInput() { return m_Pen; }
+
+  // Scroll bars from the view state and the view position from the bars.
+  void UpdateScrollRanges();
+  void UpdateScrollPositions();
+
+  // ImgLayerEventListener / ImgFileEventListener
+  void OnPushUpdateData(_UPDATE_DATA* data) override;
+  void OnChangeViewPos(const cv::Point2d* pos) override;
+  void OnChangeViewSize(int percent) override;
+  void OnChangeViewRot(int degrees) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void tabletEvent(QTabletEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  // The bars move the view position, never the pixels of the viewport.
+  void scrollContentsBy(int, int) override {}
+
+ private:
+  void OnScrollBarMoved(Qt::Orientation orientation, int value);
+  void PostFrameRequest();
+  void ResizeDocumentWindow();
+
+  Canvex* m_Engine;  // borrowed
+  std::shared_ptr<ImgFile> m_File;
+  std::shared_ptr<ImgLayerGroup> m_ListenedRoot;
+  PenInput m_Pen;
+  DrawWorker m_Worker;
+  QImage m_Frame;
+  unsigned long m_FrameSerial = 0;
+  QBasicTimer m_Timer;
+  bool m_LButtonDown = false;
+  bool m_SettingScroll = false;
+};

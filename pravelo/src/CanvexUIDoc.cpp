@@ -1,0 +1,23 @@
+#include "CanvexUIDoc.h"
+
+#include "canvex/Canvex.h"
+#include "canvex/ImgFile.h"
+
+CanvexUIDoc::CanvexUIDoc(Canvex* engine, std::shared_ptr<ImgFile> file)
+    : m_Engine(engine), m_File(std::move(file)) {}
+
+CanvexUIDoc::~CanvexUIDoc() {
+  if (m_File) m_Engine->DeleteImgFile(m_File);
+  m_File.reset();
+}
+
+void CanvexUIDoc::SetPathName(const std::string& path) {
+  m_Path = path;
+  const auto slash = path.find_last_of('/');
+  m_Title = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void CanvexUIDoc::ResetToUntitled() {
+  m_Path.clear();
+  m_Title = "untitled";
+}

@@ -1,0 +1,36 @@
+#include "ChildFrame.h"
+
+#include <QCloseEvent>
+
+#include "AppEngine.h"
+#include "CanvasView.h"
+#include "CanvexUIDoc.h"
+#include "MainFrame.h"
+
+ChildFrame::ChildFrame(MainFrame* frame, std::unique_ptr<CanvexUIDoc> doc)
+    : m_MainFrame(frame), m_Doc(std::move(doc)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  m_View = new CanvasView(&CxEngine(), m_Doc->GetImgFile(), this);
+  setWidget(m_View);
+  UpdateTitle();
+}
+
+ChildFrame::~ChildFrame() {
+  // The view's drawing thread and listeners go before the document closes.
+  delete m_View;
+  m_View = nullptr;
+  m_Doc.reset();
+}
+
+void ChildFrame::UpdateTitle() {
+  setWindowTitle(QString::fromStdString(m_Doc->GetTitle()) + (m_Doc->IsModified() ? "*" : ""));
+}
+
+void ChildFrame::closeEvent(QCloseEvent* event) {
+  if (!m_MainFrame->SaveModified(this)) {
+    event->ignore();
+    return;
+  }
+  m_View->Detach();
+  QMdiSubWindow::closeEvent(event);
+}

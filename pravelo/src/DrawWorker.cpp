@@ -1,0 +1,100 @@
+#include "DrawWorker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QPainter>
+
+#include "QtDrawSurface.h"
+#include "canvex/Canvex.h"
+#include "canvex/ImgFile.h"
+#include "canvex/OutputError.h"
+
+DrawWorker::DrawWorker(Canvex* engine, FrameSink sink)
+    : m_Engine(engine), m_Sink(std::move(sink)), m_Thread([this] { Run(); }) {}
+
+DrawWorker::~DrawWorker() { Stop(); }
+
+void DrawWorker::SetTarget(std::shared_ptr<ImgFile> file, QSize size) {
+  std::lock_guard<std::mutex> g(m_Mutex);
+  m_File = std::move(file);
+  m_Size = size;
+}
+
+void DrawWorker::Request() {
+  {
+    std::lock_guard<std::mutex> g(m_Mutex);
+    m_Pending = true;
+  }
+  m_Wake.notify_one();
+}
+
+void DrawWorker::Stop() {
+  {
+    std::lock_guard<std::mutex> g(m_Mutex);
+    m_Stop = true;
+  }
+  m_Wake.notify_one();
+  if (m_Thread.joinable()) m_Thread.join();
+  std::lock_guard<std::mutex> g(m_Mutex);
+  m_File.reset();
+}
+
+unsigned long DrawWorker::FramesDone() const {
+  std::lock_guard<std::mutex> g(m_Mutex);
+  return m_FramesDone;
+}
+
+void DrawWorker::Run() {
+  for (;;) {
+    std::shared_ptr<ImgFile> file;
+    QSize size;
+    {
+      std::unique_lock<std::mutex> lk(m_Mutex);
+      m_Wake.wait(lk, [this] { return m_Stop || m_Pending; });
+      if (m_Stop) return;
+      m_Pending = false;
+      file = m_File;
+      size = m_Size;
+    }
+    if (file && file->IsInit() && !size.isEmpty()) {
+      QImage frame = DrawFrame(file, size);
+      file.reset();
+      if (!frame.isNull()) m_Sink(std::move(frame));
+    }
+    std::lock_guard<std::mutex> g(m_Mutex);
+    ++m_FramesDone;
+  }
+}
+
+QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size) {
+  try {
+    RECT unused{};
+    file->LockUpdateData();
+    file->Update(nullptr, &unused);
+    file->ClearUpdateData();
+    file->UnlockUpdateData();
+
+    QImage frame(size, QImage::Format_ARGB32);
+    frame.fill(QColor(128, 128, 128));
+    file->ResourceLock(IMGFILE_LOCK_DISPLAY_IMG);
+    const cv::Mat* display = file->GetDisplayImg();
+    if (display && !display->empty() && display->type() == CV_8UC4) {
+      const int w = std::min(display->cols, size.width());
+      const int h = std::min(display->rows, size.height());
+      for (int y = 0; y < h; ++y) {
+        std::memcpy(frame.scanLine(y), display->ptr<uchar>(y), static_cast<size_t>(w) * 4);
+      }
+    }
+    file->ResourceUnlock(IMGFILE_LOCK_DISPLAY_IMG);
+
+    QPainter painter(&frame);
+    QtDrawSurface surface(&painter);
+    m_Engine->OnDraw(&surface);
+    painter.end();
+    return frame;
+  } catch (const std::exception& e) {
+    OutputError::PushLog(LOG_LEVEL_1, "drawing thread exception: ", e.what());
+    return QImage();
+  }
+}

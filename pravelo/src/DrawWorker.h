@@ -1,0 +1,66 @@
+#pragma once
+// The drawing thread of one canvas view.
+//
+// Threading contract:
+// - One drawing job runs at a time per view. A job recomposes the document
+//   (the update cycle LockUpdateData / Update / ClearUpdateData /
+//   UnlockUpdateData), copies the display image into a fresh QImage
+//   (Format_ARGB32, the byte order of TskPixel32), draws the engine's
+//   overlays on it through a QtDrawSurface and hands the finished frame to
+//   the frame sink.
+// - Requests that arrive while a job runs are folded into one more job after
+//   it; nothing queues up.
+// - The frame sink runs on the drawing thread and must only post to the GUI
+//   thread (a queued call); nothing on the drawing thread waits for the GUI
+//   thread.
+// - SetTarget, Stop and the destructor are GUI-thread calls. Stop joins the
+//   thread: after it returns no job runs and the sink is not called again, so
+//   the owner may then close the document.
+//
+// Ownership: the worker holds the document it draws by a shared pointer
+// (released by SetTarget(nullptr) and Stop); the engine is borrowed.
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <QImage>
+#include <QSize>
+
+class Canvex;
+class ImgFile;
+
+class DrawWorker {
+ public:
+  using FrameSink = std::function<void(QImage frame)>;
+
+  DrawWorker(Canvex* engine, FrameSink sink);
+  ~DrawWorker();
+  DrawWorker(const DrawWorker&) = delete;
+  DrawWorker& operator=(const DrawWorker&) = delete;
+
+  // The document to draw and the frame size (the view's client size).
+  void SetTarget(std::shared_ptr<ImgFile> file, QSize size);
+  // Asks for one more job; any thread.
+  void Request();
+  void Stop();
+  // Jobs finished so far (tests and benchmarks wait on it).
+  unsigned long FramesDone() const;
+
+ private:
+  void Run();
+  QImage DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size);
+
+  Canvex* m_Engine;  // borrowed
+  FrameSink m_Sink;
+  mutable std::mutex m_Mutex;  // guards everything below
+  std::condition_variable m_Wake;
+  std::shared_ptr<ImgFile> m_File;
+  QSize m_Size;
+  bool m_Pending = false;
+  bool m_Stop = false;
+  unsigned long m_FramesDone = 0;
+  std::thread m_Thread;
+};

@@ -1,0 +1,105 @@
+#include "FileDialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "AppEngine.h"
+#include "canvex/ImgFileIOMG.h"
+
+std::vector<FileFilter> ParseEngineFilter(const std::string& filter) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (start < filter.size()) {
+    const size_t bar = filter.find('|', start);
+    if (bar == std::string::npos) break;  // fields end with '|'
+    fields.push_back(filter.substr(start, bar - start));
+    start = bar + 1;
+  }
+  std::vector<FileFilter> out;
+  for (size_t i = 0; i + 1 < fields.size(); i += 2) {
+    FileFilter f;
+    f.description = fields[i];
+    const std::string& pat = fields[i + 1];
+    size_t s = 0;
+    while (s <= pat.size()) {
+      size_t semi = pat.find(';', s);
+      if (semi == std::string::npos) semi = pat.size();
+      if (semi > s) f.patterns.push_back(pat.substr(s, semi - s));
+      s = semi + 1;
+    }
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+QString QtFilterEntry(const FileFilter& filter) {
+  QStringList pats;
+  for (const auto& p : filter.patterns) pats << QString::fromStdString(p);
+  return QString::fromStdString(filter.description) + " (" + pats.join(' ') + ")";
+}
+
+QString QtFilterString(const std::vector<FileFilter>& filters) {
+  QStringList entries;
+  for (const auto& f : filters) entries << QtFilterEntry(f);
+  return entries.join(";;");
+}
+
+std::string ForcedExtension(const FileFilter& filter) {
+  if (filter.patterns.empty()) return "";
+  const std::string& p = filter.patterns.front();
+  if (p.size() <= 2 || p.compare(0, 2, "*.") != 0) return "";
+  return p.substr(2);
+}
+
+std::string ForceExtension(const std::string& path, const std::string& ext) {
+  if (ext.empty() || ext.find('*') != std::string::npos) return path;
+  const size_t slash = path.find_last_of('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.find_last_of('.');
+  std::string stem = (dot != std::string::npos && dot > name_start) ? path.substr(0, dot) : path;
+  return stem + "." + ext;
+}
+
+bool RunOpenFileDialog(QWidget* parent, std::string& path) {
+  KeyHookPause pause;
+  const auto filters = ParseEngineFilter(ImgFileIOMG::GetLoadExtFilters());
+  const QString chosen = QFileDialog::getOpenFileName(
+      parent, QStringLiteral("開く"), QString::fromStdString(path), QtFilterString(filters));
+  if (chosen.isEmpty()) return false;
+  path = chosen.toStdString();
+  return true;
+}
+
+bool RunSaveFileDialog(QWidget* parent, std::string& path) {
+  KeyHookPause pause;
+  const auto filters = ParseEngineFilter(ImgFileIOMG::GetSaveExtFilters());
+  QString selected;
+  const size_t dot = path.find_last_of('.');
+  if (dot != std::string::npos) {
+    const int index = ImgFileIOMG::GetNFilterIndex(path.substr(dot).c_str());
+    if (index >= 1 && index <= static_cast<int>(filters.size())) {
+      selected = QtFilterEntry(filters[index - 1]);
+    }
+  }
+  // The overwrite question is asked below, for the name with its forced extension.
+  const QString chosen = QFileDialog::getSaveFileName(
+      parent, QStringLiteral("名前を付けて保存"), QString::fromStdString(path),
+      QtFilterString(filters), &selected, QFileDialog::DontConfirmOverwrite);
+  if (chosen.isEmpty()) return false;
+  std::string result = chosen.toStdString();
+  for (const auto& f : filters) {
+    if (QtFilterEntry(f) == selected) {
+      result = ForceExtension(result, ForcedExtension(f));
+      break;
+    }
+  }
+  if (QFileInfo::exists(QString::fromStdString(result))) {
+    const auto answer = QMessageBox::question(
+        parent, QStringLiteral("名前を付けて保存"),
+        QStringLiteral("%1 は既に存在します。\n上書きしますか?").arg(QString::fromStdString(result)));
+    if (answer != QMessageBox::Yes) return false;
+  }
+  path = result;
+  return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The open and save dialogs. Their filters come from the engine's file-format
+// manager ("description|*.a;*.b|..." pairs); a save dialog forces the chosen
+// type's extension onto the file name and asks before replacing a file under
+// the name actually written.
+//
+// GUI thread only. The key hook is off while a dialog is up.
+
+#include <string>
+#include <vector>
+
+#include <QString>
+
+class QWidget;
+
+struct FileFilter {
+  std::string description;
+  std::vector<std::string> patterns;  // "*.pvd", "*.PVD"
+};
+
+// The pairs of an engine filter string; an unpaired tail is dropped.
+std::vector<FileFilter> ParseEngineFilter(const std::string& filter);
+// "description (*.a *.b)" entries joined by ";;".
+QString QtFilterString(const std::vector<FileFilter>& filters);
+QString QtFilterEntry(const FileFilter& filter);
+// The extension a filter forces: its first pattern after "*.", "" for none.
+std::string ForcedExtension(const FileFilter& filter);
+// The path with the extension of its file-name part replaced (or added).
+std::string ForceExtension(const std::string& path, const std::string& ext);
+
+// Open dialog: true with the chosen path.
+bool RunOpenFileDialog(QWidget* parent, std::string& path);
+// Save dialog starting at `path`: true with the path to write, the extension
+// forced and, when a file of that name exists, the user's consent to replace it.
+bool RunSaveFileDialog(QWidget* parent, std::string& path);

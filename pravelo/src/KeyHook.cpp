@@ -1,0 +1,95 @@
+#include "KeyHook.h"
+
+#include <QKeyEvent>
+
+#include "AppEngine.h"
+#include "canvex/CXKeyCode.h"
+#include "canvex/Canvex.h"
+
+namespace {
+
+struct KeyPair {
+  int qt;
+  unsigned vk;
+};
+
+// Keys outside the letter, digit and function-key runs. Shifted symbols map
+// to the key that types them on a US keyboard.
+constexpr KeyPair kKeys[] = {
+    {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},      {Qt::Key_Backtab, 0x09},
+    {Qt::Key_Return, 0x0D},    {Qt::Key_Enter, 0x0D},    {Qt::Key_Shift, 0x10},
+    {Qt::Key_Control, 0x11},   {Qt::Key_Alt, 0x12},      {Qt::Key_Pause, 0x13},
+    {Qt::Key_CapsLock, 0x14},  {Qt::Key_Escape, 0x1B},   {Qt::Key_Space, 0x20},
+    {Qt::Key_PageUp, 0x21},    {Qt::Key_PageDown, 0x22}, {Qt::Key_End, 0x23},
+    {Qt::Key_Home, 0x24},      {Qt::Key_Left, 0x25},     {Qt::Key_Up, 0x26},
+    {Qt::Key_Right, 0x27},     {Qt::Key_Down, 0x28},     {Qt::Key_Print, 0x2C},
+    {Qt::Key_Insert, 0x2D},    {Qt::Key_Delete, 0x2E},   {Qt::Key_Meta, 0x5B},
+    {Qt::Key_Menu, 0x5D},      {Qt::Key_NumLock, 0x90},  {Qt::Key_ScrollLock, 0x91},
+    {Qt::Key_Semicolon, 0xBA}, {Qt::Key_Colon, 0xBA},    {Qt::Key_Equal, 0xBB},
+    {Qt::Key_Plus, 0xBB},      {Qt::Key_Comma, 0xBC},    {Qt::Key_Less, 0xBC},
+    {Qt::Key_Minus, 0xBD},     {Qt::Key_Underscore, 0xBD}, {Qt::Key_Period, 0xBE},
+    {Qt::Key_Greater, 0xBE},   {Qt::Key_Slash, 0xBF},    {Qt::Key_Question, 0xBF},
+    {Qt::Key_QuoteLeft, 0xC0}, {Qt::Key_AsciiTilde, 0xC0}, {Qt::Key_BracketLeft, 0xDB},
+    {Qt::Key_BraceLeft, 0xDB}, {Qt::Key_Backslash, 0xDC}, {Qt::Key_Bar, 0xDC},
+    {Qt::Key_BracketRight, 0xDD}, {Qt::Key_BraceRight, 0xDD}, {Qt::Key_Apostrophe, 0xDE},
+    {Qt::Key_QuoteDbl, 0xDE},  {Qt::Key_Exclam, '1'},    {Qt::Key_At, '2'},
+    {Qt::Key_NumberSign, '3'}, {Qt::Key_Dollar, '4'},    {Qt::Key_Percent, '5'},
+    {Qt::Key_AsciiCircum, '6'}, {Qt::Key_Ampersand, '7'}, {Qt::Key_Asterisk, '8'},
+    {Qt::Key_ParenLeft, '9'},  {Qt::Key_ParenRight, '0'},
+};
+
+unsigned KeypadVirtualKey(int qt_key) {
+  if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) return 0x60 + (qt_key - Qt::Key_0);
+  switch (qt_key) {
+    case Qt::Key_Asterisk: return 0x6A;
+    case Qt::Key_Plus: return 0x6B;
+    case Qt::Key_Minus: return 0x6D;
+    case Qt::Key_Period:
+    case Qt::Key_Comma:
+    case Qt::Key_Delete: return 0x6E;
+    case Qt::Key_Slash: return 0x6F;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+unsigned QtKeyToVirtualKey(int qt_key, bool keypad) {
+  if (keypad) {
+    if (unsigned vk = KeypadVirtualKey(qt_key)) return vk;
+  }
+  if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return 'A' + (qt_key - Qt::Key_A);
+  if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) return '0' + (qt_key - Qt::Key_0);
+  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return 0x70 + (qt_key - Qt::Key_F1);
+  for (const KeyPair& k : kKeys) {
+    if (k.qt == qt_key) return k.vk;
+  }
+  return 0;
+}
+
+unsigned KeyModifierBits(Qt::KeyboardModifiers modifiers) {
+  unsigned bits = 0;
+  if (modifiers & Qt::ControlModifier) bits |= CX_KEY_MOD_CTRL;
+  if (modifiers & Qt::ShiftModifier) bits |= CX_KEY_MOD_SHIFT;
+  if (modifiers & Qt::AltModifier) bits |= CX_KEY_MOD_ALT;
+  return bits;
+}
+
+bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type t = event->type();
+  if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && watched->isWindowType() &&
+      g_KeyHookEnabled) {
+    const auto* ke = static_cast<QKeyEvent*>(event);
+    const unsigned vk = QtKeyToVirtualKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+    if (vk != 0) {
+      const unsigned key = CXKeyFromVirtualKey(vk);
+      const unsigned mods = KeyModifierBits(ke->modifiers());
+      if (t == QEvent::KeyPress) {
+        CxEngine().OnKeyboardDown(key, mods);
+      } else {
+        CxEngine().OnKeyboardUp(key, mods);
+      }
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,128 @@
+#include "NewFileDialog.h"
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "canvex/Canvex.h"
+#include "canvex/ImgFile.h"
+
+NewFileDialog::NewFileDialog(Canvex* engine, const std::string& template_path, QWidget* parent)
+    : QDialog(parent), m_Engine(engine) {
+  setWindowTitle("CreateNewFile");
+  // Digits only; a template's "%f" text is shown as is and read up to its dot.
+  auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*(\\.[0-9]*)?"), this);
+
+  m_Templates = new QComboBox(this);
+  m_Width = new QLineEdit(this);
+  m_Height = new QLineEdit(this);
+  m_Resolution = new QLineEdit(this);
+  for (QLineEdit* e : {m_Width, m_Height, m_Resolution}) e->setValidator(digits);
+  m_Unit = new QComboBox(this);
+  m_Unit->addItems({"pixel", "inch", "mm"});
+  m_Background = new QComboBox(this);
+  m_Background->addItems({QStringLiteral("白"), QStringLiteral("黒"), QStringLiteral("透明")});
+  m_Portrait = new QRadioButton(QStringLiteral("縦"), this);
+  m_Landscape = new QRadioButton(QStringLiteral("横"), this);
+
+  auto* sizeBox = new QGroupBox(QStringLiteral("サイズ"), this);
+  auto* sizeForm = new QFormLayout(sizeBox);
+  sizeForm->addRow(QStringLiteral("既定サイズ:"), m_Templates);
+  sizeForm->addRow(QStringLiteral("幅:"), m_Width);
+  auto* heightRow = new QHBoxLayout;
+  heightRow->addWidget(m_Height);
+  heightRow->addWidget(m_Unit);
+  sizeForm->addRow(QStringLiteral("高さ:"), heightRow);
+  auto* resRow = new QHBoxLayout;
+  resRow->addWidget(m_Resolution);
+  resRow->addWidget(new QLabel("dpi", this));
+  sizeForm->addRow(QStringLiteral("解像度:"), resRow);
+
+  auto* orientBox = new QGroupBox(QStringLiteral("向き"), this);
+  auto* orientRow = new QHBoxLayout(orientBox);
+  orientRow->addWidget(m_Portrait);
+  orientRow->addWidget(m_Landscape);
+
+  auto* fileBox = new QGroupBox(QStringLiteral("ファイル設定"), this);
+  auto* fileForm = new QFormLayout(fileBox);
+  fileForm->addRow(QStringLiteral("背景色:"), m_Background);
+
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+  buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
+  connect(buttons, &QDialogButtonBox::accepted, this, &NewFileDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &NewFileDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(sizeBox);
+  layout->addWidget(orientBox);
+  layout->addWidget(fileBox);
+  layout->addWidget(buttons);
+
+  EnsureSizeTemplateFile(template_path);
+  m_TemplateList = ReadSizeTemplates(template_path);
+  for (const auto& t : m_TemplateList) m_Templates->addItem(QString::fromStdString(t.name));
+  if (!m_TemplateList.empty()) {
+    m_Templates->setCurrentIndex(0);
+    ApplyTemplate(0);
+  }
+  connect(m_Templates, &QComboBox::activated, this, &NewFileDialog::ApplyTemplate);
+  connect(m_Width, &QLineEdit::textEdited, this, [this] { ClampField(m_Width); });
+  connect(m_Height, &QLineEdit::textEdited, this, [this] { ClampField(m_Height); });
+  connect(m_Portrait, &QRadioButton::clicked, this, [this] { SwapSize(); });
+  connect(m_Landscape, &QRadioButton::clicked, this, [this] { SwapSize(); });
+}
+
+void NewFileDialog::ApplyTemplate(int index) {
+  if (index < 0 || index >= static_cast<int>(m_TemplateList.size())) return;
+  const SizeTemplate& t = m_TemplateList[index];
+  m_Width->setText(QString::asprintf("%f", t.width));
+  m_Height->setText(QString::asprintf("%f", t.height));
+  m_Unit->setCurrentIndex(t.unit);
+  m_Resolution->setText(QString::number(t.resolution));
+  m_Portrait->setChecked(true);
+}
+
+void NewFileDialog::ClampField(QLineEdit* edit) {
+  bool ok = false;
+  const int dot = edit->text().indexOf('.');
+  const long long v = (dot < 0 ? edit->text() : edit->text().left(dot)).toLongLong(&ok);
+  if (ok && v > 10000) edit->setText("10000");
+}
+
+void NewFileDialog::SwapSize() {
+  const QString w = m_Width->text();
+  m_Width->setText(m_Height->text());
+  m_Height->setText(w);
+}
+
+void NewFileDialog::accept() {
+  std::string error;
+  const auto size = ToPixelSize(m_Width->text().toStdString(), m_Height->text().toStdString(),
+                                m_Unit->currentIndex(), m_Resolution->text().toStdString(), &error);
+  if (!size) {
+    m_LastError = QString::fromStdString(error);
+    if (m_ShowErrors) QMessageBox::warning(this, windowTitle(), m_LastError);
+    return;
+  }
+  static const TskPixel32 kColors[] = {{0xFFFFFFFFu}, {0xFF000000u}, {0x00000000u}};
+  const int bg = std::clamp(m_Background->currentIndex(), 0, 2);
+  m_Created = m_Engine->CreateNewFile(size->width, size->height, &kColors[bg]);
+  if (!m_Created) {
+    m_LastError = QStringLiteral("画像を作成できませんでした。");
+    if (m_ShowErrors) QMessageBox::warning(this, windowTitle(), m_LastError);
+    return;
+  }
+  m_LastError.clear();
+  QDialog::accept();
+}

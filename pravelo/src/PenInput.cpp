@@ -1,0 +1,96 @@
+#include "PenInput.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "canvex/Canvex.h"
+
+namespace {
+std::mt19937 SeededGenerator() {
+  std::random_device rd;
+  std::array<std::uint32_t, 10> values;
+  for (auto& v : values) v = rd();
+  std::seed_seq seq(values.begin(), values.end());
+  return std::mt19937(seq);
+}
+}  // namespace
+
+PenInput::PenInput(Canvex* engine) : m_Engine(engine), m_Random(SeededGenerator()) {}
+
+double PenInput::NextRandom() { return static_cast<double>(m_Random()) / 4294967296.0; }
+
+_CX_INPUT_DATA PenInput::MouseSample(QPointF pos) {
+  _CX_INPUT_DATA d;
+  d.x = pos.x();
+  d.y = pos.y();
+  d.p = 1.0;
+  d.azimuth = 0.0;
+  d.altitude = std::numbers::pi / 2;
+  d.random = NextRandom();
+  return d;
+}
+
+void PenInput::MouseDown(unsigned flags, QPointF pos) {
+  if (m_InProximity) return;
+  _CX_INPUT_DATA d = MouseSample(pos);
+  m_Engine->OnMouseLButtonDown(flags, &d);
+  m_ButtonDown = true;
+}
+
+void PenInput::MouseUp(unsigned flags, QPointF pos) {
+  if (m_InProximity) return;
+  _CX_INPUT_DATA d = MouseSample(pos);
+  m_Engine->OnMouseLButtonUp(flags, &d);
+  m_ButtonDown = false;
+}
+
+void PenInput::MouseMove(unsigned flags, QPointF pos) {
+  if (m_InProximity) return;
+  _CX_INPUT_DATA d = MouseSample(pos);
+  m_Engine->OnMouseMove(flags, &d);
+}
+
+void PenInput::TiltToAngles(double x_tilt_deg, double y_tilt_deg, double* azimuth,
+                            double* altitude) {
+  constexpr double kDeg = std::numbers::pi / 180.0;
+  const double tx = std::tan(x_tilt_deg * kDeg);
+  const double ty = std::tan(y_tilt_deg * kDeg);
+  const double lean = std::hypot(tx, ty);
+  if (lean == 0.0 || !std::isfinite(lean)) {
+    *azimuth = 0.0;
+    *altitude = std::numbers::pi / 2;
+    return;
+  }
+  double az = std::atan2(ty, tx);
+  if (az < 0) az += 2 * std::numbers::pi;
+  *azimuth = az;
+  *altitude = std::atan(1.0 / lean);
+}
+
+void PenInput::PenSample(QPointF pos, double pressure, double x_tilt, double y_tilt,
+                         QRect client) {
+  if (!(pressure <= 1.0) || pressure < 0.0) return;
+  _CX_INPUT_DATA d;
+  d.x = pos.x();
+  d.y = pos.y();
+  d.p = pressure;
+  TiltToAngles(x_tilt, y_tilt, &d.azimuth, &d.altitude);
+  d.random = NextRandom();
+  if (pressure >= kPenDownPressure) {
+    const int ix = static_cast<int>(d.x), iy = static_cast<int>(d.y);
+    if (ix < client.left() || iy < client.top() || ix >= client.left() + client.width() ||
+        iy >= client.top() + client.height()) {
+      return;
+    }
+    if (m_ButtonDown) {
+      m_Engine->OnMouseMove(kMkLButton, &d);
+    } else {
+      m_Engine->OnMouseLButtonDown(kMkLButton, &d);
+      m_ButtonDown = true;
+    }
+  } else if (m_ButtonDown) {
+    m_Engine->OnMouseLButtonUp(kMkLButton, &d);
+    m_ButtonDown = false;
+  }
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Turns mouse and pen-tablet input of one canvas view into _CX_INPUT_DATA
+// samples (view client pixels) for the engine's left-button operations.
+//
+// While the pen is in proximity the mouse is ignored, so the pen is the only
+// source. Pen samples with pressure of at least 0.03 press (or move), lighter
+// ones lift; a pressed sample outside the client rectangle is dropped. Mouse
+// samples carry pressure 1, azimuth 0 and altitude pi/2. Each sample draws
+// one value from a 32-bit Mersenne Twister for its random field.
+//
+// GUI thread only. The engine is borrowed.
+
+#include <random>
+
+#include <QPointF>
+#include <QRect>
+
+#include "canvex/InputData.h"
+
+class Canvex;
+
+// Windows key flags the engine receives with pointer input.
+inline constexpr unsigned kMkLButton = 0x0001;
+inline constexpr unsigned kMkRButton = 0x0002;
+inline constexpr unsigned kMkShift = 0x0004;
+inline constexpr unsigned kMkControl = 0x0008;
+
+inline constexpr double kPenDownPressure = 0.03;
+
+class PenInput {
+ public:
+  explicit PenInput(Canvex* engine);
+
+  void MouseDown(unsigned flags, QPointF pos);
+  void MouseUp(unsigned flags, QPointF pos);
+  void MouseMove(unsigned flags, QPointF pos);
+
+  // One tablet sample: position in client pixels, pressure 0..1 (above 1 is
+  // dropped), tilt in degrees as Qt reports it. `client` is the view's
+  // client rectangle.
+  void PenSample(QPointF pos, double pressure, double x_tilt, double y_tilt, QRect client);
+  void SetInProximity(bool in) { m_InProximity = in; }
+  bool IsInProximity() const { return m_InProximity; }
+  bool IsButtonDown() const { return m_ButtonDown; }
+
+  // Azimuth (0..2pi, 0 without tilt) and altitude (pi/2 upright) of a pen
+  // tilted by the given angles.
+  static void TiltToAngles(double x_tilt_deg, double y_tilt_deg, double* azimuth, double* altitude);
+
+ private:
+  _CX_INPUT_DATA MouseSample(QPointF pos);
+  double NextRandom();
+
+  Canvex* m_Engine;  // borrowed
+  bool m_ButtonDown = false;
+  bool m_InProximity = false;
+  std::mt19937 m_Random;
+};

@@ -1,0 +1,69 @@
+#include "PlatformHooks.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+
+#include "MainFrame.h"
+#include "platform/Alert.h"
+#include "platform/Cursor.h"
+#include "platform/PopupMenu.h"
+
+namespace {
+
+QPointer<MainFrame> g_Frame;
+
+void FillMenu(QMenu* menu, const CXMenu& model) {
+  for (const CXMenuItem& item : model.items) {
+    if (item.separator) {
+      menu->addSeparator();
+    } else if (item.submenu) {
+      FillMenu(menu->addMenu(QString::fromStdString(item.text)), *item.submenu);
+    } else {
+      QAction* a = menu->addAction(QString::fromStdString(item.text));
+      a->setData(item.id);
+      a->setEnabled(item.enabled);
+      a->setCheckable(item.checked);
+      a->setChecked(item.checked);
+    }
+  }
+}
+
+void ShowAlertBox(const std::string& text) {
+  QMessageBox::warning(g_Frame, QString(), QString::fromStdString(text));
+}
+
+}  // namespace
+
+void InstallPlatformHooks(MainFrame* frame) {
+  g_Frame = frame;
+  platform::SetAlertHook([](const std::string& text) {
+    if (QThread::currentThread() == qApp->thread()) {
+      ShowAlertBox(text);
+    } else {
+      QMetaObject::invokeMethod(qApp, [text] { ShowAlertBox(text); }, Qt::BlockingQueuedConnection);
+    }
+  });
+  platform::SetPopupMenuHook([](const CXMenu& model, uint32_t flags, int x, int y, HWND) -> uint32_t {
+    QMenu menu(g_Frame);
+    FillMenu(&menu, model);
+    QAction* chosen = menu.exec(QPoint(x, y));
+    const uint32_t id = chosen ? chosen->data().toUInt() : 0;
+    if (id != 0 && !(flags & TPM_RETURNCMD) && g_Frame) g_Frame->OnCommand(static_cast<int>(id));
+    return id;
+  });
+  platform::SetCursorPosHook([] {
+    const QPoint p = QCursor::pos();
+    return POINT{p.x(), p.y()};
+  });
+}
+
+void RemovePlatformHooks() {
+  platform::SetAlertHook({});
+  platform::SetPopupMenuHook({});
+  platform::SetCursorPosHook({});
+  g_Frame = nullptr;
+}

@@ -1,0 +1,109 @@
+#include "SizeTemplate.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "canvex/OutputError.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+struct DefaultTemplate {
+  const char* name;
+  const char* width;
+  const char* height;
+};
+
+constexpr DefaultTemplate kDefaults[] = {
+    {"A4", "210", "297"}, {"A3", "297", "420"}, {"B5(JIS)", "182", "257"}, {"B4(JIS)", "257", "364"}};
+
+// The leading digits of a field as an integer; nullopt when there are none.
+std::optional<long long> LeadingInteger(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  long long v = 0;
+  bool any = false;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    any = true;
+    if (v < 1'000'000'000) v = v * 10 + (text[i] - '0');
+  }
+  if (!any) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+void EnsureSizeTemplateFile(const std::string& path) {
+  if (platform::FileExists(path)) return;
+  platform::WriteIniString(path, "general", "num_of_template", "4");
+  int d = 0;
+  for (const auto& t : kDefaults) {
+    char section[32];
+    std::snprintf(section, sizeof section, "template%d", d++);
+    platform::WriteIniString(path, section, "name", t.name);
+    platform::WriteIniString(path, section, "width", t.width);
+    platform::WriteIniString(path, section, "height", t.height);
+    platform::WriteIniString(path, section, "unit_name", "mm");
+    platform::WriteIniString(path, section, "resolution", "300");
+  }
+}
+
+std::vector<SizeTemplate> ReadSizeTemplates(const std::string& path) {
+  std::vector<SizeTemplate> out;
+  const int n = platform::GetIniInt(path, "general", "num_of_template", 0);
+  for (int d = 0; d < n && d < 1000; ++d) {
+    char section[32];
+    std::snprintf(section, sizeof section, "template%d", d);
+    SizeTemplate t;
+    t.name = platform::GetIniString(path, section, "name", "");
+    t.width = platform::GetIniInt(path, section, "width", 1000);
+    t.height = platform::GetIniInt(path, section, "height", 1000);
+    const std::string unit = platform::GetIniString(path, section, "unit_name", "");
+    t.resolution = platform::GetIniInt(path, section, "resolution", 100);
+    if (unit == "pixel") {
+      t.unit = kUnitPixel;
+    } else if (unit == "inch") {
+      t.unit = kUnitInch;
+    } else if (unit == "mm") {
+      t.unit = kUnitMm;
+    } else {
+      char msg[600];
+      std::snprintf(msg, sizeof msg, "faild load size template: [%s] invalid unit name, %s",
+                    t.name.c_str(), unit.c_str());
+      OutputError::PushLog(LOG_LEVEL_1, msg);
+      continue;
+    }
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+std::optional<PixelSize> ToPixelSize(const std::string& width, const std::string& height,
+                                     int unit, const std::string& resolution, std::string* error) {
+  auto fail = [&](const char* msg) -> std::optional<PixelSize> {
+    if (error) *error = msg;
+    return std::nullopt;
+  };
+  const auto w = LeadingInteger(width);
+  const auto h = LeadingInteger(height);
+  if (!w || !h) return fail("幅と高さを入力してください。");
+  long long r = 1;
+  if (unit != kUnitPixel) {
+    const auto rr = LeadingInteger(resolution);
+    if (!rr || *rr < 1 || *rr > kMaxResolution) return fail("解像度は 1 から 10000 dpi の範囲で入力してください。");
+    r = *rr;
+  }
+  auto to_px = [&](long long v) -> long long {
+    switch (unit) {
+      case kUnitInch: return v * r;
+      case kUnitMm: return static_cast<long long>(std::trunc(static_cast<double>(v) / 25.4 * r));
+      default: return v;
+    }
+  };
+  const long long pw = to_px(*w), ph = to_px(*h);
+  if (pw < 1 || ph < 1) return fail("幅と高さは 1 ピクセル以上にしてください。");
+  if (pw > kMaxNewDocSide || ph > kMaxNewDocSide) return fail("画像が大きすぎます (一辺 30000 ピクセルまで)。");
+  return PixelSize{static_cast<int>(pw), static_cast<int>(ph)};
+}

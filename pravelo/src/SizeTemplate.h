@@ -1,0 +1,38 @@
+#pragma once
+// The size templates of the new-document dialog, kept in "size_template.ini"
+// in the start directory, and the conversion of an entered size to pixels.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum SizeUnit : int { kUnitPixel = 0, kUnitInch = 1, kUnitMm = 2 };
+
+struct SizeTemplate {
+  std::string name;
+  double width = 0;
+  double height = 0;
+  int unit = kUnitPixel;
+  int resolution = 100;
+};
+
+// Writes the four default templates when the file does not exist.
+void EnsureSizeTemplateFile(const std::string& path);
+// The valid templates in file order; a template with an unknown unit name is
+// logged and left out.
+std::vector<SizeTemplate> ReadSizeTemplates(const std::string& path);
+
+// Largest side of a new document, in pixels.
+inline constexpr int kMaxNewDocSide = 30000;
+inline constexpr int kMaxResolution = 10000;
+
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The pixel size of an entered width and height (integers) in the unit at the
+// resolution (dpi), or the reason it is refused: empty, zero or too large
+// sizes and, for inch and mm, a resolution outside 1..10000.
+std::optional<PixelSize> ToPixelSize(const std::string& width, const std::string& height,
+                                     int unit, const std::string& resolution, std::string* error);

@@ -1,0 +1,220 @@
+// The canvas view end to end: a new document, its frames from the drawing
+// thread, mouse and pen input as the engine receives it, wheel zoom, saving,
+// reopening and closing.
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include <QMdiArea>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "CanvasView.h"
+#include "CanvexUIDoc.h"
+#include "ChildFrame.h"
+#include "GuiFixture.h"
+#include "MainFrame.h"
+#include "canvex/CXEventCapture.h"
+#include "canvex/Canvex.h"
+#include "canvex/ImgFile.h"
+
+namespace {
+
+using CanvasTest = GuiFixture;
+
+const QPointingDevice* Pen() {
+  static const QPointingDevice pen(
+      "test pen", 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+      QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
+          QInputDevice::Capability::XTilt | QInputDevice::Capability::YTilt,
+      1, 3);
+  return &pen;
+}
+
+void SendTablet(QWidget* w, QEvent::Type type, QPointF pos, double pressure, float xt = 0,
+                float yt = 0) {
+  const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+  QTabletEvent ev(type, Pen(), pos, w->mapToGlobal(pos), pressure, xt, yt, 0, 0, 0, Qt::NoModifier,
+                  Qt::LeftButton, buttons);
+  QApplication::sendEvent(w, &ev);
+}
+
+void SendProximity(QWidget* w, QEvent::Type type) {
+  QTabletEvent ev(type, Pen(), QPointF(), QPointF(), 0, 0, 0, 0, 0, 0, Qt::NoModifier,
+                  Qt::NoButton, Qt::NoButton);
+  QApplication::sendEvent(w, &ev);
+}
+
+std::vector<CapturedEvent> Only(const std::vector<CapturedEvent>& all, int id) {
+  std::vector<CapturedEvent> out;
+  for (const auto& e : all) {
+    if (e.id == id) out.push_back(e);
+  }
+  return out;
+}
+
+TEST_F(CanvasTest, NewDocumentShowsWhiteCanvasFromTheDrawingThread) {
+  ChildFrame* child = NewWhiteDocument(400, 300);
+  ASSERT_NE(child, nullptr);
+  auto file = child->GetDocument()->GetImgFile();
+  EXPECT_EQ(file->GetImgSize(), cv::Size(400, 300));
+  EXPECT_EQ(engine_->GetActiveFile(), file);
+  CanvasView* view = child->GetView();
+  ASSERT_TRUE(WaitForFrame(view));
+  const QImage& frame = view->LastFrame();
+  EXPECT_EQ(frame.format(), QImage::Format_ARGB32);
+  EXPECT_EQ(frame.size(), view->viewport()->size());
+  // The document's middle, where the view state puts it.
+  const cv::Point2d in(200, 150);
+  cv::Point2d at;
+  file->ConvertPosImgToWnd(&in, &at, 1);
+  ASSERT_TRUE(QRect(QPoint(0, 0), frame.size()).contains(QPoint(int(at.x), int(at.y))));
+  const QRgb centre = frame.pixel(int(at.x), int(at.y));
+  EXPECT_EQ(qAlpha(centre), 255);
+  EXPECT_EQ(qRed(centre), 255);
+  EXPECT_EQ(qGreen(centre), 255);
+  EXPECT_EQ(qBlue(centre), 255);
+}
+
+TEST_F(CanvasTest, MouseStrokeReachesTheEngine) {
+  ChildFrame* child = NewWhiteDocument(400, 300);
+  ASSERT_NE(child, nullptr);
+  QWidget* vp = child->GetView()->viewport();
+  const std::string capture = dir_.File("mouse.cap");
+  ASSERT_TRUE(engine_->StartEventCapture(capture.c_str()));
+  QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(100, 100));
+  for (int i = 1; i <= 5; ++i) QTest::mouseMove(vp, QPoint(100 + 10 * i, 100 + 5 * i));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(150, 125));
+  engine_->EndEventCapture();
+
+  const auto all = ReadCapture(capture);
+  const auto downs = Only(all, CX_CAPTURE_LBUTTON_DOWN);
+  const auto drags = Only(all, CX_CAPTURE_LDRAG);
+  const auto ups = Only(all, CX_CAPTURE_LBUTTON_UP);
+  ASSERT_EQ(tool_.calls.size(), 7u);
+  EXPECT_EQ(tool_.calls.front().kind, 'd');
+  EXPECT_EQ(tool_.calls.back().kind, 'u');
+  EXPECT_DOUBLE_EQ(tool_.calls[3].data.x, 130);
+  ASSERT_EQ(downs.size(), 1u);
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(drags.size(), 5u);
+  EXPECT_DOUBLE_EQ(downs[0].x, 100);
+  EXPECT_DOUBLE_EQ(downs[0].y, 100);
+  for (const auto& e : all) {
+    if (e.id > CX_CAPTURE_LBUTTON_UP) continue;
+    EXPECT_DOUBLE_EQ(e.p, 1.0);
+    EXPECT_DOUBLE_EQ(e.azimuth, 0.0);
+    EXPECT_DOUBLE_EQ(e.altitude, std::numbers::pi / 2);
+    EXPECT_GE(e.random, 0.0);
+    EXPECT_LT(e.random, 1.0);
+  }
+  EXPECT_TRUE(WaitForFrame(child->GetView()));
+}
+
+TEST_F(CanvasTest, PenStrokeWithPressureAndMouseIgnoredInProximity) {
+  ChildFrame* child = NewWhiteDocument(400, 300);
+  ASSERT_NE(child, nullptr);
+  QWidget* vp = child->GetView()->viewport();
+  const std::string capture = dir_.File("pen.cap");
+  ASSERT_TRUE(engine_->StartEventCapture(capture.c_str()));
+  SendProximity(vp, QEvent::TabletEnterProximity);
+  // The mouse is ignored while the pen is near.
+  QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(20, 20));
+  // Too light to press: nothing reaches the engine.
+  SendTablet(vp, QEvent::TabletPress, QPointF(50, 60), 0.02);
+  SendTablet(vp, QEvent::TabletMove, QPointF(55, 60), 0.8, 30, 0);
+  SendTablet(vp, QEvent::TabletMove, QPointF(60, 60), 0.8);
+  // A pressed sample outside the view is dropped.
+  SendTablet(vp, QEvent::TabletMove, QPointF(-5, 60), 0.8);
+  SendTablet(vp, QEvent::TabletMove, QPointF(65, 60), 0.8);
+  SendTablet(vp, QEvent::TabletRelease, QPointF(65, 60), 0.0);
+  SendProximity(vp, QEvent::TabletLeaveProximity);
+  QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(30, 30));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(30, 30));
+  engine_->EndEventCapture();
+
+  const auto all = ReadCapture(capture);
+  const auto downs = Only(all, CX_CAPTURE_LBUTTON_DOWN);
+  const auto drags = Only(all, CX_CAPTURE_LDRAG);
+  const auto ups = Only(all, CX_CAPTURE_LBUTTON_UP);
+  ASSERT_EQ(downs.size(), 2u);  // the pen, then the mouse after the pen left
+  ASSERT_EQ(drags.size(), 2u);
+  ASSERT_EQ(ups.size(), 2u);
+  EXPECT_DOUBLE_EQ(downs[0].x, 55);
+  EXPECT_DOUBLE_EQ(downs[0].p, 0.8);
+  // Tilted 30 degrees towards +x: azimuth 0, altitude 60 degrees.
+  EXPECT_NEAR(downs[0].azimuth, 0.0, 1e-9);
+  EXPECT_NEAR(downs[0].altitude, std::numbers::pi / 3, 1e-6);
+  // Upright pen: azimuth 0, altitude pi/2.
+  EXPECT_DOUBLE_EQ(drags[0].azimuth, 0.0);
+  EXPECT_DOUBLE_EQ(drags[0].altitude, std::numbers::pi / 2);
+  EXPECT_DOUBLE_EQ(drags[1].x, 65);
+  EXPECT_DOUBLE_EQ(downs[1].x, 30);
+  EXPECT_DOUBLE_EQ(downs[1].p, 1.0);
+}
+
+TEST_F(CanvasTest, WheelZoomsOneStepPerTurn) {
+  ChildFrame* child = NewWhiteDocument(400, 300);
+  ASSERT_NE(child, nullptr);
+  auto file = child->GetDocument()->GetImgFile();
+  QWidget* vp = child->GetView()->viewport();
+  auto wheel = [&](int delta) {
+    QWheelEvent ev(QPointF(50, 50), vp->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(vp, &ev);
+  };
+  file->SetViewSize(100);
+  wheel(120);
+  EXPECT_EQ(file->GetViewSize(), 150);
+  wheel(1);
+  EXPECT_EQ(file->GetViewSize(), 200);
+  wheel(0);
+  EXPECT_EQ(file->GetViewSize(), 150);
+  wheel(-360);
+  EXPECT_EQ(file->GetViewSize(), 100);
+  EXPECT_TRUE(WaitForFrame(child->GetView()));
+}
+
+TEST_F(CanvasTest, SaveReopenAndClose) {
+  ChildFrame* child = NewWhiteDocument(400, 300);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(WaitForFrame(child->GetView()));
+  EXPECT_TRUE(child->GetDocument()->IsModified());
+
+  // A save that cannot be written leaves the document modified and untitled.
+  EXPECT_FALSE(frame_->SaveDocumentAs(child, dir_.File("missing/folder/a.pvd")));
+  EXPECT_TRUE(child->GetDocument()->IsModified());
+  EXPECT_EQ(child->GetDocument()->GetPathName(), "");
+
+  const std::string path = dir_.File("a.pvd");
+  ASSERT_TRUE(frame_->SaveDocumentAs(child, path));
+  EXPECT_FALSE(child->GetDocument()->IsModified());
+  EXPECT_EQ(child->GetDocument()->GetTitle(), "a.pvd");
+  EXPECT_TRUE(std::filesystem::exists(path));
+
+  child->close();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+  EXPECT_EQ(engine_->GetImgFileCount(), 0u);
+
+  ChildFrame* reopened = frame_->OpenDocumentFile(path);
+  ASSERT_NE(reopened, nullptr);
+  auto file = reopened->GetDocument()->GetImgFile();
+  EXPECT_EQ(file->GetImgSize(), cv::Size(400, 300));
+  TskPixel32 px{};
+  file->GetDrawImgPixel(200, 150, &px);
+  EXPECT_EQ(px.value, 0xFFFFFFFFu);
+  EXPECT_TRUE(WaitForFrame(reopened->GetView()));
+}
+
+TEST_F(CanvasTest, OpeningAMissingFileMakesNoWindow) {
+  EXPECT_EQ(frame_->OpenDocumentFile(dir_.File("nothing.pvd")), nullptr);
+  EXPECT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+}
+
+}  // namespace

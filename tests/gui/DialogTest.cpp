@@ -1,0 +1,120 @@
+// The new-document dialog with its size templates, the file-dialog filters
+// and the pen's tilt conversion.
+
+#include <cmath>
+#include <numbers>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "FileDialogs.h"
+#include "GuiFixture.h"
+#include "NewFileDialog.h"
+#include "PenInput.h"
+#include "SizeTemplate.h"
+#include "canvex/Canvex.h"
+#include "canvex/ImgFile.h"
+
+namespace {
+
+using DialogTest = GuiFixture;
+
+TEST(PixelSize, ConversionAndRefusals) {
+  struct Case {
+    const char* w;
+    const char* h;
+    int unit;
+    const char* res;
+    int pw, ph;  // 0 = refused
+  };
+  const Case cases[] = {
+      {"210.000000", "297.000000", kUnitMm, "300", 2480, 3507},
+      {"8", "10", kUnitInch, "300", 2400, 3000},
+      {"400", "300", kUnitPixel, "", 400, 300},
+      {"", "300", kUnitPixel, "", 0, 0},
+      {"0", "300", kUnitPixel, "", 0, 0},
+      {"400", "0", kUnitPixel, "", 0, 0},
+      {"40000", "300", kUnitPixel, "", 0, 0},
+      {"10000", "10000", kUnitInch, "300", 0, 0},
+      {"210", "297", kUnitMm, "0", 0, 0},
+      {"210", "297", kUnitMm, "", 0, 0},
+      {"1", "1", kUnitMm, "10", 0, 0},  // under one pixel
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto size = ToPixelSize(c.w, c.h, c.unit, c.res, &error);
+    if (c.pw == 0) {
+      EXPECT_FALSE(size) << c.w << " x " << c.h;
+      EXPECT_FALSE(error.empty());
+    } else {
+      ASSERT_TRUE(size) << c.w << " x " << c.h << ": " << error;
+      EXPECT_EQ(size->width, c.pw);
+      EXPECT_EQ(size->height, c.ph);
+    }
+  }
+}
+
+TEST_F(DialogTest, DefaultTemplatesAreWrittenAndA4IsShown) {
+  const std::string ini = dir_.File("size_template.ini");
+  NewFileDialog dlg(engine_.get(), ini);
+  dlg.SetShowErrors(false);
+  ASSERT_EQ(dlg.TemplateBox()->count(), 4);
+  EXPECT_EQ(dlg.TemplateBox()->itemText(0), "A4");
+  EXPECT_EQ(dlg.TemplateBox()->itemText(3), "B4(JIS)");
+  EXPECT_EQ(dlg.WidthEdit()->text(), "210.000000");
+  EXPECT_EQ(dlg.HeightEdit()->text(), "297.000000");
+  EXPECT_EQ(dlg.UnitBox()->currentText(), "mm");
+  EXPECT_EQ(dlg.ResolutionEdit()->text(), "300");
+  EXPECT_TRUE(dlg.PortraitButton()->isChecked());
+  dlg.LandscapeButton()->click();
+  dlg.accept();
+  ASSERT_TRUE(dlg.GetCreatedFile());
+  EXPECT_EQ(dlg.GetCreatedFile()->GetImgSize(), cv::Size(3507, 2480));
+}
+
+TEST_F(DialogTest, BadTemplatesAreSkippedAndBadSizesRefused) {
+  const std::string ini = dir_.File("size_template.ini");
+  WriteAllBytes(ini, [] {
+    const std::string s =
+        "[general]\nnum_of_template=2\n[template0]\nname=bad\nunit_name=MM\n"
+        "[template1]\nname=small\nwidth=64\nheight=32\nunit_name=pixel\n";
+    return std::vector<uint8_t>(s.begin(), s.end());
+  }());
+  NewFileDialog dlg(engine_.get(), ini);
+  dlg.SetShowErrors(false);
+  ASSERT_EQ(dlg.TemplateBox()->count(), 1);
+  EXPECT_EQ(dlg.TemplateBox()->itemText(0), "small");
+  dlg.WidthEdit()->setText("0");
+  dlg.accept();
+  EXPECT_FALSE(dlg.GetCreatedFile());
+  EXPECT_FALSE(dlg.LastError().isEmpty());
+  EXPECT_EQ(engine_->GetImgFileCount(), 0u);
+}
+
+TEST(FileFilters, ParseAndForceExtension) {
+  const auto filters = ParseEngineFilter(
+      "Pravelo iamge data(*.pvd)|*.pvd;*.PVD|Photoshop(*.psd)|*.psd|");
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(ForcedExtension(filters[0]), "pvd");
+  EXPECT_EQ(QtFilterEntry(filters[0]), "Pravelo iamge data(*.pvd) (*.pvd *.PVD)");
+  EXPECT_EQ(ForceExtension("/tmp/x/cat.png", "pvd"), "/tmp/x/cat.pvd");
+  EXPECT_EQ(ForceExtension("/tmp/x.d/cat", "pvd"), "/tmp/x.d/cat.pvd");
+  EXPECT_EQ(ForceExtension("/tmp/x/cat.jpg", ""), "/tmp/x/cat.jpg");
+  EXPECT_TRUE(ParseEngineFilter("").empty());
+  EXPECT_TRUE(ParseEngineFilter("no bars").empty());
+}
+
+TEST(PenTilt, AnglesFromTilt) {
+  double az = -1, alt = -1;
+  PenInput::TiltToAngles(0, 0, &az, &alt);
+  EXPECT_EQ(az, 0.0);
+  EXPECT_DOUBLE_EQ(alt, std::numbers::pi / 2);
+  PenInput::TiltToAngles(0, 45, &az, &alt);
+  EXPECT_NEAR(az, std::numbers::pi / 2, 1e-12);
+  EXPECT_NEAR(alt, std::numbers::pi / 4, 1e-12);
+  PenInput::TiltToAngles(-45, 0, &az, &alt);
+  EXPECT_NEAR(az, std::numbers::pi, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "GuiFixture.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include <QLineEdit>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QTest>
+
+#include "AppEngine.h"
+#include "CanvasView.h"
+#include "ChildFrame.h"
+#include "MainFrame.h"
+#include "NewFileDialog.h"
+#include "canvex/Canvex.h"
+
+namespace fs = std::filesystem;
+
+std::vector<CapturedEvent> ReadCapture(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadAllBytes(path);
+  std::vector<CapturedEvent> out;
+  for (size_t i = 0; i + 18 <= bytes.size(); ++i) {
+    if (std::memcmp(&bytes[i], "evid", 4) != 0) continue;
+    CapturedEvent e;
+    uint16_t id;
+    int32_t size;
+    std::memcpy(&id, &bytes[i + 4], 2);
+    std::memcpy(&size, &bytes[i + 14], 4);
+    e.id = id;
+    const size_t payload = i + 18;
+    if (size == 4 + 6 * 8 && payload + size <= bytes.size()) {
+      std::memcpy(&e.flags, &bytes[payload], 4);
+      double v[6];
+      std::memcpy(v, &bytes[payload + 4], sizeof v);
+      e.x = v[0], e.y = v[1], e.p = v[2], e.azimuth = v[3], e.altitude = v[4], e.random = v[5];
+    }
+    if (size == 8 && payload + size <= bytes.size()) {
+      uint32_t kv[2];
+      std::memcpy(kv, &bytes[payload], 8);
+      e.key = kv[0];
+      e.modifiers = kv[1];
+    }
+    out.push_back(e);
+    i += 17 + (size > 0 ? size : 0);
+  }
+  return out;
+}
+
+GuiFixture::GuiFixture() = default;
+GuiFixture::~GuiFixture() = default;
+
+void GuiFixture::SetUp() {
+  // The build's plug-ins and default files make the fresh start directory.
+  const fs::path run(CX_RUN_DIR);
+  for (const char* sub : {"data", "config", "brush_texture"}) {
+    if (fs::exists(run / sub)) {
+      fs::copy(run / sub, fs::path(dir_.path()) / sub, fs::copy_options::recursive);
+    }
+  }
+  engine_ = std::make_unique<Canvex>();
+  SetCxEngine(engine_.get());
+  engine_->SetStartDirectory(dir_.path().c_str());
+  ASSERT_TRUE(engine_->Init(".\\config.ini", "test_gui", ".\\log"));
+  engine_->SetSelectTool(&tool_);
+  frame_ = std::make_unique<MainFrame>(engine_.get());
+  frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
+  frame_->resize(900, 700);
+  frame_->show();
+  g_KeyHookEnabled = true;
+  g_WheelHookEnabled = true;
+}
+
+void GuiFixture::TearDown() {
+  g_KeyHookEnabled = false;
+  g_WheelHookEnabled = false;
+  frame_.reset();
+  if (engine_) {
+    engine_->SetSelectTool(nullptr);
+    engine_->End();
+  }
+  SetCxEngine(nullptr);
+  engine_.reset();
+}
+
+ChildFrame* GuiFixture::NewWhiteDocument(int width, int height) {
+  NewFileDialog dlg(engine_.get(), dir_.File("size_template.ini"));
+  dlg.SetShowErrors(false);
+  dlg.UnitBox()->setCurrentIndex(0);
+  dlg.WidthEdit()->setText(QString::number(width));
+  dlg.HeightEdit()->setText(QString::number(height));
+  dlg.BackgroundBox()->setCurrentIndex(0);
+  dlg.accept();
+  if (dlg.result() != QDialog::Accepted || !dlg.GetCreatedFile()) return nullptr;
+  ChildFrame* child = frame_->AddDocument(dlg.GetCreatedFile(), "");
+  QCoreApplication::processEvents();
+  return child;
+}
+
+bool GuiFixture::WaitForFrame(CanvasView* view) {
+  const unsigned long before = view->FrameSerial();
+  view->RequestFrame();
+  return QTest::qWaitFor([&] { return view->FrameSerial() > before; }, 5000);
+}

@@ -1,0 +1,76 @@
+// The main window, its menus and the key hook.
+
+#include <QMenuBar>
+#include <QTest>
+
+#include "AppEngine.h"
+#include "GuiFixture.h"
+#include "KeyHook.h"
+#include "MainFrame.h"
+#include "canvex/CXEventCapture.h"
+#include "canvex/Canvex.h"
+
+namespace {
+
+using ShellTest = GuiFixture;
+
+TEST_F(ShellTest, TitleAndJapaneseMenus) {
+  EXPECT_TRUE(frame_->windowTitle().startsWith("Pravelo (x64) (build "));
+  QStringList titles;
+  for (QAction* a : frame_->menuBar()->actions()) titles << a->text();
+  EXPECT_EQ(titles, QStringList({"ファイル", "編集", "画像", "範囲選択", "表示", "ウィンドウ",
+                                 "ツール", "ヘルプ"}));
+}
+
+TEST(KeyHookMapping, VirtualKeys) {
+  struct Case {
+    int qt;
+    bool keypad;
+    unsigned vk;
+  };
+  const Case cases[] = {
+      {Qt::Key_A, false, 0x41},  {Qt::Key_Z, false, 0x5A},    {Qt::Key_5, false, 0x35},
+      {Qt::Key_5, true, 0x65},   {Qt::Key_Plus, true, 0x6B},  {Qt::Key_F1, false, 0x70},
+      {Qt::Key_F7, false, 0x76}, {Qt::Key_F11, false, 0x7A},  {Qt::Key_Space, false, 0x20},
+      {Qt::Key_Control, false, 0x11}, {Qt::Key_BracketLeft, false, 0xDB},
+      {Qt::Key_Exclam, false, '1'}, {Qt::Key_unknown, false, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QtKeyToVirtualKey(c.qt, c.keypad), c.vk) << c.qt;
+  EXPECT_EQ(KeyModifierBits(Qt::ControlModifier | Qt::AltModifier), 5u);
+}
+
+TEST_F(ShellTest, KeysReachTheEngineOnceAndNotWhilePaused) {
+  KeyHookFilter hook;
+  qApp->installEventFilter(&hook);
+  const std::string capture = dir_.File("keys.cap");
+  ASSERT_TRUE(engine_->StartEventCapture(capture.c_str()));
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_B, Qt::ShiftModifier);
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_F7);
+  {
+    KeyHookPause pause;  // as a dialog that takes typed text does
+    QTest::keyClick(frame_->windowHandle(), Qt::Key_C);
+  }
+  engine_->EndEventCapture();
+  qApp->removeEventFilter(&hook);
+
+  std::vector<CapturedEvent> downs, ups;
+  for (const auto& e : ReadCapture(capture)) {
+    if (e.id == CX_CAPTURE_KEY_DOWN) downs.push_back(e);
+    if (e.id == CX_CAPTURE_KEY_UP) ups.push_back(e);
+  }
+  // Shift, B with Shift held, F7; nothing while paused.
+  ASSERT_EQ(downs.size(), 3u);
+  ASSERT_EQ(ups.size(), 3u);
+  EXPECT_EQ(downs[0].key, 0x10u);
+  EXPECT_EQ(downs[1].key, unsigned('b'));
+  EXPECT_EQ(downs[1].modifiers, 2u);
+  // F7 keeps its own code: it does not read as the letter v.
+  EXPECT_EQ(downs[2].key, 0x100u + 0x76u);
+}
+
+TEST_F(ShellTest, UnknownCommandDoesNothing) {
+  frame_->OnCommand(12345);
+  EXPECT_EQ(engine_->GetRunningCommand(), nullptr);
+}
+
+}  // namespace
