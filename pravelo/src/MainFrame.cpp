@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -252,6 +255,17 @@ void MainFrame::closeEvent(QCloseEvent* event) {
   }
   SaveLayout();
   QMainWindow::closeEvent(event);
+}
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainFrame::dropEvent(QDropEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) OpenDocumentFile(url.toLocalFile().toStdString());
+  }
+  event->acceptProposedAction();
 }
 
 void MainFrame::SaveLayout() {

@@ -206,10 +206,11 @@ TEST_F(CanvasTest, SaveReopenAndClose) {
   ASSERT_NE(reopened, nullptr);
   auto file = reopened->GetDocument()->GetImgFile();
   EXPECT_EQ(file->GetImgSize(), cv::Size(400, 300));
+  // The composed image, once the drawing thread has run a cycle.
+  ASSERT_TRUE(WaitForFrame(reopened->GetView()));
   TskPixel32 px{};
   file->GetDrawImgPixel(200, 150, &px);
   EXPECT_EQ(px.value, 0xFFFFFFFFu);
-  EXPECT_TRUE(WaitForFrame(reopened->GetView()));
 }
 
 TEST_F(CanvasTest, OpeningAMissingFileMakesNoWindow) {

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Offscreen unless the run asks for a real display (the screenshot under Xvfb).
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QStandardPaths::setTestModeEnabled(true);  // QSettings stay out of the user's home
   QApplication app(argc, argv);
   QApplication::setOrganizationName("canvexui");

@@ -1,0 +1,98 @@
+// Zoom, rotation and mirroring keep the image point under the cursor, the
+// tool palette's hit test, and a screenshot of the main window.
+
+#include <filesystem>
+
+#include <QMdiArea>
+#include <QTest>
+
+#include "CanvasView.h"
+#include "CanvexUIDoc.h"
+#include "ChildFrame.h"
+#include "GuiFixture.h"
+#include "MainFrame.h"
+#include "ToolPane.h"
+#include "canvex/Canvex.h"
+#include "canvex/ImgFile.h"
+
+namespace {
+
+// Records image coordinates.
+class ImageTool : public RecordingTool {
+ public:
+  CX_INPUT_DATA_FLAG GetInputDataFlag() override { return CX_INPUT_DATA_IMAGE_POS; }
+};
+
+using ViewStateTest = GuiFixture;
+
+TEST_F(ViewStateTest, ClicksLandOnTheImagePointUnderTheCursor) {
+  ImageTool tool;
+  engine_->SetSelectTool(&tool);
+  ChildFrame* child = NewWhiteDocument(400, 300);
+  ASSERT_NE(child, nullptr);
+  auto file = child->GetDocument()->GetImgFile();
+  QWidget* vp = child->GetView()->viewport();
+  struct Case {
+    int zoom;
+    double rot;
+    bool flip_h, flip_v;
+  };
+  const Case cases[] = {{100, 0, false, false}, {200, 0, false, false}, {50, 30, false, false},
+                        {150, -90, true, false}, {100, 45, true, true}};
+  for (const Case& c : cases) {
+    file->SetViewSize(c.zoom);
+    file->SetSpindial(c.rot);
+    file->SetSidewend(c.flip_h);
+    file->SetTopwend(c.flip_v);
+    // The image point (120, 90) on the window, then a click there.
+    const cv::Point2d img(120, 90);
+    cv::Point2d wnd;
+    file->ConvertPosImgToWnd(&img, &wnd, 1);
+    tool.calls.clear();
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(qRound(wnd.x), qRound(wnd.y)));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(qRound(wnd.x), qRound(wnd.y)));
+    ASSERT_EQ(tool.calls.size(), 2u);
+    // Within the rounding of the window point to whole pixels.
+    const double tol = 100.0 / c.zoom;
+    EXPECT_NEAR(tool.calls[0].data.x, 120, tol) << c.zoom << " " << c.rot;
+    EXPECT_NEAR(tool.calls[0].data.y, 90, tol) << c.zoom << " " << c.rot;
+  }
+  EXPECT_TRUE(WaitForFrame(child->GetView()));
+  engine_->SetSelectTool(&tool_);
+}
+
+TEST(ToolPanelHitTest, CellsColumnsAndEmptyPlaces) {
+  ToolPanel panel(nullptr, nullptr);
+  for (int i = 0; i < 5; ++i) panel.AddButton(nullptr);
+  panel.SetColumns(2);
+  EXPECT_EQ(panel.HitTest(QPoint(0, 0)), 0);
+  EXPECT_EQ(panel.HitTest(QPoint(41, 25)), 0);
+  EXPECT_EQ(panel.HitTest(QPoint(42, 0)), 1);
+  EXPECT_EQ(panel.HitTest(QPoint(0, 26)), 2);
+  EXPECT_EQ(panel.HitTest(QPoint(43, 53)), -1);  // below the last button of a short row
+  EXPECT_EQ(panel.HitTest(QPoint(84, 0)), -1);             // right of the last full column
+  EXPECT_EQ(panel.HitTest(QPoint(0, 52)), 4);
+  panel.SetColumns(0);  // narrower than one button: one column
+  EXPECT_EQ(panel.HitTest(QPoint(0, 26 * 4)), 4);
+  EXPECT_EQ(panel.HitTest(QPoint(42, 0)), -1);
+}
+
+TEST_F(ViewStateTest, ScreenshotOfTheMainWindow) {
+  ChildFrame* child = NewWhiteDocument(400, 300);
+  ASSERT_NE(child, nullptr);
+  QWidget* vp = child->GetView()->viewport();
+  QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(60, 60));
+  QTest::mouseMove(vp, QPoint(160, 120));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(160, 120));
+  ASSERT_TRUE(WaitForFrame(child->GetView()));
+  QTest::qWait(50);
+  const QImage shot = frame_->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  const std::filesystem::path dir = std::filesystem::path(CX_RUN_DIR).parent_path() / "tests" / "artifacts";
+  std::filesystem::create_directories(dir);
+  const QString name = QGuiApplication::platformName() == "offscreen" ? "main_window_offscreen.png"
+                                                                      : "main_window.png";
+  EXPECT_TRUE(shot.save(QString::fromStdString((dir / name.toStdString()).string())));
+}
+
+}  // namespace
