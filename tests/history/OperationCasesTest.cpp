@@ -4,6 +4,9 @@
 #include "HistTestUtil.h"
 #include "canvex/ChangeCanvasSizeHandle.h"
 #include "canvex/ChangeLayerLineHandle.h"
+#include "canvex/ChangeLayerOpacityHandle.h"
+#include "canvex/ChangeLayerSynthFourCCHandle.h"
+#include "canvex/SetLayerNameHandle.h"
 #include "canvex/DpisetHandle.h"
 #include "canvex/EditLayerHandle.h"
 #include "canvex/LogCapture.h"
@@ -196,6 +199,86 @@ TEST(Resolution, KeepsAttributesCoversTheCanvasAndRefusesBadInput) {
   EXPECT_TRUE(a->IsLockPixelAlpha());
   EXPECT_TRUE(b->IsClipWithUnderLayer());
   EXPECT_FALSE(b->IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Undo of a stroke, then a new stroke started before any cycle ran: the new
+// entry drops the undone one (and its nodes) while they are still queued.
+TEST(EditLayer, NewStrokeBeforeTheNextCycleAfterUndo) {
+  Doc d = MakeDoc();
+  const TskPixel32 ink = tskPixel32(10, 20, 250, 200);
+  for (int round = 0; round < 3; ++round) {
+    auto* h = Create<EditLayerHandle>(d.f, IFH_EDIT_LAYER);
+    ASSERT_TRUE(d.f->DoImgFileHandle(h));
+    EditNode* n = h->CreateEditNode();
+    const RECT dab{120 + round * 10, 70, 160 + round * 10, 110};
+    n->m_BltRect = dab;
+    n->m_OverImg.RectFillColor(dab.left - n->m_NodeRect.left, dab.top - n->m_NodeRect.top, 40, 40, &ink);
+    h->PushEditNode(&dab);
+    Cycle(d.f);
+    h->EndEdit();
+    d.f->Undo(1);
+    if (round == 1) d.f->Redo(1);  // queued apply, then dropped below
+  }
+  Cycle(d.f);
+  EXPECT_EQ(d.f->GetRedoHandleSize(), 1u);
+}
+
+TEST(Attributes, OpacityTravelsAsAByteAndNamesAreTakenAtSetEditLayer) {
+  Doc d = MakeDoc();
+  auto* h = Create<ChangeLayerOpacityHandle>(d.f, IFH_CHANGE_LAYER_OPACITY);
+  h->SetEditLayer(d.top);
+  EXPECT_STREQ(h->m_HandleName, "レイヤー不透明度変更 (top)");
+  EXPECT_FALSE(d.f->DoImgFileHandle(h));  // no value set: nothing changes
+  h = Create<ChangeLayerOpacityHandle>(d.f, IFH_CHANGE_LAYER_OPACITY);
+  h->SetEditLayer(d.top);
+  h->SetChangeOpacity(128);
+  d.top->SetName("renamed");
+  ASSERT_TRUE(d.f->DoImgFileHandle(h));
+  EXPECT_STREQ(h->m_HandleName, "レイヤー不透明度変更 (top)");
+  EXPECT_EQ(d.top->m_Opacity, 128 / 255.0);
+  d.f->Undo(1);
+  EXPECT_EQ(d.top->m_Opacity, 1.0);
+  d.f->Redo(1);
+  EXPECT_EQ(d.top->m_Opacity, 128 / 255.0);
+
+  auto* m = Create<ChangeLayerSynthFourCCHandle>(d.f, IFH_CHANGE_LAYER_SYNTH_FOURCC);
+  m->SetEditLayer(d.b);
+  EXPECT_STREQ(m->m_HandleName, "レイヤー合成モード変更 (b)");
+  m->SetChangeFourCC(static_cast<int>(MakeSynthFourCC("scrn")));
+  ASSERT_TRUE(d.f->DoImgFileHandle(m));
+  d.f->Undo(1);
+  EXPECT_EQ(d.b->GetLayerSynthFourCC(), SYNTH_FOURCC_NORM);
+
+  auto* n = Create<SetLayerNameHandle>(d.f, IFH_SET_LAYER_NAME);
+  EXPECT_STREQ(n->m_HandleName, "レイヤー名変更");
+  std::string long_name;
+  for (int i = 0; i < 90; ++i) long_name += "線";  // 270 bytes
+  n->SetEditLayer(d.a);
+  n->SetNewName(long_name.c_str());
+  ASSERT_TRUE(d.f->DoImgFileHandle(n));
+  EXPECT_EQ(NameOf(d.a).size(), 255u);  // 85 whole characters
+  d.f->Undo(1);
+  EXPECT_EQ(NameOf(d.a), "a");
+  auto* gone = Create<SetLayerNameHandle>(d.f, IFH_SET_LAYER_NAME);
+  EXPECT_FALSE(d.f->DoImgFileHandle(gone));  // no layer set
+}
+
+TEST(Remove, GroupComesBackBetweenTheSameNeighbours) {
+  Doc d = MakeDoc();
+  auto* h = Create<RemoveLayerHandle>(d.f, IFH_REMOVE_LAYER);
+  h->SetRemoveLayer(d.g);
+  ASSERT_TRUE(d.f->DoImgFileHandle(h));
+  EXPECT_EQ(h->m_RemoveLayerIndex, 4);
+  EXPECT_EQ(Slots(d.f), "bg top");
+  d.f->Undo(1);
+  EXPECT_EQ(Slots(d.f), "bg - a b g top");
+  auto* gone = Create<RemoveLayerHandle>(d.f, IFH_REMOVE_LAYER);
+  gone->SetRemoveLayer(std::shared_ptr<IImgLayer>());
+  EXPECT_FALSE(d.f->DoImgFileHandle(gone));
 }
 
 }  // namespace
