@@ -1,8 +1,9 @@
 #pragma once
 // The document changes the native reader makes while it builds the tree: a
-// new layer or group placed like the layer-adding operations place them
-// (above the selected layer, or on top of a selected group) and selected,
-// and the history entry of a freshly read document. GUI thread.
+// new layer or group added by the layer-adding operations (kinds 3 and 4,
+// run directly and deleted, so they leave no history entry): placed above
+// the selected layer or on top of a selected group, and selected; and the
+// one history entry of a freshly read document. GUI thread.
 
 #include <memory>
 
