@@ -47,6 +47,9 @@ TEST_F(CanvexFilesTest, NewDocumentHasOneFilledLayerAndAHistoryMark) {
   EXPECT_EQ(c_.GetNowActiveFileSize(), cv::Size(4, 3));
   EXPECT_EQ(f->GetLayerSize(), 1);
   EXPECT_EQ(f->GetSelectLayer().lock(), f->GetLayerAtIndex(0));
+  std::string name(f->GetLayerAtIndex(0)->GetNameSize() + 1, '\0');
+  f->GetLayerAtIndex(0)->GetName(name.data());
+  EXPECT_STREQ(name.c_str(), "レイヤー0");
   EXPECT_EQ(PixelOf(f, 3, 2), red);
   ASSERT_EQ(f->GetUndoHandleSize(), 1u);
   EXPECT_EQ(UndoName(f, 0), "新規ファイル作成");

@@ -8,46 +8,37 @@
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
+#include "canvex/AddNewLayerHandle.h"
 #include "canvex/ImgFileHandle.h"
+#include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgFileIOMG.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/OutputError.h"
-#include "canvex/SynthFourCC.h"
 #include "canvex/UpdateData.h"
 #include "engine/CodecImage.h"
 #include "platform/FileSystem.h"
 
 namespace {
 
-// A history entry that changes nothing and only marks an event (a new
-// document, a loaded file), so the history starts with it.
-class MarkerHandle : public ImgFileHandle {
- public:
-  explicit MarkerHandle(const char* name) {
-    std::snprintf(m_HandleName, sizeof m_HandleName, "%s", name);
-  }
-  bool Do(std::weak_ptr<ImgFile>) override { return true; }
-  void Redo(std::weak_ptr<ImgFile>) override {}
-  void Undo(std::weak_ptr<ImgFile>) override {}
-};
-
-// An empty canvas-sized layer named after the tree's layer count, in normal
-// mode, inserted and selected: what adding a new layer does, without a
-// history entry.
+// A new empty canvas-sized layer, inserted and selected: the layer-adding
+// operation run directly, without a history entry.
 std::shared_ptr<ImgLayer> AddCanvasLayer(const std::shared_ptr<ImgFile>& file) {
-  const cv::Size size = file->GetImgSize();
-  std::shared_ptr<ImgLayer> layer = CreateCXImgLayer(file);
-  const RECT rect{0, 0, size.width, size.height};
-  layer->Init(&rect);
-  const std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup();
-  char name[256];
-  std::snprintf(name, sizeof name, "レイヤー%d", root ? root->GetNumOfChildLayers() : 0);
-  layer->SetName(name);
-  layer->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
-  file->AddLayer(layer);
-  file->SetSelectLayer(layer);
+  ImgFileHandle* handle = ImgFileHandleMG::CreateImgFileHandle(file, IFH_ADD_NEW_LAYER);
+  auto* add = dynamic_cast<AddNewLayerHandle*>(handle);
+  std::shared_ptr<ImgLayer> layer;
+  if (add != nullptr && add->Do(file)) layer = add->GetNewLayer().lock();
+  ImgFileHandleMG::ReleaseImgFileHandle(handle);
   return layer;
+}
+
+// Records an entry that changes nothing and only marks an event (a new
+// document, a loaded file), so the history starts with it.
+void RecordMarker(const std::shared_ptr<ImgFile>& file, const char* name) {
+  ImgFileHandle* handle = ImgFileHandleMG::CreateImgFileHandle(file, IFH_NULL);
+  if (handle == nullptr) return;
+  std::snprintf(handle->m_HandleName, sizeof handle->m_HandleName, "%s", name);
+  file->DoImgFileHandle(handle);
 }
 
 void PushWholeLayer(const std::shared_ptr<ImgLayer>& layer) {
@@ -117,11 +108,12 @@ std::shared_ptr<ImgFile> Canvex::CreateNewFile(int width, int height, const TskP
   file->SetBGColor(m_Config.bg_color);
   file->SetNumOfHistory(m_Config.num_of_history);
   std::shared_ptr<ImgLayer> layer = AddCanvasLayer(file);
+  if (!layer) return nullptr;
   if (fill != nullptr) layer->RectFillColor(0, 0, width, height, fill);
   AddImgFile(file);
   SetActiveFile(file);
   PushWholeLayer(layer);
-  file->DoImgFileHandle(new MarkerHandle("新規ファイル作成"));
+  RecordMarker(file, "新規ファイル作成");
   return file;
 }
 
@@ -140,10 +132,11 @@ std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
     file->SetBGColor(m_Config.bg_color);
     file->SetNumOfHistory(m_Config.num_of_history);
     std::shared_ptr<ImgLayer> layer = AddCanvasLayer(file);
+    if (!layer) return nullptr;
     // The image's own alpha is kept: a transparent picture stays transparent.
     layer->ImgBltToLayer(0, 0, image.cols, image.rows, &image, 0, 0);
     PushWholeLayer(layer);
-    file->DoImgFileHandle(new MarkerHandle("ファイル読み込み"));
+    RecordMarker(file, "ファイル読み込み");
   }
   file->SetPath(path);
   AddImgFile(file);
