@@ -1,0 +1,149 @@
+// fx_softhaze: the Gaussian blur of the selected plain layer, within the
+// selection when there is one. One history entry per use; every Edit blurs
+// the pixels as they were at Init with the current radius.
+#include <cstring>
+#include <memory>
+
+#include <opencv2/core.hpp>
+
+#include "SoftHazeBlur.h"
+#include "canvex/CXPluginExports.h"
+#include "canvex/EditLayerHandle.h"
+#include "canvex/EditNode.h"
+#include "canvex/IEffect.h"
+#include "canvex/IEffectEditDialog.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgLayer.h"
+#include "canvex/OutputError.h"
+#include "tesselkit/IplImageExt.h"
+#include "tesselkit/TskRect.h"
+
+namespace {
+
+constexpr const char* kDisplayName = "ガウシアンフィルター";
+constexpr int kInitialRadius = 3;
+
+class fx_softhaze : public IEffect {
+ public:
+  ~fx_softhaze() override = default;
+
+  bool Init(std::shared_ptr<ImgFile> pFile) override {
+    m_radius = kInitialRadius;
+    m_entry = nullptr;
+    m_node = nullptr;
+    if (!pFile) return false;
+    std::shared_ptr<IImgLayer> selected = pFile->GetSelectLayer().lock();
+    if (!selected) {
+      OutputError::Alert("選択レイヤーがありません");
+      return false;
+    }
+    auto layer = std::dynamic_pointer_cast<ImgLayer>(selected);
+    if (!layer) {
+      OutputError::Alert("編集可能なレイヤーではありません");
+      return false;
+    }
+    // A hidden layer cannot take an edit that could be undone: refuse before
+    // anything is recorded, so the history stays as it was.
+    if (!layer->IsVisible()) {
+      OutputError::Alert("レイヤーが表示されていません");
+      return false;
+    }
+    RECT r;
+    layer->GetLayerRect(&r);
+    if (pFile->GetMaskState() != 1) {
+      RECT mask_rect;
+      pFile->GetMaskRect(&mask_rect);
+      RECT both;
+      AndRect(&r, &mask_rect, &both);
+      r = both;
+    }
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) {
+      // The selection does not overlap the layer: nothing to blur.
+      OutputError::PushLog(LOG_LEVEL_1, "fx_softhaze: empty working rectangle");
+      return false;
+    }
+    m_rect = r;
+    m_mask.release();
+    if (pFile->GetMaskState() != 1) {
+      m_mask = cv::Mat::zeros(h, w, CV_8UC1);
+      pFile->CopyFileMask(r.left, r.top, w, h, &m_mask, 0, 0);
+    }
+    m_layer = layer;
+
+    auto* entry = static_cast<EditLayerHandle*>(pFile->CreateImgFileHandle(11));
+    if (entry == nullptr) return false;
+    entry->SetHandleName(kDisplayName);
+    pFile->DoImgFileHandle(entry);
+    m_entry = entry;
+    m_node = entry->CreateEditNode(&m_rect);
+    if (m_node != nullptr) m_node->m_BltRect = m_rect;
+
+    m_source = cv::Mat::zeros(h, w, CV_8UC4);
+    layer->CopyLayerImage(&m_source, 0, 0, r.left, r.top, w, h, nullptr);
+    m_blurred.create(h, w, CV_8UC4);
+    return true;
+  }
+
+  void SetEditDialog(IEffectEditDialog* pEditDialog) override {
+    m_dialog = pEditDialog;
+    if (!m_dialog) return;
+    m_dialog->SetProgRange(0, 100);
+    m_dialog->SetProgPos(0);
+    m_dialog->AddTrackbar("適用半径", 1, 150, kInitialRadius, &m_radius);
+  }
+
+  void Edit(std::shared_ptr<ImgFile>) override {
+    if (m_entry == nullptr || m_node == nullptr || m_source.empty()) return;
+    Progress(0);
+    const int radius = m_radius < 1 ? 1 : (m_radius > 150 ? 150 : m_radius);
+    softhaze::BlurPremultiplied(m_source, m_blurred, radius);
+    Progress(25);
+    const RECT& a = m_node->m_BltRect;
+    const RECT& t = m_node->m_NodeRect;
+    const cv::Mat* mask = m_mask.empty() ? nullptr : &m_mask;
+    m_node->m_OverImg.ImgBlt(a.left - t.left, a.top - t.top, a.right - a.left, a.bottom - a.top, &m_blurred, 0, 0,
+                             IPLEXT_RASTER_CODE_COPY, mask, 0, 0);
+    Progress(75);
+    m_entry->PushEditNode(&m_node->m_BltRect);
+    Progress(100);
+  }
+
+  void End(std::shared_ptr<ImgFile>) override {
+    if (m_entry != nullptr) m_entry->EndEdit();
+    m_entry = nullptr;
+    m_node = nullptr;
+    m_dialog = nullptr;
+    m_source.release();
+    m_blurred.release();
+    m_mask.release();
+  }
+
+ private:
+  void Progress(int pos) {
+    if (m_dialog) m_dialog->SetProgPos(pos);
+  }
+
+  int m_radius = kInitialRadius;
+  cv::Mat m_source;
+  cv::Mat m_blurred;
+  cv::Mat m_mask;  // selection values over the working rectangle; empty without a selection
+  std::shared_ptr<ImgLayer> m_layer;
+  EditNode* m_node = nullptr;          // owned by the entry
+  EditLayerHandle* m_entry = nullptr;  // owned by the document's history
+  IEffectEditDialog* m_dialog = nullptr;
+  RECT m_rect{0, 0, 0, 0};
+};
+
+}  // namespace
+
+extern "C" {
+int GetCXModule_ID() { return CX_MODULE_ID_EFFECT; }
+IEffect* CreateCXEffect() { return new fx_softhaze; }
+void ReleaseCXEffect(IEffect** pp) {
+  delete *pp;
+  *pp = nullptr;
+}
+void GetEffectDisplayNameJa(char* dst) { std::strcpy(dst, kDisplayName); }
+}

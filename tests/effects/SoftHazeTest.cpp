@@ -1,0 +1,256 @@
+// The Gaussian-blur effect library driven as the GUI drives it, with a fake
+// parameter dialog: Init, SetEditDialog, Edit per slider change, End, and on
+// Cancel the undo of the entry the effect recorded.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "canvex/CXPluginExports.h"
+#include "canvex/Canvex.h"
+#include "canvex/EditLayerHandle.h"
+#include "canvex/EditMaskHandle.h"
+#include "canvex/IEffect.h"
+#include "canvex/IEffectEditDialog.h"
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
+#include "platform/Alert.h"
+#include "tesselkit/IplImageExt.h"
+
+namespace {
+
+// Records what the effect sets up and moves the slider on request.
+class FakeEffectDialog : public IEffectEditDialog {
+ public:
+  int CreateDialogBox(HINSTANCE, HWND, std::shared_ptr<ImgFile>, IEffect*) override { return kOK; }
+  void AddTrackbar(const char* name, int min, int max, int set, int* change) override {
+    label = name, lo = min, hi = max, initial = set, value = change;
+  }
+  void SetProgRange(int min, int max) override { range_lo = min, range_hi = max; }
+  void SetProgPos(int pos) override { positions.push_back(pos); }
+
+  std::string label;
+  int lo = 0, hi = 0, initial = 0, range_lo = -1, range_hi = -1;
+  int* value = nullptr;
+  std::vector<int> positions;
+};
+
+class SoftHazeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetAlertHook([this](const std::string& t) { alerts_.push_back(t); });
+    const std::string lib = std::string(CX_RUN_DIR) + "/data/effect_dll/fx_softhaze.so";
+    lib_ = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib_, nullptr) << dlerror();
+    create_ = reinterpret_cast<CreateCXEffectProc>(dlsym(lib_, "CreateCXEffect"));
+    release_ = reinterpret_cast<ReleaseCXEffectProc>(dlsym(lib_, "ReleaseCXEffect"));
+    ASSERT_NE(create_, nullptr);
+    ASSERT_NE(release_, nullptr);
+    c_.SetStartDirectory(dir_.path().c_str());
+    ASSERT_TRUE(c_.Init("", "cxtest", "log"));
+    const TskPixel32 clear{0x00000000u};
+    doc_ = c_.CreateNewFile(kW, kH, &clear);
+    ASSERT_NE(doc_, nullptr);
+    doc_->SetNumOfHistory(30);
+    layer_ = doc_->GetSelectLayer().lock();
+    ASSERT_NE(layer_, nullptr);
+  }
+  void TearDown() override {
+    layer_.reset();
+    doc_.reset();
+    c_.End();
+    if (lib_ != nullptr) dlclose(lib_);
+    platform::SetAlertHook({});
+  }
+
+  // Paints the layer through an edit entry: columns x < split red, else blue.
+  void PaintHalves(int split, TskPixel32 left, TskPixel32 right) {
+    auto* h = static_cast<EditLayerHandle*>(doc_->CreateImgFileHandle(IFH_EDIT_LAYER));
+    h->SetHandleName("paint");
+    ASSERT_TRUE(doc_->DoImgFileHandle(h));
+    const RECT all{0, 0, kW, kH};
+    EditNode* n = h->CreateEditNode(&all);
+    n->m_BltRect = all;
+    n->m_OverImg.RectFillColor(0, 0, split, kH, &left);
+    n->m_OverImg.RectFillColor(split, 0, kW - split, kH, &right);
+    h->PushEditNode(&all);
+    h->EndEdit();
+  }
+  void SelectRect(RECT r) {
+    auto* h = static_cast<EditMaskHandle*>(doc_->CreateImgFileHandle(IFH_EDIT_MASK));
+    h->SetHandleName("select");
+    ASSERT_TRUE(doc_->DoImgFileHandle(h));
+    EditNode* n = h->CreateEditNode(&r);
+    ASSERT_NE(n, nullptr);
+    n->m_OverImg.RectFillMask(r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top, r.right - r.left,
+                              r.bottom - r.top, 255);
+    h->PushEditNode(&r);
+    h->EndEdit();
+  }
+  // Undo queues the change; the next update cycle applies it.
+  void UndoOne() {
+    doc_->Undo(1);
+    doc_->LockUpdateData();
+    doc_->Update(nullptr, nullptr);
+    doc_->ClearUpdateData();
+    doc_->UnlockUpdateData();
+  }
+  cv::Mat Pixels() const {
+    cv::Mat m = cv::Mat::zeros(kH, kW, CV_8UC4);
+    layer_->CopyLayerImage(&m, 0, 0, 0, 0, kW, kH, nullptr);
+    return m;
+  }
+  TskPixel32 At(const cv::Mat& m, int x, int y) const {
+    const cv::Vec4b v = m.at<cv::Vec4b>(y, x);
+    TskPixel32 p;
+    p.b = v[0], p.g = v[1], p.r = v[2], p.a = v[3];
+    return p;
+  }
+  // One use as the GUI runs it: the slider goes through the radii; false
+  // when Init refused (no dialog then).
+  bool Use(const std::vector<int>& radii, bool ok, FakeEffectDialog* dialog) {
+    IEffect* fx = create_();
+    const auto undo_before = doc_->GetUndoHandleSize();
+    const bool started = fx->Init(doc_);
+    if (started) {
+      fx->SetEditDialog(dialog);
+      fx->Edit(doc_);
+      for (int r : radii) {
+        *dialog->value = r;
+        fx->Edit(doc_);
+      }
+      fx->End(doc_);
+      if (!ok && doc_->GetUndoHandleSize() > undo_before) UndoOne();
+    }
+    release_(&fx);
+    return started;
+  }
+
+  static constexpr int kW = 64, kH = 40;
+  TempDir dir_;
+  std::vector<std::string> alerts_;
+  Canvex c_;
+  std::shared_ptr<ImgFile> doc_;
+  std::shared_ptr<IImgLayer> layer_;
+  void* lib_ = nullptr;
+  CreateCXEffectProc create_ = nullptr;
+  ReleaseCXEffectProc release_ = nullptr;
+};
+
+const TskPixel32 kRed{0xFFFF0000u};
+const TskPixel32 kBlue{0xFF0000FFu};
+
+int MaxDiff(const cv::Mat& a, const cv::Mat& b) {
+  cv::Mat d;
+  cv::absdiff(a, b, d);
+  double mx = 0;
+  cv::minMaxLoc(d.reshape(1), nullptr, &mx);
+  return static_cast<int>(mx);
+}
+
+}  // namespace
+
+TEST_F(SoftHazeTest, DialogGetsTheSliderAndProgressAndRadiusOneChangesNothing) {
+  PaintHalves(32, kRed, kBlue);
+  const cv::Mat before = Pixels();
+  const auto undo_before = doc_->GetUndoHandleSize();
+  FakeEffectDialog dialog;
+  ASSERT_TRUE(Use({1}, true, &dialog));
+  EXPECT_EQ(dialog.label, "適用半径");
+  EXPECT_EQ(dialog.lo, 1);
+  EXPECT_EQ(dialog.hi, 150);
+  EXPECT_EQ(dialog.initial, 3);
+  EXPECT_EQ(dialog.range_lo, 0);
+  EXPECT_EQ(dialog.range_hi, 100);
+  EXPECT_EQ(dialog.positions, (std::vector<int>{0, 0, 25, 75, 100, 0, 25, 75, 100}));
+  EXPECT_EQ(MaxDiff(Pixels(), before), 0);
+  EXPECT_EQ(doc_->GetUndoHandleSize(), undo_before + 1);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+TEST_F(SoftHazeTest, SelectionEdgeBlursOnlyInsideAndUndoRestores) {
+  PaintHalves(32, kRed, kBlue);
+  SelectRect(RECT{20, 10, 44, 30});
+  const cv::Mat before = Pixels();
+  for (int radius : {2, 150}) {
+    SCOPED_TRACE(radius);
+    FakeEffectDialog dialog;
+    ASSERT_TRUE(Use({radius}, true, &dialog));
+    const cv::Mat after = Pixels();
+    // Outside the selection nothing moves.
+    cv::Mat outside_diff;
+    cv::absdiff(after, before, outside_diff);
+    outside_diff(cv::Rect(20, 10, 24, 20)).setTo(cv::Scalar::all(0));
+    EXPECT_EQ(cv::countNonZero(outside_diff.reshape(1)), 0);
+    // Across the colour edge inside it the colours mix, alpha stays opaque.
+    const TskPixel32 l = At(after, 31, 20), r = At(after, 32, 20);
+    EXPECT_GT(l.b, 0);
+    EXPECT_GT(r.r, 0);
+    EXPECT_EQ(l.a, 255);
+    // The selection's corner pixel sees only pixels of the working rectangle
+    // (repeated beyond it): with the whole rectangle blurred, the far left is
+    // still mostly red.
+    EXPECT_GT(At(after, 20, 10).r, At(after, 20, 10).b);
+    UndoOne();
+    EXPECT_EQ(MaxDiff(Pixels(), before), 0);
+  }
+}
+
+TEST_F(SoftHazeTest, CancelLeavesPixelsAndHistory) {
+  PaintHalves(32, kRed, kBlue);
+  const cv::Mat before = Pixels();
+  const auto undo_before = doc_->GetUndoHandleSize();
+  FakeEffectDialog dialog;
+  ASSERT_TRUE(Use({5, 20}, false, &dialog));
+  EXPECT_EQ(MaxDiff(Pixels(), before), 0);
+  EXPECT_EQ(doc_->GetUndoHandleSize(), undo_before);
+}
+
+TEST_F(SoftHazeTest, TransparentNeighboursLendNoDarkFringe) {
+  const TskPixel32 clear{0x00000000u};
+  PaintHalves(32, kRed, clear);
+  FakeEffectDialog dialog;
+  ASSERT_TRUE(Use({4}, true, &dialog));
+  const cv::Mat after = Pixels();
+  // Just right of the edge the alpha rises from 0, and the colour is pure red.
+  const TskPixel32 p = At(after, 33, 20);
+  EXPECT_GT(p.a, 0);
+  EXPECT_LT(p.a, 255);
+  EXPECT_GE(p.r, 254);
+  EXPECT_EQ(p.g, 0);
+  EXPECT_EQ(p.b, 0);
+}
+
+TEST_F(SoftHazeTest, RefusedStartsRecordNothing) {
+  PaintHalves(32, kRed, kBlue);
+  const cv::Mat before = Pixels();
+  const auto undo_before = doc_->GetUndoHandleSize();
+  FakeEffectDialog dialog;
+  // A selection that does not overlap the layer leaves an empty working rectangle.
+  SelectRect(RECT{kW + 5, 5, kW + 20, 20});
+  const auto with_selection = doc_->GetUndoHandleSize();
+  if (doc_->GetMaskState() != 1) {
+    EXPECT_FALSE(Use({5}, true, &dialog));
+    EXPECT_EQ(doc_->GetUndoHandleSize(), with_selection);
+  }
+  doc_->Undo(static_cast<int>(with_selection - undo_before));
+
+  // A hidden layer takes no edit.
+  layer_->SetVisible(false);
+  alerts_.clear();
+  EXPECT_FALSE(Use({5}, true, &dialog));
+  EXPECT_EQ(alerts_, (std::vector<std::string>{"レイヤーが表示されていません"}));
+  EXPECT_EQ(doc_->GetUndoHandleSize(), undo_before);
+  EXPECT_EQ(MaxDiff(Pixels(), before), 0);
+
+  // No selected layer.
+  doc_->SetSelectLayer(std::weak_ptr<IImgLayer>());
+  alerts_.clear();
+  EXPECT_FALSE(Use({5}, true, &dialog));
+  EXPECT_EQ(alerts_, (std::vector<std::string>{"選択レイヤーがありません"}));
+}
