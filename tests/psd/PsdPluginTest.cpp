@@ -42,9 +42,6 @@ class PsdPlugin : public ::testing::Test {
   platform::AlertHook previous_;
 };
 
-template <class File>
-constexpr bool kHasHandleFactory = requires(File& f) { f.CreateImgFileHandle(0); };
-
 std::string NameOf(const IImgLayer& layer) {
   std::string s(static_cast<size_t>(layer.GetNameSize()) + 1, '\0');
   layer.GetName(s.data());
@@ -90,13 +87,8 @@ TEST_F(PsdPlugin, LoadBuildsTheLayerTreeWithMaskLayersAndOneHistoryEntry) {
   ASSERT_TRUE(file);
   EXPECT_TRUE(alerts_.empty());
   EXPECT_EQ(file->GetImgSize(), cv::Size(48, 40));
-  // One history entry, made by the document's factory where it has one.
-  if constexpr (kHasHandleFactory<ImgFile>) {
-    ASSERT_EQ(file->GetUndoHandleSize(), 1u);
-    EXPECT_STREQ(file->GetUndoHandleAt(0)->m_HandleName, "PSDファイル読み込み");
-  } else {
-    EXPECT_EQ(file->GetUndoHandleSize(), 0u);
-  }
+  ASSERT_EQ(file->GetUndoHandleSize(), 1u);
+  EXPECT_STREQ(file->GetUndoHandleAt(0)->m_HandleName, "PSDファイル読み込み");
 
   std::vector<std::string> tree;
   Describe(*file->GetRootLayerGroup(), "", tree);

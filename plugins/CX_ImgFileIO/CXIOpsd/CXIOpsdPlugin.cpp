@@ -24,15 +24,11 @@ constexpr char kLoadFailed[] = "PSDファイルの読み込みに失敗しまし
 
 // Records the load's one history entry, "PSDファイル読み込み". The entry is
 // made by the document's own factory: this library is unloaded right after
-// the call, so nothing the document keeps may have its code here. A
-// document model without the factory gets no entry.
-template <class File>
-void RecordLoadEntry(File& file) {
-  if constexpr (requires { file.CreateImgFileHandle(0); }) {
-    if (ImgFileHandle* entry = file.CreateImgFileHandle(0)) {
-      std::snprintf(entry->m_HandleName, sizeof entry->m_HandleName, "%s", "PSDファイル読み込み");
-      file.DoImgFileHandle(entry);
-    }
+// the call, so nothing the document keeps may have its code here.
+void RecordLoadEntry(ImgFile& file) {
+  if (ImgFileHandle* entry = file.CreateImgFileHandle(0)) {
+    std::snprintf(entry->m_HandleName, sizeof entry->m_HandleName, "%s", "PSDファイル読み込み");
+    file.DoImgFileHandle(entry);
   }
 }
 
