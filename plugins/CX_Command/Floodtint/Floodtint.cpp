@@ -1,0 +1,88 @@
+// Floodtint: fills the selection (or the whole layer without one) of the
+// selected layer with a colour at an opacity, as one history entry.
+#include <cstring>
+#include <memory>
+
+#include "FloodtintParams.h"
+#include "canvex/CXPluginExports.h"
+#include "canvex/Canvex.h"
+#include "canvex/EditLayerHandle.h"
+#include "canvex/ICXCommand.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
+#include "canvex/ImgLayer.h"
+#include "canvex/OutputError.h"
+#include "tesselkit/IplImageExt.h"
+#include "tesselkit/TskRect.h"
+
+namespace {
+
+constexpr const char* kName = "Floodtint";
+constexpr const char* kDisplayName = "塗りつぶし";
+
+class Floodtint : public ICXCommand {
+ public:
+  Floodtint() {
+    std::strcpy(m_name, kName);
+    std::strcpy(m_display_name, kDisplayName);
+  }
+
+  int Run(Canvex* pCanvex, void* data) override {
+    if (data == nullptr) return 0;  // the dialog was not confirmed
+    const auto* params = static_cast<const FloodtintParams*>(data);
+    std::shared_ptr<ImgFile> file = pCanvex != nullptr ? pCanvex->GetActiveFile() : nullptr;
+    if (!file) return 0;
+    std::shared_ptr<IImgLayer> selected = file->GetSelectLayer().lock();
+    if (!selected) {
+      OutputError::Alert("選択レイヤーがありません");
+      return 0;
+    }
+    auto layer = std::dynamic_pointer_cast<ImgLayer>(selected);
+    if (!layer) {
+      OutputError::Alert("編集可能なレイヤーではありません");
+      return 0;
+    }
+    // A hidden layer cannot take an edit that could be undone: nothing is
+    // recorded and nothing changes.
+    if (!layer->IsVisible()) {
+      OutputError::Alert("レイヤーが表示されていません");
+      return 0;
+    }
+    RECT r;
+    if (file->GetMaskState() == 1) {
+      const cv::Size canvas = file->GetImgSize();
+      r = RECT{0, 0, canvas.width, canvas.height};
+    } else {
+      file->GetMaskRect(&r);
+    }
+    auto* entry = static_cast<EditLayerHandle*>(file->CreateImgFileHandle(IFH_EDIT_LAYER));
+    if (entry == nullptr) return 0;
+    entry->SetHandleName(kDisplayName);
+    if (!file->DoImgFileHandle(entry)) return 0;
+    EditNode* node = entry->CreateEditNode(&r);
+    if (node == nullptr) return 0;
+    RECT layer_rect;
+    layer->GetLayerRect(&layer_rect);
+    AndRect(&r, &layer_rect, &node->m_BltRect);
+    TskPixel32 colour = params->colour;
+    const int opacity = params->opacity < 0 ? 0 : (params->opacity > 100 ? 100 : params->opacity);
+    colour.a = static_cast<uint8_t>(opacity * 255 / 100);
+    node->m_OverImg.RectFillColor(0, 0, node->m_OverImg.GetWidth(), node->m_OverImg.GetHeight(), &colour);
+    entry->PushEditNode(&node->m_BltRect);
+    entry->EndEdit();
+    return 0;
+  }
+};
+
+}  // namespace
+
+extern "C" {
+int GetCXModule_ID() { return CX_MODULE_ID_COMMAND; }
+ICXCommand* CreateCXCommand() { return new Floodtint; }
+void ReleaseCXCommand(ICXCommand** pp) {
+  delete *pp;
+  *pp = nullptr;
+}
+void GetCXCommandName(char* dst) { std::strcpy(dst, kName); }
+void GetCXCommandDisplayNameJa(char* dst) { std::strcpy(dst, kDisplayName); }
+}
