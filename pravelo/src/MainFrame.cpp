@@ -1,6 +1,8 @@
 #include "MainFrame.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QTimer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -53,6 +55,21 @@ MainFrame::MainFrame(Canvex* engine) : m_Engine(engine) {
   BuildPanes();
   setAcceptDrops(true);
   RestoreLayout();
+  // Idle: a running command gets one step each time the event loop runs dry,
+  // and at least every 15 ms while the loop is kept busy.
+  auto schedule_step = [this] {
+    if (m_IdleStepPending || m_Engine->GetRunningCommand() == nullptr) return;
+    m_IdleStepPending = true;
+    QTimer::singleShot(0, this, [this] {
+      m_IdleStepPending = false;
+      m_Engine->OnIdle();
+    });
+  };
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+          schedule_step);
+  auto* idle_timer = new QTimer(this);
+  connect(idle_timer, &QTimer::timeout, this, schedule_step);
+  idle_timer->start(15);
 }
 
 MainFrame::~MainFrame() {

@@ -86,4 +86,5 @@ class MainFrame : public QMainWindow {
   QAction* m_ScanAction = nullptr;
   QMenu* m_WindowMenu = nullptr;
   ToolPane* m_ToolPane = nullptr;
+  bool m_IdleStepPending = false;
 };

@@ -3,6 +3,7 @@
 // application goes away, after every window removed its listeners.
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 
 #include "AppEngine.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
   SetCxEngine(&engine);
   const QByteArray start_dir = QCoreApplication::applicationDirPath().toUtf8();
   const QByteArray program = QCoreApplication::applicationFilePath().toUtf8();
+  // Plug-in, brush and palette paths in the lists are relative to the
+  // current folder: the program runs in its own folder wherever it was started.
+  QDir::setCurrent(QCoreApplication::applicationDirPath());
   engine.SetStartDirectory(start_dir.constData());
   if (!engine.Init(".\\config.ini", program.constData(), ".\\log")) {
     QMessageBox::critical(nullptr, "Pravelo",

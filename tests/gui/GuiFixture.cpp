@@ -13,7 +13,10 @@
 #include "ChildFrame.h"
 #include "MainFrame.h"
 #include "NewFileDialog.h"
+#include "canvex/CXPluginExports.h"
+#include "canvex/CXToolGroup.h"
 #include "canvex/Canvex.h"
+#include "platform/DynamicLibrary.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +61,9 @@ void GuiFixture::SetUp() {
       fs::copy(run / sub, fs::path(dir_.path()) / sub, fs::copy_options::recursive);
     }
   }
+  // Listed plug-in paths are relative to the working folder, as in the program.
+  old_cwd_ = fs::current_path();
+  fs::current_path(dir_.path());
   engine_ = std::make_unique<Canvex>();
   SetCxEngine(engine_.get());
   engine_->SetStartDirectory(dir_.path().c_str());
@@ -77,8 +83,21 @@ void GuiFixture::TearDown() {
   frame_.reset();
   if (engine_) {
     engine_->SetSelectTool(nullptr);
+    // The tool manager keeps its tools for the process; give them back
+    // through their own libraries once the engine has ended.
+    std::vector<ICXTool*> tools;
+    for (int g = 0; g < engine_->GetSizeOfToolGroup(); ++g) {
+      CXToolGroup* group = engine_->GetToolGroupAtIndex(g);
+      for (int i = 0; group && i < group->GetToolSize(); ++i) tools.push_back(group->GetToolAtIndex(i));
+    }
     engine_->End();
+    for (ICXTool* t : tools) {
+      auto release = platform::FindFunction<ReleaseCXToolProc>(t->GetDllHandle(), "ReleaseCXTool");
+      if (release) release(&t);
+    }
   }
+  std::error_code ec;
+  if (!old_cwd_.empty()) fs::current_path(old_cwd_, ec);
   SetCxEngine(nullptr);
   engine_.reset();
 }

@@ -2,6 +2,7 @@
 // A started engine in a fresh start directory (with the build's plug-ins
 // copied in) and a main window, as the program sets them up.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ class GuiFixture : public ::testing::Test {
   bool WaitForFrame(CanvasView* view);
 
   TempDir dir_;
+  std::filesystem::path old_cwd_;
   std::unique_ptr<Canvex> engine_;
   std::unique_ptr<MainFrame> frame_;
   RecordingTool tool_;
