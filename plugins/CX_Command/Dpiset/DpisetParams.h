@@ -1,0 +1,11 @@
+#pragma once
+// What the image-size dialog gathers; the GUI passes a pointer to it as the
+// command's data. Without data the command changes nothing.
+struct DpisetParams {
+  int width = 0;
+  int height = 0;
+  int interpolation = 3;  // OpenCV's codes: 0 nearest, 1 linear, 2 cubic, 3 area, 4 Lanczos
+};
+
+// The largest width or height the command accepts.
+constexpr int kDpisetMaxSide = 30000;
