@@ -83,7 +83,10 @@ QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size) {
       const int w = std::min(display->cols, size.width());
       const int h = std::min(display->rows, size.height());
       for (int y = 0; y < h; ++y) {
-        std::memcpy(frame.scanLine(y), display->ptr<uchar>(y), static_cast<size_t>(w) * 4);
+        // The display's background colour carries no alpha: the frame is opaque.
+        auto* dst = reinterpret_cast<uint32_t*>(frame.scanLine(y));
+        std::memcpy(dst, display->ptr<uchar>(y), static_cast<size_t>(w) * 4);
+        for (int x = 0; x < w; ++x) dst[x] |= 0xFF000000u;
       }
     }
     file->ResourceUnlock(IMGFILE_LOCK_DISPLAY_IMG);

@@ -77,6 +77,12 @@ TEST_F(CanvasTest, NewDocumentShowsWhiteCanvasFromTheDrawingThread) {
   EXPECT_EQ(qRed(centre), 255);
   EXPECT_EQ(qGreen(centre), 255);
   EXPECT_EQ(qBlue(centre), 255);
+  // Outside the document: the opaque background, not black.
+  const cv::Point2d off(600, 450);
+  file->ConvertPosImgToWnd(&off, &at, 1);
+  const QRgb bg = frame.pixel(int(at.x), int(at.y));
+  EXPECT_EQ(qAlpha(bg), 255);
+  EXPECT_GT(qGreen(bg), 0);
 }
 
 TEST_F(CanvasTest, MouseStrokeReachesTheEngine) {
