@@ -19,7 +19,9 @@
 //       const cv::Mat* blk = img.GetBlockImgFromPos(x, y);   // null: reads 0
 //       const uint8_t* row = blk->data + ((y + img.y0) & 127) * blk->step[0];
 //       const uint8_t* px  = row + ((x + img.x0) & 127) * img.GetChannels();
-//   and walk the row pointer by step[0] inside the block. An absent block
+//   and walk the row pointer by step[0] inside the block. Write pixels
+//   through data (or setTo on the block); never assign, create or release the
+//   block's cv::Mat itself, which would detach it from the image. An absent block
 //   reads as all 0; reading never creates one. CreateBlockFromPos (and every
 //   writing member) creates the block zero-filled. A block stays at the same
 //   address until Init, InitToEqualSize, assignment or the destructor (a
