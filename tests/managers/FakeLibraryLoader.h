@@ -35,7 +35,7 @@ class FakeLibraryLoader : public platform::DynamicLibraryLoader {
   int bad_unloads = 0;  // unloads of a handle that is not loaded
 
   platform::LibraryHandle Load(const std::string& path) override {
-    auto it = libraries_.find(platform::NativeLibraryPath(path));
+    auto it = Find(platform::NativeLibraryPath(path));
     if (it == libraries_.end()) {
       error_ = "no such library: " + path;
       return nullptr;
@@ -61,6 +61,23 @@ class FakeLibraryLoader : public platform::DynamicLibraryLoader {
   std::string LastError() const override { return error_; }
 
  private:
+  // Tests register libraries as the lists name them ("./data/..."); the
+  // managers load them joined to their start folder, so a registered relative
+  // path also matches as the tail of the path asked for.
+  std::map<std::string, Library>::iterator Find(const std::string& path) {
+    auto it = libraries_.find(path);
+    if (it != libraries_.end()) return it;
+    for (it = libraries_.begin(); it != libraries_.end(); ++it) {
+      std::string tail = it->first;
+      if (tail.compare(0, 2, "./") == 0) tail.erase(0, 2);
+      if (tail.empty() || tail.front() == '/') continue;
+      if (path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0 &&
+          path[path.size() - tail.size() - 1] == '/') {
+        return it;
+      }
+    }
+    return libraries_.end();
+  }
   std::map<std::string, Library> libraries_;
   std::string error_;
 };

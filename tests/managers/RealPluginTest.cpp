@@ -1,6 +1,7 @@
 // The managers with the system loader and libraries built for the tests.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,22 @@ TEST_F(RealPluginTest, ToolListLoadsALibraryNamedTheWindowsWay) {
   EXPECT_NE(tool->GetDllHandle(), nullptr);
   mg.End();
   // Tools live until the process ends; the test frees its own here.
+  delete tool;
+}
+
+TEST_F(RealPluginTest, RelativeListPathsAreTakenFromTheStartFolderNotTheCurrentOne) {
+  // The current folder (the test's) holds no data/tool_dll; the start folder does.
+  std::filesystem::create_directories(dir.File("data/tool_dll"));
+  std::filesystem::copy_file(kPluginDir + "/TestTool.so", dir.File("data/tool_dll/TestTool.so"));
+  ASSERT_NE(std::filesystem::current_path(), std::filesystem::path(dir.path()));
+  WriteAll(dir.File("tool.xml"),
+           "<cxtool><tool_group name=\"g\"><tool path=\"./data/tool_dll/TestTool.so\"/></tool_group></cxtool>");
+  CXToolMG mg;
+  mg.SetStartDir(dir.path().c_str());
+  mg.Init("tool.xml");
+  ICXTool* tool = mg.GetCXToolFromName("Testtool");
+  ASSERT_NE(tool, nullptr);
+  mg.End();
   delete tool;
 }
 

@@ -29,7 +29,7 @@ void CXToolMG::Init(const char* path) {
     OutputError::PushLog(LOG_LEVEL_1, "faild load tool config xml file");
     return;
   }
-  CXToolXmlVisitor visitor(this);
+  CXToolXmlVisitor visitor(this, m_StartDir);
   doc.Accept(&visitor);
 }
 

@@ -43,7 +43,7 @@ void CXToolXmlVisitor::EnterTool(const tinyxml2::XMLElement& element) {
 
   platform::DynamicLibraryLoader& loader = platform::GetLibraryLoader();
   platform::LibraryHandle lib =
-      cx::plugin::LoadListedLibrary(path, "error: faild to load dll ", /*alert_on_failure=*/false);
+      cx::plugin::LoadListedLibrary(m_StartDir, path, "error: faild to load dll ", /*alert_on_failure=*/false);
   if (lib == nullptr) return;
   auto create = reinterpret_cast<CreateCXToolProc>(loader.FindSymbol(lib, "CreateCXTool"));
   if (create == nullptr) {

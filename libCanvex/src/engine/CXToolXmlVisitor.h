@@ -6,11 +6,16 @@
 
 #include <tinyxml2.h>
 
+#include <string>
+#include <utility>
+
 #include "canvex/CXToolMG.h"
 
 class CXToolXmlVisitor : public tinyxml2::XMLVisitor {
  public:
-  explicit CXToolXmlVisitor(CXToolMG* manager) : m_Manager(manager) {}
+  // Relative library paths in the list are taken from `start_dir`.
+  CXToolXmlVisitor(CXToolMG* manager, std::string start_dir)
+      : m_Manager(manager), m_StartDir(std::move(start_dir)) {}
 
   bool VisitEnter(const tinyxml2::XMLElement& element,
                   const tinyxml2::XMLAttribute* first_attribute) override;
@@ -19,5 +24,6 @@ class CXToolXmlVisitor : public tinyxml2::XMLVisitor {
   void EnterTool(const tinyxml2::XMLElement& element);
 
   CXToolMG* m_Manager;                    // not owned
+  std::string m_StartDir;
   CXToolGroup* m_CurrentGroup = nullptr;  // owned by the manager once added
 };

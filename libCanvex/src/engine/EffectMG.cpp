@@ -81,7 +81,8 @@ IEffect* EffectMG::CreateEffect(const char* display_name) {
   if (found == nullptr) return nullptr;
 
   platform::DynamicLibraryLoader& loader = platform::GetLibraryLoader();
-  platform::LibraryHandle lib = loader.Load(found->path);
+  // Relative list paths are taken from the start folder, as at Init.
+  platform::LibraryHandle lib = loader.Load(cx::plugin::ListedLibraryFile(m_StartDir, found->path));
   if (lib == nullptr) {
     OutputError::Alert("error: EffectMG::CreateEffect() LoadLibrary()");
     return nullptr;

@@ -5,13 +5,19 @@
 
 namespace cx::plugin {
 
-platform::LibraryHandle LoadListedLibrary(const std::string& path, const char* failure_text,
-                                          bool alert_on_failure) {
+std::string ListedLibraryFile(const std::string& start_dir, const std::string& path) {
+  if (start_dir.empty() || path.empty()) return path;
+  return platform::JoinPath(platform::ToSlashes(start_dir), path);
+}
+
+platform::LibraryHandle LoadListedLibrary(const std::string& start_dir, const std::string& path,
+                                          const char* failure_text, bool alert_on_failure) {
+  const std::string file = ListedLibraryFile(start_dir, path);
   platform::DynamicLibraryLoader& loader = platform::GetLibraryLoader();
-  platform::LibraryHandle lib = loader.Load(path);
+  platform::LibraryHandle lib = loader.Load(file);
   if (lib != nullptr) return lib;
   const std::string reason = loader.LastError();
-  if (!platform::PathExists(platform::NativeLibraryPath(path))) {
+  if (!platform::PathExists(platform::NativeLibraryPath(file))) {
     OutputError::PushLog(LOG_LEVEL_1, failure_text, path.c_str());
     return nullptr;
   }

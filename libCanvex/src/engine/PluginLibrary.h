@@ -7,14 +7,19 @@
 
 namespace cx::plugin {
 
-// Loads the library at the listed path (relative to the current directory,
-// either separator, ".dll" taken as ".so"). A library that is not installed
+// Loads the library at the listed path (either separator, ".dll" taken as
+// ".so"). A relative path is taken from `start_dir` (never the current
+// folder), so the same plug-ins load whatever folder the program started
+// from; records name the path as the list gives it. A library that is not installed
 // is usual (the default lists name optional plug-ins): it gives one WARNING
 // record of `failure_text` followed by the path. A library that is there but
 // fails to load gives the alert (or, with alert_on_failure false, the ERROR
 // record) of the same text, and the loader's reason in the log.
 // Null on failure.
-platform::LibraryHandle LoadListedLibrary(const std::string& path, const char* failure_text,
-                                          bool alert_on_failure = true);
+// The file a listed path names: relative paths joined to `start_dir`.
+std::string ListedLibraryFile(const std::string& start_dir, const std::string& path);
+
+platform::LibraryHandle LoadListedLibrary(const std::string& start_dir, const std::string& path,
+                                          const char* failure_text, bool alert_on_failure = true);
 
 }  // namespace cx::plugin
