@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "../common/CommandExports.h"
 #include "canvex/AddNewLayerHandle.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/Canvex.h"
@@ -88,13 +89,4 @@ class Clipsheet : public ICXCommand {
 
 }  // namespace
 
-extern "C" {
-int GetCXModule_ID() { return CX_MODULE_ID_COMMAND; }
-ICXCommand* CreateCXCommand() { return new Clipsheet; }
-void ReleaseCXCommand(ICXCommand** pp) {
-  delete *pp;
-  *pp = nullptr;
-}
-void GetCXCommandName(char* dst) { std::strcpy(dst, kName); }
-void GetCXCommandDisplayNameJa(char* dst) { std::strcpy(dst, kDisplayName); }
-}
+CX_COMMAND_EXPORTS(kName, kDisplayName, new Clipsheet)

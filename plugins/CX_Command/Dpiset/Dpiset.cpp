@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "DpisetParams.h"
+#include "../common/CommandExports.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/Canvex.h"
 #include "canvex/DpisetHandle.h"
@@ -49,13 +50,4 @@ class Dpiset : public ICXCommand {
 
 }  // namespace
 
-extern "C" {
-int GetCXModule_ID() { return CX_MODULE_ID_COMMAND; }
-ICXCommand* CreateCXCommand() { return new Dpiset; }
-void ReleaseCXCommand(ICXCommand** pp) {
-  delete *pp;
-  *pp = nullptr;
-}
-void GetCXCommandName(char* dst) { std::strcpy(dst, kName); }
-void GetCXCommandDisplayNameJa(char* dst) { std::strcpy(dst, kDisplayName); }
-}
+CX_COMMAND_EXPORTS(kName, kDisplayName, new Dpiset)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "FloodtintParams.h"
+#include "../common/CommandExports.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/Canvex.h"
 #include "canvex/EditLayerHandle.h"
@@ -76,13 +77,4 @@ class Floodtint : public ICXCommand {
 
 }  // namespace
 
-extern "C" {
-int GetCXModule_ID() { return CX_MODULE_ID_COMMAND; }
-ICXCommand* CreateCXCommand() { return new Floodtint; }
-void ReleaseCXCommand(ICXCommand** pp) {
-  delete *pp;
-  *pp = nullptr;
-}
-void GetCXCommandName(char* dst) { std::strcpy(dst, kName); }
-void GetCXCommandDisplayNameJa(char* dst) { std::strcpy(dst, kDisplayName); }
-}
+CX_COMMAND_EXPORTS(kName, kDisplayName, new Floodtint)

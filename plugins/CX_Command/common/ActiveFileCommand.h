@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "CommandExports.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/Canvex.h"
 #include "canvex/ICXCommand.h"
@@ -44,14 +45,5 @@ class ActiveFileCommand : public ICXCommand {
 }  // namespace cxcmd
 
 // The exports of a library holding one ActiveFileCommand.
-#define CX_ACTIVE_FILE_COMMAND(NAME, DISPLAY_NAME, STEP)                                  \
-  extern "C" {                                                                            \
-  int GetCXModule_ID() { return CX_MODULE_ID_COMMAND; }                                   \
-  ICXCommand* CreateCXCommand() { return new cxcmd::ActiveFileCommand(NAME, DISPLAY_NAME, STEP); } \
-  void ReleaseCXCommand(ICXCommand** pp) {                                                \
-    delete *pp;                                                                           \
-    *pp = nullptr;                                                                        \
-  }                                                                                       \
-  void GetCXCommandName(char* dst) { std::strcpy(dst, NAME); }                            \
-  void GetCXCommandDisplayNameJa(char* dst) { std::strcpy(dst, DISPLAY_NAME); }           \
-  }
+#define CX_ACTIVE_FILE_COMMAND(NAME, DISPLAY_NAME, STEP) \
+  CX_COMMAND_EXPORTS(NAME, DISPLAY_NAME, new cxcmd::ActiveFileCommand(NAME, DISPLAY_NAME, STEP))
