@@ -21,6 +21,7 @@
 #include "CanvasView.h"
 #include "CanvexUIDoc.h"
 #include "ChildFrame.h"
+#include "EffectTreePane.h"
 #include "FileDialogs.h"
 #include "NewFileDialog.h"
 #include "ToolPane.h"
@@ -153,6 +154,11 @@ void MainFrame::BuildPanes() {
   m_ToolPane = new ToolPane(m_Engine, this);
   addDockWidget(Qt::LeftDockWidgetArea, m_ToolPane);
   m_WindowMenu->addAction(m_ToolPane->toggleViewAction());
+  // Hidden until the user shows it; a saved layout decides after that.
+  m_EffectTreeWnd = new CEffectTreeWnd(m_Engine, this);
+  addDockWidget(Qt::RightDockWidgetArea, m_EffectTreeWnd);
+  m_EffectTreeWnd->hide();
+  m_WindowMenu->addAction(m_EffectTreeWnd->toggleViewAction());
 }
 
 void MainFrame::OnCommand(int id) {

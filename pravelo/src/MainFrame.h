@@ -19,6 +19,7 @@ class Canvex;
 class ChildFrame;
 class ImgFile;
 class ToolPane;
+class CEffectTreeWnd;
 
 // Command ids the frame handles itself.
 enum FrameCommand : int {
@@ -56,6 +57,7 @@ class MainFrame : public QMainWindow {
   bool SaveModified(ChildFrame* child);
   QMdiArea* MdiArea() const { return m_Mdi; }
   ToolPane* GetToolPane() const { return m_ToolPane; }
+  CEffectTreeWnd* GetEffectTreeWnd() const { return m_EffectTreeWnd; }
 
   // The question asked before closing a modified document: returns
   // QMessageBox::Save, Discard or Cancel. Tests replace it.
@@ -86,5 +88,6 @@ class MainFrame : public QMainWindow {
   QAction* m_ScanAction = nullptr;
   QMenu* m_WindowMenu = nullptr;
   ToolPane* m_ToolPane = nullptr;
+  CEffectTreeWnd* m_EffectTreeWnd = nullptr;
   bool m_IdleStepPending = false;
 };

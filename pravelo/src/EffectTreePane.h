@@ -1,0 +1,32 @@
+#pragma once
+// The effect pane: a dockable tree of the image effects, one top-level item
+// per effect group and the effects' display names under it, in the effect
+// manager's order, filled once when the pane is made. A double click on an
+// effect runs it on the engine's active document (see EffectRun.h); with no
+// document, or on a group item, nothing happens.
+//
+// GUI thread only. The engine is borrowed and outlives the pane; effects are
+// created and released through it for each run.
+
+#include <string>
+
+#include <QDockWidget>
+
+class Canvex;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CEffectTreeWnd : public QDockWidget {
+  Q_OBJECT
+ public:
+  CEffectTreeWnd(Canvex* engine, QWidget* parent);
+  QTreeWidget* Tree() const { return m_Tree; }
+  // Runs the effect of that display name on the active document.
+  void RunEffect(const std::string& display_name);
+
+ private:
+  void OnItemDoubleClicked(QTreeWidgetItem* item);
+
+  Canvex* m_Engine;      // borrowed
+  QTreeWidget* m_Tree;   // child of the pane
+};

@@ -1,0 +1,356 @@
+// The effect pane and the effect parameter dialog: the tree from the default
+// effect list, a double click that runs the Gaussian blur on the active
+// document, re-applying on slider release, OK and Cancel against the history
+// and the pixels, and a run that does nothing without a document.
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "CanvasView.h"
+#include "CanvexUIDoc.h"
+#include "ChildFrame.h"
+#include "EffectEditDialog.h"
+#include "EffectRun.h"
+#include "EffectTreePane.h"
+#include "GuiFixture.h"
+#include "MainFrame.h"
+#include "canvex/Canvex.h"
+#include "canvex/EditLayerHandle.h"
+#include "canvex/IEffect.h"
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
+#include "canvex/LogCapture.h"
+
+namespace {
+
+constexpr const char* kBlurGroup = "ぼかし";
+constexpr const char* kBlurName = "ガウシアンフィルター";
+
+// The widget of the dialog whose control id is `id`.
+template <class W>
+W* Control(QDialog* dialog, int id) {
+  for (W* w : dialog->findChildren<W*>()) {
+    const QVariant v = w->property("controlId");
+    if (v.isValid() && v.toInt() == id) return w;
+  }
+  return nullptr;
+}
+
+QPoint HandleCentre(QSlider* s) {
+  QStyleOptionSlider opt;
+  opt.initFrom(s);
+  opt.orientation = s->orientation();
+  opt.state |= QStyle::State_Horizontal;
+  opt.minimum = s->minimum();
+  opt.maximum = s->maximum();
+  opt.sliderPosition = s->sliderPosition();
+  opt.sliderValue = s->value();
+  opt.singleStep = s->singleStep();
+  opt.pageStep = s->pageStep();
+  opt.tickPosition = s->tickPosition();
+  opt.tickInterval = s->tickInterval();
+  return s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s).center();
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons held) {
+  QMouseEvent ev(type, QPointF(pos), w->mapToGlobal(QPointF(pos)),
+                 type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &ev);
+}
+
+int MaxDiff(const cv::Mat& a, const cv::Mat& b) {
+  cv::Mat d;
+  cv::absdiff(a, b, d);
+  double m = 0;
+  cv::minMaxLoc(d.reshape(1), nullptr, &m);
+  return static_cast<int>(m);
+}
+
+class EffectTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    if (HasFatalFailure()) return;
+    pane_ = frame_->GetEffectTreeWnd();
+    ASSERT_NE(pane_, nullptr);
+    pane_->show();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    modal_timer_.reset();
+    file_.reset();
+    GuiFixture::TearDown();
+  }
+
+  // A white document with an opaque red block in its middle (one history entry).
+  void OpenPaintedDocument() {
+    ChildFrame* child = NewWhiteDocument(120, 80);
+    ASSERT_NE(child, nullptr);
+    file_ = child->GetDocument()->GetImgFile();
+    view_ = child->GetView();
+    auto* h = static_cast<EditLayerHandle*>(file_->CreateImgFileHandle(IFH_EDIT_LAYER));
+    ASSERT_NE(h, nullptr);
+    h->SetHandleName("block");
+    ASSERT_TRUE(file_->DoImgFileHandle(h));
+    const RECT r{40, 20, 80, 60};
+    EditNode* n = h->CreateEditNode(&r);
+    ASSERT_NE(n, nullptr);
+    n->m_BltRect = r;
+    const TskPixel32 red{0xFFFF0000u};
+    n->m_OverImg.RectFillColor(r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top, r.right - r.left,
+                               r.bottom - r.top, &red);
+    h->PushEditNode(&r);
+    h->EndEdit();
+  }
+
+  // The selected layer's pixels once the drawing thread has caught up.
+  cv::Mat Pixels() {
+    EXPECT_TRUE(WaitForFrame(view_));
+    EXPECT_TRUE(WaitForFrame(view_));
+    const cv::Size size = file_->GetImgSize();
+    cv::Mat m = cv::Mat::zeros(size, CV_8UC4);
+    file_->GetSelectLayer().lock()->CopyLayerImage(&m, 0, 0, 0, 0, size.width, size.height, nullptr);
+    return m;
+  }
+
+  QTreeWidgetItem* Item(const QString& text) const {
+    const auto found = pane_->Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+  }
+
+  void DoubleClick(QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    if (item->parent()) item->parent()->setExpanded(true);
+    QTreeWidget* tree = pane_->Tree();
+    tree->scrollToItem(item);
+    // The press, release, double-click and release a real double click makes.
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+    modal_timer_.reset();  // the run is over: a dialog that never came is not awaited
+  }
+
+  // Calls fn with the effect dialog once it is up; the dialog is cancelled
+  // afterwards if fn left it open, so a failed check cannot hang the test.
+  void OnEffectDialog(std::function<void(QDialog*)> fn) {
+    modal_timer_ = std::make_unique<QTimer>();
+    modal_timer_->setInterval(10);
+    QTimer* timer = modal_timer_.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || dialog->objectName() != "EffectEditDialog") return;
+      timer->stop();
+      fn(dialog);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    timer->start();
+  }
+
+  CEffectTreeWnd* pane_ = nullptr;
+  std::shared_ptr<ImgFile> file_;
+  CanvasView* view_ = nullptr;
+  std::unique_ptr<QTimer> modal_timer_;
+};
+
+TEST_F(EffectTest, PaneListsTheEffectGroupsAndIsInTheWindowMenu) {
+  const std::vector<EffectTreeGroup> groups = engine_->GetEffectTree();
+  QTreeWidget* tree = pane_->Tree();
+  ASSERT_EQ(groups.size(), 6u);  // the default list
+  ASSERT_EQ(tree->topLevelItemCount(), 6);
+  for (int g = 0; g < 6; ++g) {
+    QTreeWidgetItem* top = tree->topLevelItem(g);
+    EXPECT_EQ(top->text(0).toStdString(), groups[g].name);
+    ASSERT_EQ(top->childCount(), static_cast<int>(groups[g].effects.size())) << groups[g].name;
+    for (int e = 0; e < top->childCount(); ++e) EXPECT_EQ(top->child(e)->text(0).toStdString(), groups[g].effects[e]);
+  }
+  QTreeWidgetItem* blur = Item(kBlurName);
+  ASSERT_NE(blur, nullptr);
+  ASSERT_NE(blur->parent(), nullptr);
+  EXPECT_EQ(blur->parent()->text(0), kBlurGroup);
+
+  EXPECT_EQ(pane_->windowTitle(), "エフェクト");
+  bool listed = false;
+  for (QAction* top : frame_->menuBar()->actions()) {
+    if (top->text() == "ウィンドウ" && top->menu()) listed = top->menu()->actions().contains(pane_->toggleViewAction());
+  }
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(EffectTest, DoubleClickRunsTheBlurReappliesOnReleaseAndOkKeepsOneEntry) {
+  OpenPaintedDocument();
+  file_->SetMaskDrawType(MASK_DRAW_TYPE_TINT);
+  const cv::Mat before = Pixels();
+  const uint64_t undo_before = file_->GetUndoHandleSize();
+  bool shown = false;
+  OnEffectDialog([&](QDialog* dialog) {
+    shown = true;
+    EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_OUTLINE);
+    EXPECT_EQ(file_->GetUndoHandleSize(), undo_before + 1);
+    auto* slider = Control<QSlider>(dialog, 0);
+    auto* label = Control<QLabel>(dialog, 4);
+    auto* value = Control<QLabel>(dialog, 8);
+    ASSERT_TRUE(slider && label && value);
+    EXPECT_EQ(label->text(), "適用半径");
+    EXPECT_EQ(slider->minimum(), 1);
+    EXPECT_EQ(slider->maximum(), 150);
+    EXPECT_EQ(slider->value(), 3);
+    EXPECT_EQ(value->text(), "3");
+    EXPECT_EQ(dialog->findChild<QProgressBar*>("progress")->value(), 100);  // the first blur ran
+
+    // The initial radius is applied as the dialog opens.
+    cv::Mat first;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MaxDiff(first = Pixels(), before) > 0; }, 5000));
+    // Dragging moves the value text only; letting go applies the new radius.
+    const QPoint grab = HandleCentre(slider);
+    SendMouse(slider, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    SendMouse(slider, QEvent::MouseMove, grab + QPoint(40, 0), Qt::LeftButton);
+    ASSERT_GT(slider->value(), 3);
+    EXPECT_EQ(value->text(), QString::number(slider->value()));
+    EXPECT_EQ(MaxDiff(Pixels(), first), 0);
+    SendMouse(slider, QEvent::MouseButtonRelease, grab + QPoint(40, 0), Qt::NoButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MaxDiff(Pixels(), first) > 0; }, 5000));
+    EXPECT_EQ(file_->GetUndoHandleSize(), undo_before + 1);
+    dialog->findChild<QPushButton*>("ok")->click();
+  });
+  DoubleClick(Item(kBlurName));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  ASSERT_EQ(file_->GetUndoHandleSize(), undo_before + 1);
+  const ImgFileHandle* entry = file_->GetUndoHandleAt(static_cast<int>(undo_before));
+  EXPECT_TRUE(QString(entry->m_HandleName).startsWith(kBlurName)) << entry->m_HandleName;
+  EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_TINT);
+  EXPECT_GT(MaxDiff(Pixels(), before), 0);
+}
+
+TEST_F(EffectTest, CancelLeavesPixelsAndHistoryAsTheyWere) {
+  OpenPaintedDocument();
+  const cv::Mat before = Pixels();
+  const uint64_t undo_before = file_->GetUndoHandleSize();
+  const ImgFileHandle* newest = file_->GetUndoHandleAt(static_cast<int>(undo_before) - 1);
+  bool shown = false;
+  OnEffectDialog([&](QDialog* dialog) {
+    shown = true;
+    auto* slider = Control<QSlider>(dialog, 0);
+    ASSERT_NE(slider, nullptr);
+    // A key that moves the slider applies the effect when it is released.
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_EQ(slider->value(), 3 + slider->pageStep());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MaxDiff(Pixels(), before) > 0; }, 5000));
+    dialog->findChild<QPushButton*>("cancel")->click();
+  });
+  DoubleClick(Item(kBlurName));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(file_->GetUndoHandleSize(), undo_before);
+  EXPECT_EQ(file_->GetUndoHandleAt(static_cast<int>(undo_before) - 1), newest);
+  const cv::Mat after = Pixels();
+  EXPECT_EQ(cv::norm(after, before, cv::NORM_INF), 0.0);
+}
+
+TEST_F(EffectTest, WithoutADocumentOrOnAGroupNothingRuns) {
+  LogCapture log;
+  bool shown = false;
+  OnEffectDialog([&](QDialog*) { shown = true; });
+  DoubleClick(Item(kBlurName));
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(engine_->GetActiveFile(), nullptr);
+
+  OpenPaintedDocument();
+  const uint64_t undo_before = file_->GetUndoHandleSize();
+  OnEffectDialog([&](QDialog*) { shown = true; });
+  DoubleClick(Item(kBlurGroup));
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(log.Contains(LOG_LEVEL_1, "EffectMG::CreateEffect() return NULL"));
+  EXPECT_EQ(file_->GetUndoHandleSize(), undo_before);
+}
+
+// An effect that records nothing: three sliders and a counter of its applications.
+class CountingEffect : public IEffect {
+ public:
+  bool Init(std::shared_ptr<ImgFile>) override { return accept; }
+  void SetEditDialog(IEffectEditDialog* dialog) override {
+    this->dialog = dialog;
+    dialog->SetProgRange(0, 10);
+    dialog->SetProgStep(4);
+    for (int i = 0; i < 3; ++i) dialog->AddTrackbar("p", 0, 100, 10 * i, &values[i]);
+  }
+  void Edit(std::shared_ptr<ImgFile>) override { ++edits; }
+  void End(std::shared_ptr<ImgFile>) override { ++ends; }
+
+  bool accept = true;
+  IEffectEditDialog* dialog = nullptr;
+  int values[3] = {-1, -1, -1};
+  int edits = 0, ends = 0;
+};
+
+TEST_F(EffectTest, RowsOfThreeSlidersAndACancelledEffectWithoutAnEntry) {
+  OpenPaintedDocument();
+  const cv::Mat before = Pixels();
+  const uint64_t undo_before = file_->GetUndoHandleSize();
+  const ImgFileHandle* newest = file_->GetUndoHandleAt(static_cast<int>(undo_before) - 1);
+  CountingEffect fx;
+  OnEffectDialog([&](QDialog* dialog) {
+    struct Row {
+      int slider_id, label_id, value_id, top;
+    };
+    for (const Row& r : {Row{0, 4, 8, 5}, Row{3, 7, 11, 55}, Row{6, 10, 14, 105}}) {
+      auto* slider = Control<QSlider>(dialog, r.slider_id);
+      auto* label = Control<QLabel>(dialog, r.label_id);
+      auto* value = Control<QLabel>(dialog, r.value_id);
+      ASSERT_TRUE(slider && label && value) << r.slider_id;
+      EXPECT_EQ(label->geometry(), QRect(5, r.top, 95, 20));
+      EXPECT_EQ(value->geometry(), QRect(135, r.top, 50, 20));
+      EXPECT_EQ(slider->geometry(), QRect(5, r.top + 20, 190, 20));
+      EXPECT_EQ(value->text(), QString::number(r.slider_id / 3 * 10));
+    }
+    EXPECT_EQ(fx.edits, 1);
+    EXPECT_EQ(fx.values[1], -1);  // not written until the slider moves
+    auto* slider = Control<QSlider>(dialog, 3);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(fx.values[1], 100);
+    EXPECT_EQ(fx.edits, 2);
+    // The progress bar steps by 4 and starts over past its end.
+    auto* progress = dialog->findChild<QProgressBar*>("progress");
+    fx.dialog->SetProgPos(0);
+    std::vector<int> steps;
+    for (int i = 0; i < 3; ++i) {
+      fx.dialog->ProgStepIt();
+      steps.push_back(progress->value());
+    }
+    EXPECT_EQ(steps, (std::vector<int>{4, 8, 0}));
+    dialog->findChild<QPushButton*>("cancel")->click();
+  });
+  EXPECT_EQ(RunEffectOnDocument(&fx, file_, frame_.get()), EffectRunResult::kCancel);
+  EXPECT_EQ(fx.ends, 1);
+  // The user's own last step (the red block) is still there.
+  EXPECT_EQ(file_->GetUndoHandleSize(), undo_before);
+  EXPECT_EQ(file_->GetUndoHandleAt(static_cast<int>(undo_before) - 1), newest);
+  EXPECT_EQ(cv::norm(Pixels(), before, cv::NORM_INF), 0.0);
+
+  // An effect that refuses to start gets no dialog and no End.
+  CountingEffect refusing;
+  refusing.accept = false;
+  file_->SetMaskDrawType(MASK_DRAW_TYPE_TINT);
+  EXPECT_EQ(RunEffectOnDocument(&refusing, file_, frame_.get()), EffectRunResult::kRefused);
+  EXPECT_EQ(refusing.edits + refusing.ends, 0);
+  EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_TINT);
+}
+
+}  // namespace
