@@ -5,7 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "StampBrushDab.h"
+#include "StampNodeDab.h"
 #include "ToolButtonImg.h"
 #include "canvex/CXEMBrush.h"
 #include "canvex/CXPluginExports.h"
@@ -16,7 +16,6 @@
 #include "canvex/ImgFile.h"
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
-#include "tesselkit/TskRect.h"
 
 namespace {
 constexpr int kHistoryKindEditLayer = 11;
@@ -76,32 +75,11 @@ void Inkstroke::Dab(const _CX_INPUT_DATA* lpd) {
   if (!m_pCanvex || !lpd) return;
   std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush();
   if (!brush || brush->GetBrushType() != 1) return;  // only the round brush paints
-  auto* round = static_cast<CXEMBrush*>(brush.get());
-  const RECT node_rect = m_pEditNode->m_NodeRect;
-  _CX_INPUT_DATA d = *lpd;
-  d.x -= node_rect.left;
-  d.y -= node_rect.top;
-  RECT rc;
-  {
-    // The drawing thread may be applying this node: paint under its lock.
-    std::shared_ptr<ImgLayer> layer = m_pEditHandle->m_pEditLayer.lock();
-    if (!layer) return;
-    layer->ResourceLock(LAYER_LOCK_EDIT_NODE);
-    rc = StampBrushDab(*round, m_pCanvex->GetSelectFGColor(), m_pEditNode->m_OverImg, d,
-                       std::clamp(m_BrushAlpha, 0, 100) / 100.0);
-    layer->ResourceUnlock(LAYER_LOCK_EDIT_NODE);
-  }
-  if (rc.top == rc.bottom) return;
-  rc.left += node_rect.left;
-  rc.right += node_rect.left;
-  rc.top += node_rect.top;
-  rc.bottom += node_rect.top;
-  RECT& area = m_pEditNode->m_BltRect;
-  if (area.left == 0 && area.top == 0 && area.right == 0 && area.bottom == 0)
-    area = rc;
-  else
-    OrRect(&area, &rc, &area);
-  m_pEditHandle->PushEditNode(&rc);
+  std::shared_ptr<ImgLayer> layer = m_pEditHandle->m_pEditLayer.lock();
+  if (!layer) return;
+  RECT rc = StampNodeDab(*layer, *m_pEditNode, *static_cast<CXEMBrush*>(brush.get()), m_pCanvex->GetSelectFGColor(),
+                         *lpd, std::clamp(m_BrushAlpha, 0, 100) / 100.0);
+  if (rc.top != rc.bottom) m_pEditHandle->PushEditNode(&rc);
 }
 
 void Inkstroke::OnSelect() {

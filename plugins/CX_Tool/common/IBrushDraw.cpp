@@ -5,18 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "BrushSpacing.h"
 #include "canvex/CXBrush.h"
 #include "canvex/Canvex.h"
 #include "canvex/ICXBrushPopupWnd.h"
 
-double IBrushDraw::GetReviseStepSize(_CX_INPUT_DATA* lpd) {
-  if (!m_pCanvex || !lpd) return 1.0;
-  std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush();
-  if (!brush) return 1.0;
-  _BRUSH_CTRL c;
-  brush->GetBrushCtrl(&c, lpd);
-  return c.step > 1.0 ? c.step : 1.0;  // also 1.0 for NaN
-}
+double IBrushDraw::GetReviseStepSize(_CX_INPUT_DATA* lpd) { return BrushDabSpacing(m_pCanvex, lpd); }
 
 void IBrushDraw::OnMouseRButtonUp(unsigned, POINT*) {
   if (!m_pCanvex || !m_pCanvex->GetActiveFile()) return;

@@ -1,0 +1,38 @@
+#pragma once
+// One dab of the round brush painted into an edit node of a layer or of the
+// selection mask, as a step of the edit protocol: stamped under the target's
+// edit-node lock (the drawing thread may be applying the node), the painted
+// rectangle added to the node's apply area (an all-zero area is empty and is
+// replaced by the first rectangle). The caller then pushes the rectangle.
+//
+// Threading: GUI thread. The target and node stay the caller's.
+
+#include "StampBrushDab.h"
+#include "canvex/EditNode.h"
+#include "canvex/IImgLayer.h"
+#include "tesselkit/TskRect.h"
+
+// Returns the painted rectangle in document coordinates; all zero when the
+// dab painted nothing (the apply area is then unchanged).
+template <class Target>
+RECT StampNodeDab(Target& target, EditNode& node, CXEMBrush& brush, TskPixel32 colour, const _CX_INPUT_DATA& sample,
+                  double opacity = 1.0) {
+  const RECT origin = node.m_NodeRect;
+  _CX_INPUT_DATA d = sample;
+  d.x -= origin.left;
+  d.y -= origin.top;
+  target.ResourceLock(LAYER_LOCK_EDIT_NODE);
+  RECT rc = StampBrushDab(brush, colour, node.m_OverImg, d, opacity);
+  target.ResourceUnlock(LAYER_LOCK_EDIT_NODE);
+  if (rc.top == rc.bottom) return RECT{0, 0, 0, 0};
+  rc.left += origin.left;
+  rc.right += origin.left;
+  rc.top += origin.top;
+  rc.bottom += origin.top;
+  RECT& area = node.m_BltRect;
+  if (area.left == 0 && area.top == 0 && area.right == 0 && area.bottom == 0)
+    area = rc;
+  else
+    OrRect(&area, &rc, &area);
+  return rc;
+}
