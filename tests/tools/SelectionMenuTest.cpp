@@ -60,13 +60,13 @@ class SelectionMenuTest : public ToolFixture {
     platform::SetCursorPosHook(old_cursor_);
     // Deselect while the test's tool still lives.
     c_.SetSelectTool(nullptr);
-    for (CountingCommand* cmd : commands_) CXCommandMG::RemoveExtrnCommandToTable(cmd->GetName());
+    for (const std::string& name : commands_) CXCommandMG::RemoveExtrnCommandToTable(name.c_str());
     file_.reset();
     ToolFixture::TearDown();
   }
   void Install(CountingCommand& cmd) {
     ASSERT_TRUE(CXCommandMG::AddExtrnCommandToTable(cmd.GetName(), &cmd));
-    commands_.push_back(&cmd);
+    commands_.push_back(cmd.GetName());
   }
   void RightClick() {
     POINT p{5, 5};
@@ -76,7 +76,7 @@ class SelectionMenuTest : public ToolFixture {
 
   PlainSelecter tool_;
   std::shared_ptr<ImgFile> file_;
-  std::vector<CountingCommand*> commands_;
+  std::vector<std::string> commands_;  // installed by the test (the objects are the test's locals)
   std::vector<std::string> shown_;
   std::string choose_;
   uint32_t flags_ = 0;
