@@ -15,6 +15,7 @@
 #include "canvex/Canvex.h"
 #include "canvex/ICXTool.h"
 #include "canvex/ImgFile.h"
+#include "canvex/ImgMask.h"
 #include "platform/DynamicLibrary.h"
 
 class ToolFixture : public ::testing::Test {
@@ -56,6 +57,28 @@ class ToolFixture : public ::testing::Test {
     ICXTool* t = c_.GetCXToolFromName(name);
     if (t) c_.SetSelectTool(t);
     return t;
+  }
+
+  // What the view's drawing thread does after an edit step or a history step.
+  static void RunCycle(ImgFile& file) {
+    file.LockUpdateData();
+    file.Update(nullptr, nullptr);
+    file.ClearUpdateData();
+    file.UnlockUpdateData();
+  }
+
+  // The selection mask's own bytes, one per canvas pixel.
+  static cv::Mat MaskBytes(const ImgFile& file) {
+    const cv::Size size = file.GetImgSize();
+    cv::Mat m(size, CV_8UC1);
+    const std::shared_ptr<ImgMask> mask = file.GetSelectMask();
+    for (int y = 0; y < size.height; ++y)
+      for (int x = 0; x < size.width; ++x) {
+        unsigned char v = 0;
+        if (mask) mask->GetMaskData(x, y, &v);
+        m.at<uint8_t>(y, x) = v;
+      }
+    return m;
   }
 
   std::filesystem::path dir_;

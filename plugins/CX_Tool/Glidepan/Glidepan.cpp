@@ -7,8 +7,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ToolButtonImg.h"
+#include "ToolExports.h"
 #include "ToolUpdate.h"
-#include "canvex/CXPluginExports.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 
@@ -58,12 +58,4 @@ cv::Mat Glidepan::GetButtonImg() {
   return m_hButtonImg;
 }
 
-extern "C" {
-int GetCXModule_ID() { return CX_MODULE_ID_TOOL; }
-ICXTool* CreateCXTool() { return new Glidepan(); }
-void ReleaseCXTool(ICXTool** ppTool) {
-  if (!ppTool) return;
-  delete *ppTool;
-  *ppTool = nullptr;
-}
-}
+CX_TOOL_EXPORTS(new Glidepan())

@@ -7,8 +7,8 @@
 
 #include "StampNodeDab.h"
 #include "ToolButtonImg.h"
+#include "ToolExports.h"
 #include "canvex/CXEMBrush.h"
-#include "canvex/CXPluginExports.h"
 #include "canvex/Canvex.h"
 #include "canvex/EditLayerHandle.h"
 #include "canvex/IImgLayer.h"
@@ -111,12 +111,4 @@ cv::Mat Inkstroke::GetButtonImg() {
   return m_hButtonImg;
 }
 
-extern "C" {
-int GetCXModule_ID() { return CX_MODULE_ID_TOOL; }
-ICXTool* CreateCXTool() { return new Inkstroke(); }
-void ReleaseCXTool(ICXTool** ppTool) {
-  if (!ppTool) return;
-  delete *ppTool;
-  *ppTool = nullptr;
-}
-}
+CX_TOOL_EXPORTS(new Inkstroke())

@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ToolButtonImg.h"
-#include "canvex/CXPluginExports.h"
+#include "ToolExports.h"
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
@@ -80,12 +80,4 @@ cv::Mat Nudgeplane::GetButtonImg() {
   return m_hButtonImg;
 }
 
-extern "C" {
-int GetCXModule_ID() { return CX_MODULE_ID_TOOL; }
-ICXTool* CreateCXTool() { return new Nudgeplane(); }
-void ReleaseCXTool(ICXTool** ppTool) {
-  if (!ppTool) return;
-  delete *ppTool;
-  *ppTool = nullptr;
-}
-}
+CX_TOOL_EXPORTS(new Nudgeplane())
