@@ -153,6 +153,8 @@ TEST_F(RubpickTest, StrokeSubtractsItsDabsFromTheMaskClampedAtZero) {
 }
 
 TEST_F(RubpickTest, StrokeThroughTheFacadeIsOneEntryAndUndoIsByteIdentical) {
+  const RECT client{0, 0, 320, 240};  // a view, so zoom and rotation take effect
+  file_->OnWindowReSize(&client);
   file_->SetViewSize(200);
   file_->SetSpindial(90);
   const cv::Mat before = MaskBytes(*file_);

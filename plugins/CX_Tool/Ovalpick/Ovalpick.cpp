@@ -1,0 +1,88 @@
+#include "Ovalpick.h"
+
+#include <cstring>
+
+#include <opencv2/imgproc.hpp>
+
+#include "SelectionMenu.h"
+#include "ToolButtonImg.h"
+#include "ToolExports.h"
+#include "canvex/Canvex.h"
+#include "canvex/EditMaskHandle.h"
+#include "canvex/ImgFile.h"
+
+namespace {
+constexpr int kHistoryKindEditMask = 12;
+constexpr unsigned kKeyEnter = 13;
+constexpr const char* kDisplayName = "楕円画像選択";
+}  // namespace
+
+Ovalpick::Ovalpick() {
+  std::strcpy(m_name, "Ovalpick");
+  std::strcpy(m_display_name, kDisplayName);
+}
+
+Ovalpick::~Ovalpick() = default;
+
+void Ovalpick::OnDraw(HDC hdc) {
+  IMakeRect::OnDraw(hdc);
+  const std::shared_ptr<ImgFile> file = ActiveFile();
+  if (!hdc || !file || !HasRect()) return;
+  const RECT img = GetMakeRect();
+  RECT wnd;
+  file->ConvertPosImgToWnd(&img, &wnd);
+  const CXPen old = hdc->SelectPen(m_Pen);
+  hdc->Ellipse(wnd);
+  hdc->SelectPen(old);
+}
+
+void Ovalpick::OnMouseRButtonUp(unsigned, POINT*) { ShowSelectionMenu(m_pCanvex); }
+
+void Ovalpick::OnKeyboardDown(unsigned nChar, unsigned) {
+  if (nChar == kKeyEnter && HasRect()) Commit();
+}
+
+void Ovalpick::Commit() {
+  const std::shared_ptr<ImgFile> file = ActiveFile();
+  if (!file || !file->GetSelectMask()) return;  // the rectangle stays
+  auto* handle = dynamic_cast<EditMaskHandle*>(file->CreateImgFileHandle(kHistoryKindEditMask));
+  if (!handle) return;
+  handle->SetHandleName(kDisplayName);
+  const RECT r = GetMakeRect();
+  ClearRect();
+  EditNode* node = handle->CreateEditNode(&r);  // "add ": the ellipse joins the selection
+  if (node) {
+    IplExtFillEllipseMask(&node->m_OverImg, 255, r.left - node->m_NodeRect.left, r.top - node->m_NodeRect.top,
+                          r.right - r.left, r.bottom - r.top);
+  }
+  // No history entry for an ellipse without a pixel on the canvas (a click
+  // without a drag, or a rectangle beside the canvas). The node is not
+  // queued anywhere yet, so it can be painted before the entry is recorded.
+  if (!node || node->m_OverImg.GetBlockCount() == 0) {
+    file->ReleaseImgFileHandle(handle);
+    return;
+  }
+  file->DoImgFileHandle(handle);
+  handle->PushEditNode(&r);
+  handle->EndEdit();
+}
+
+void Ovalpick::OnSelect() {
+  IMakeRect::OnSelect();
+  if (const std::shared_ptr<ImgFile> file = ActiveFile()) ShowSelectionAs(*file, MASK_DRAW_TYPE_TINT);
+}
+
+void Ovalpick::OnNeutral() {
+  IMakeRect::OnNeutral();
+  if (const std::shared_ptr<ImgFile> file = ActiveFile()) ShowSelectionAs(*file, MASK_DRAW_TYPE_OUTLINE);
+}
+
+cv::Mat Ovalpick::GetButtonImg() {
+  // A dashed ellipse: an elliptical selection.
+  m_hButtonImg = MakeToolButtonImg([](cv::Mat& f, const cv::Scalar& ink) {
+    for (int a = 0; a < 360; a += 30) cv::ellipse(f, cv::Point(21, 13), cv::Size(12, 8), 0, a, a + 18, ink, 1, cv::LINE_AA);
+  });
+  return m_hButtonImg;
+}
+
+CX_TOOL_EXPORTS(new Ovalpick())

@@ -1,0 +1,251 @@
+// Elliptical selection through the loaded plug-in and the facade: drag,
+// handle resize and move, Enter adds the inscribed ellipse as one history
+// entry. Expected masks come from an exact integer rasterisation: a pixel is
+// selected when its centre lies inside the ellipse inscribed in the
+// rectangle.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ToolFixture.h"
+#include "canvex/ImgFileHandle.h"
+#include "platform/RecordingDrawSurface.h"
+
+namespace {
+
+constexpr int kW = 64, kH = 48;
+
+// 255 where the centre of pixel (x, y) lies inside the ellipse inscribed in
+// r: with A = 2x + 1 - (2 left + w) and B = 2y + 1 - (2 top + h), inside
+// when A^2 h^2 + B^2 w^2 <= w^2 h^2. Added to `base`.
+cv::Mat WithEllipse(const cv::Mat& base, RECT r) {
+  cv::Mat m = base.clone();
+  const int64_t w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return m;
+  for (int y = 0; y < m.rows; ++y)
+    for (int x = 0; x < m.cols; ++x) {
+      const int64_t a = 2 * x + 1 - (2 * r.left + w), b = 2 * y + 1 - (2 * r.top + h);
+      if (a * a * h * h + b * b * w * w <= w * w * h * h) m.at<uint8_t>(y, x) = 255;
+    }
+  return m;
+}
+
+struct View {
+  int zoom;
+  double rot;
+  bool flip_h, flip_v;
+};
+
+class OvalpickTest : public ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    if (HasFatalFailure()) return;
+    tool_ = SelectTool("Ovalpick");
+    ASSERT_NE(tool_, nullptr);
+    const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+    file_ = c_.CreateNewFile(kW, kH, &white);
+    ASSERT_NE(file_, nullptr);
+    const RECT client{0, 0, 320, 240};  // a view, so zoom and rotation take effect
+    file_->OnWindowReSize(&client);
+    empty_ = cv::Mat::zeros(kH, kW, CV_8UC1);
+  }
+  void TearDown() override {
+    file_.reset();
+    ToolFixture::TearDown();
+  }
+
+  void SetView(const View& v) {
+    file_->SetViewSize(v.zoom);
+    file_->SetSpindial(v.rot);
+    file_->SetSidewend(v.flip_h);
+    file_->SetTopwend(v.flip_v);
+  }
+  _CX_INPUT_DATA Wnd(cv::Point2d img) const {
+    cv::Point2d w;
+    file_->ConvertPosImgToWnd(&img, &w);
+    return _CX_INPUT_DATA{w.x, w.y, 1.0, 0, 0, 0};
+  }
+  // A left drag through the facade between image points (sent as window points).
+  void Drag(std::vector<cv::Point2d> pts) {
+    for (size_t i = 0; i < pts.size(); ++i) {
+      _CX_INPUT_DATA d = Wnd(pts[i]);
+      if (i == 0)
+        c_.OnMouseLButtonDown(1, &d);
+      else
+        c_.OnMouseMove(1, &d);
+    }
+    _CX_INPUT_DATA d = Wnd(pts.back());
+    c_.OnMouseLButtonUp(0, &d);
+  }
+  void Enter() {
+    c_.OnKeyboardDown(13, 0);
+    c_.OnKeyboardUp(13, 0);
+  }
+  static bool Same(const cv::Mat& a, const cv::Mat& b) { return cv::countNonZero(a != b) == 0; }
+
+  ICXTool* tool_ = nullptr;
+  std::shared_ptr<ImgFile> file_;
+  cv::Mat empty_;
+};
+
+TEST_F(OvalpickTest, LoadsFromTheDefaultToolList) {
+  EXPECT_STREQ(tool_->GetDisplayName(), "楕円画像選択");
+  EXPECT_FALSE(tool_->isRevise());
+  EXPECT_EQ(tool_->GetInputDataFlag(), CX_INPUT_DATA_IMAGE_POS);
+  const cv::Mat a = tool_->GetButtonImg();
+  EXPECT_EQ(a.size(), cv::Size(126, 26));
+  EXPECT_EQ(a.type(), CV_8UC3);
+  SelectTool("Glidepan");
+  EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_OUTLINE);
+  SelectTool("Ovalpick");
+  EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_TINT);
+  // It does not follow document switches.
+  const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> other = c_.CreateNewFile(8, 8, &white);
+  EXPECT_EQ(other->GetMaskDrawType(), MASK_DRAW_TYPE_OUTLINE);
+}
+
+TEST_F(OvalpickTest, DragAndEnterAddTheInscribedEllipseAsOneEntry) {
+  const uint64_t entries = file_->GetUndoHandleSize();
+  Drag({{10.5, 8.5}, {20.2, 15.1}, {40.5, 30.5}});
+  EXPECT_EQ(file_->GetUndoHandleSize(), entries);  // nothing until Enter
+  Enter();
+  ASSERT_EQ(file_->GetUndoHandleSize(), entries + 1);
+  EXPECT_STREQ(file_->GetUndoHandleAt(static_cast<int>(entries))->m_HandleName, "楕円画像選択");
+  const cv::Mat first = WithEllipse(empty_, RECT{10, 8, 40, 30});
+  EXPECT_TRUE(Same(MaskBytes(*file_), first));
+  Enter();  // the rectangle went with the commit
+  EXPECT_EQ(file_->GetUndoHandleSize(), entries + 1);
+
+  // Dragged from bottom right to top left, partly off the canvas: added to
+  // what is selected, clipped to the canvas.
+  Drag({{70.5, 52.5}, {50.5, 40.5}});
+  Enter();
+  const cv::Mat both = WithEllipse(first, RECT{50, 40, 70, 52});
+  EXPECT_TRUE(Same(MaskBytes(*file_), both));
+  file_->Undo(1);
+  RunCycle(*file_);
+  EXPECT_TRUE(Same(MaskBytes(*file_), first));
+  file_->Undo(1);
+  RunCycle(*file_);
+  EXPECT_TRUE(Same(MaskBytes(*file_), empty_));
+  file_->Redo(2);
+  RunCycle(*file_);
+  EXPECT_TRUE(Same(MaskBytes(*file_), both));
+}
+
+TEST_F(OvalpickTest, EllipsesWithoutACanvasPixelRecordNothing) {
+  const uint64_t entries = file_->GetUndoHandleSize();
+  Drag({{20.5, 20.5}});  // a click: width and height 0
+  Enter();
+  Drag({{20.5, 20.5}, {40.5, 20.9}});  // height 0
+  Enter();
+  Drag({{70.5, 10.5}, {90.5, 30.5}});  // beside the canvas
+  Enter();
+  // Overlapping the canvas only with a corner of its rectangle, outside the ellipse.
+  Drag({{-40.5, -30.5}, {2.5, 2.5}});
+  Enter();
+  EXPECT_EQ(file_->GetUndoHandleSize(), entries);
+  EXPECT_TRUE(Same(MaskBytes(*file_), empty_));
+  // A one-pixel rectangle still selects its pixel.
+  Drag({{5.5, 6.5}, {6.5, 7.5}});
+  Enter();
+  EXPECT_EQ(file_->GetUndoHandleSize(), entries + 1);
+  EXPECT_EQ(cv::countNonZero(MaskBytes(*file_)), 1);
+}
+
+TEST_F(OvalpickTest, WithoutADocumentEnterKeepsTheRectangle) {
+  Drag({{10.5, 10.5}, {30.5, 20.5}});
+  std::shared_ptr<ImgFile> keep = file_;
+  c_.SetActiveFile(nullptr);
+  Enter();
+  c_.SetActiveFile(keep);
+  const uint64_t entries = file_->GetUndoHandleSize();
+  Enter();
+  EXPECT_EQ(file_->GetUndoHandleSize(), entries + 1);
+  EXPECT_TRUE(Same(MaskBytes(*file_), WithEllipse(empty_, RECT{10, 10, 30, 20})));
+}
+
+// The handle boxes are 4 window pixels around each handle at any zoom,
+// rotation and mirroring: a press 3 window pixels off the bottom-right
+// corner grabs it, 6 pixels off starts a new rectangle there.
+TEST_F(OvalpickTest, HandlesAreHitWithinFourWindowPixelsInEveryView) {
+  const View views[] = {{100, 0, false, false}, {200, 0, false, false}, {50, 0, false, false},
+                        {200, 90, false, false}, {200, 90, true, false}, {400, 0, false, true},
+                        {50, 270, true, true}};
+  for (const View& v : views) {
+    for (int off : {3, 6}) {
+      SCOPED_TRACE(::testing::Message() << v.zoom << "% " << v.rot << "deg " << v.flip_h << v.flip_v << " off "
+                                        << off);
+      file_->Undo(1);  // drop the last case's ellipse (the first undo finds the new-document mark only)
+      RunCycle(*file_);
+      SetView(v);
+      Drag({{10.5, 8.5}, {30.5, 20.5}});
+      // Off the corner, outwards in the document, `off` window pixels along each window axis.
+      const double d = off * 100.0 / v.zoom;
+      const cv::Point2d press(30.5 + d, 20.5 + d);
+      Drag({press, press + cv::Point2d(4, 2)});
+      Enter();
+      const RECT want = off == 3 ? RECT{10, 8, 34, 22}
+                                 : RECT{static_cast<int32_t>(press.x), static_cast<int32_t>(press.y),
+                                        static_cast<int32_t>(press.x + 4), static_cast<int32_t>(press.y + 2)};
+      EXPECT_TRUE(Same(MaskBytes(*file_), WithEllipse(empty_, want)));
+    }
+  }
+}
+
+TEST_F(OvalpickTest, EdgeHandlesResizeOneSideAndTheInsideMovesByWholePixels) {
+  SetView({200, 90, false, true});
+  Drag({{10.5, 8.5}, {30.5, 20.5}});
+  // The middle of the right edge: only the right side follows.
+  Drag({{30.5, 14.5}, {33.0, 30.0}, {36.5, 40.5}});
+  // The middle of the bottom edge.
+  Drag({{23.5, 20.5}, {23.5, 26.5}});
+  // Inside: the whole rectangle moves by whole pixels, in half-pixel steps too.
+  Drag({{15.5, 12.5}, {15.0, 12.0}, {14.5, 11.5}, {14.0, 11.0}, {13.5, 10.5}});
+  Enter();
+  EXPECT_TRUE(Same(MaskBytes(*file_), WithEllipse(empty_, RECT{8, 6, 34, 24})));
+}
+
+TEST_F(OvalpickTest, OverlayIsDrawnInWindowPixels) {
+  SetView({200, 0, false, false});
+  RecordingDrawSurface s;
+  c_.OnDraw(&s);
+  EXPECT_TRUE(s.calls().empty());  // no rectangle yet
+  Drag({{10, 8}, {30, 20}});
+  c_.OnDraw(&s);
+  cv::Point2d org(0, 0), org_w;
+  file_->ConvertPosImgToWnd(&org, &org_w);
+  auto at = [&](double x, double y) {
+    return POINT{static_cast<int32_t>(std::lround(org_w.x + 2 * x)), static_cast<int32_t>(std::lround(org_w.y + 2 * y))};
+  };
+  ASSERT_EQ(s.calls().size(), 11u) << s.Describe();  // outline, nine handles, ellipse
+  const CXPen red{0x0000FF, 2, PenStyle::kSolid, false};
+  for (const auto& call : s.calls()) EXPECT_EQ(call.pen, red);
+  const auto& outline = s.calls()[0];
+  EXPECT_EQ(outline.op, RecordingDrawSurface::Op::kPolyline);
+  ASSERT_EQ(outline.points.size(), 9u);
+  const POINT corners[9] = {at(10, 8), at(10, 14), at(10, 20), at(20, 20), at(30, 20),
+                            at(30, 14), at(30, 8), at(20, 8), at(10, 8)};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(outline.points[i].x, corners[i].x) << i;
+    EXPECT_EQ(outline.points[i].y, corners[i].y) << i;
+  }
+  const auto& box = s.calls()[1];  // handle (0, 0)
+  EXPECT_EQ(box.op, RecordingDrawSurface::Op::kRectangle);
+  EXPECT_EQ(box.points[0].x, corners[0].x - 4);
+  EXPECT_EQ(box.points[1].y, corners[0].y + 4);
+  const auto& oval = s.calls()[10];
+  EXPECT_EQ(oval.op, RecordingDrawSurface::Op::kEllipse);
+  EXPECT_EQ(oval.points[0].x, corners[0].x);
+  EXPECT_EQ(oval.points[1].y, corners[4].y);
+  // Deselecting drops the rectangle.
+  SelectTool("Glidepan");
+  SelectTool("Ovalpick");
+  s.Clear();
+  c_.OnDraw(&s);
+  EXPECT_TRUE(s.calls().empty());
+}
+
+}  // namespace
