@@ -1,6 +1,11 @@
-// One Edit of the Gaussian-blur effect (blur of the working rectangle, copy
-// into the edit node, update push) on a 1920 x 1080 layer, against
-// cv::GaussianBlur alone on the same pixels with the same aperture.
+// What a painter waits for after moving the Gaussian-blur slider on a
+// 1920 x 1080 layer: the effect's Edit (blur of the working rectangle, copy
+// into the edit node, update push) and the layer's update step that lays the
+// node into the layer, against cv::GaussianBlur alone on the same pixels with
+// the same aperture and sigma. SoftHazePreview adds the rest of the
+// document's update cycle (the canvas composite the view shows next). The second argument is OpenCV's thread count
+// (0: its default pool, 1: the calling thread only); on a loaded machine the
+// single-threaded pair gives the steadier ratio.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -15,6 +20,7 @@
 #include "canvex/EditLayerHandle.h"
 #include "canvex/IEffect.h"
 #include "canvex/IEffectEditDialog.h"
+#include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
 #include "tesselkit/IplImageExt.h"
@@ -36,8 +42,23 @@ cv::Mat TestPixels() {
   return m;
 }
 
-void BM_SoftHazeEdit(benchmark::State& state) {
+// Sets OpenCV's thread count for one benchmark and puts the default back.
+class OpenCvThreads {
+ public:
+  explicit OpenCvThreads(int64_t n) : before_(cv::getNumThreads()) { cv::setNumThreads(n == 0 ? -1 : int(n)); }
+  ~OpenCvThreads() { cv::setNumThreads(before_); }
+  OpenCvThreads(const OpenCvThreads&) = delete;
+  OpenCvThreads& operator=(const OpenCvThreads&) = delete;
+
+ private:
+  int before_;
+};
+
+// Edit, then the layer's update step; with whole_cycle the document's whole
+// update cycle instead.
+void RunEdits(benchmark::State& state, bool whole_cycle) {
   const int radius = static_cast<int>(state.range(0));
+  const OpenCvThreads threads(state.range(1));
   char tmpl[] = "/tmp/cxbench-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return state.SkipWithError("no temporary folder");
   void* lib = dlopen((std::string(CX_RUN_DIR) + "/data/effect_dll/fx_softhaze.so").c_str(), RTLD_NOW);
@@ -66,10 +87,19 @@ void BM_SoftHazeEdit(benchmark::State& state) {
     SliderOnly dialog;
     fx->SetEditDialog(&dialog);
     *dialog.value = radius;
+    const std::shared_ptr<IImgLayer> layer = doc->GetSelectLayer().lock();
     for (auto _ : state) {
       fx->Edit(doc);
-      // The queued update is the view's work; drop it so pushes do not pile up.
+      // What the drawing thread runs next: the node goes into the layer.
+      if (!whole_cycle) {
+        RECT changed;
+        layer->LockUpdateData();
+        layer->Update(nullptr, &changed);
+        layer->ClearUpdateData();
+        layer->UnlockUpdateData();
+      }
       doc->LockUpdateData();
+      if (whole_cycle) doc->Update(nullptr, nullptr);
       doc->ClearUpdateData();
       doc->UnlockUpdateData();
     }
@@ -82,8 +112,12 @@ void BM_SoftHazeEdit(benchmark::State& state) {
   std::filesystem::remove_all(tmpl);
 }
 
+void BM_SoftHazeEdit(benchmark::State& state) { RunEdits(state, false); }
+void BM_SoftHazePreview(benchmark::State& state) { RunEdits(state, true); }
+
 void BM_OpenCvGaussianBlur(benchmark::State& state) {
   const int k = 2 * static_cast<int>(state.range(0)) - 1;
+  const OpenCvThreads threads(state.range(1));
   const cv::Mat src = TestPixels();
   cv::Mat dst;
   for (auto _ : state) {
@@ -94,5 +128,12 @@ void BM_OpenCvGaussianBlur(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SoftHazeEdit)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCvGaussianBlur)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+void Cases(benchmark::internal::Benchmark* b) {
+  for (int threads : {0, 1})
+    for (int radius : {5, 20}) b->Args({radius, threads});
+  b->ArgNames({"radius", "cvthreads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_SoftHazeEdit)->Apply(Cases);
+BENCHMARK(BM_SoftHazePreview)->Apply(Cases);
+BENCHMARK(BM_OpenCvGaussianBlur)->Apply(Cases);

@@ -19,6 +19,7 @@
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
+#include "SoftHazeBlur.h"
 #include "platform/Alert.h"
 #include "tesselkit/IplImageExt.h"
 
@@ -79,6 +80,42 @@ class SoftHazeTest : public ::testing::Test {
     n->m_OverImg.RectFillColor(0, 0, split, kH, &left);
     n->m_OverImg.RectFillColor(split, 0, kW - split, kH, &right);
     h->PushEditNode(&all);
+    h->EndEdit();
+  }
+  // Paints the layer with the given pixels through an edit entry.
+  void PaintPixels(const cv::Mat& px) {
+    auto* h = static_cast<EditLayerHandle*>(doc_->CreateImgFileHandle(IFH_EDIT_LAYER));
+    h->SetHandleName("paint");
+    ASSERT_TRUE(doc_->DoImgFileHandle(h));
+    const RECT all{0, 0, kW, kH};
+    EditNode* n = h->CreateEditNode(&all);
+    n->m_BltRect = all;
+    n->m_OverImg.ImgBlt(0, 0, kW, kH, &px, 0, 0, IPLEXT_RASTER_CODE_COPY);
+    h->PushEditNode(&all);
+    h->EndEdit();
+  }
+  // One edit laying px (r's size) into r through mask (r's size).
+  void LayEdit(RECT r, const cv::Mat& px, const cv::Mat& mask) {
+    auto* h = static_cast<EditLayerHandle*>(doc_->CreateImgFileHandle(IFH_EDIT_LAYER));
+    h->SetHandleName("lay");
+    ASSERT_TRUE(doc_->DoImgFileHandle(h));
+    EditNode* n = h->CreateEditNode(&r);
+    n->m_BltRect = r;
+    n->m_OverImg.ImgBlt(r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top, r.right - r.left,
+                        r.bottom - r.top, &px, 0, 0, IPLEXT_RASTER_CODE_COPY, &mask, 0, 0);
+    h->PushEditNode(&r);
+    h->EndEdit();
+  }
+  // Selects the ellipse inscribed in r.
+  void SelectEllipse(RECT r) {
+    auto* h = static_cast<EditMaskHandle*>(doc_->CreateImgFileHandle(IFH_EDIT_MASK));
+    h->SetHandleName("select");
+    ASSERT_TRUE(doc_->DoImgFileHandle(h));
+    EditNode* n = h->CreateEditNode(&r);
+    ASSERT_NE(n, nullptr);
+    IplExtFillEllipseMask(&n->m_OverImg, 255, r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top,
+                          r.right - r.left, r.bottom - r.top);
+    h->PushEditNode(&r);
     h->EndEdit();
   }
   void SelectRect(RECT r) {
@@ -198,6 +235,58 @@ TEST_F(SoftHazeTest, SelectionEdgeBlursOnlyInsideAndUndoRestores) {
     EXPECT_GT(At(after, 20, 10).r, At(after, 20, 10).b);
     UndoOne();
     EXPECT_EQ(MaxDiff(Pixels(), before), 0);
+  }
+}
+
+// Selections smaller than the layer, at its corners and inside it, square
+// and elliptical: the effect lays, through the selection, the blur of the
+// selection's bounding rectangle alone (its edges repeated, even where the
+// layer goes on), exactly as an edit carrying the reference blur does.
+TEST_F(SoftHazeTest, SelectionsBlurTheirRectangleAloneWithItsEdgesRepeated) {
+  cv::Mat px(kH, kW, CV_8UC4);
+  cv::RNG(5).fill(px, cv::RNG::UNIFORM, 0, 256);
+  // Opaque: a masked edit over translucent pixels is not what is tested here.
+  px.reshape(1, kH * kW).col(3).setTo(255);
+  PaintPixels(px);
+  const cv::Mat before = Pixels();
+  struct Case {
+    RECT r;
+    bool ellipse;
+    int radius;
+  };
+  const Case cases[] = {
+      {{0, 0, 30, 17}, false, 6},  {{40, 25, kW, kH}, false, 20}, {{9, 5, 50, 31}, true, 4},
+      {{0, 3, kW, 38}, true, 150}, {{31, 0, 33, kH}, false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.r.left << "," << c.r.top << " " << c.r.right << "," << c.r.bottom
+                                    << (c.ellipse ? " ellipse" : "") << " radius " << c.radius);
+    if (c.ellipse) {
+      SelectEllipse(c.r);
+    } else {
+      SelectRect(c.r);
+    }
+    cv::Mat selected = cv::Mat::zeros(kH, kW, CV_8UC1);
+    doc_->CopyFileMask(0, 0, kW, kH, &selected, 0, 0);
+    const cv::Rect rect(c.r.left, c.r.top, c.r.right - c.r.left, c.r.bottom - c.r.top);
+    cv::Mat blurred;
+    softhaze::BlurPremultipliedReference(before(rect), blurred, c.radius);
+    const cv::Mat mask = selected(rect).clone();
+    LayEdit(c.r, blurred, mask);
+    const cv::Mat expected = Pixels();
+    UndoOne();
+
+    FakeEffectDialog dialog;
+    ASSERT_TRUE(Use({c.radius}, true, &dialog));
+    const cv::Mat after = Pixels();
+    EXPECT_EQ(MaxDiff(after, expected), 0);
+    cv::Mat outside;
+    cv::absdiff(after, before, outside);
+    outside.setTo(cv::Scalar::all(0), selected);
+    EXPECT_EQ(cv::countNonZero(outside.reshape(1)), 0);
+    UndoOne();  // the blur
+    EXPECT_EQ(MaxDiff(Pixels(), before), 0);
+    UndoOne();  // the selection
   }
 }
 

@@ -83,6 +83,10 @@ class fx_softhaze : public IEffect {
     m_source = cv::Mat::zeros(h, w, CV_8UC4);
     layer->CopyLayerImage(&m_source, 0, 0, r.left, r.top, w, h, nullptr);
     m_blurred.create(h, w, CV_8UC4);
+    // Bands of the blur then meet the node's block rows, so they can be
+    // copied in while other bands are still being blurred.
+    const int band_phase = m_node != nullptr ? m_rect.top - m_node->m_NodeRect.top + m_node->m_OverImg.y0 : 0;
+    m_blur.SetSource(m_source, band_phase);
     return true;
   }
 
@@ -98,13 +102,20 @@ class fx_softhaze : public IEffect {
     if (m_entry == nullptr || m_node == nullptr || m_source.empty()) return;
     Progress(0);
     const int radius = m_radius < 1 ? 1 : (m_radius > 150 ? 150 : m_radius);
-    softhaze::BlurPremultiplied(m_source, m_blurred, radius);
-    Progress(25);
     const RECT& a = m_node->m_BltRect;
     const RECT& t = m_node->m_NodeRect;
+    const int nx = a.left - t.left, ny = a.top - t.top;
     const cv::Mat* mask = m_mask.empty() ? nullptr : &m_mask;
-    m_node->m_OverImg.ImgBlt(a.left - t.left, a.top - t.top, a.right - a.left, a.bottom - a.top, &m_blurred, 0, 0,
-                             IPLEXT_RASTER_CODE_COPY, mask, 0, 0);
+    // Each band goes into the node as soon as it is blurred, still in the
+    // cache; bands never share a block of the node.
+    m_blur.Blur(m_blurred, radius, mask, [&](const cv::Rect& band) {
+      m_layer->ResourceLock(LAYER_LOCK_EDIT_NODE);
+      m_node->m_OverImg.ImgBlt(nx + band.x, ny + band.y, band.width, band.height, &m_blurred, band.x, band.y,
+                               IPLEXT_RASTER_CODE_COPY, mask, band.x, band.y);
+      m_layer->ResourceUnlock(LAYER_LOCK_EDIT_NODE);
+    });
+    // Blur and copy run interleaved: both steps are done here.
+    Progress(25);
     Progress(75);
     m_entry->PushEditNode(&m_node->m_BltRect);
     Progress(100);
@@ -115,6 +126,7 @@ class fx_softhaze : public IEffect {
     m_entry = nullptr;
     m_node = nullptr;
     m_dialog = nullptr;
+    m_blur.Release();
     m_source.release();
     m_blurred.release();
     m_mask.release();
@@ -129,6 +141,7 @@ class fx_softhaze : public IEffect {
   cv::Mat m_source;
   cv::Mat m_blurred;
   cv::Mat m_mask;  // selection values over the working rectangle; empty without a selection
+  softhaze::PremultipliedBlur m_blur;  // the source weighted by alpha, kept from Init to End
   std::shared_ptr<ImgLayer> m_layer;
   EditNode* m_node = nullptr;          // owned by the entry
   EditLayerHandle* m_entry = nullptr;  // owned by the document's history
