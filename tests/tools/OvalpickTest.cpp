@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ToolFixture.h"
+#include "canvex/IImgLayer.h"
 #include "canvex/ImgFileHandle.h"
+#include "platform/PopupMenu.h"
 #include "platform/RecordingDrawSurface.h"
 
 namespace {
@@ -246,6 +248,51 @@ TEST_F(OvalpickTest, OverlayIsDrawnInWindowPixels) {
   s.Clear();
   c_.OnDraw(&s);
   EXPECT_TRUE(s.calls().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// With the build's command plug-ins installed: the selection menu of the
+// tool lists the real commands and runs the chosen one on the selection.
+class OvalpickMenuTest : public OvalpickTest {
+ protected:
+  OvalpickMenuTest() { with_commands_ = true; }
+};
+
+TEST_F(OvalpickMenuTest, MenuRunsTheCopyCommandOnTheNewSelection) {
+  Drag({{10.5, 8.5}, {40.5, 30.5}});
+  Enter();
+  std::vector<std::string> items;
+  platform::PopupMenuHook old = platform::SetPopupMenuHook([&](const CXMenu& m, uint32_t, int, int, HWND) {
+    uint32_t pick = 0;
+    for (const CXMenuItem& it : m.items) {
+      items.push_back(it.separator ? "-" : it.text);
+      if (it.text == "選択領域をコピーしたレイヤ") pick = it.id;
+    }
+    return pick;
+  });
+  const int layers = file_->GetLayerSize();
+  POINT p{20, 20};
+  c_.OnMouseRButtonDown(0, &p);
+  c_.OnMouseRButtonUp(0, &p);
+  platform::SetPopupMenuHook(old);
+  EXPECT_EQ(items, (std::vector<std::string>{"選択領域をコピーしたレイヤ", "-", "塗りつぶし"}));
+  while (c_.GetRunningCommand()) c_.OnIdle();
+  RunCycle(*file_);
+  ASSERT_EQ(file_->GetLayerSize(), layers + 1);
+  // The copy holds pixels exactly where the ellipse is.
+  std::shared_ptr<IImgLayer> copy = file_->GetLayerAtIndex(1);
+  const cv::Mat want = WithEllipse(empty_, RECT{10, 8, 40, 30});
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      TskPixel32 px{};
+      copy->GetPixel(x, y, &px);
+      if ((px.a != 0) != (want.at<uint8_t>(y, x) != 0)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // A facade started in a fresh temporary folder whose data/tool_dll is the
 // build's tool folder, so the default tool list loads the real plug-ins.
-// The working folder is the temporary folder for the test's duration.
+// The working folder is the temporary folder for the test's duration. A
+// fixture may ask for the build's command plug-ins as well.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,10 @@ class ToolFixture : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "data");
     std::filesystem::create_directory_symlink(std::filesystem::path(CX_RUN_DIR) / "data" / "tool_dll",
                                               dir_ / "data" / "tool_dll");
+    if (with_commands_) {
+      std::filesystem::create_directory_symlink(std::filesystem::path(CX_RUN_DIR) / "data" / "command_dll",
+                                                dir_ / "data" / "command_dll");
+    }
     // Listed plug-in paths are relative to the working folder, as in the program.
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
@@ -81,6 +86,7 @@ class ToolFixture : public ::testing::Test {
     return m;
   }
 
+  bool with_commands_ = false;  // set before SetUp: the build's command plug-ins load too
   std::filesystem::path dir_;
   std::filesystem::path old_cwd_;
   Canvex c_;
