@@ -5,6 +5,7 @@
 #include "AppEngine.h"
 #include "CanvasView.h"
 #include "CanvexUIDoc.h"
+#include "HistoryWatcher.h"
 #include "MainFrame.h"
 
 ChildFrame::ChildFrame(MainFrame* frame, std::unique_ptr<CanvexUIDoc> doc)
@@ -12,11 +13,14 @@ ChildFrame::ChildFrame(MainFrame* frame, std::unique_ptr<CanvexUIDoc> doc)
   setAttribute(Qt::WA_DeleteOnClose);
   m_View = new CanvasView(&CxEngine(), m_Doc->GetImgFile(), this);
   setWidget(m_View);
+  m_HistoryWatcher =
+      std::make_unique<HistoryWatcher>(m_Doc->GetImgFile(), this, [this] { MarkModified(); });
   UpdateTitle();
 }
 
 ChildFrame::~ChildFrame() {
   // The view's drawing thread and listeners go before the document closes.
+  m_HistoryWatcher.reset();
   delete m_View;
   m_View = nullptr;
   m_Doc.reset();
@@ -24,6 +28,12 @@ ChildFrame::~ChildFrame() {
 
 void ChildFrame::UpdateTitle() {
   setWindowTitle(QString::fromStdString(m_Doc->GetTitle()) + (m_Doc->IsModified() ? "*" : ""));
+}
+
+void ChildFrame::MarkModified() {
+  if (m_Doc->IsModified()) return;
+  m_Doc->SetModifiedFlag(true);
+  UpdateTitle();
 }
 
 void ChildFrame::closeEvent(QCloseEvent* event) {

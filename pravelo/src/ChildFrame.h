@@ -12,6 +12,7 @@
 
 class CanvasView;
 class CanvexUIDoc;
+class HistoryWatcher;
 class MainFrame;
 
 class ChildFrame : public QMdiSubWindow {
@@ -23,6 +24,8 @@ class ChildFrame : public QMdiSubWindow {
   CanvexUIDoc* GetDocument() const { return m_Doc.get(); }
   CanvasView* GetView() const { return m_View; }
   void UpdateTitle();
+  // Every history step after a save makes the document modified again.
+  void MarkModified();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -31,4 +34,5 @@ class ChildFrame : public QMdiSubWindow {
   MainFrame* m_MainFrame;  // borrowed
   std::unique_ptr<CanvexUIDoc> m_Doc;
   CanvasView* m_View;  // owned through the widget tree, deleted first
+  std::unique_ptr<HistoryWatcher> m_HistoryWatcher;
 };
