@@ -1,11 +1,12 @@
 // The blur's fast paths against their references: the SSE2 alpha-weighting
-// rows against the scalar ones bit for bit, and the banded, masked blur
+// rows against the scalar ones bit for bit, and the tiled, masked blur
 // against the whole-image reference byte for byte.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -104,7 +105,8 @@ TEST(SoftHazeBlur, BandsAndMasksGiveTheReferenceBytes) {
   const BlurCase cases[] = {
       {{1, 1}, 5, 0, 0},       {{37, 23}, 2, 0, 0},    {{37, 23}, 150, 3, 1},  {{300, 5}, 20, 0, 0},
       {{160, 300}, 5, 0, 0},   {{160, 300}, 5, 77, 1}, {{160, 300}, 20, 127, 2}, {{90, 700}, 40, 10, 1},
-      {{90, 700}, 150, 0, 0},  {{64, 40}, 1, 0, 1},
+      {{90, 700}, 150, 0, 0},  {{64, 40}, 1, 0, 1},    {{600, 300}, 5, 77, 1},   {{600, 140}, 20, 0, 2},
+      {{530, 270}, 3, 0, 0},
   };
   for (const BlurCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << " radius " << c.radius << " phase " << c.phase << " mask "
@@ -113,15 +115,17 @@ TEST(SoftHazeBlur, BandsAndMasksGiveTheReferenceBytes) {
     cv::Mat ref;
     softhaze::BlurPremultipliedReference(src, ref, c.radius);
     const cv::Mat mask = MaskOf(c);
-    softhaze::PremultipliedBlur blur;
-    blur.SetSource(src, c.phase);
     const cv::Scalar sentinel(1, 2, 3, 4);
     cv::Mat dst(c.size, CV_8UC4, sentinel);
     std::mutex m;
-    std::vector<cv::Rect> bands;
-    blur.Blur(dst, c.radius, c.mask ? &mask : nullptr, [&](const cv::Rect& r) {
+    struct Tile {
+      cv::Rect r;
+      std::thread::id thread;
+    };
+    std::vector<Tile> tiles;
+    softhaze::BlurPremultiplied(src, dst, c.radius, c.mask ? &mask : nullptr, c.phase, [&](const cv::Rect& r) {
       std::lock_guard<std::mutex> g(m);
-      bands.push_back(r);
+      tiles.push_back({r, std::this_thread::get_id()});
     });
     // Every pixel made is the reference's; unmade ones lie outside the mask.
     for (int y = 0; y < c.size.height; ++y) {
@@ -132,17 +136,16 @@ TEST(SoftHazeBlur, BandsAndMasksGiveTheReferenceBytes) {
             << "pixel " << x << "," << y;
       }
     }
-    // Bands are disjoint, cover every selected pixel and never share a
-    // 128-row block row.
+    // Tiles are disjoint, cover every selected pixel, and the tiles of one
+    // 128-row block row come from one thread (one after the other).
     cv::Mat covered = cv::Mat::zeros(c.size, CV_8UC1);
-    std::vector<int> owner((c.size.height + c.phase) / 128 + 1, -1);
-    for (size_t i = 0; i < bands.size(); ++i) {
-      const cv::Rect& r = bands[i];
-      ASSERT_EQ(cv::countNonZero(covered(r)), 0);
-      covered(r).setTo(1);
-      for (int row = (r.y + c.phase) / 128; row <= (r.y + r.height - 1 + c.phase) / 128; ++row) {
-        EXPECT_TRUE(owner[row] == -1 || owner[row] == static_cast<int>(i)) << "block row " << row;
-        owner[row] = static_cast<int>(i);
+    std::vector<std::thread::id> owner((c.size.height + c.phase) / 128 + 1);
+    for (const Tile& t : tiles) {
+      ASSERT_EQ(cv::countNonZero(covered(t.r)), 0);
+      covered(t.r).setTo(1);
+      for (int row = (t.r.y + c.phase) / 128; row <= (t.r.y + t.r.height - 1 + c.phase) / 128; ++row) {
+        EXPECT_TRUE(owner[row] == std::thread::id() || owner[row] == t.thread) << "block row " << row;
+        owner[row] = t.thread;
       }
     }
     const cv::Mat wanted = c.mask ? mask : cv::Mat(c.size, CV_8UC1, cv::Scalar(1));

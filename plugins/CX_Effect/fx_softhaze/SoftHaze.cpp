@@ -83,10 +83,6 @@ class fx_softhaze : public IEffect {
     m_source = cv::Mat::zeros(h, w, CV_8UC4);
     layer->CopyLayerImage(&m_source, 0, 0, r.left, r.top, w, h, nullptr);
     m_blurred.create(h, w, CV_8UC4);
-    // Bands of the blur then meet the node's block rows, so they can be
-    // copied in while other bands are still being blurred.
-    const int band_phase = m_node != nullptr ? m_rect.top - m_node->m_NodeRect.top + m_node->m_OverImg.y0 : 0;
-    m_blur.SetSource(m_source, band_phase);
     return true;
   }
 
@@ -106,12 +102,14 @@ class fx_softhaze : public IEffect {
     const RECT& t = m_node->m_NodeRect;
     const int nx = a.left - t.left, ny = a.top - t.top;
     const cv::Mat* mask = m_mask.empty() ? nullptr : &m_mask;
-    // Each band goes into the node as soon as it is blurred, still in the
-    // cache; bands never share a block of the node.
-    m_blur.Blur(m_blurred, radius, mask, [&](const cv::Rect& band) {
+    // Each tile goes into the node as soon as it is blurred, still in the
+    // cache. The blur's band borders lie on the node's block rows, so tiles
+    // copied on different threads never share a block.
+    const int band_phase = ny + m_node->m_OverImg.y0;
+    softhaze::BlurPremultiplied(m_source, m_blurred, radius, mask, band_phase, [&](const cv::Rect& tile) {
       m_layer->ResourceLock(LAYER_LOCK_EDIT_NODE);
-      m_node->m_OverImg.ImgBlt(nx + band.x, ny + band.y, band.width, band.height, &m_blurred, band.x, band.y,
-                               IPLEXT_RASTER_CODE_COPY, mask, band.x, band.y);
+      m_node->m_OverImg.ImgBlt(nx + tile.x, ny + tile.y, tile.width, tile.height, &m_blurred, tile.x, tile.y,
+                               IPLEXT_RASTER_CODE_COPY, mask, tile.x, tile.y);
       m_layer->ResourceUnlock(LAYER_LOCK_EDIT_NODE);
     });
     // Blur and copy run interleaved: both steps are done here.
@@ -126,7 +124,6 @@ class fx_softhaze : public IEffect {
     m_entry = nullptr;
     m_node = nullptr;
     m_dialog = nullptr;
-    m_blur.Release();
     m_source.release();
     m_blurred.release();
     m_mask.release();
@@ -141,7 +138,6 @@ class fx_softhaze : public IEffect {
   cv::Mat m_source;
   cv::Mat m_blurred;
   cv::Mat m_mask;  // selection values over the working rectangle; empty without a selection
-  softhaze::PremultipliedBlur m_blur;  // the source weighted by alpha, kept from Init to End
   std::shared_ptr<ImgLayer> m_layer;
   EditNode* m_node = nullptr;          // owned by the entry
   EditLayerHandle* m_entry = nullptr;  // owned by the document's history
