@@ -3,8 +3,10 @@
 // entry. Expected masks come from an exact integer rasterisation: a pixel is
 // selected when its centre lies inside the ellipse inscribed in the
 // rectangle.
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ToolFixture.h"
@@ -293,6 +295,39 @@ TEST_F(OvalpickMenuTest, MenuRunsTheCopyCommandOnTheNewSelection) {
       if ((px.a != 0) != (want.at<uint8_t>(y, x) != 0)) ++wrong;
     }
   EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The overlay is drawn on a view's drawing thread while the GUI thread
+// drags, resizes, commits and switches documents (run under
+// ThreadSanitizer by `make tsan`).
+TEST_F(OvalpickTest, OverlayDrawsWhileTheGuiThreadEditsTheRectangle) {
+  const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> other = c_.CreateNewFile(kW, kH, &white);
+  ASSERT_NE(other, nullptr);
+  std::atomic<bool> stop{false};
+  std::atomic<int> frames{0};
+  std::thread drawer([&] {
+    RecordingDrawSurface s;
+    while (!stop.load()) {
+      c_.OnDraw(&s);
+      s.Clear();
+      frames.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    c_.SetActiveFile(i % 2 ? other : file_);
+    Drag({{10.5, 8.5}, {20.5 + i % 7, 15.5}, {30.5, 20.5 + i % 5}});
+    Drag({{30.5, 20.5}, {33.5, 22.5}});
+    if (i % 3 == 0) Enter();
+  }
+  while (frames.load() < 10) std::this_thread::yield();
+  stop = true;
+  drawer.join();
+  EXPECT_GT(file_->GetUndoHandleSize(), 1u);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ Ovalpick::~Ovalpick() = default;
 
 void Ovalpick::OnDraw(HDC hdc) {
   IMakeRect::OnDraw(hdc);
-  const std::shared_ptr<ImgFile> file = ActiveFile();
+  const std::shared_ptr<ImgFile> file = DrawFile();
   if (!hdc || !file || !HasRect()) return;
   const RECT img = GetMakeRect();
   RECT wnd;

@@ -23,6 +23,15 @@ POINT ToPoint(const cv::Point2d& p) {
 
 std::shared_ptr<ImgFile> IMakeRect::ActiveFile() const { return m_pCanvex ? m_pCanvex->GetActiveFile() : nullptr; }
 
+std::shared_ptr<ImgFile> IMakeRect::DrawFile() const {
+  std::weak_ptr<ImgFile> file;
+  {
+    std::lock_guard<std::mutex> g(m_Lock);
+    file = m_DrawFile;
+  }
+  return file.lock();
+}
+
 bool IMakeRect::HasRect() const {
   std::lock_guard<std::mutex> g(m_Lock);
   return m_IsRect;
@@ -71,6 +80,7 @@ void IMakeRect::OnMouseLButtonDown(unsigned nFlags, _CX_INPUT_DATA* lpd) {
   const std::shared_ptr<ImgFile> file = ActiveFile();
   const cv::Point2d p(lpd->x, lpd->y);
   std::lock_guard<std::mutex> g(m_Lock);
+  m_DrawFile = file;
   m_Flags = nFlags;
   m_Last = p;
   m_MoveRest = cv::Point2d(0, 0);
@@ -133,7 +143,7 @@ void IMakeRect::ResizeByHandle(double dx, double dy) {
 }
 
 void IMakeRect::OnDraw(HDC hdc) {
-  const std::shared_ptr<ImgFile> file = ActiveFile();
+  const std::shared_ptr<ImgFile> file = DrawFile();
   if (!hdc || !file) return;
   cv::Point2d wnd[3][3];
   {

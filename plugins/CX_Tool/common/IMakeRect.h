@@ -10,8 +10,9 @@
 // middles; the centre handle is never hit.
 //
 // Threading: input and selection calls on the GUI thread; OnDraw on a
-// view's drawing thread. The handles are guarded by the tool's own lock, so
-// the drawing thread always sees a whole rectangle.
+// view's drawing thread. The handles and the document they were drawn on are
+// guarded by the tool's own lock, so the drawing thread always sees a whole
+// rectangle and never touches the facade.
 
 #include <mutex>
 
@@ -47,8 +48,11 @@ class IMakeRect : public ICXTool {
 
   bool HasRect() const;
   void ClearRect();
-  // The document the rectangle lives on (the active one), or null.
+  // The facade's active document, or null (GUI thread).
   std::shared_ptr<ImgFile> ActiveFile() const;
+  // The document the rectangle was drawn on, or null: what OnDraw converts
+  // with (the drawing thread must not read the facade's active document).
+  std::shared_ptr<ImgFile> DrawFile() const;
 
   const CXPen m_Pen{0x0000FF, 2, PenStyle::kSolid, false};  // solid red, 2 pixels wide
 
@@ -59,6 +63,7 @@ class IMakeRect : public ICXTool {
   RECT MakeRectLocked() const;
 
   mutable std::mutex m_Lock;  // guards everything below
+  std::weak_ptr<ImgFile> m_DrawFile;  // the document of the last press
   bool m_IsRect = false;
   bool m_IsMove = false;
   unsigned m_Flags = 0;  // of the last press; kept, not read
