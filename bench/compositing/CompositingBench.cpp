@@ -176,39 +176,50 @@ void BM_BltSynth(benchmark::State& state) {
   state.SetLabel(std::string(kModeNames[mode]) + (kind == kOpaque ? " opaque" : " semi"));
 }
 
+// An edit applied to a layer whose backup is the destination as it was.
 void BM_BlendSynthNorm(benchmark::State& state) {
   Data& d = TheData();
   const bool with_mask = state.range(0) != 0;
+  const int kind = static_cast<int>(state.range(1));
   IplImageExt dst;
-  PixmanTwin pixman(d, kOpaque);
+  PixmanTwin pixman(d, kind);
   const double rate = TimedRate(
-      state, [&] { pixman.Run(); dst = d.pristine[kOpaque]; },
+      state, [&] { pixman.Run(); dst = d.pristine[kind]; },
       [&] {
         LayerSynthesizerMG::BlendSynth(SYNTH_FOURCC_NORM, 1.0, &dst, 0, 0, kSize, kSize,
-                                       &d.pristine[kOpaque], 0, 0, &d.layer, 0, 0,
+                                       &d.pristine[kind], 0, 0, &d.layer, 0, 0,
                                        with_mask ? &d.mask : nullptr, 0, 0);
       });
   state.counters["vs_pixman"] = rate / RateOf(state, pixman.seconds);
-  state.SetLabel(with_mask ? "norm, plain mask" : "norm, no mask");
+  state.SetLabel(std::string(with_mask ? "norm, plain mask" : "norm, no mask") +
+                 (kind == kOpaque ? ", opaque" : ", semi"));
 }
 
 // One row of 1024 pixels that stays in the first-level cache: the arithmetic
-// alone, without the memory traffic of the large images.
-void BM_BltRowInCache(benchmark::State& state) {
+// alone, without the memory traffic of the large images. The layer rows lay
+// a source onto the destination; the edit rows apply an edit whose backup is
+// the destination as it was, with a quarter of the painted pixels clear.
+void RowInCache(benchmark::State& state, bool edit) {
   const int mode = static_cast<int>(state.range(0)), kind = static_cast<int>(state.range(1));
   std::mt19937 rng(5);
   alignas(16) static uint32_t src[1024], dst[1024], pristine[1024];
   for (int i = 0; i < 1024; ++i) {
     src[i] = static_cast<uint32_t>(rng());
+    if (edit && i % 4 == 0) src[i] &= 0x00FFFFFFu;
     pristine[i] = kind == kOpaque ? static_cast<uint32_t>(rng()) | 0xFF000000u
                                   : (static_cast<uint32_t>(rng()) & 0x00FFFFFFu) | ((1 + rng() % 254) << 24);
   }
   const cx::compositing::LayerModeRows* rows = cx::compositing::FindLayerModeRows(kModes[mode]);
   const double one = 1.0;
+  auto* d = reinterpret_cast<uint8_t*>(dst);
+  const auto* s = reinterpret_cast<const uint8_t*>(src);
   for (auto _ : state) {
     std::memcpy(dst, pristine, sizeof dst);
-    rows->blt(&one, reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src), nullptr,
-              1024);
+    if (edit) {
+      rows->blend(&one, d, reinterpret_cast<const uint8_t*>(pristine), s, nullptr, 1024);
+    } else {
+      rows->blt(&one, d, s, nullptr, 1024);
+    }
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 1024);
@@ -217,8 +228,12 @@ void BM_BltRowInCache(benchmark::State& state) {
   state.SetLabel(std::string(kModeNames[mode]) + (kind == kOpaque ? " opaque" : " semi"));
 }
 
+void BM_BltRowInCache(benchmark::State& state) { RowInCache(state, false); }
+void BM_BlendRowInCache(benchmark::State& state) { RowInCache(state, true); }
+
 }  // namespace
 
+BENCHMARK(BM_BlendRowInCache)->ArgsProduct({{0, 1, 2}, {kOpaque, kSemi}});
 BENCHMARK(BM_BltRowInCache)->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {kOpaque, kSemi}});
 BENCHMARK(BM_PixmanOver)->Arg(kOpaque)->Arg(kSemi)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -226,6 +241,9 @@ BENCHMARK(BM_BltSynth)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {kOpaque, kSemi}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlendSynthNorm)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendSynthNorm)
+    ->ArgsProduct({{0, 1}, {kOpaque, kSemi}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

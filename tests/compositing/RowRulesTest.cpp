@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "ReferenceBlend.h"
 #include "RowKernels.h"
@@ -164,6 +166,53 @@ TEST(ScalarRow, WorkedEditExamples) {
   EXPECT_EQ(d4[3], 25);
   cc::SubAlphaScalarRow(&one, d4, nullptr, t4, 1);
   EXPECT_EQ(d4[0] | d4[1] | d4[2] | d4[3], 0);
+}
+
+// Where an edit lays nothing onto its backup (a transparent top, a mask byte
+// that scales it to nothing, or an alpha-mask alpha of 0 over a white base),
+// every kernel stores the backup pixel, colour bytes under alpha 0 included,
+// whatever the destination holds; the lock form keeps the destination alpha.
+TEST(BlendRow, NothingLaidGivesTheBackupByteForByte) {
+  std::mt19937 rng(31);
+  const int n = 37;
+  for (SynthFourCC code : ref::kModes) {
+    const Kernels k = KernelsFor(code);
+    Row over(n), under(n), dst0(n);
+    FillRandom(under.data(), n, rng, 0);
+    FillRandom(dst0.data(), n, rng, 0);
+    FillRandom(over.data(), n, rng, 0);
+    std::vector<uint8_t> mask(n);
+    for (int i = 0; i < n; ++i) {
+      mask[i] = static_cast<uint8_t>(rng());
+      switch (i % 4) {
+        case 0: over.px(i)[3] = 0; break;
+        case 1: mask[i] = 0; break;
+        case 2: mask[i] = 1, over.px(i)[3] = 200; break;  // (200 * 1) >> 8 = 0
+        default: mask[i] = 255, over.px(i)[3] = 255; break;  // laid: the rules apply
+      }
+    }
+    const uint8_t white[4] = {255, 255, 255, 90};
+    if (code == SYNTH_FOURCC_AMSK) std::memcpy(under.px(7), white, 4);
+    const double one = 1.0;
+    for (int lock = 0; lock < 2; ++lock) {
+      const BlendRowFn fns[4] = {lock ? k.lock_scalar : k.blend_scalar, lock ? k.lock_aligned : k.blend_aligned,
+                                 lock ? k.lock_unaligned : k.blend_unaligned,
+                                 lock ? k.lock_dispatch : k.blend_dispatch};
+      for (BlendRowFn f : fns) {
+        Row dst(n);
+        std::memcpy(dst.data(), dst0.data(), 4 * n);
+        f(&one, dst.data(), under.data(), over.data(), mask.data(), n);
+        for (int i = 0; i < n; ++i) {
+          const bool nothing = i % 4 != 3 || (code == SYNTH_FOURCC_AMSK && i == 7);
+          if (!nothing) continue;
+          for (int c = 0; c < 4; ++c) {
+            const int want = lock && c == 3 ? dst0.px(i)[3] : under.px(i)[c];
+            ASSERT_EQ(dst.px(i)[c], want) << ref::Name(code) << " lock=" << lock << " pixel " << i << " byte " << c;
+          }
+        }
+      }
+    }
+  }
 }
 
 // "mul " of 128 over 128, opaque, opacity 1: 64 in every colour, through the

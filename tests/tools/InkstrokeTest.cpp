@@ -1,6 +1,8 @@
 // Strokes of the brush tool through the facade: window points -> smoothing ->
 // tool -> edit node -> update cycle -> layer pixels, one history entry, undo
 // and redo byte for byte.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "canvex/CXEMBrush.h"
 #include "canvex/CXImgBrush.h"
 #include "canvex/IImgLayer.h"
+#include "canvex/ImgLayer.h"
 #include "canvex/IToolEditWndHandle.h"
 #include "canvex/ImgFileHandle.h"
 #include "platform/Alert.h"
@@ -108,6 +111,41 @@ TEST_F(InkstrokeTest, StrokePaintsOneEntryAndUndoRedoAreByteIdentical) {
   file_->Redo(1);
   RunCycle();
   EXPECT_TRUE(Same(LayerPixels(), after));
+}
+
+// On a layer that is not opaque: colour bytes under alpha 0 (the new file's
+// white, and a pattern) and partly transparent pixels. The soft dabs overlap;
+// what they do not cover keeps every byte, and undo and redo give back every
+// byte of the layer.
+TEST_F(InkstrokeTest, StrokeOnATransparentLayerUndoRedoAreByteIdentical) {
+  brush_->SetHardness(40);
+  auto layer = std::static_pointer_cast<ImgLayer>(file_->GetLayerAtIndex(0));
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      if ((x + y) % 3 == 2) continue;  // the new file's (255, 255, 255, 0)
+      const uint8_t a = (x + y) % 3 == 0 ? 0 : static_cast<uint8_t>(40 + (x * y) % 200);
+      const TskPixel32 p = tskPixel32(static_cast<uint8_t>(x * 9), static_cast<uint8_t>(y * 5), 77, a);
+      layer->SetPixel(x, y, &p);
+    }
+  const cv::Mat before = LayerPixels();
+  Stroke({{8, 8}, {16, 13}, {24, 18}, {32, 24}, {40, 30}, {48, 36}});
+  const cv::Mat after = LayerPixels();
+  ASSERT_FALSE(Same(after, before));
+  // Away from the path (more than a radius from the segment): untouched.
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const double along = std::clamp(((x - 8) * 40.0 + (y - 8) * 28.0) / (40.0 * 40 + 28.0 * 28), 0.0, 1.0);
+      if (std::hypot(x + 0.5 - (8 + 40 * along), y + 0.5 - (8 + 28 * along)) < 6.5) continue;
+      ASSERT_EQ(after.at<cv::Vec4b>(y, x), before.at<cv::Vec4b>(y, x)) << x << "," << y;
+    }
+  for (int round = 0; round < 2; ++round) {
+    file_->Undo(1);
+    RunCycle();
+    EXPECT_TRUE(Same(LayerPixels(), before)) << round;
+    file_->Redo(1);
+    RunCycle();
+    EXPECT_TRUE(Same(LayerPixels(), after)) << round;
+  }
 }
 
 TEST_F(InkstrokeTest, PressureAndOpacityScaleTheDab) {

@@ -5,6 +5,10 @@
 //
 //   BlendSynthScalarRow<Mode, kLock>(opacity, dst, under, over, mask, n)
 //     edit application: X = over(blend(u, t), e, u); d = over(X, X.a, d).
+//     Where the edit lays nothing onto the backup (e, or the alpha mask's
+//     alpha, is 0) the pixel is the backup u itself, every byte: the edit
+//     leaves pixels it does not cover as they were, colour bytes under alpha
+//     0 and partly transparent pixels included.
 //     A null over row writes nothing, a null under row reads transparent black,
 //     a null mask row means no mask. kLock keeps every destination alpha byte.
 //   BltSynthScalarRow<Mode>(opacity, dst, src, clip, n)
@@ -34,10 +38,14 @@ void BlendSynthScalarRow(const double* opacity, uint8_t* dst, const uint8_t* und
     top[kA] = static_cast<uint8_t>(mask != nullptr ? EffectiveAlpha(top[kA], mask[i], op)
                                                    : EffectiveAlpha(top[kA], op));
     Mode::BlendPixel(top, u);
-    uint8_t x[4];
-    OverPixel(top, top[kA], u, x);
     uint8_t y[4];
-    OverPixel(x, x[kA], d, y);
+    if (top[kA] == 0) {
+      std::memcpy(y, u, 4);
+    } else {
+      uint8_t x[4];
+      OverPixel(top, top[kA], u, x);
+      OverPixel(x, x[kA], d, y);
+    }
     if constexpr (kLock) {
       d[kB] = y[kB];
       d[kG] = y[kG];

@@ -131,9 +131,20 @@ void BlendSynthVectorRow(const double* opacity, uint8_t* dst, const uint8_t* und
       // Step 1 gives opaque pixels, which step 2 takes as they are.
       y = OverOpaqueGroup(b_lo, b_hi, u, u_lo, u_hi);
     } else {
-      __m128i x_lo, x_hi;
-      OverGroup(b_lo, b_hi, u, u_lo, u_hi, &x_lo, &x_hi);
-      y = OverGroupPixels(x_lo, x_hi, d, _mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi8(d, zero));
+      // Pixels onto which nothing is laid keep their backup, every byte. The
+      // alpha laid is e, or the alpha mask's own alpha.
+      const __m128i laid = std::is_same_v<Mode, ModeAlphaMask>
+                               ? _mm_srli_epi32(_mm_packus_epi16(b_lo, b_hi), 24)
+                               : _mm_srli_epi32(t, 24);
+      const __m128i none = _mm_cmpeq_epi32(laid, zero);
+      if (_mm_movemask_epi8(none) == 0xFFFF) {
+        y = u;
+      } else {
+        __m128i x_lo, x_hi;
+        OverGroup(b_lo, b_hi, u, u_lo, u_hi, &x_lo, &x_hi);
+        y = OverGroupPixels(x_lo, x_hi, d, _mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi8(d, zero));
+        y = SelectLanes(none, u, y);
+      }
     }
     if constexpr (kLock) {
       const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
