@@ -47,27 +47,9 @@ class InkstrokeTest : public ToolFixture {
     ToolFixture::TearDown();
   }
 
-  // A stroke given in image coordinates, sent as window points.
-  void Stroke(std::vector<cv::Point2d> pts, double pressure = 1.0) {
-    for (size_t i = 0; i < pts.size(); ++i) {
-      cv::Point2d w;
-      file_->ConvertPosImgToWnd(&pts[i], &w);
-      _CX_INPUT_DATA d{w.x, w.y, pressure, 0, 0, 0};
-      if (i == 0)
-        c_.OnMouseLButtonDown(1, &d);
-      else
-        c_.OnMouseMove(1, &d);
-      if (i + 1 == pts.size()) c_.OnMouseLButtonUp(0, &d);
-    }
-  }
+  void Stroke(const std::vector<cv::Point2d>& pts, double pressure = 1.0) { FacadeStroke(*file_, pts, pressure); }
 
-  // What the view's drawing thread does after a history step.
-  void RunCycle() {
-    file_->LockUpdateData();
-    file_->Update(nullptr, nullptr);
-    file_->ClearUpdateData();
-    file_->UnlockUpdateData();
-  }
+  void RunCycle() { ToolFixture::RunCycle(*file_); }
 
   cv::Mat LayerPixels() const {
     std::shared_ptr<IImgLayer> layer = file_->GetLayerAtIndex(0);

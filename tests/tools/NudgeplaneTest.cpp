@@ -26,12 +26,7 @@ class NudgeplaneTest : public ToolFixture {
     file_.reset();
     ToolFixture::TearDown();
   }
-  void RunCycle() {
-    file_->LockUpdateData();
-    file_->Update(nullptr, nullptr);
-    file_->ClearUpdateData();
-    file_->UnlockUpdateData();
-  }
+  void RunCycle() { ToolFixture::RunCycle(*file_); }
   // Where the dot is, in document coordinates.
   cv::Point Dot() const {
     for (int y = -40; y < 64; ++y)

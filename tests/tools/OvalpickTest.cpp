@@ -65,23 +65,7 @@ class OvalpickTest : public ToolFixture {
     file_->SetSidewend(v.flip_h);
     file_->SetTopwend(v.flip_v);
   }
-  _CX_INPUT_DATA Wnd(cv::Point2d img) const {
-    cv::Point2d w;
-    file_->ConvertPosImgToWnd(&img, &w);
-    return _CX_INPUT_DATA{w.x, w.y, 1.0, 0, 0, 0};
-  }
-  // A left drag through the facade between image points (sent as window points).
-  void Drag(std::vector<cv::Point2d> pts) {
-    for (size_t i = 0; i < pts.size(); ++i) {
-      _CX_INPUT_DATA d = Wnd(pts[i]);
-      if (i == 0)
-        c_.OnMouseLButtonDown(1, &d);
-      else
-        c_.OnMouseMove(1, &d);
-    }
-    _CX_INPUT_DATA d = Wnd(pts.back());
-    c_.OnMouseLButtonUp(0, &d);
-  }
+  void Drag(const std::vector<cv::Point2d>& pts) { FacadeStroke(*file_, pts); }
   void Enter() {
     c_.OnKeyboardDown(13, 0);
     c_.OnKeyboardUp(13, 0);
@@ -210,6 +194,15 @@ TEST_F(OvalpickTest, EdgeHandlesResizeOneSideAndTheInsideMovesByWholePixels) {
   Drag({{15.5, 12.5}, {15.0, 12.0}, {14.5, 11.5}, {14.0, 11.0}, {13.5, 10.5}});
   Enter();
   EXPECT_TRUE(Same(MaskBytes(*file_), WithEllipse(empty_, RECT{8, 6, 34, 24})));
+
+  // Handles closer than their boxes: the first corner in the hit order,
+  // (0, 0), wins, so the drag moves the top-left corner.
+  SetView({100, 0, false, false});
+  Drag({{40.5, 30.5}, {42.5, 32.5}});
+  Drag({{41.5, 31.5}, {36.5, 26.5}});
+  Enter();
+  EXPECT_TRUE(Same(MaskBytes(*file_),
+                   WithEllipse(WithEllipse(empty_, RECT{8, 6, 34, 24}), RECT{35, 25, 42, 32})));
 }
 
 TEST_F(OvalpickTest, OverlayIsDrawnInWindowPixels) {

@@ -75,20 +75,6 @@ class RubpickTest : public ToolFixture {
     tool_->OnMouseLButtonUp(0, &d);
   }
 
-  // The same stroke through the facade, as window points.
-  void FacadeStroke(const std::vector<cv::Point2d>& pts) {
-    for (size_t i = 0; i < pts.size(); ++i) {
-      cv::Point2d w;
-      file_->ConvertPosImgToWnd(&pts[i], &w);
-      _CX_INPUT_DATA d{w.x, w.y, 1.0, 0, 0, 0};
-      if (i == 0)
-        c_.OnMouseLButtonDown(1, &d);
-      else
-        c_.OnMouseMove(1, &d);
-      if (i + 1 == pts.size()) c_.OnMouseLButtonUp(0, &d);
-    }
-  }
-
   static bool Same(const cv::Mat& a, const cv::Mat& b) { return cv::countNonZero(a != b) == 0; }
 
   ICXTool* tool_ = nullptr;
@@ -159,7 +145,7 @@ TEST_F(RubpickTest, StrokeThroughTheFacadeIsOneEntryAndUndoIsByteIdentical) {
   file_->SetSpindial(90);
   const cv::Mat before = MaskBytes(*file_);
   const uint64_t entries = file_->GetUndoHandleSize();
-  FacadeStroke({{12, 12}, {20, 16}, {30, 20}, {50, 28}});
+  FacadeStroke(*file_, {{12, 12}, {20, 16}, {30, 20}, {50, 28}});
   EXPECT_EQ(file_->GetUndoHandleSize(), entries + 1);
   const cv::Mat after = MaskBytes(*file_);
   EXPECT_EQ(after.at<uint8_t>(12, 12), 0);

@@ -64,6 +64,21 @@ class ToolFixture : public ::testing::Test {
     return t;
   }
 
+  // A left-button stroke through the facade: points in image coordinates of
+  // the document, sent as window points (press, moves, release at the last).
+  void FacadeStroke(const ImgFile& file, const std::vector<cv::Point2d>& pts, double pressure = 1.0) {
+    for (size_t i = 0; i < pts.size(); ++i) {
+      cv::Point2d w;
+      file.ConvertPosImgToWnd(&pts[i], &w);
+      _CX_INPUT_DATA d{w.x, w.y, pressure, 0, 0, 0};
+      if (i == 0)
+        c_.OnMouseLButtonDown(1, &d);
+      else
+        c_.OnMouseMove(1, &d);
+      if (i + 1 == pts.size()) c_.OnMouseLButtonUp(0, &d);
+    }
+  }
+
   // What the view's drawing thread does after an edit step or a history step.
   static void RunCycle(ImgFile& file) {
     file.LockUpdateData();
