@@ -3,9 +3,11 @@
 // into the edit node, update push) and the layer's update step that lays the
 // node into the layer, against cv::GaussianBlur alone on the same pixels with
 // the same aperture and sigma. SoftHazePreview adds the rest of the
-// document's update cycle (the canvas composite the view shows next). The second argument is OpenCV's thread count
-// (0: its default pool, 1: the calling thread only); on a loaded machine the
-// single-threaded pair gives the steadier ratio.
+// document's update cycle (the canvas composite the view shows next).
+// The second argument is OpenCV's thread count (0: its default pool, 1: the
+// calling thread only); on a loaded machine the single-threaded pair gives
+// the steadier ratio. The test pixels have random alpha, the hardest case
+// for both the alpha weighting and the layer's normal blend.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>

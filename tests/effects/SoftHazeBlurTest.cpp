@@ -13,6 +13,7 @@
 
 #include "PremultiplyRows.h"
 #include "SoftHazeBlur.h"
+#include "tesselkit/IplImageExt.h"
 
 namespace {
 
@@ -153,4 +154,27 @@ TEST(SoftHazeBlur, BandsAndMasksGiveTheReferenceBytes) {
     cv::bitwise_and(wanted != 0, covered == 0, missed);
     EXPECT_EQ(cv::countNonZero(missed), 0);
   }
+}
+
+// The effect copies each tile into its edit node's block image as soon as it
+// is made, on whatever worker made it and without a lock between workers:
+// with the band phase of the node's block grid, no two workers write one
+// block, and the node ends up holding the reference blur.
+TEST(SoftHazeBlur, TilesGoIntoABlockImageFromSeveralWorkers) {
+  const cv::Size size(300, 700);
+  const int nx = 19, ny = 45;  // where the image lies in the block image
+  const cv::Mat src = RandomPixels(size, 3);
+  cv::Mat ref;
+  softhaze::BlurPremultipliedReference(src, ref, 9);
+  IplImageExt node;
+  ASSERT_TRUE(node.Init(nx + size.width + 5, ny + size.height + 7, 8, 4));
+  cv::Mat dst;
+  softhaze::BlurPremultiplied(src, dst, 9, nullptr, ny + node.y0, [&](const cv::Rect& t) {
+    node.ImgBlt(nx + t.x, ny + t.y, t.width, t.height, &dst, t.x, t.y, IPLEXT_RASTER_CODE_COPY);
+  });
+  cv::Mat back = cv::Mat::zeros(size, CV_8UC4);
+  ASSERT_TRUE(node.GetRangeIplImage(&back, 0, 0, size.width, size.height, nx, ny));
+  cv::Mat diff;
+  cv::absdiff(back, ref, diff);
+  EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
 }

@@ -23,6 +23,19 @@ namespace {
 constexpr const char* kDisplayName = "ガウシアンフィルター";
 constexpr int kInitialRadius = 3;
 
+// Holds the layer's edit-node lock while the node's pixels are written (the
+// drawing thread may be applying the node meanwhile).
+class EditNodeLock {
+ public:
+  explicit EditNodeLock(const IImgLayer& layer) : layer_(layer) { layer_.ResourceLock(LAYER_LOCK_EDIT_NODE); }
+  ~EditNodeLock() { layer_.ResourceUnlock(LAYER_LOCK_EDIT_NODE); }
+  EditNodeLock(const EditNodeLock&) = delete;
+  EditNodeLock& operator=(const EditNodeLock&) = delete;
+
+ private:
+  const IImgLayer& layer_;
+};
+
 class fx_softhaze : public IEffect {
  public:
   ~fx_softhaze() override = default;
@@ -107,10 +120,9 @@ class fx_softhaze : public IEffect {
     // copied on different threads never share a block.
     const int band_phase = ny + m_node->m_OverImg.y0;
     softhaze::BlurPremultiplied(m_source, m_blurred, radius, mask, band_phase, [&](const cv::Rect& tile) {
-      m_layer->ResourceLock(LAYER_LOCK_EDIT_NODE);
+      const EditNodeLock lock(*m_layer);
       m_node->m_OverImg.ImgBlt(nx + tile.x, ny + tile.y, tile.width, tile.height, &m_blurred, tile.x, tile.y,
                                IPLEXT_RASTER_CODE_COPY, mask, tile.x, tile.y);
-      m_layer->ResourceUnlock(LAYER_LOCK_EDIT_NODE);
     });
     // Blur and copy run interleaved: both steps are done here.
     Progress(25);
