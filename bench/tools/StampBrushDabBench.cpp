@@ -4,6 +4,10 @@
 // build-up path), against libmypaint's mypaint_surface_draw_dab on its fixed
 // tiled surface at the same radius and opacity, in the same run. Compare
 // items_per_second of BM_StampBrushDab and BM_MyPaintDab at equal radius.
+// Both dabs have the same radius, opacity (0.9) and hardness (one half): the
+// sample carries full pressure, so the brush's pressure controls leave the
+// radius and alpha at their nominal values, and the opacity is the tool's
+// opacity option, as the brush tool passes it.
 #include <benchmark/benchmark.h>
 
 #include "StampBrushDab.h"
@@ -31,9 +35,9 @@ void BM_StampBrushDab(benchmark::State& state) {
   img.Init(kSide, kSide, 8, 4);
   if (filled) img.RectFillColor(0, 0, kSide, kSide, tskPixel32(40, 80, 120, 128));
   const TskPixel32 colour = tskPixel32(200, 10, 10, 255);
-  _CX_INPUT_DATA d{kSide / 2 + 0.3, kSide / 2 + 0.7, kOpacity, 0, 0, 0};
+  _CX_INPUT_DATA d{kSide / 2 + 0.3, kSide / 2 + 0.7, 1.0, 0, 0, 0};
   for (auto _ : state) {
-    RECT rc = StampBrushDab(*brush, colour, img, d);
+    RECT rc = StampBrushDab(*brush, colour, img, d, kOpacity);
     benchmark::DoNotOptimize(rc);
   }
   state.SetItemsProcessed(state.iterations());

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "brush/DabFalloffRow.h"
 #include "canvex/CXEMBrush.h"
+#include "canvex/DabFalloff.h"
 
 namespace {
 
@@ -97,6 +97,49 @@ TEST(EMBrush, FalloffRowKernelIsExact) {
     for (int i = 0; i < len; ++i)
       ASSERT_EQ(cov[i], CXEMBrush::GetBrushFalloffAlpha(x0 + i, y, s.cx, s.cy, s.inner, s.outer, s.alpha))
           << "case " << n << " pixel " << i;
+  }
+}
+
+// The single-precision ring and its error margin against the exact falloff,
+// for the dabs the brush tools stamp: every pixel of the dab's rectangle, for
+// radii from half a pixel to 200 pixels, hardnesses from soft to hard (thin
+// rings far from the centre stretch the margin most), pressures, opacities and
+// sub-pixel centres, also centres on whole and half pixels where values meet
+// whole numbers exactly. Run's columns must hold every non-zero pixel.
+TEST(EMBrush, FalloffRowsMatchTheExactFalloffForBrushDabs) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int hardness[] = {0, 1, 25, 50, 75, 99, 100};
+  const double fractions[] = {0.0, 0.5, 0.25, 0.7};
+  std::vector<int> row, run;
+  for (int n = 0; n < 2000; ++n) {
+    const double radius = n < 60 ? 0.5 + n * 0.25 : std::pow(200.0, unit(rng));
+    const double hard = (n % 3 == 0 ? hardness[n % 7] : unit(rng) * 100) / 100.0;
+    const double pressure = n % 5 == 0 ? 1.0 : unit(rng);
+    const double r = radius * (n % 2 ? pressure : 1.0);
+    const double fade = std::min((1.0 - hard) * r + 1.5, r);
+    const double fx = n % 4 == 0 ? fractions[n / 4 % 4] : unit(rng);
+    const double fy = n % 4 == 0 ? fractions[n / 16 % 4] : unit(rng);
+    const cxbrush::DabShape s{400 + fx, 300 + fy, r - fade, r + 1.5, CXEMBrush::AlphaToByte(pressure * unit(rng) * 1.2)};
+    const cxbrush::DabFalloff falloff(s);
+    const int left = static_cast<int>(s.cx - r - 2), right = static_cast<int>(s.cx + r + 2);
+    row.assign(static_cast<size_t>(right - left), -1);
+    run.assign(static_cast<size_t>(right - left), -1);
+    // Big dabs: every fourth row keeps the test fast.
+    const int step = r > 60 ? 4 : 1;
+    for (int y = static_cast<int>(s.cy - r - 2); y < static_cast<int>(s.cy + r + 2); y += step) {
+      falloff.Row(y, left, right, row.data());
+      int first, last;
+      falloff.Run(y, left, right, run.data(), &first, &last);
+      for (int x = left; x < right; ++x) {
+        const int exact = CXEMBrush::GetBrushFalloffAlpha(x, y, s.cx, s.cy, s.inner, s.outer, s.alpha);
+        ASSERT_EQ(row[x - left], exact) << "dab " << n << " pixel " << x << "," << y;
+        if (x >= first && x < last)
+          ASSERT_EQ(run[x - left], exact) << "dab " << n << " pixel " << x << "," << y;
+        else
+          ASSERT_EQ(exact, 0) << "dab " << n << " pixel " << x << "," << y << " left out of the run";
+      }
+    }
   }
 }
 

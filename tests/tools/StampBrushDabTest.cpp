@@ -126,6 +126,43 @@ INSTANTIATE_TEST_SUITE_P(
                                          DabCase{128, 30, 150, 130, 0.9, false}),
                        ::testing::Values(1, 4)));
 
+// Dabs over pixels that are empty, opaque or partly covered, in runs and
+// mixed within four neighbouring pixels, with a colour whose own alpha is
+// not 255; some blocks absent. Layers and the mask against the reference.
+TEST(StampBrushDab, OverMixedCoverageMatchesReference) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> byte(0, 255), kind(0, 5);
+  for (int channels : {4, 1}) {
+    IplImageExt img;
+    ASSERT_TRUE(img.Init(300, 260, 8, channels));
+    ASSERT_TRUE(img.ExtendImage(37, 5, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_TOP));
+    // The left part is covered pixel by pixel; blocks right of x = 200 stay absent.
+    for (int y = 0; y < img.GetHeight(); ++y)
+      for (int x = 0; x < 200; ++x) {
+        const int k = kind(rng);
+        const int a = k < 2 ? 255 : k < 4 ? byte(rng) : 0;  // runs of one kind come from the row pattern below
+        const int alpha = (y / 7) % 3 == 0 ? ((x / 9) % 2 ? 255 : 0) : a;
+        if (channels == 4)
+          img.SetPixel(x, y, tskPixel32(byte(rng), byte(rng), byte(rng), alpha));
+        else
+          img.SetMaskData(x, y, static_cast<uint8_t>(alpha));
+      }
+    cv::Mat ref = ToPlain(img);
+    const TskPixel32 colour = tskPixel32(10, 200, 30, 180);
+    const DabCase dabs[] = {{2, 100, 20.3, 30.6, 1.0, false},  {8, 50, 60.5, 70.5, 0.8, false},
+                            {32, 50, 120.7, 100.2, 1.0, false}, {100, 30, 190.1, 140.9, 0.9, false},
+                            {60, 100, 10.0, 250.0, 1.0, false}, {16, 0, 197.0, 20.0, 0.6, false}};
+    for (const DabCase& dc : dabs) {
+      auto b = MakeBrush(dc.radius, dc.hardness);
+      _CX_INPUT_DATA d{dc.x, dc.y, dc.pressure, 0, 0, 0};
+      b->ClearPrevDrawPt();
+      ReferenceDab(*b, colour, ref, d, 0.9);
+      StampBrushDab(*b, colour, img, d, 0.9);
+    }
+    EXPECT_TRUE(SameBytes(ToPlain(img), ref)) << channels << " channels";
+  }
+}
+
 TEST(StampBrushDab, OffTheImageChangesNothingAndCreatesNoBlock) {
   auto b = MakeBrush(10, 100);
   IplImageExt img;

@@ -43,7 +43,8 @@ class CXEMBrush : public CXBrush {
                                   double outer, int alpha);
 
   // The coverage of pixels x0 .. x1 - 1 of row y into cov[0 .. x1 - x0),
-  // each equal to GetBrushFalloffAlpha (two pixels at a time with SSE2).
+  // each equal to GetBrushFalloffAlpha (cxbrush::DabFalloff, four pixels at a
+  // time with SSE2).
   static void GetBrushFalloffRow(int y, int x0, int x1, double cx, double cy, double inner, double outer,
                                  int alpha, int* cov);
 

@@ -10,9 +10,9 @@
 
 #include "brush/BrushPercent.h"
 #include "brush/BrushText.h"
-#include "brush/DabFalloffRow.h"
 #include "brush/GreyToImage.h"
 #include "brush/ListenerList.h"
+#include "canvex/DabFalloff.h"
 
 std::shared_ptr<CXEMBrush> CreateCXEMBrush() { return std::make_shared<CXEMBrush>(); }
 
@@ -38,7 +38,7 @@ void CXEMBrush::CreateBrush(const uint8_t*, int width, int, int) {
 void CXEMBrush::GetBrushFalloffRow(int y, int x0, int x1, double cx, double cy, double inner, double outer,
                                    int alpha, int* cov) {
   if (x1 <= x0 || !cov) return;
-  cxbrush::DabFalloffRow(cxbrush::DabShape{cx, cy, inner, outer, alpha}, y, x0, x1, cov);
+  cxbrush::DabFalloff(cxbrush::DabShape{cx, cy, inner, outer, alpha}).Row(y, x0, x1, cov);
 }
 
 int CXEMBrush::AlphaToByte(double alpha) {
@@ -92,23 +92,16 @@ void CXEMBrush::DrawBrushDab(cv::Mat& img, const _CX_INPUT_DATA* data, RECT* out
 
   const cv::Mat& tex = m_Texture;
   const int tmask = tex.empty() ? 0 : tex.cols - 1;
-  const double outer2 = outer * outer;
-  const cxbrush::DabShape shape{c.x, c.y, inner, outer, a};
+  const cxbrush::DabFalloff falloff(cxbrush::DabShape{c.x, c.y, inner, outer, a});
   std::vector<int> cov(static_cast<size_t>(rc.right - rc.left));
   for (int y = rc.top; y < rc.bottom; ++y) {
-    const double dy = y - c.y + 0.5;
-    const double rest = outer2 - dy * dy;
-    if (rest <= 0.0) continue;  // the whole row lies outside the outer radius
-    // Columns whose centre can lie inside the outer radius, with one pixel of
-    // slack on each side; the falloff itself decides every pixel.
-    const double half = std::sqrt(rest);
-    const int x0 = trunc_clamped(std::floor(c.x - 0.5 - half) - 1, rc.left, rc.right);
-    const int x1 = trunc_clamped(std::ceil(c.x - 0.5 + half) + 2, rc.left, rc.right);
-    cxbrush::DabFalloffRow(shape, y, x0, x1, cov.data());
+    // Only the run of columns the dab can reach is computed and visited.
+    int x0, x1;
+    falloff.Run(y, rc.left, rc.right, cov.data(), &x0, &x1);
     uint8_t* row = img.ptr<uint8_t>(y);
     const uint8_t* trow = tex.empty() ? nullptr : tex.ptr<uint8_t>(y & tmask);
     for (int x = x0; x < x1; ++x) {
-      int v = cov[static_cast<size_t>(x - x0)];
+      int v = cov[static_cast<size_t>(x - rc.left)];
       // Pixels outside the outer radius stay untouched, with or without a
       // texture: a texture only thins the dab, it never widens it.
       if (v == 0) continue;
