@@ -61,9 +61,11 @@ MainFrame::MainFrame(Canvex* engine) : m_Engine(engine) {
   auto schedule_step = [this] {
     if (m_IdleStepPending || m_Engine->GetRunningCommand() == nullptr) return;
     m_IdleStepPending = true;
+    // Pending until the step returns: a command's modal dialog runs its own
+    // event loop inside the step, which must not keep scheduling steps.
     QTimer::singleShot(0, this, [this] {
-      m_IdleStepPending = false;
       m_Engine->OnIdle();
+      m_IdleStepPending = false;
     });
   };
   connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "CommandDialogs.h"
 #include "MainFrame.h"
 #include "platform/Alert.h"
 #include "platform/Cursor.h"
@@ -59,11 +60,13 @@ void InstallPlatformHooks(MainFrame* frame) {
     const QPoint p = QCursor::pos();
     return POINT{p.x(), p.y()};
   });
+  InstallCommandDialogHook(frame);
 }
 
 void RemovePlatformHooks() {
   platform::SetAlertHook({});
   platform::SetPopupMenuHook({});
   platform::SetCursorPosHook({});
+  RemoveCommandDialogHook();
   g_Frame = nullptr;
 }

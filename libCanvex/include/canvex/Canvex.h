@@ -236,7 +236,8 @@ class Canvex {
   bool RunCommandAsync(const char* name, void* data);
   bool RunCommand(int id, void* data);
   bool RunCommand(const char* name, void* data);
-  // One Run step of the running command; ends it when Run returns 0.
+  // One Run step of the running command; ends it when Run returns 0. A
+  // command whose Run is on the stack (holding a modal dialog) is not stepped.
   void OnIdle();
   ICXCommand* GetRunningCommand() const { return m_pRunningCommand; }
 
@@ -320,6 +321,7 @@ class Canvex {
   // a command is ended only once no call into it is on the stack.
   int m_ReceiverCallDepth = 0;
   std::vector<ICXCommand*> m_DeferredEndCommands;
+  std::vector<ICXCommand*> m_CommandsInRun;  // whose Run is on the stack, innermost last
   std::vector<const ICXGuiFrame*> m_BadFlagReceivers;  // logged once each
   bool m_IsLButtonDown = false;
   bool m_IsToolShift = false;

@@ -1,6 +1,7 @@
 // Starting, stepping and ending commands.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "canvex/CXCommandMG.h"
 #include "canvex/Canvex.h"
@@ -75,9 +76,18 @@ bool Canvex::RunCommand(const char* name, void* data) {
 bool Canvex::RunStep() {
   ICXCommand* command = m_pRunningCommand;
   if (command == nullptr) return false;
+  // A command's Run may hold a modal dialog whose event loop runs idle
+  // passes: the command is not stepped again until that Run returned.
+  auto& in_run = m_CommandsInRun;
+  if (std::find(in_run.begin(), in_run.end(), command) != in_run.end()) return false;
   int result;
   {
     CommandCallScope call(this);
+    in_run.push_back(command);
+    struct PopOnExit {
+      std::vector<ICXCommand*>& v;
+      ~PopOnExit() { v.pop_back(); }
+    } pop{in_run};
     result = command->Run(this, m_pRunningCommandData);
   }
   if (result != 0) return true;

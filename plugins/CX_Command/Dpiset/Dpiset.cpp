@@ -6,6 +6,7 @@
 
 #include "DpisetParams.h"
 #include "../common/CommandExports.h"
+#include "canvex/CXCommandDialog.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/Canvex.h"
 #include "canvex/DpisetHandle.h"
@@ -28,8 +29,19 @@ class Dpiset : public ICXCommand {
 
   int Run(Canvex* pCanvex, void* data) override {
     std::shared_ptr<ImgFile> file = pCanvex != nullptr ? pCanvex->GetActiveFile() : nullptr;
-    if (!file || data == nullptr) return 0;
+    if (!file) return 0;
+    // Started without values (menu, key, popup menu): the user gives them in
+    // the image-size dialog, which starts from the document's size.
+    DpisetParams asked;
     const auto* params = static_cast<const DpisetParams*>(data);
+    if (params == nullptr) {
+      const cv::Size size = file->GetImgSize();
+      asked.width = size.width;
+      asked.height = size.height;
+      asked.interpolation = kDpisetDialogInterpolation;
+      if (!AskCommandParams(pCanvex, kName, &asked)) return 0;
+      params = &asked;
+    }
     // A size the document cannot take is refused before anything is recorded.
     if (params->width < 1 || params->height < 1 || params->width > kDpisetMaxSide ||
         params->height > kDpisetMaxSide) {

@@ -1,6 +1,7 @@
 #pragma once
-// What the image-size dialog gathers; the GUI passes a pointer to it as the
-// command's data. Without data the command changes nothing.
+// What the image-size dialog gathers. The GUI passes a pointer to it as the
+// command's data; without data the command fills one with the document's
+// size and asks for the values through AskCommandParams (canvex/CXCommandDialog.h).
 struct DpisetParams {
   int width = 0;
   int height = 0;
@@ -9,3 +10,6 @@ struct DpisetParams {
 
 // The largest width or height the command accepts.
 constexpr int kDpisetMaxSide = 30000;
+
+// The interpolation the dialog offers first: bicubic.
+constexpr int kDpisetDialogInterpolation = 2;

@@ -5,6 +5,7 @@
 
 #include "FloodtintParams.h"
 #include "../common/CommandExports.h"
+#include "canvex/CXCommandDialog.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/Canvex.h"
 #include "canvex/EditLayerHandle.h"
@@ -29,8 +30,16 @@ class Floodtint : public ICXCommand {
   }
 
   int Run(Canvex* pCanvex, void* data) override {
-    if (data == nullptr) return 0;  // the dialog was not confirmed
+    // Started without values (menu, key, popup menu): the user gives them in
+    // the fill dialog, which starts from the foreground colour at full opacity.
+    FloodtintParams asked;
     const auto* params = static_cast<const FloodtintParams*>(data);
+    if (params == nullptr) {
+      if (pCanvex == nullptr) return 0;
+      asked.colour = pCanvex->GetSelectFGColor();
+      if (!AskCommandParams(pCanvex, kName, &asked)) return 0;
+      params = &asked;
+    }
     std::shared_ptr<ImgFile> file = pCanvex != nullptr ? pCanvex->GetActiveFile() : nullptr;
     if (!file) return 0;
     std::shared_ptr<IImgLayer> selected = file->GetSelectLayer().lock();

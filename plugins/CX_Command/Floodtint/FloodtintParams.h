@@ -1,6 +1,8 @@
 #pragma once
-// What the fill dialog gathers; the GUI passes a pointer to it as the
-// command's data. Without data the command changes nothing.
+// What the fill dialog gathers. The GUI passes a pointer to it as the
+// command's data; without data the command fills one with the foreground
+// colour and asks for the values through AskCommandParams
+// (canvex/CXCommandDialog.h).
 #include "tesselkit/TskPixel32.h"
 
 struct FloodtintParams {

@@ -1,0 +1,87 @@
+#include "FillDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "canvex/Canvex.h"
+
+namespace {
+
+// The opacity field: up to three digits with a value of 0 to 100, empty
+// counting as 0. Anything else beeps and leaves the field as it was.
+class OpacitySpinBox : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QValidator::State validate(QString& text, int&) const override {
+    bool digits = text.size() <= 3;
+    for (QChar c : text) digits = digits && c >= '0' && c <= '9';
+    if (digits && text.toInt() <= 100) return QValidator::Acceptable;
+    QApplication::beep();
+    return QValidator::Invalid;
+  }
+  int valueFromText(const QString& text) const override { return text.toInt(); }
+  void fixup(QString& text) const override {
+    if (text.isEmpty()) text = "0";
+  }
+};
+
+}  // namespace
+
+FillDialog::FillDialog(Canvex* engine, FloodtintParams* params, QWidget* parent)
+    : QDialog(parent), m_Engine(engine), m_Params(params), m_Colour(params->colour) {
+  setWindowTitle(QStringLiteral("塗りつぶし"));
+
+  m_Source = new QComboBox(this);
+  m_Source->addItem(QStringLiteral("現在の選択色"));
+  m_Source->addItem(QStringLiteral("色選択"));
+  m_Source->setCurrentIndex(0);
+  OnSourceChanged(0);
+  connect(m_Source, &QComboBox::currentIndexChanged, this, &FillDialog::OnSourceChanged);
+
+  m_Opacity = new OpacitySpinBox(this);
+  m_Opacity->setRange(0, 100);
+  m_Opacity->setValue(100);
+  m_Opacity->setAlignment(Qt::AlignRight);
+
+  auto* colourBox = new QGroupBox(QStringLiteral("色"), this);
+  (new QVBoxLayout(colourBox))->addWidget(m_Source);
+  auto* blendBox = new QGroupBox(QStringLiteral("合成"), this);
+  auto* blendRow = new QHBoxLayout(blendBox);
+  blendRow->addWidget(new QLabel(QStringLiteral("不透明度:"), this));
+  blendRow->addWidget(m_Opacity);
+  blendRow->addStretch();
+
+  auto* buttons = new QDialogButtonBox(this);
+  m_Ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  m_Cancel = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
+  m_Ok->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(colourBox);
+  layout->addWidget(blendBox);
+  layout->addWidget(buttons);
+}
+
+void FillDialog::OnSourceChanged(int index) {
+  // The current colour is read again each time it is chosen; the second
+  // source offers no colour of its own and changes nothing.
+  if (index == 0 && m_Engine != nullptr) m_Colour = m_Engine->GetSelectFGColor();
+}
+
+void FillDialog::accept() {
+  m_Opacity->interpretText();
+  m_Params->colour = m_Colour;
+  m_Params->opacity = m_Opacity->value();
+  QDialog::accept();
+}
