@@ -1,7 +1,9 @@
 // The fill and image-size dialogs of the commands started without values:
 // from the Image menu and from a key, driven as modal dialogs.
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -214,6 +216,65 @@ TEST_F(CommandDialogTest, FillFromAKeyUsesTheForegroundColourAndTheChosenOpacity
     EXPECT_NEAR(c.r, 255, 1) << p;
     EXPECT_NEAR(c.g, 128, 1) << p;
     EXPECT_NEAR(c.b, 128, 1) << p;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommandDialogTest, FillDialogTakesAnEmptyOpacityAsZeroAndRereadsTheForegroundColour) {
+  engine_->SetSelectFGColor(TskPixel32{0xFF112233u});
+  FloodtintParams params;
+  params.colour.value = 0xFF445566u;
+  FillDialog dlg(engine_.get(), &params, frame_.get());
+  QLineEdit* edit = dlg.OpacityBox()->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "");
+  // The second source offers no colour: the current one stays; choosing the
+  // first again reads the foreground colour as it is now.
+  dlg.ColourSourceBox()->setCurrentIndex(1);
+  engine_->SetSelectFGColor(TskPixel32{0xFF778899u});
+  dlg.accept();
+  EXPECT_EQ(params.opacity, 0);
+  EXPECT_EQ(params.colour.value, 0xFF112233u);
+  dlg.ColourSourceBox()->setCurrentIndex(0);
+  dlg.accept();
+  EXPECT_EQ(params.colour.value, 0xFF778899u);
+}
+
+TEST_F(CommandDialogTest, ImageSizeDialogReadsLeadingNumbersAndRefusesAbsurdSizes) {
+  struct Case {
+    const char* width;
+    const char* height;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"12abc", " 7", false}, {"30000", "1", false}, {"30001", "10", true},
+      {"99999999999999999999", "10", true}, {"-5", "10", true}, {"abc", "10", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+    DpisetParams params{200, 100, 0};
+    ImageSizeDialog dlg(&params, frame_.get());
+    dlg.KeepAspectBox()->setChecked(false);
+    dlg.WidthEdit()->setText(c.width);
+    dlg.HeightEdit()->setText(c.height);
+    bool box = false;
+    if (c.refused) OnNextModal(&polls_, [&](QWidget* w) { box = qobject_cast<QMessageBox*>(w) != nullptr; });
+    dlg.accept();
+    EXPECT_EQ(box, c.refused);
+    EXPECT_EQ(dlg.result() == QDialog::Accepted, !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(params.width, 200);
+      EXPECT_FALSE(dlg.LastError().isEmpty());
+    } else {
+      EXPECT_EQ(params.width, std::atoi(c.width));
+      EXPECT_EQ(params.height, std::atoi(c.height));
+      EXPECT_EQ(params.interpolation, 2);  // bicubic, the starting choice
+    }
   }
 }
 
