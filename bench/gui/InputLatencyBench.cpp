@@ -1,9 +1,10 @@
 // Input-to-frame latency of the canvas view: from a synthesized mouse-move
 // event to the first frame from the drawing thread that holds the new dab,
-// on a 4096 x 4096 document with 10 layers at zoom 100. A stand-in tool
-// stamps an 8 x 8 dab on the selected layer for every sample it receives.
+// on a 4096 x 4096 document with 10 layers at zoom 100, painted by the brush
+// tool (Inkstroke) with a hard round brush of radius 8 in opaque red.
 // Reported: median and 99th percentile over a 500-event stroke, beside the
-// time of one bare update cycle with a dab (no GUI) as the reference.
+// time of one brush dab and one bare update cycle (no GUI, no drawing
+// thread) as the reference.
 
 #include <algorithm>
 #include <chrono>
@@ -21,11 +22,11 @@
 #include "CanvexUIDoc.h"
 #include "ChildFrame.h"
 #include "MainFrame.h"
+#include "canvex/CXEMBrush.h"
 #include "canvex/Canvex.h"
 #include "canvex/ICXTool.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
-#include "canvex/UpdateData.h"
 
 namespace {
 
@@ -34,39 +35,40 @@ constexpr int kLayers = 10;
 constexpr int kStroke = 500;
 const TskPixel32 kDab{0xFFFF0000u};  // opaque red
 
-class DabTool : public ICXTool {
- public:
-  bool isRevise() override { return false; }
-  CX_INPUT_DATA_FLAG GetInputDataFlag() override { return CX_INPUT_DATA_IMAGE_POS; }
-  void OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* d) override { Stamp(*d); }
-  void OnMouseLDrag(unsigned, _CX_INPUT_DATA* d) override { Stamp(*d); }
-  void Stamp(const _CX_INPUT_DATA& d) {
-    auto file = m_pCanvex->GetActiveFile();
-    auto layer = std::dynamic_pointer_cast<ImgLayer>(file->GetSelectLayer().lock());
-    if (!layer) return;
-    const int x = static_cast<int>(d.x) - 4, y = static_cast<int>(d.y) - 4;
-    layer->RectFillColor(x, y, 8, 8, &kDab);
-    _UPDATE_DATA* u = layer->CreateUpdateData();
-    u->update_flag = UPDATE_FLAG_LAYER;
-    u->rect = RECT{x, y, x + 8, y + 8};
-    layer->PushUpdateData(u);
-  }
-};
-
+// A fresh start directory with the build's plug-ins, the engine started in
+// it, the brush tool selected and the document in a main window.
 struct Session {
-  std::string dir;
+  std::filesystem::path dir;
+  std::filesystem::path old_cwd;
   Canvex engine;
-  DabTool tool;
+  ICXTool* ink = nullptr;
   std::unique_ptr<MainFrame> frame;
   ChildFrame* child = nullptr;
 
   Session() {
+    namespace fs = std::filesystem;
     char tmpl[] = "/tmp/cx_bench_gui_XXXXXX";
     dir = mkdtemp(tmpl);
+    for (const char* sub : {"data", "config", "brush_texture"}) {
+      if (fs::exists(fs::path(CX_RUN_DIR) / sub)) {
+        fs::copy(fs::path(CX_RUN_DIR) / sub, dir / sub, fs::copy_options::recursive);
+      }
+    }
+    // Listed plug-in paths are relative to the working folder, as in the program.
+    old_cwd = fs::current_path();
+    fs::current_path(dir);
     SetCxEngine(&engine);
     engine.SetStartDirectory(dir.c_str());
     engine.Init(".\\config.ini", "bench_gui", ".\\log");
-    engine.SetSelectTool(&tool);
+    ink = engine.GetCXToolFromName("Inkstroke");
+    if (ink == nullptr || engine.GetSelectBrushGroupIndex() < 0) return;
+    engine.SetSelectTool(ink);
+    auto brush = CreateCXEMBrush();
+    brush->SetOrgRadius(8);
+    brush->SetRadius(8);
+    engine.AddBrush(brush);
+    engine.SetSelectBrush(engine.GetBrushSize() - 1);
+    engine.SetSelectFGColor(tskPixel32(0, 0, 255, 255));  // red
     frame = std::make_unique<MainFrame>(&engine);
     frame->resize(1280, 900);
     frame->show();
@@ -85,17 +87,25 @@ struct Session {
     QCoreApplication::processEvents();
   }
   ~Session() {
-    frame->m_AskSaveChanges = [](const QString&) { return 0x00800000; };  // Discard
-    frame.reset();
+    if (frame) {
+      frame->m_AskSaveChanges = [](const QString&) { return 0x00800000; };  // Discard
+      frame.reset();
+    }
     engine.SetSelectTool(nullptr);
     engine.End();
     SetCxEngine(nullptr);
-    std::filesystem::remove_all(dir);
+    std::error_code ec;
+    std::filesystem::current_path(old_cwd, ec);
+    std::filesystem::remove_all(dir, ec);
   }
 };
 
+// The dab's colour: opaque red in the middle of a hard dab.
+bool IsDab(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
 void BM_MouseMoveToFrame(benchmark::State& state) {
   Session s;
+  if (s.child == nullptr) return state.SkipWithError("the brush tool plug-in is not built");
   CanvasView* view = s.child->GetView();
   QWidget* vp = view->viewport();
   auto file = s.child->GetDocument()->GetImgFile();
@@ -109,11 +119,10 @@ void BM_MouseMoveToFrame(benchmark::State& state) {
       // Where the dab lands on the window.
       const auto t0 = std::chrono::steady_clock::now();
       QTest::mouseMove(vp, p);
-      const QRgb want = qRgb(255, 0, 0);
       const bool seen = QTest::qWaitFor(
           [&] {
             const QImage& f = view->LastFrame();
-            return !f.isNull() && (f.pixel(p) & 0xFFFFFF) == (want & 0xFFFFFF);
+            return !f.isNull() && IsDab(f.pixel(p));
           },
           2000);
       if (!seen) state.SkipWithError("the dab never reached a frame");
@@ -128,23 +137,30 @@ void BM_MouseMoveToFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MouseMoveToFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Reference: one dab and one update cycle of the same document, no GUI.
+// Reference: one brush dab and one update cycle of the same document, on
+// one thread, no GUI.
 void BM_DabAndUpdateCycle(benchmark::State& state) {
   Session s;
+  if (s.child == nullptr) return state.SkipWithError("the brush tool plug-in is not built");
   auto file = s.child->GetDocument()->GetImgFile();
   s.child->GetView()->Detach();  // no drawing thread competes
   _CX_INPUT_DATA d;
+  d.x = 100;
+  d.y = 100;
+  s.ink->OnMouseLButtonDown(kMkLButton, &d);
   int i = 0;
   for (auto _ : state) {
-    d.x = 100 + (i++ % 400);
-    d.y = 100;
-    s.tool.Stamp(d);
+    d.x = 100 + (i % 300) * 12;
+    d.y = 100 + (i / 300 % 300) * 12;
+    ++i;
+    s.ink->OnMouseLDrag(kMkLButton, &d);
     RECT unused{};
     file->LockUpdateData();
     file->Update(nullptr, &unused);
     file->ClearUpdateData();
     file->UnlockUpdateData();
   }
+  s.ink->OnMouseLButtonUp(kMkLButton, &d);
 }
 BENCHMARK(BM_DabAndUpdateCycle)->Unit(benchmark::kMillisecond);
 

@@ -33,17 +33,7 @@ CanvasView::CanvasView(Canvex* engine, std::shared_ptr<ImgFile> file, QWidget* p
       m_Engine(engine),
       m_File(std::move(file)),
       m_Pen(engine),
-      m_Worker(engine, [this](QImage frame) {
-        // Drawing thread: hand the frame over, never wait for the GUI thread.
-        QMetaObject::invokeMethod(
-            this,
-            [this, f = std::move(frame)]() mutable {
-              m_Frame = std::move(f);
-              ++m_FrameSerial;
-              viewport()->update();
-            },
-            Qt::QueuedConnection);
-      }) {
+      m_Worker(engine, [this](QImage frame) { HandOverFrame(std::move(frame)); }) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -97,28 +87,45 @@ void CanvasView::RequestFrame() {
   m_Worker.Request();
 }
 
-void CanvasView::PostFrameRequest() {
-  QMetaObject::invokeMethod(this, [this] { RequestFrame(); }, Qt::QueuedConnection);
+void CanvasView::Post(const char* method) {
+  QMetaObject::invokeMethod(this, method, Qt::QueuedConnection);
 }
 
-void CanvasView::OnPushUpdateData(_UPDATE_DATA*) { PostFrameRequest(); }
-
-void CanvasView::OnChangeViewPos(const cv::Point2d*) {
-  QMetaObject::invokeMethod(this, [this] { UpdateScrollPositions(); }, Qt::QueuedConnection);
+void CanvasView::HandOverFrame(QImage frame) {
+  {
+    std::lock_guard<std::mutex> g(m_HandOverMutex);
+    m_HandOver = std::move(frame);
+  }
+  Post("TakeFrame");
 }
 
-void CanvasView::OnChangeViewSize(int) {
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        UpdateScrollRanges();
-        UpdateScrollPositions();
-        RequestFrame();
-      },
-      Qt::QueuedConnection);
+void CanvasView::TakeFrame() {
+  QImage frame;
+  {
+    std::lock_guard<std::mutex> g(m_HandOverMutex);
+    frame = std::move(m_HandOver);
+    m_HandOver = QImage();
+  }
+  // Frames that arrived together were taken by the first call.
+  if (frame.isNull()) return;
+  m_Frame = std::move(frame);
+  ++m_FrameSerial;
+  viewport()->update();
 }
 
-void CanvasView::OnChangeViewRot(int degrees) { OnChangeViewSize(degrees); }
+void CanvasView::OnViewStateChanged() {
+  UpdateScrollRanges();
+  UpdateScrollPositions();
+  RequestFrame();
+}
+
+void CanvasView::OnPushUpdateData(_UPDATE_DATA*) { Post("RequestFrame"); }
+
+void CanvasView::OnChangeViewPos(const cv::Point2d*) { Post("UpdateScrollPositions"); }
+
+void CanvasView::OnChangeViewSize(int) { Post("OnViewStateChanged"); }
+
+void CanvasView::OnChangeViewRot(int) { Post("OnViewStateChanged"); }
 
 void CanvasView::timerEvent(QTimerEvent* event) {
   if (event->timerId() == m_Timer.timerId()) {

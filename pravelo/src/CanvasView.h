@@ -6,12 +6,15 @@
 // Threading contract:
 // - Every handler runs on the GUI thread. Drawing happens on the view's
 //   DrawWorker (see DrawWorker.h): one job at a time; paintEvent only copies
-//   the last finished frame, which the worker hands over with a queued call.
+//   the last finished frame. The worker leaves each frame in a hand-over slot
+//   guarded by the view's own mutex and wakes the GUI thread with a queued
+//   call by method name that carries no data, so everything that crosses the
+//   threads is ordered by our mutexes, not by Qt's event queue.
 // - Only the view of the engine's active document asks for frames; a timer
 //   asks again every 100 ms while the view is active.
 // - The document listeners may be called on the drawing thread (update
-//   records pushed during a cycle): they only post a queued call to the GUI
-//   thread and never wait for it.
+//   records pushed during a cycle): they only post a queued call (by method
+//   name, no data) to the GUI thread and never wait for it.
 // - Destruction (and Detach) stops and joins the worker and removes the
 //   listeners before the document may be closed by the engine.
 //
@@ -19,6 +22,7 @@
 // the engine is borrowed.
 
 #include <memory>
+#include <mutex>
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -47,14 +51,14 @@ class CanvasView : public QAbstractScrollArea,
   // Called by the frame when the window becomes (in)active.
   void SetActive(bool active);
   // Asks the worker for a frame when this view's document is the active one.
-  void RequestFrame();
+  Q_INVOKABLE void RequestFrame();
   const QImage& LastFrame() const { return m_Frame; }
   unsigned long FrameSerial() const { return m_FrameSerial; }
   PenInput& GetPenInput() { return m_Pen; }
 
   // Scroll bars from the view state and the view position from the bars.
   void UpdateScrollRanges();
-  void UpdateScrollPositions();
+  Q_INVOKABLE void UpdateScrollPositions();
 
   // ImgLayerEventListener / ImgFileEventListener
   void OnPushUpdateData(_UPDATE_DATA* data) override;
@@ -77,7 +81,12 @@ class CanvasView : public QAbstractScrollArea,
 
  private:
   void OnScrollBarMoved(Qt::Orientation orientation, int value);
-  void PostFrameRequest();
+  // Drawing thread: leaves the frame for TakeFrame and wakes the GUI thread.
+  void HandOverFrame(QImage frame);
+  Q_INVOKABLE void TakeFrame();
+  Q_INVOKABLE void OnViewStateChanged();
+  // Any thread: runs the named invokable method on the GUI thread later.
+  void Post(const char* method);
   void ResizeDocumentWindow();
 
   Canvex* m_Engine;  // borrowed
@@ -85,6 +94,8 @@ class CanvasView : public QAbstractScrollArea,
   std::shared_ptr<ImgLayerGroup> m_ListenedRoot;
   PenInput m_Pen;
   DrawWorker m_Worker;
+  std::mutex m_HandOverMutex;
+  QImage m_HandOver;  // the newest frame not yet taken; guarded by m_HandOverMutex
   QImage m_Frame;
   unsigned long m_FrameSerial = 0;
   QBasicTimer m_Timer;

@@ -1,5 +1,9 @@
 #include "FileDialogs.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -87,19 +91,41 @@ bool RunSaveFileDialog(QWidget* parent, std::string& path) {
       parent, QStringLiteral("名前を付けて保存"), QString::fromStdString(path),
       QtFilterString(filters), &selected, QFileDialog::DontConfirmOverwrite);
   if (chosen.isEmpty()) return false;
-  std::string result = chosen.toStdString();
+  const std::string result =
+      ResolveSavePath(chosen.toStdString(), selected, filters, [parent](const std::string& name) {
+        return QMessageBox::question(parent, QStringLiteral("名前を付けて保存"),
+                                     QStringLiteral("%1 は既に存在します。\n上書きしますか?")
+                                         .arg(QString::fromStdString(name))) == QMessageBox::Yes;
+      });
+  if (result.empty()) return false;
+  path = result;
+  return true;
+}
+
+std::string ResolveSavePath(const std::string& chosen, const QString& selected_filter,
+                            const std::vector<FileFilter>& filters,
+                            const std::function<bool(const std::string&)>& confirm_overwrite) {
+  std::string result = chosen;
   for (const auto& f : filters) {
-    if (QtFilterEntry(f) == selected) {
+    if (QtFilterEntry(f) == selected_filter) {
       result = ForceExtension(result, ForcedExtension(f));
       break;
     }
   }
-  if (QFileInfo::exists(QString::fromStdString(result))) {
-    const auto answer = QMessageBox::question(
-        parent, QStringLiteral("名前を付けて保存"),
-        QStringLiteral("%1 は既に存在します。\n上書きしますか?").arg(QString::fromStdString(result)));
-    if (answer != QMessageBox::Yes) return false;
+  // Asked for the name actually written, not the one typed.
+  if (QFileInfo::exists(QString::fromStdString(result)) && !confirm_overwrite(result)) return "";
+  return result;
+}
+
+QString SaveFailureReason(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) return QStringLiteral("保存先のフォルダーがありません。");
+  if (fs::is_directory(target, ec)) return QStringLiteral("同じ名前のフォルダーがあります。");
+  if (::access(folder.c_str(), W_OK) != 0) {
+    return QStringLiteral("保存先のフォルダーに書き込む権限がありません。");
   }
-  path = result;
-  return true;
+  return QStringLiteral("この形式で書き込めませんでした(ディスクの空き容量などを確認してください)。");
 }

@@ -6,6 +6,7 @@
 //
 // GUI thread only. The key hook is off while a dialog is up.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ QString QtFilterEntry(const FileFilter& filter);
 std::string ForcedExtension(const FileFilter& filter);
 // The path with the extension of its file-name part replaced (or added).
 std::string ForceExtension(const std::string& path, const std::string& ext);
+
+// The path a save dialog's answer writes: `chosen` with the extension of the
+// selected filter forced on it. When a file of that name exists,
+// `confirm_overwrite` is asked with that name; a refusal gives "".
+std::string ResolveSavePath(const std::string& chosen, const QString& selected_filter,
+                            const std::vector<FileFilter>& filters,
+                            const std::function<bool(const std::string&)>& confirm_overwrite);
+// Why a document could not be written under `path`, as far as the file
+// system tells: a missing folder, a folder of that name, a folder without
+// write permission; otherwise the writer itself failed.
+QString SaveFailureReason(const std::string& path);
 
 // Open dialog: true with the chosen path.
 bool RunOpenFileDialog(QWidget* parent, std::string& path);

@@ -1,5 +1,7 @@
 #include "MainFrame.h"
 
+#include <mutex>
+
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QTimer>
@@ -27,6 +29,7 @@
 #include "ToolPane.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
+#include "platform/Alert.h"
 
 namespace {
 
@@ -49,6 +52,9 @@ MainFrame::MainFrame(Canvex* engine) : m_Engine(engine) {
     return QMessageBox::question(this, BuildTitle(),
                                  QStringLiteral("%1 への変更を保存しますか?").arg(title),
                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  };
+  m_ReportSaveFailure = [this](const QString& text) {
+    QMessageBox::warning(this, BuildTitle(), text);
   };
   BuildMenus();
   BuildToolBar();
@@ -239,11 +245,35 @@ bool MainFrame::SaveDocumentAs(ChildFrame* child, const std::string& path) {
   CanvexUIDoc* doc = child->GetDocument();
   if (!doc->GetImgFile()) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  // The engine writes beside the target and replaces it only once written;
-  // a failure is reported by the engine and leaves the document modified.
+  // The engine writes beside the target and replaces it only once written.
+  // Its alerts during the save are gathered into the one message below.
+  // (An alert of the drawing thread meanwhile lands there too, and may still
+  // run after the hook is put back: hence the lock and the shared list.)
+  struct Gathered {
+    std::mutex mutex;
+    QStringList texts;
+  };
+  auto gathered = std::make_shared<Gathered>();
+  platform::AlertHook previous = platform::SetAlertHook([gathered](const std::string& text) {
+    std::lock_guard<std::mutex> g(gathered->mutex);
+    gathered->texts << QString::fromStdString(text);
+  });
   const bool ok = m_Engine->SaveAsImgFile(path.c_str(), doc->GetImgFile());
+  platform::SetAlertHook(std::move(previous));
   QApplication::restoreOverrideCursor();
-  if (!ok) return false;
+  if (!ok) {
+    QStringList engine_texts;
+    {
+      std::lock_guard<std::mutex> g(gathered->mutex);
+      engine_texts = gathered->texts;
+    }
+    // The document stays modified under its old name.
+    QString text = QStringLiteral("%1 を保存できませんでした。\n%2")
+                       .arg(QString::fromStdString(path), SaveFailureReason(path));
+    if (!engine_texts.isEmpty()) text += "\n\n" + engine_texts.join('\n');
+    m_ReportSaveFailure(text);
+    return false;
+  }
   doc->SetPathName(path);
   doc->SetModifiedFlag(false);
   child->UpdateTitle();

@@ -62,6 +62,8 @@ class MainFrame : public QMainWindow {
   // The question asked before closing a modified document: returns
   // QMessageBox::Save, Discard or Cancel. Tests replace it.
   std::function<int(const QString& title)> m_AskSaveChanges;
+  // Tells the user why a document was not saved. Tests replace it.
+  std::function<void(const QString& text)> m_ReportSaveFailure;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -25,29 +25,6 @@ namespace {
 
 using CanvasTest = GuiFixture;
 
-const QPointingDevice* Pen() {
-  static const QPointingDevice pen(
-      "test pen", 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
-      QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
-          QInputDevice::Capability::XTilt | QInputDevice::Capability::YTilt,
-      1, 3);
-  return &pen;
-}
-
-void SendTablet(QWidget* w, QEvent::Type type, QPointF pos, double pressure, float xt = 0,
-                float yt = 0) {
-  const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
-  QTabletEvent ev(type, Pen(), pos, w->mapToGlobal(pos), pressure, xt, yt, 0, 0, 0, Qt::NoModifier,
-                  Qt::LeftButton, buttons);
-  QApplication::sendEvent(w, &ev);
-}
-
-void SendProximity(QWidget* w, QEvent::Type type) {
-  QTabletEvent ev(type, Pen(), QPointF(), QPointF(), 0, 0, 0, 0, 0, 0, Qt::NoModifier,
-                  Qt::NoButton, Qt::NoButton);
-  QApplication::sendEvent(w, &ev);
-}
-
 std::vector<CapturedEvent> Only(const std::vector<CapturedEvent>& all, int id) {
   std::vector<CapturedEvent> out;
   for (const auto& e : all) {
@@ -126,19 +103,21 @@ TEST_F(CanvasTest, PenStrokeWithPressureAndMouseIgnoredInProximity) {
   QWidget* vp = child->GetView()->viewport();
   const std::string capture = dir_.File("pen.cap");
   ASSERT_TRUE(engine_->StartEventCapture(capture.c_str()));
-  SendProximity(vp, QEvent::TabletEnterProximity);
+  // Every tablet event is taken, light, outside or not: none comes back as a
+  // mouse event of Qt's making.
+  EXPECT_TRUE(SendProximity(vp, QEvent::TabletEnterProximity));
   // The mouse is ignored while the pen is near.
   QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(20, 20));
   QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(20, 20));
   // Too light to press: nothing reaches the engine.
-  SendTablet(vp, QEvent::TabletPress, QPointF(50, 60), 0.02);
-  SendTablet(vp, QEvent::TabletMove, QPointF(55, 60), 0.8, 30, 0);
-  SendTablet(vp, QEvent::TabletMove, QPointF(60, 60), 0.8);
+  EXPECT_TRUE(SendTablet(vp, QEvent::TabletPress, QPointF(50, 60), 0.02));
+  EXPECT_TRUE(SendTablet(vp, QEvent::TabletMove, QPointF(55, 60), 0.8, 30, 0));
+  EXPECT_TRUE(SendTablet(vp, QEvent::TabletMove, QPointF(60, 60), 0.8));
   // A pressed sample outside the view is dropped.
-  SendTablet(vp, QEvent::TabletMove, QPointF(-5, 60), 0.8);
-  SendTablet(vp, QEvent::TabletMove, QPointF(65, 60), 0.8);
-  SendTablet(vp, QEvent::TabletRelease, QPointF(65, 60), 0.0);
-  SendProximity(vp, QEvent::TabletLeaveProximity);
+  EXPECT_TRUE(SendTablet(vp, QEvent::TabletMove, QPointF(-5, 60), 0.8));
+  EXPECT_TRUE(SendTablet(vp, QEvent::TabletMove, QPointF(65, 60), 0.8));
+  EXPECT_TRUE(SendTablet(vp, QEvent::TabletRelease, QPointF(65, 60), 0.0));
+  EXPECT_TRUE(SendProximity(vp, QEvent::TabletLeaveProximity));
   QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(30, 30));
   QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(30, 30));
   engine_->EndEventCapture();

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include <QLineEdit>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointingDevice>
+#include <QTabletEvent>
 #include <QTest>
 
 #include "AppEngine.h"
@@ -13,9 +16,11 @@
 #include "ChildFrame.h"
 #include "MainFrame.h"
 #include "NewFileDialog.h"
+#include "canvex/CXEMBrush.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/CXToolGroup.h"
 #include "canvex/Canvex.h"
+#include "canvex/ImgFile.h"
 #include "platform/DynamicLibrary.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +53,44 @@ std::vector<CapturedEvent> ReadCapture(const std::string& path) {
     i += 17 + (size > 0 ? size : 0);
   }
   return out;
+}
+
+namespace {
+
+const QPointingDevice* TestPen() {
+  static const QPointingDevice pen(
+      "test pen", 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+      QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
+          QInputDevice::Capability::XTilt | QInputDevice::Capability::YTilt,
+      1, 3);
+  return &pen;
+}
+
+}  // namespace
+
+bool SendTablet(QWidget* w, QEvent::Type type, QPointF pos, double pressure, float x_tilt,
+                float y_tilt) {
+  const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+  QTabletEvent ev(type, TestPen(), pos, w->mapToGlobal(pos), pressure, x_tilt, y_tilt, 0, 0, 0,
+                  Qt::NoModifier, Qt::LeftButton, buttons);
+  ev.setAccepted(false);
+  QApplication::sendEvent(w, &ev);
+  return ev.isAccepted();
+}
+
+QPoint ImgToWnd(const ImgFile& file, double x, double y) {
+  const cv::Point2d in(x, y);
+  cv::Point2d out;
+  file.ConvertPosImgToWnd(&in, &out, 1);
+  return QPoint(qRound(out.x), qRound(out.y));
+}
+
+bool SendProximity(QWidget* w, QEvent::Type type) {
+  QTabletEvent ev(type, TestPen(), QPointF(), QPointF(), 0, 0, 0, 0, 0, 0, Qt::NoModifier,
+                  Qt::NoButton, Qt::NoButton);
+  ev.setAccepted(false);
+  QApplication::sendEvent(w, &ev);
+  return ev.isAccepted();
 }
 
 GuiFixture::GuiFixture() = default;
@@ -117,7 +160,29 @@ ChildFrame* GuiFixture::NewWhiteDocument(int width, int height) {
 }
 
 bool GuiFixture::WaitForFrame(CanvasView* view) {
-  const unsigned long before = view->FrameSerial();
-  view->RequestFrame();
-  return QTest::qWaitFor([&] { return view->FrameSerial() > before; }, 5000);
+  // The first frame may come from a job that was already drawing when asked;
+  // one asked for after it arrived began after every change made so far.
+  for (int round = 0; round < 2; ++round) {
+    const unsigned long before = view->FrameSerial();
+    view->RequestFrame();
+    if (!QTest::qWaitFor([&] { return view->FrameSerial() > before; }, 5000)) return false;
+  }
+  return true;
+}
+
+ICXTool* GuiFixture::SelectInkstroke(int radius) {
+  ICXTool* ink = engine_->GetCXToolFromName("Inkstroke");
+  if (ink == nullptr || engine_->GetSelectBrushGroupIndex() < 0) return nullptr;
+  engine_->SetSelectTool(ink);
+  auto brush = CreateCXEMBrush();
+  brush->SetOrgRadius(radius);
+  brush->SetRadius(radius);
+  brush->SetHardness(100);
+  brush->SetInterval(25);
+  brush->SetMinAlpha(0);
+  brush->SetMinRadius(0);
+  engine_->AddBrush(brush);
+  engine_->SetSelectBrush(engine_->GetBrushSize() - 1);
+  engine_->SetSelectFGColor(tskPixel32(255, 0, 0, 255));  // blue
+  return ink;
 }

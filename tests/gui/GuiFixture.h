@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <QEvent>
+#include <QPoint>
+#include <QPointF>
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
@@ -28,6 +31,8 @@ class RecordingTool : public ICXTool {
 };
 
 class Canvex;
+class ImgFile;
+class QWidget;
 class MainFrame;
 class ChildFrame;
 class CanvasView;
@@ -41,6 +46,16 @@ struct CapturedEvent {
 };
 std::vector<CapturedEvent> ReadCapture(const std::string& path);
 
+// A synthesized pen event (press, move, release) of a stylus with pressure
+// and tilt, sent straight to the widget; tilt in degrees. True when the
+// widget accepted it (else Qt would make a mouse event of it).
+bool SendTablet(QWidget* w, QEvent::Type type, QPointF pos, double pressure, float x_tilt = 0,
+                float y_tilt = 0);
+// The window pixel over an image point in the document's current view state.
+QPoint ImgToWnd(const ImgFile& file, double x, double y);
+// The pen entering or leaving the tablet's proximity; true when accepted.
+bool SendProximity(QWidget* w, QEvent::Type type);
+
 class GuiFixture : public ::testing::Test {
  protected:
   GuiFixture();
@@ -50,8 +65,12 @@ class GuiFixture : public ::testing::Test {
 
   // A new white document of the size through the new-document dialog.
   ChildFrame* NewWhiteDocument(int width, int height);
-  // Waits until the view has delivered a frame newer than the current one.
+  // Waits until the view has delivered a frame drawn after every change made
+  // before the call.
   bool WaitForFrame(CanvasView* view);
+  // Selects the brush tool with a new hard round brush of the radius in
+  // opaque blue; null when the brush tool plug-in is not built.
+  ICXTool* SelectInkstroke(int radius = 4);
 
   TempDir dir_;
   std::filesystem::path old_cwd_;

@@ -13,9 +13,10 @@
 #include "KeyHook.h"
 #include "MainFrame.h"
 #include "ToolPane.h"
-#include "canvex/CXEMBrush.h"
 #include "canvex/Canvex.h"
+#include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
+#include "canvex/UpdateData.h"
 
 namespace {
 
@@ -24,21 +25,8 @@ class PaintTest : public GuiFixture {
   void SetUp() override {
     GuiFixture::SetUp();
     if (HasFatalFailure()) return;
-    ink_ = engine_->GetCXToolFromName("Inkstroke");
+    ink_ = SelectInkstroke();
     if (ink_ == nullptr) GTEST_SKIP() << "the brush tool plug-in is not built";
-    engine_->SetSelectTool(ink_);
-    // A hard round brush of radius 4.
-    ASSERT_GE(engine_->GetSelectBrushGroupIndex(), 0);
-    auto brush = CreateCXEMBrush();
-    brush->SetOrgRadius(4);
-    brush->SetRadius(4);
-    brush->SetHardness(100);
-    brush->SetInterval(25);
-    brush->SetMinAlpha(0);
-    brush->SetMinRadius(0);
-    engine_->AddBrush(brush);
-    engine_->SetSelectBrush(engine_->GetBrushSize() - 1);
-    engine_->SetSelectFGColor(tskPixel32(255, 0, 0, 255));  // blue
     child_ = NewWhiteDocument(400, 300);
     ASSERT_NE(child_, nullptr);
     file_ = child_->GetDocument()->GetImgFile();
@@ -50,11 +38,25 @@ class PaintTest : public GuiFixture {
     GuiFixture::TearDown();
   }
 
-  QPoint Wnd(double x, double y) const {
-    const cv::Point2d in(x, y);
-    cv::Point2d out;
-    file_->ConvertPosImgToWnd(&in, &out, 1);
-    return QPoint(qRound(out.x), qRound(out.y));
+  QPoint Wnd(double x, double y) const { return ImgToWnd(*file_, x, y); }
+  // Moves the view so that the canvas's middle is in the window's middle:
+  // the window point of an image point moves linearly with the view position.
+  void CentreCanvas() {
+    auto at = [&](double px, double py) {
+      const cv::Point2d pos(px, py), mid(200, 150);
+      file_->SetViewPos(&pos);
+      cv::Point2d w;
+      file_->ConvertPosImgToWnd(&mid, &w, 1);
+      return w;
+    };
+    const cv::Point2d b = at(0, 0), ax = at(1, 0) - b, ay = at(0, 1) - b;
+    const cv::Point2d want = cv::Point2d(view_->viewport()->width(), view_->viewport()->height()) / 2 - b;
+    const double det = ax.x * ay.y - ay.x * ax.y;
+    at((want.x * ay.y - ay.x * want.y) / det, (ax.x * want.y - want.x * ax.y) / det);
+    // As a scroll-bar drag does: the whole canvas is drawn again.
+    _UPDATE_DATA* u = file_->CreateUpdateData();
+    u->whole_area = true;
+    file_->PushUpdateData(u);
   }
   // The frame's pixel over an image point.
   QRgb FramePixel(double x, double y) const { return view_->LastFrame().pixel(Wnd(x, y)); }
@@ -71,21 +73,6 @@ class PaintTest : public GuiFixture {
   std::shared_ptr<ImgFile> file_;
   CanvasView* view_ = nullptr;
 };
-
-const QPointingDevice* Pen() {
-  static const QPointingDevice pen("paint pen", 4343, QInputDevice::DeviceType::Stylus,
-                                   QPointingDevice::PointerType::Pen,
-                                   QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
-                                   1, 3);
-  return &pen;
-}
-
-void SendTablet(QWidget* w, QEvent::Type type, QPoint pos, double pressure) {
-  QTabletEvent ev(type, Pen(), QPointF(pos), w->mapToGlobal(QPointF(pos)), pressure, 0, 0, 0, 0, 0,
-                  Qt::NoModifier, Qt::LeftButton,
-                  type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
-  QApplication::sendEvent(w, &ev);
-}
 
 TEST_F(PaintTest, PaletteShowsTheSelectedBrushTool) {
   bool found = false;
@@ -139,28 +126,100 @@ TEST_F(PaintTest, PenPaintsOnlyWhenPressedHardEnough) {
   EXPECT_EQ(FramePixel(150, 50) | 0xFF000000u, qRgb(255, 255, 255));
 }
 
-TEST_F(PaintTest, PaintedDocumentSurvivesSaveAndReopenAsPvdAndPsd) {
+// Every layer's name and pixels, for comparing a document with its reopened copy.
+struct LayerShot {
+  std::string name;
+  cv::Mat pixels;
+};
+std::vector<LayerShot> Layers(const ImgFile& file) {
+  std::vector<LayerShot> out;
+  const cv::Size size = file.GetImgSize();
+  for (int i = 0; i < file.GetLayerSize(); ++i) {
+    auto layer = file.GetLayerAtIndex(i);
+    std::string name(layer->GetNameSize() + 1, '\0');
+    layer->GetName(name.data());
+    name.resize(layer->GetNameSize());
+    cv::Mat m = cv::Mat::zeros(size, CV_8UC4);
+    layer->CopyLayerImage(&m, 0, 0, 0, 0, size.width, size.height, nullptr);
+    out.push_back({name, m});
+  }
+  return out;
+}
+
+TEST_F(PaintTest, PaintedDocumentSurvivesSaveCloseAndReopenAsPvdAndPsd) {
   MouseStroke(100);
   ASSERT_TRUE(WaitForFrame(view_));
+  const std::vector<LayerShot> painted = Layers(*file_);
+  ASSERT_EQ(painted.size(), 1u);
+  const cv::Vec4b stroke = painted[0].pixels.at<cv::Vec4b>(100, 150);
+  EXPECT_GT(stroke[0], 200);  // blue
+  EXPECT_LT(stroke[2], 128);
+  // Both copies are written before the document closes.
   for (const char* name : {"painted.pvd", "painted.psd"}) {
-    const std::string path = dir_.File(name);
-    ASSERT_TRUE(frame_->SaveDocumentAs(child_, path)) << name;
-    ChildFrame* again = frame_->OpenDocumentFile(path);
+    ASSERT_TRUE(frame_->SaveDocumentAs(child_, dir_.File(name))) << name;
+    EXPECT_FALSE(child_->GetDocument()->IsModified());
+  }
+  file_.reset();
+  child_->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(engine_->GetImgFileCount(), 0u);
+
+  for (const char* name : {"painted.pvd", "painted.psd"}) {
+    ChildFrame* again = frame_->OpenDocumentFile(dir_.File(name));
     ASSERT_NE(again, nullptr) << name;
     auto file = again->GetDocument()->GetImgFile();
     ASSERT_TRUE(WaitForFrame(again->GetView()));
-    EXPECT_EQ(file->GetImgSize(), cv::Size(400, 300));
-    EXPECT_EQ(file->GetLayerSize(), file_->GetLayerSize()) << name;
-    for (const cv::Point p : {cv::Point(150, 100), cv::Point(150, 200), cv::Point(100, 100)}) {
-      TskPixel32 a{}, b{};
-      file_->GetDrawImgPixel(p.x, p.y, &a);
-      file->GetDrawImgPixel(p.x, p.y, &b);
-      EXPECT_EQ(a.value, b.value) << name << " at " << p;
+    EXPECT_EQ(file->GetImgSize(), cv::Size(400, 300)) << name;
+    const std::vector<LayerShot> reopened = Layers(*file);
+    ASSERT_EQ(reopened.size(), painted.size()) << name;
+    for (size_t i = 0; i < painted.size(); ++i) {
+      EXPECT_EQ(reopened[i].name, painted[i].name) << name;
+      EXPECT_EQ(cv::norm(reopened[i].pixels, painted[i].pixels, cv::NORM_INF), 0.0)
+          << name << " layer " << i;
     }
+    // The reopened window shows the stroke.
+    const QRgb shown = again->GetView()->LastFrame().pixel(ImgToWnd(*file, 150, 100));
+    EXPECT_LT(qRed(shown), 128) << name;
+    file.reset();
     again->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // The first document is active again for the next round.
-    frame_->MdiArea()->setActiveSubWindow(child_);
+  }
+  child_ = nullptr;
+}
+
+// Zoomed, rotated and mirrored, the brush paints the image point under the
+// cursor, and the frame shows the paint there.
+TEST_F(PaintTest, StrokeLandsUnderTheCursorWhateverTheViewState) {
+  struct Case {
+    int zoom;
+    double rot;
+    bool flip_h, flip_v;
+  };
+  const Case cases[] = {{200, 0, false, false}, {50, 30, false, false}, {150, -90, true, false},
+                        {100, 45, true, true}, {66, 180, false, true}};
+  double y = 30;
+  for (const Case& c : cases) {
+    file_->SetViewSize(c.zoom);
+    file_->SetSpindial(c.rot);
+    file_->SetSidewend(c.flip_h);
+    file_->SetTopwend(c.flip_v);
+    CentreCanvas();
+    QCoreApplication::processEvents();
+    QWidget* vp = view_->viewport();
+    ASSERT_TRUE(vp->rect().contains(Wnd(120, y)) && vp->rect().contains(Wnd(180, y)))
+        << c.zoom << " " << c.rot << ": " << Wnd(120, y).x() << "," << Wnd(120, y).y();
+    // A short horizontal stroke in image space, from x 120 to 180.
+    QTest::mousePress(vp, Qt::LeftButton, {}, Wnd(120, y));
+    for (int x = 130; x <= 180; x += 10) QTest::mouseMove(vp, Wnd(x, y));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, Wnd(180, y));
+    ASSERT_TRUE(WaitForFrame(view_));
+    TskPixel32 on{}, off{};
+    file_->GetDrawImgPixel(150, static_cast<int>(y), &on);
+    file_->GetDrawImgPixel(150, static_cast<int>(y) + 20, &off);
+    EXPECT_LT(on.r, 128) << c.zoom << " " << c.rot;
+    EXPECT_EQ(off.value, 0xFFFFFFFFu) << c.zoom << " " << c.rot;
+    EXPECT_LT(qRed(FramePixel(150, y)), 128) << c.zoom << " " << c.rot;
+    y += 50;
   }
 }
 

@@ -46,6 +46,10 @@ TEST_F(ShellTest, KeysReachTheEngineOnceAndNotWhilePaused) {
   ASSERT_TRUE(engine_->StartEventCapture(capture.c_str()));
   QTest::keyClick(frame_->windowHandle(), Qt::Key_B, Qt::ShiftModifier);
   QTest::keyClick(frame_->windowHandle(), Qt::Key_F7);
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_F1);
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_F11);
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_5, Qt::KeypadModifier);
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_Plus, Qt::KeypadModifier);
   {
     KeyHookPause pause;  // as a dialog that takes typed text does
     QTest::keyClick(frame_->windowHandle(), Qt::Key_C);
@@ -58,14 +62,20 @@ TEST_F(ShellTest, KeysReachTheEngineOnceAndNotWhilePaused) {
     if (e.id == CX_CAPTURE_KEY_DOWN) downs.push_back(e);
     if (e.id == CX_CAPTURE_KEY_UP) ups.push_back(e);
   }
-  // Shift, B with Shift held, F7; nothing while paused.
-  ASSERT_EQ(downs.size(), 3u);
-  ASSERT_EQ(ups.size(), 3u);
+  // Shift, B with Shift held, F7, F1, F11, keypad 5 and +; nothing while paused.
+  ASSERT_EQ(downs.size(), 7u);
+  ASSERT_EQ(ups.size(), 7u);
   EXPECT_EQ(downs[0].key, 0x10u);
   EXPECT_EQ(downs[1].key, unsigned('b'));
   EXPECT_EQ(downs[1].modifiers, 2u);
   // F7 keeps its own code: it does not read as the letter v.
   EXPECT_EQ(downs[2].key, 0x100u + 0x76u);
+  // So do F1, F11 and the keypad keys: not the letters p, z, e and k.
+  EXPECT_EQ(downs[3].key, 0x100u + 0x70u);
+  EXPECT_EQ(downs[4].key, 0x100u + 0x7Au);
+  EXPECT_EQ(downs[5].key, 0x100u + 0x65u);
+  EXPECT_EQ(downs[6].key, 0x100u + 0x6Bu);
+  EXPECT_EQ(ups[5].key, 0x100u + 0x65u);
 }
 
 TEST_F(ShellTest, UnknownCommandDoesNothing) {

@@ -1,6 +1,7 @@
 // Zoom, rotation and mirroring keep the image point under the cursor, the
 // tool palette's hit test, and a screenshot of the main window.
 
+#include <cmath>
 #include <filesystem>
 
 #include <QMdiArea>
@@ -78,12 +79,31 @@ TEST(ToolPanelHitTest, CellsColumnsAndEmptyPlaces) {
 }
 
 TEST_F(ViewStateTest, ScreenshotOfTheMainWindow) {
+  if (SelectInkstroke(8) == nullptr) GTEST_SKIP() << "the brush tool plug-in is not built";
   ChildFrame* child = NewWhiteDocument(400, 300);
   ASSERT_NE(child, nullptr);
+  auto file = child->GetDocument()->GetImgFile();
   QWidget* vp = child->GetView()->viewport();
-  QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(60, 60));
-  QTest::mouseMove(vp, QPoint(160, 120));
-  QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(160, 120));
+  // A wave with the mouse, then a pen stroke of rising pressure under it.
+  QTest::mousePress(vp, Qt::LeftButton, {}, ImgToWnd(*file, 40, 100));
+  for (int x = 45; x <= 360; x += 5) {
+    QTest::mouseMove(vp, ImgToWnd(*file, x, 100 + 40 * std::sin(x / 40.0)));
+  }
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, ImgToWnd(*file, 360, 100 + 40 * std::sin(9.0)));
+  for (int x = 40; x <= 360; x += 4) {
+    SendTablet(vp, x == 40 ? QEvent::TabletPress : QEvent::TabletMove, ImgToWnd(*file, x, 220),
+               0.1 + 0.8 * (x - 40) / 320.0);
+  }
+  SendTablet(vp, QEvent::TabletRelease, ImgToWnd(*file, 360, 220), 0.0);
+  SendProximity(vp, QEvent::TabletLeaveProximity);
+  // The drawn frame holds both strokes.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage& f = child->GetView()->LastFrame();
+        return WaitForFrame(child->GetView()) && qRed(f.pixel(ImgToWnd(*file, 40, 100))) < 128 &&
+               qRed(f.pixel(ImgToWnd(*file, 340, 220))) < 128;
+      },
+      5000));
   ASSERT_TRUE(WaitForFrame(child->GetView()));
   QTest::qWait(50);
   const QImage shot = frame_->grab().toImage();

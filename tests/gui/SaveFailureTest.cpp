@@ -1,0 +1,138 @@
+// Saving that goes wrong: the file already there is kept whole, the user is
+// told why, the document stays modified; and the overwrite question names
+// the file that will really be written.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include <QTest>
+
+#include "CanvasView.h"
+#include "CanvexUIDoc.h"
+#include "ChildFrame.h"
+#include "FileDialogs.h"
+#include "GuiFixture.h"
+#include "MainFrame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveFailureTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    if (HasFatalFailure()) return;
+    frame_->m_ReportSaveFailure = [this](const QString& text) { reports_ << text; };
+    child_ = NewWhiteDocument(400, 300);
+    ASSERT_NE(child_, nullptr);
+    ASSERT_TRUE(WaitForFrame(child_->GetView()));
+  }
+  std::vector<std::string> FilesIn(const std::string& dir) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ChildFrame* child_ = nullptr;
+  QStringList reports_;
+};
+
+// Files may grow to `bytes` only while it lives: a write beyond fails with
+// EFBIG, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(SaveFailureTest, AFailedWriteKeepsTheOldFileSaysWhyAndStaysModified) {
+  const std::string folder = dir_.File("work");
+  fs::create_directory(folder);
+  for (const char* name : {"a.pvd", "a.psd"}) {
+    const std::string path = folder + "/" + name;
+    ASSERT_TRUE(frame_->SaveDocumentAs(child_, path)) << name;
+    const std::vector<uint8_t> good = ReadAllBytes(path);
+    ASSERT_GT(good.size(), 1024u) << name;
+    child_->GetDocument()->SetModifiedFlag(true);
+    reports_.clear();
+    bool saved;
+    {
+      FileSizeLimit limit(1024);
+      saved = frame_->SaveDocumentAs(child_, path);
+    }
+    EXPECT_FALSE(saved) << name;
+    // The old file whole, no temporary left beside it.
+    EXPECT_EQ(ReadAllBytes(path), good) << name;
+    EXPECT_EQ(FilesIn(folder).size(), std::string(name) == "a.pvd" ? 1u : 2u) << name;
+    EXPECT_TRUE(child_->GetDocument()->IsModified()) << name;
+    ASSERT_EQ(reports_.size(), 1) << name;
+    EXPECT_TRUE(reports_[0].contains(QString::fromStdString(path))) << reports_[0].toStdString();
+    EXPECT_TRUE(reports_[0].contains(QStringLiteral("書き込めませんでした")))
+        << reports_[0].toStdString();
+  }
+}
+
+TEST_F(SaveFailureTest, TheMessageNamesWhatIsWrongWithThePlace) {
+  fs::create_directory(dir_.File("taken.pvd"));
+  struct Case {
+    std::string path;
+    QString reason;
+  };
+  const Case cases[] = {
+      {dir_.File("missing/folder/a.pvd"), QStringLiteral("保存先のフォルダーがありません")},
+      {dir_.File("taken.pvd"), QStringLiteral("同じ名前のフォルダーがあります")},
+  };
+  for (const Case& c : cases) {
+    reports_.clear();
+    EXPECT_FALSE(frame_->SaveDocumentAs(child_, c.path)) << c.path;
+    ASSERT_EQ(reports_.size(), 1) << c.path;
+    EXPECT_TRUE(reports_[0].contains(c.reason)) << reports_[0].toStdString();
+    EXPECT_TRUE(child_->GetDocument()->IsModified());
+    EXPECT_EQ(child_->GetDocument()->GetPathName(), "");
+  }
+  EXPECT_TRUE(fs::is_directory(dir_.File("taken.pvd")));
+}
+
+TEST_F(SaveFailureTest, OverwriteQuestionNamesTheFileWithItsForcedExtension) {
+  const auto filters = ParseEngineFilter("Pravelo(*.pvd)|*.pvd|Photoshop(*.psd)|*.psd|");
+  const QString pvd = QtFilterEntry(filters[0]), psd = QtFilterEntry(filters[1]);
+  WriteAllBytes(dir_.File("cat.pvd"), {1, 2, 3});
+  WriteAllBytes(dir_.File("dog.png"), {1, 2, 3});
+  std::vector<std::string> asked;
+  auto answer = [&asked](bool yes) {
+    return [&asked, yes](const std::string& name) {
+      asked.push_back(name);
+      return yes;
+    };
+  };
+  // Typed "cat.png" with the native type chosen: cat.pvd is what gets replaced.
+  EXPECT_EQ(ResolveSavePath(dir_.File("cat.png"), pvd, filters, answer(false)), "");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], dir_.File("cat.pvd"));
+  EXPECT_EQ(ResolveSavePath(dir_.File("cat"), pvd, filters, answer(true)), dir_.File("cat.pvd"));
+  EXPECT_EQ(asked.size(), 2u);
+  // "dog.png" exists but "dog.psd" is written: nothing to ask.
+  asked.clear();
+  EXPECT_EQ(ResolveSavePath(dir_.File("dog.png"), psd, filters, answer(false)), dir_.File("dog.psd"));
+  EXPECT_TRUE(asked.empty());
+}
+
+}  // namespace
