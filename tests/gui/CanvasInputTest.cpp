@@ -174,6 +174,7 @@ TEST_F(CanvasTest, SaveReopenAndClose) {
   EXPECT_FALSE(frame_->SaveDocumentAs(child, dir_.File("missing/folder/a.pvd")));
   EXPECT_TRUE(child->GetDocument()->IsModified());
   EXPECT_EQ(child->GetDocument()->GetPathName(), "");
+  EXPECT_EQ(save_failures_.size(), 1);  // the user is told, once
 
   const std::string path = dir_.File("a.pvd");
   ASSERT_TRUE(frame_->SaveDocumentAs(child, path));

@@ -114,6 +114,7 @@ void GuiFixture::SetUp() {
   engine_->SetSelectTool(&tool_);
   frame_ = std::make_unique<MainFrame>(engine_.get());
   frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
+  frame_->m_ReportSaveFailure = [this](const QString& text) { save_failures_ << text; };
   frame_->resize(900, 700);
   frame_->show();
   g_KeyHookEnabled = true;

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QPoint>
 #include <QPointF>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
@@ -77,4 +78,5 @@ class GuiFixture : public ::testing::Test {
   std::unique_ptr<Canvex> engine_;
   std::unique_ptr<MainFrame> frame_;
   RecordingTool tool_;
+  QStringList save_failures_;  // what the frame told the user about failed saves
 };

@@ -26,7 +26,6 @@ class SaveFailureTest : public GuiFixture {
   void SetUp() override {
     GuiFixture::SetUp();
     if (HasFatalFailure()) return;
-    frame_->m_ReportSaveFailure = [this](const QString& text) { reports_ << text; };
     child_ = NewWhiteDocument(400, 300);
     ASSERT_NE(child_, nullptr);
     ASSERT_TRUE(WaitForFrame(child_->GetView()));
@@ -39,7 +38,7 @@ class SaveFailureTest : public GuiFixture {
   }
 
   ChildFrame* child_ = nullptr;
-  QStringList reports_;
+  QStringList& reports_ = save_failures_;
 };
 
 // Files may grow to `bytes` only while it lives: a write beyond fails with
