@@ -45,7 +45,11 @@ EffectRunResult RunEffectOnDocument(IEffect* effect, const std::shared_ptr<ImgFi
   CX_EffectEditDialog dialog;
   const int result = dialog.CreateDialogBox(nullptr, parent, file, effect);
   effect->End(file);
-  if (result == IEffectEditDialog::kCancel && HistoryMark(*file) != before) file->Undo(1);
+  // Cancel takes back the effect's own step, and it cannot be redone.
+  if (result == IEffectEditDialog::kCancel && HistoryMark(*file) != before) {
+    file->Undo(1);
+    file->DiscardLastUndone();
+  }
   switch (result) {
     case IEffectEditDialog::kOK: return EffectRunResult::kOK;
     case IEffectEditDialog::kCancel: return EffectRunResult::kCancel;

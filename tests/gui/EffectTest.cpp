@@ -261,6 +261,10 @@ TEST_F(EffectTest, CancelLeavesPixelsAndHistoryAsTheyWere) {
   EXPECT_EQ(file_->GetUndoHandleAt(static_cast<int>(undo_before) - 1), newest);
   const cv::Mat after = Pixels();
   EXPECT_EQ(cv::norm(after, before, cv::NORM_INF), 0.0);
+  // The cancelled blur cannot come back with a redo.
+  EXPECT_EQ(file_->GetRedoHandleSize(), 0u);
+  file_->Redo(1);
+  EXPECT_EQ(file_->GetUndoHandleSize(), undo_before);
 }
 
 TEST_F(EffectTest, WithoutADocumentOrOnAGroupNothingRuns) {

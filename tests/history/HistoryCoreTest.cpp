@@ -139,6 +139,21 @@ TEST_F(History, UndoRedoSteps) {
                                                "do c"}));
 }
 
+TEST_F(History, DiscardLastUndoneDropsOnlyTheStepUndoneLast) {
+  Record("a");
+  Record("b");
+  f->Undo(2);
+  ev.log.clear();
+  f->DiscardLastUndone();  // "a" was undone last
+  EXPECT_EQ(Names(), "|b");
+  EXPECT_EQ(alive, 1);
+  EXPECT_TRUE(ev.log.empty());
+  f->DiscardLastUndone();
+  f->DiscardLastUndone();  // an empty redo list: nothing
+  EXPECT_EQ(Names(), "|");
+  EXPECT_EQ(alive, 0);
+}
+
 TEST_F(History, FailedDoIsRecordedButSkipped) {
   Record("bad", false);
   ASSERT_EQ(f->GetUndoHandleSize(), 1u);

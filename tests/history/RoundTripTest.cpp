@@ -270,6 +270,22 @@ TEST_P(RoundTrip, LimitZeroKeepsTheNewestEntryWorking) {
   EXPECT_EQ(Dump(d.f), after);
 }
 
+// Undo queues its work for the next cycle; a new entry recorded before any
+// cycle ran deletes the undone steps, and their queued work must still land.
+TEST_P(RoundTrip, NewEntryRightAfterUndoKeepsTheUndo) {
+  const Case& c = GetParam();
+  Doc d = MakeDoc();
+  const std::string before = Dump(d.f, c.undo_keeps_rects);
+  const uint64_t entries = d.f->GetUndoHandleSize();
+  c.run(d);
+  if (HasFatalFailure()) return;
+  Dump(d.f);
+  d.f->Undo(static_cast<int>(d.f->GetUndoHandleSize() - entries));
+  d.f->DoImgFileHandle(d.f->CreateImgFileHandle(IFH_NULL));
+  EXPECT_EQ(d.f->GetRedoHandleSize(), 0u);
+  EXPECT_EQ(Dump(d.f, c.undo_keeps_rects), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundTrip, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 

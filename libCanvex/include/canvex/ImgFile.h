@@ -190,6 +190,10 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   void ReleaseImgFileHandle(ImgFileHandle* handle);
   void Undo(int steps);
   void Redo(int steps);
+  // Drops the step that the last Undo moved to the redo list, so it cannot be
+  // redone (a cancelled preview takes its own step back this way). No event:
+  // nothing that can be redone changes what is shown.
+  void DiscardLastUndone();
   void SetNumOfHistory(unsigned int limit);
   unsigned int GetNumOfHistory() const { return m_NumOfHistory; }
   uint64_t GetUndoHandleSize() const { return m_UndoHandles.size(); }
@@ -223,6 +227,10 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   void UpdateDrawImage(const RECT* area);
   void UpdateTransformMat();  // under m_ViewMutex
   void ClearHistory();
+  // Runs an update cycle on this thread when undone steps are about to be
+  // deleted: their take-back may still wait in a layer's queue, and a node
+  // that dies leaves its queue unapplied.
+  void ApplyPendingUndo();
   static cv::Matx33d BuildTransform(const ViewState& v);
 
   std::deque<ImgFileHandle*> m_UndoHandles;  // owned, oldest first

@@ -27,6 +27,7 @@ bool ImgFile::DoImgFileHandle(ImgFileHandle* handle) {
     dropped = true;
   }
   m_UndoHandles.push_back(handle);
+  if (!m_RedoHandles.empty()) ApplyPendingUndo();
   for (ImgFileHandle* h : m_RedoHandles) delete h;
   m_RedoHandles.clear();
   FireEvent([&](ImgFileEventListener* l) {
@@ -34,6 +35,14 @@ bool ImgFile::DoImgFileHandle(ImgFileHandle* handle) {
     l->OnAddUndoHandle(handle);
   });
   return valid;
+}
+
+void ImgFile::ApplyPendingUndo() {
+  RECT unused{0, 0, 0, 0};
+  LockUpdateData();
+  Update(nullptr, &unused);
+  ClearUpdateData();
+  UnlockUpdateData();
 }
 
 void ImgFile::ReleaseImgFileHandle(ImgFileHandle* handle) { delete handle; }
@@ -58,6 +67,13 @@ void ImgFile::Redo(int steps) {
     m_UndoHandles.push_back(h);
     FireEvent([&](ImgFileEventListener* l) { l->OnRedoImgFileHandle(h); });
   }
+}
+
+void ImgFile::DiscardLastUndone() {
+  if (m_RedoHandles.empty()) return;
+  ApplyPendingUndo();
+  delete m_RedoHandles.back();
+  m_RedoHandles.pop_back();
 }
 
 void ImgFile::SetNumOfHistory(unsigned int limit) {
