@@ -58,6 +58,4 @@ class EditLayerHandle : public ImgFileHandle {
  private:
   std::shared_ptr<ImgLayer> LayerAtIndex(const std::shared_ptr<ImgFile>& file) const;
   void KeepEditedPixels(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<ImgLayer>& layer);
-  void PushRecords(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<ImgLayer>& layer,
-                   const RECT& rect);
 };

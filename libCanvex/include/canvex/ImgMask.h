@@ -78,6 +78,8 @@ class ImgMask {
   void ResourceUnlock(unsigned int type) const;
 
  private:
+  // Drops queued nodes and every update record (Init and End).
+  void DropPendingWork();
   void UpdateEditNode(const RECT* area);
   void AddEditNode(EditNode* node, const RECT* area);
   void SubEditNode(EditNode* node, const RECT* area);

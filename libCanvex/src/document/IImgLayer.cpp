@@ -9,6 +9,7 @@
 #include "document/EditQueueSet.h"
 #include "document/ListenerWalk.h"
 #include "document/RectOps.h"
+#include "document/UpdateRecords.h"
 
 using document_detail::NotifyListeners;
 
@@ -28,13 +29,7 @@ IImgLayer::~IImgLayer() {
 
 void IImgLayer::Init(const RECT* rect) {
   if (m_Inited) return;
-  {
-    std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
-    for (auto* d : m_ProcessingUpdateData) delete d;
-    for (auto* d : m_IncomingUpdateData) delete d;
-    m_ProcessingUpdateData.clear();
-    m_IncomingUpdateData.clear();
-  }
+  document_detail::DeleteAllRecords(m_UpdateDataCS, m_ProcessingUpdateData, m_IncomingUpdateData);
   m_LayerRect = *rect;
   delete m_LayerImage;
   m_LayerImage = new IplImageExt();
@@ -44,13 +39,7 @@ void IImgLayer::Init(const RECT* rect) {
 
 void IImgLayer::End() {
   if (!m_Inited) return;
-  {
-    std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
-    for (auto* d : m_ProcessingUpdateData) delete d;
-    for (auto* d : m_IncomingUpdateData) delete d;
-    m_ProcessingUpdateData.clear();
-    m_IncomingUpdateData.clear();
-  }
+  document_detail::DeleteAllRecords(m_UpdateDataCS, m_ProcessingUpdateData, m_IncomingUpdateData);
   delete m_LayerImage;
   m_LayerImage = nullptr;
   m_Inited = false;
@@ -72,8 +61,7 @@ void IImgLayer::UnlockUpdateData() {}
 
 void IImgLayer::DeleteProcessingUpdateData() {
   std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
-  for (auto* d : m_ProcessingUpdateData) delete d;
-  m_ProcessingUpdateData.clear();
+  document_detail::DeleteRecords(m_ProcessingUpdateData);
 }
 
 bool IImgLayer::CollectUpdateArea(const char* who, RECT* area, bool* whole) {
@@ -151,18 +139,11 @@ void IImgLayer::GetName(char* out) const { std::memcpy(out, m_Name.c_str(), m_Na
 
 // ---- update records and listeners
 
-_UPDATE_DATA* IImgLayer::CreateUpdateData() const {
-  auto* d = new _UPDATE_DATA();
-  d->update_flag = UPDATE_FLAG_LAYER;
-  return d;
-}
+_UPDATE_DATA* IImgLayer::CreateUpdateData() const { return document_detail::NewRecord(UPDATE_FLAG_LAYER); }
 
 void IImgLayer::PushUpdateData(_UPDATE_DATA* data) {
   if (!data) return;
-  {
-    std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
-    m_IncomingUpdateData.push_back(data);
-  }
+  document_detail::AppendRecord(m_UpdateDataCS, m_IncomingUpdateData, data);
   NotifyPushUpdateData(data);
 }
 

@@ -6,6 +6,7 @@
 #include "canvex/ImgMask.h"
 #include "canvex/SynthFourCC.h"
 #include "document/ImgFileEvents.h"
+#include "document/UpdateRecords.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ ImgFile::ImgFile() = default;
 ImgFile::~ImgFile() {
   if (m_Inited) Close();
   ClearHistory();
-  for (auto* d : m_ProcessingUpdateData) delete d;
-  for (auto* d : m_IncomingUpdateData) delete d;
+  document_detail::DeleteRecords(m_ProcessingUpdateData);
+  document_detail::DeleteRecords(m_IncomingUpdateData);
   m_SelectLayer.reset();
   m_SelectMask.reset();
   m_RootLayerGroup.reset();
@@ -136,10 +137,8 @@ void ImgFile::Close() {
   }
   {
     std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
-    for (auto* d : m_ProcessingUpdateData) delete d;
-    for (auto* d : m_IncomingUpdateData) delete d;
-    m_ProcessingUpdateData.clear();
-    m_IncomingUpdateData.clear();
+    document_detail::DeleteRecords(m_ProcessingUpdateData);
+    document_detail::DeleteRecords(m_IncomingUpdateData);
     m_AcceptUpdateData = false;
   }
   UnlockCycle();

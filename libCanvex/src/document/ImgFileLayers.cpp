@@ -10,6 +10,17 @@ ImgLayerGroup* AsGroup(const std::shared_ptr<IImgLayer>& l) {
   return l && l->GetLayerType() == LAYER_TYPE_GROUP ? static_cast<ImgLayerGroup*>(l.get()) : nullptr;
 }
 
+// Whether layer may join the tree under root: there is a tree and the layer
+// is not in it yet (logged).
+bool MayJoin(const std::shared_ptr<ImgLayerGroup>& root, const IImgLayer* layer) {
+  if (!root) return false;
+  if (root->Contains(layer)) {
+    OutputError::PushLog(LOG_LEVEL_1, "ImgFile::AddLayer() the layer is already in the tree");
+    return false;
+  }
+  return true;
+}
+
 void Recount(ImgLayerGroup* root) {
   root->CountNumOfChildLayers();
   root->CountMaxLayerIndex();
@@ -28,11 +39,7 @@ bool ImgFile::AddLayer(std::shared_ptr<IImgLayer> layer) {
   {
     std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
     std::shared_ptr<ImgLayerGroup> root = m_RootLayerGroup;
-    if (!root) return false;
-    if (root->Contains(layer.get())) {
-      OutputError::PushLog(LOG_LEVEL_1, "ImgFile::AddLayer() the layer is already in the tree");
-      return false;
-    }
+    if (!MayJoin(root, layer.get())) return false;
     std::shared_ptr<IImgLayer> s = m_SelectLayer.lock();
     bool ok = false;
     if (!s || s == root || !root->Contains(s.get())) {
@@ -62,11 +69,7 @@ bool ImgFile::AddLayer(std::shared_ptr<IImgLayer> layer, int index) {
   {
     std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
     std::shared_ptr<ImgLayerGroup> root = m_RootLayerGroup;
-    if (!root) return false;
-    if (root->Contains(layer.get())) {
-      OutputError::PushLog(LOG_LEVEL_1, "ImgFile::AddLayer() the layer is already in the tree");
-      return false;
-    }
+    if (!MayJoin(root, layer.get())) return false;
     if (!root->AddLayer(layer, index)) return false;
     Recount(root.get());
     idx = root->GetLayerIndex(layer);  // where it really landed

@@ -9,6 +9,7 @@
 #include "document/DisplayImage.h"
 #include "document/ImgFileEvents.h"
 #include "document/RectOps.h"
+#include "document/UpdateRecords.h"
 #include "tesselkit/TskRaster.h"
 
 using namespace document_detail;
@@ -26,11 +27,7 @@ const TskPixel32 kCheckerGrey = tskPixel32(100, 100, 100, 255);
 
 }  // namespace
 
-_UPDATE_DATA* ImgFile::CreateUpdateData() const {
-  auto* d = new _UPDATE_DATA();
-  d->update_flag = UPDATE_FLAG_FILE;
-  return d;
-}
+_UPDATE_DATA* ImgFile::CreateUpdateData() const { return document_detail::NewRecord(UPDATE_FLAG_FILE); }
 
 void ImgFile::PushUpdateData(_UPDATE_DATA* data) {
   if (!data) return;
@@ -69,8 +66,7 @@ void ImgFile::ClearUpdateData() {
     if (m_SelectMask) m_SelectMask->ClearUpdateData();
   }
   std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
-  for (auto* d : m_ProcessingUpdateData) delete d;
-  m_ProcessingUpdateData.clear();
+  document_detail::DeleteRecords(m_ProcessingUpdateData);
 }
 
 void ImgFile::UnlockUpdateData() {

@@ -8,6 +8,7 @@
 #include "document/EditNodeBackup.h"
 #include "document/EditQueueSet.h"
 #include "document/RectOps.h"
+#include "document/UpdateRecords.h"
 
 using namespace document_detail;
 
@@ -16,16 +17,14 @@ ImgMask::ImgMask(std::weak_ptr<ImgFile> file)
 
 ImgMask::~ImgMask() { End(); }
 
+void ImgMask::DropPendingWork() {
+  m_EditQueues->DropAll();
+  DeleteAllRecords(m_UpdateDataCS, m_ProcessingUpdateData, m_IncomingUpdateData);
+}
+
 void ImgMask::Init(const RECT* rect) {
   if (m_Inited) return;
-  m_EditQueues->DropAll();
-  {
-    std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
-    for (auto* d : m_ProcessingUpdateData) delete d;
-    for (auto* d : m_IncomingUpdateData) delete d;
-    m_ProcessingUpdateData.clear();
-    m_IncomingUpdateData.clear();
-  }
+  DropPendingWork();
   m_MaskRect = *rect;
   delete m_pMaskImg;
   m_pMaskImg = new IplImageExt();
@@ -36,14 +35,7 @@ void ImgMask::Init(const RECT* rect) {
 
 void ImgMask::End() {
   if (!m_Inited) return;
-  m_EditQueues->DropAll();
-  {
-    std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
-    for (auto* d : m_ProcessingUpdateData) delete d;
-    for (auto* d : m_IncomingUpdateData) delete d;
-    m_ProcessingUpdateData.clear();
-    m_IncomingUpdateData.clear();
-  }
+  DropPendingWork();
   delete m_pMaskImg;
   m_pMaskImg = nullptr;
   m_Inited = false;
@@ -59,20 +51,13 @@ void ImgMask::LockUpdateData() {
 void ImgMask::ClearUpdateData() {
   m_EditQueues->Finish();
   std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
-  for (auto* d : m_ProcessingUpdateData) delete d;
-  m_ProcessingUpdateData.clear();
+  DeleteRecords(m_ProcessingUpdateData);
 }
 
-_UPDATE_DATA* ImgMask::CreateUpdateData() const {
-  auto* d = new _UPDATE_DATA();
-  d->update_flag = UPDATE_FLAG_MASK;
-  return d;
-}
+_UPDATE_DATA* ImgMask::CreateUpdateData() const { return NewRecord(UPDATE_FLAG_MASK); }
 
 void ImgMask::PushUpdateData(_UPDATE_DATA* data) {
-  if (!data) return;
-  std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
-  m_IncomingUpdateData.push_back(data);
+  if (data) AppendRecord(m_UpdateDataCS, m_IncomingUpdateData, data);
 }
 
 bool ImgMask::Update(const RECT* clip, RECT* out) {

@@ -55,17 +55,6 @@ std::shared_ptr<ImgLayer> EditLayerHandle::LayerAtIndex(const std::shared_ptr<Im
   return std::static_pointer_cast<ImgLayer>(layer);
 }
 
-void EditLayerHandle::PushRecords(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<ImgLayer>& layer,
-                                  const RECT& rect) {
-  _UPDATE_DATA* d = layer->CreateUpdateData();
-  d->rect = rect;
-  layer->PushUpdateData(d);
-  if (!file) return;
-  d = file->CreateUpdateData();
-  d->rect = rect;
-  file->PushUpdateData(d);
-}
-
 void EditLayerHandle::KeepEditedPixels(const std::shared_ptr<ImgFile>& file,
                                        const std::shared_ptr<ImgLayer>& layer) {
   if (m_pRedoNode || !layer->GetLayerImage()) return;
@@ -100,11 +89,10 @@ void EditLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   if (!layer) return;
   m_pEditLayer = layer;
   if (!m_pRedoNode) {
-    PushEditNode(&m_pEditNode->m_BltRect);
+    QueueEditNode(file, *layer, m_pEditNode, m_pEditNode->m_BltRect, false);
     return;
   }
-  layer->PushSubEditNodeQueue(m_pRedoNode);
-  PushRecords(file, layer, m_pRedoNode->m_BltRect);
+  QueueEditNode(file, *layer, m_pRedoNode, m_pRedoNode->m_BltRect, true);
 }
 
 void EditLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
@@ -114,8 +102,7 @@ void EditLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   if (!layer) return;
   m_pEditLayer = layer;
   KeepEditedPixels(file, layer);
-  layer->PushSubEditNodeQueue(m_pEditNode);
-  PushRecords(file, layer, m_pEditNode->m_BltRect);
+  QueueEditNode(file, *layer, m_pEditNode, m_pEditNode->m_BltRect, true);
 }
 
 void EditLayerHandle::SetHandleName(const char* name) {
@@ -140,27 +127,18 @@ EditNode* EditLayerHandle::CreateEditNode() {
 EditNode* EditLayerHandle::CreateEditNode(const RECT* rect) {
   std::shared_ptr<ImgLayer> layer = m_pEditLayer.lock();
   if (!layer) return nullptr;
-  if (m_pEditNode) ImgLayer::DestroyEditNode(m_pEditNode);
   delete m_pRedoNode;
   m_pRedoNode = nullptr;
-  m_pEditNode = layer->CreateEditNode(rect);
-  return m_pEditNode;
+  return ReplaceEditNode(*layer, &m_pEditNode, rect);
 }
 
 void EditLayerHandle::PushEditNode(const RECT* rect) {
   std::shared_ptr<ImgLayer> layer = m_pEditLayer.lock();
   if (!layer || !m_pEditNode || !rect) return;
-  layer->PushAddEditNodeQueue(m_pEditNode);
-  PushRecords(m_pFile.lock(), layer, *rect);
+  QueueEditNode(m_pFile.lock(), *layer, m_pEditNode, *rect, false);
 }
 
 void EditLayerHandle::EndEdit() {
-  if (std::shared_ptr<ImgFile> file = m_pFile.lock()) {
-    RECT unused{0, 0, 0, 0};
-    file->LockUpdateData();
-    file->Update(nullptr, &unused);
-    file->ClearUpdateData();
-    file->UnlockUpdateData();
-  }
+  if (std::shared_ptr<ImgFile> file = m_pFile.lock()) RunUpdateCycle(*file);
   if (m_pEditNode) m_pEditNode->m_IsFixed = true;
 }

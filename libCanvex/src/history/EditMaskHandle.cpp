@@ -6,20 +6,6 @@
 
 using namespace history_detail;
 
-namespace {
-
-void PushRecords(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<ImgMask>& mask, const RECT& rect) {
-  _UPDATE_DATA* d = mask->CreateUpdateData();
-  d->rect = rect;
-  mask->PushUpdateData(d);
-  if (!file) return;
-  d = file->CreateUpdateData();
-  d->rect = rect;
-  file->PushUpdateData(d);
-}
-
-}  // namespace
-
 EditMaskHandle::~EditMaskHandle() { delete m_pEditNode; }
 
 bool EditMaskHandle::Init(std::weak_ptr<ImgFile> wfile) {
@@ -33,15 +19,13 @@ bool EditMaskHandle::Do(std::weak_ptr<ImgFile> /*file*/) { return true; }
 void EditMaskHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgMask> mask = m_pEditMask.lock();
   if (!mask || !m_pEditNode) return;
-  mask->PushAddEditNodeQueue(m_pEditNode);
-  PushRecords(wfile.lock(), mask, m_pEditNode->m_BltRect);
+  QueueEditNode(wfile.lock(), *mask, m_pEditNode, m_pEditNode->m_BltRect, false);
 }
 
 void EditMaskHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgMask> mask = m_pEditMask.lock();
   if (!mask || !m_pEditNode) return;
-  mask->PushSubEditNodeQueue(m_pEditNode);
-  PushRecords(wfile.lock(), mask, m_pEditNode->m_BltRect);
+  QueueEditNode(wfile.lock(), *mask, m_pEditNode, m_pEditNode->m_BltRect, true);
 }
 
 void EditMaskHandle::SetHandleName(const char* name) { CopyName(m_HandleName, sizeof m_HandleName, name); }
@@ -49,27 +33,20 @@ void EditMaskHandle::SetHandleName(const char* name) { CopyName(m_HandleName, si
 EditNode* EditMaskHandle::CreateEditNode(const RECT* rect) {
   std::shared_ptr<ImgMask> mask = m_pEditMask.lock();
   if (!mask) return nullptr;
-  if (m_pEditNode) ImgMask::DestroyEditNode(m_pEditNode);
-  m_pEditNode = mask->CreateEditNode(rect);
-  return m_pEditNode;
+  return ReplaceEditNode(*mask, &m_pEditNode, rect);
 }
 
 void EditMaskHandle::PushEditNode(const RECT* rect) {
   std::shared_ptr<ImgMask> mask = m_pEditMask.lock();
   if (!mask || !m_pEditNode || !rect) return;
-  mask->PushAddEditNodeQueue(m_pEditNode);
-  PushRecords(m_pFile.lock(), mask, *rect);
+  QueueEditNode(m_pFile.lock(), *mask, m_pEditNode, *rect, false);
 }
 
 void EditMaskHandle::EndEdit() {
   std::shared_ptr<ImgMask> mask = m_pEditMask.lock();
   std::shared_ptr<ImgFile> file = m_pFile.lock();
   if (!mask || !file) return;
-  RECT unused{0, 0, 0, 0};
-  file->LockUpdateData();
-  file->Update(nullptr, &unused);
-  file->ClearUpdateData();
-  file->UnlockUpdateData();
+  RunUpdateCycle(*file);
   if (m_pEditNode) m_pEditNode->m_IsFixed = true;
   PushWholeFileRecord(file);
 }

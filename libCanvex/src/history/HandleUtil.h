@@ -1,10 +1,11 @@
 #pragma once
 // Small helpers shared by the operation kinds: names cut on UTF-8 character
-// boundaries and the whole-area update records they push.
+// boundaries, the update records they push, and the queueing of edit nodes.
 #include <cstdarg>
 #include <cstddef>
 #include <memory>
 
+#include "canvex/EditNode.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
 
@@ -30,6 +31,47 @@ void PushWholeFileRecord(const std::shared_ptr<ImgFile>& file);
 void PushWholeMaskRecord(const std::shared_ptr<ImgFile>& file);
 // A whole-area layer record to the group that holds (or held) layer.
 void PushWholeParentRecord(const std::shared_ptr<IImgLayer>& layer);
+
+// Pixel edits of a layer and of the selection mask (kinds 11 and 12) share
+// these; Target is ImgLayer or ImgMask.
+
+// One record over rect to the edited target and one to the document (null
+// is ignored).
+template <class Target>
+void PushEditRecords(const std::shared_ptr<ImgFile>& file, Target& target, const RECT& rect) {
+  _UPDATE_DATA* d = target.CreateUpdateData();
+  d->rect = rect;
+  target.PushUpdateData(d);
+  if (!file) return;
+  d = file->CreateUpdateData();
+  d->rect = rect;
+  file->PushUpdateData(d);
+}
+
+// Queues node on the target to be applied (take_back false) or taken back,
+// with the records over rect.
+template <class Target>
+void QueueEditNode(const std::shared_ptr<ImgFile>& file, Target& target, EditNode* node, const RECT& rect,
+                   bool take_back) {
+  if (take_back) {
+    target.PushSubEditNodeQueue(node);
+  } else {
+    target.PushAddEditNodeQueue(node);
+  }
+  PushEditRecords(file, target, rect);
+}
+
+// Deletes *node (if any) and puts a new node of the target over rect there.
+template <class Target>
+EditNode* ReplaceEditNode(Target& target, EditNode** node, const RECT* rect) {
+  if (*node) Target::DestroyEditNode(*node);
+  *node = target.CreateEditNode(rect);
+  return *node;
+}
+
+// One update cycle of the document on the calling thread, so that what is
+// queued is applied before the edit is fixed.
+void RunUpdateCycle(ImgFile& file);
 
 // The number of flat slots a tree item takes: 1 for a plain layer, the
 // marker, the children and its own slot for a group.
