@@ -47,11 +47,15 @@ class DabFalloff {
     // Every d² of the row is at least dy²: a row outside the outer radius is empty.
     if (!(m_Outer2 > *dy2)) return false;
     // A column whose centre lies a pixel or more beyond the chord has d²
-    // above outer² by more than any rounding.
+    // above outer² by more than any rounding; the one column nearer than
+    // that on each side is tested exactly. (Along a row d² falls and then
+    // rises, rounding included, so past a column outside all are outside.)
     const double chord = std::sqrt(m_Outer2 - *dy2);
     const double mid = m_Shape.cx - 0.5;  // where the row's d² is least
     *first = ClampFloor(mid - chord, x0, x1);
     *last = ClampFloor(mid + chord + 2.0, x0, x1);
+    if (*first < *last && !(ColumnD2(*first, *dy2) < m_Outer2)) ++*first;
+    if (*first < *last && !(ColumnD2(*last - 1, *dy2) < m_Outer2)) --*last;
     return *first < *last;
   }
 
@@ -68,6 +72,13 @@ class DabFalloff {
   void Run(int y, int x0, int x1, int* cov, int* first, int* last) const;
 
  private:
+  // d² of pixel x in a row of the given dy², rounded as the one-pixel falloff
+  // rounds it.
+  double ColumnD2(int x, double dy2) const {
+    const double dx = x - m_Shape.cx + 0.5;
+    return dx * dx + dy2;
+  }
+
   // floor(v) kept inside [lo, hi]; NaN gives lo.
   static int ClampFloor(double v, int lo, int hi) {
     if (!(v > lo)) return lo;

@@ -11,18 +11,19 @@ namespace cxbrush {
 namespace {
 
 // A bound on |float smoothstep - exact double smoothstep| plus the rounding
-// of the margin test itself, with a factor of two to spare. With u the float
-// rounding unit 2^-24: the ring position outer - d is off by at most
-// u (|inner| + |outer|) (the radii rounded to float, then the subtraction),
-// which the division by the ring width scales and the smoothstep's slope (at
-// most 1.5 alpha per unit of t) carries into the value; the remaining float
-// operations add a few u of 3 alpha, and the margin test the rounding of
-// values below 300. The exact double value is itself within 1e-12 of the
-// true one.
+// of the margin test itself, doubled to spare. With u = 2^-24 the float
+// rounding unit and T = (outer - d) / (outer - inner) computed exactly: the
+// float t is off T by at most u (|outer| / width + 3) (outer rounded to
+// float, then a subtraction, the reciprocal and a product); the smoothstep
+// (3 - 2t) t^2 has a slope of at most 1.5, so this moves the value by 1.5
+// alpha times that; its four float operations add at most 5 u alpha; the
+// test value +- margin is rounded within u (alpha + 1); the exact double
+// value lies within 1e-12 of the true one.
 double RingMargin(const DabShape& s) {
-  const double spread = (std::fabs(s.inner) + std::fabs(s.outer)) / (s.outer - s.inner);
-  constexpr double kFourUnits = 1.0 / (1 << 22);
-  return (std::fabs(s.alpha) * (spread + 16.0) + 300.0) * kFourUnits + 1e-9;
+  constexpr double kUnit = 1.0 / (1 << 24);
+  const double slope_part = 1.5 * (std::fabs(s.outer) / (s.outer - s.inner) + 3.0);
+  const double alpha = std::fabs(s.alpha);
+  return 2.0 * (kUnit * (alpha * (slope_part + 5.0) + alpha + 1.0) + 1e-12);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ inline void StampFourBGRA(uint8_t* px, __m128i v, const PaintLanes& k) {
   const __m128i skip = _mm_cmpeq_epi32(v, k.zero);
   const __m128i o = _mm_srli_epi32(p, 24);
   const __m128i opaque = _mm_cmpeq_epi32(o, k.k255);
-  if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+  if (_mm_movemask_epi8(_mm_or_si128(skip, opaque)) == 0xFFFF) {
     // Over opaque pixels (most of a stroke after its first dabs) every
     // touched pixel becomes the colour.
     _mm_storeu_si128(at, Select(skip, p, k.colour));
