@@ -117,6 +117,10 @@ inline void FillPattern(ImgLayer* l, int seed) {
   RECT r;
   l->GetLayerRect(&r);
   const int w = r.right - r.left, h = r.bottom - r.top;
+  // Colour bytes under alpha 0 wherever nothing is painted: every operation
+  // must keep them too.
+  const TskPixel32 clear = tskPixel32(static_cast<uint8_t>(seed * 40 + 7), 99, 201, 0);
+  l->RectFillColor(r.left, r.top, w, h, &clear);
   for (int i = 0; i < 6; ++i) {
     const int x = r.left + (seed * 37 + i * 53) % std::max(w, 1);
     const int y = r.top + (seed * 23 + i * 41) % std::max(h, 1);
