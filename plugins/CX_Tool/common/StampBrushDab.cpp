@@ -77,20 +77,29 @@ inline void StampFourBGRA(uint8_t* px, __m128i v, const PaintLanes& k) {
   const __m128i p = _mm_loadu_si128(at);
   const __m128i skip = _mm_cmpeq_epi32(v, k.zero);
   const __m128i o = _mm_srli_epi32(p, 24);
+  const __m128i empty = _mm_cmpeq_epi32(o, k.zero);
   const __m128i opaque = _mm_cmpeq_epi32(o, k.k255);
+  // Groups whose touched pixels are all of one kind take that rule alone:
+  // opaque (most of a stroke after its first dabs), empty, partly covered.
   if (_mm_movemask_epi8(_mm_or_si128(skip, opaque)) == 0xFFFF) {
-    // Over opaque pixels (most of a stroke after its first dabs) every
-    // touched pixel becomes the colour.
     _mm_storeu_si128(at, Select(skip, p, k.colour));
     return;
   }
-  const __m128i empty = _mm_cmpeq_epi32(o, k.zero);
+  if (_mm_movemask_epi8(_mm_or_si128(skip, empty)) == 0xFFFF) {
+    _mm_storeu_si128(at, Select(skip, p, _mm_or_si128(k.colour_rgb, _mm_slli_epi32(v, 24))));
+    return;
+  }
   // (255 - o) * (255 - v) fits in the low 16 bits of each 32-bit lane.
   const __m128i rest = _mm_mullo_epi16(_mm_sub_epi32(k.k255, o), _mm_sub_epi32(k.k255, v));
-  const __m128i built = _mm_sub_epi32(k.k255, _mm_srli_epi32(rest, 8));
-  const __m128i a = Select(empty, v, Select(opaque, k.colour_a, built));
-  const __m128i rgb = Select(_mm_or_si128(empty, opaque), k.colour_rgb, _mm_and_si128(p, k.rgb_mask));
-  _mm_storeu_si128(at, Select(skip, p, _mm_or_si128(rgb, _mm_slli_epi32(a, 24))));
+  const __m128i built = _mm_slli_epi32(_mm_sub_epi32(k.k255, _mm_srli_epi32(rest, 8)), 24);
+  const __m128i ends = _mm_or_si128(empty, opaque);
+  if (_mm_movemask_epi8(_mm_andnot_si128(skip, ends)) == 0) {
+    _mm_storeu_si128(at, Select(skip, p, _mm_or_si128(_mm_and_si128(p, k.rgb_mask), built)));
+    return;
+  }
+  const __m128i a = Select(empty, _mm_slli_epi32(v, 24), Select(opaque, _mm_slli_epi32(k.colour_a, 24), built));
+  const __m128i rgb = Select(ends, k.colour_rgb, _mm_and_si128(p, k.rgb_mask));
+  _mm_storeu_si128(at, Select(skip, p, _mm_or_si128(rgb, a)));
 }
 
 inline bool AllZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
