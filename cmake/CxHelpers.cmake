@@ -32,6 +32,8 @@ function(cx_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # Helpers every test area shares (temporary folders, whole-file I/O, fixtures).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     CX_RUN_DIR="${CX_RUN_DIR}"
     CX_TESTDATA_DIR="${CX_TESTDATA_DIR}"

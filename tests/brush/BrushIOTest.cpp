@@ -20,13 +20,8 @@ class BrushIO : public BrushTest {
  protected:
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string p = dir_.File(name);
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    WriteAllBytes(p, bytes);
     return p;
-  }
-  std::vector<uint8_t> ReadBytes(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
   }
   // Reads an ABR file and takes its brushes the way the brush manager does.
   std::vector<std::shared_ptr<CXBrush>> ReadAbr(const std::string& p) {
@@ -48,7 +43,7 @@ TEST_F(BrushIO, CxbBytesAndRoundTrip) {
   ASSERT_TRUE(brush->HasBrushImg());
   std::string p = dir_.File("b.cxb");
   ASSERT_TRUE(CXBrushIO::SaveCXBrush(brush, p.c_str()));
-  EXPECT_EQ(ReadBytes(p), (std::vector<uint8_t>{0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x00,
+  EXPECT_EQ(ReadAllBytes(p), (std::vector<uint8_t>{0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x00,
                                                 0x00, 0x00, 0x08, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0x80, 0x00}));
   auto back = CXBrushIO::LoadCXBrush(p.c_str());
   ASSERT_TRUE(back);

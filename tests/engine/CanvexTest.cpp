@@ -178,7 +178,7 @@ TEST_F(CanvexTest, EmptyIniPathNeitherReadsNorWrites) {
   EXPECT_FALSE(FileExists(Ini()));
   // The unset file names never make a manager treat the start folder as its file.
   EXPECT_TRUE(std::filesystem::is_directory(dir_.path()));
-  EXPECT_FALSE(FileExists(dir_.path() + ".bak"));
+  EXPECT_FALSE(FileExists(dir_.path().string() + ".bak"));
 }
 
 TEST_F(CanvexTest, EndTwiceAndRestartInOneProcess) {
@@ -421,8 +421,8 @@ namespace {
 TEST_F(CanvexTest, StartFolderDefaultsToTheProgramsFolder) {
   {
     Canvex c;
-    ASSERT_TRUE(c.Init(".\\config.ini", (dir_.path() + "/pravelo").c_str(), ".\\log"));
-    EXPECT_EQ(c.GetStartDirectory(), dir_.path() + "/");
+    ASSERT_TRUE(c.Init(".\\config.ini", dir_.File("pravelo").c_str(), ".\\log"));
+    EXPECT_EQ(c.GetStartDirectory(), dir_.path().string() + "/");
     c.End();
   }
   EXPECT_TRUE(FileExists(dir_.File("config.ini")));

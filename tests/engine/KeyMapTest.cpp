@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "SeedCorpus.h"
 #include "TempDir.h"
 #include "canvex/CXKeyMap.h"
 #include "canvex/LogCapture.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "SeedCorpus.h"
 #include "TempDir.h"
 #include "canvex/CXParamRegister.h"
 #include "canvex/LogCapture.h"

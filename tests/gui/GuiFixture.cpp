@@ -101,7 +101,7 @@ void GuiFixture::SetUp() {
   const fs::path run(CX_RUN_DIR);
   for (const char* sub : {"data", "config", "brush_texture"}) {
     if (fs::exists(run / sub)) {
-      fs::copy(run / sub, fs::path(dir_.path()) / sub, fs::copy_options::recursive);
+      fs::copy(run / sub, dir_.path() / sub, fs::copy_options::recursive);
     }
   }
   // Listed plug-in paths are relative to the working folder, as in the program.

@@ -48,7 +48,7 @@ TEST(PsdFuzzSeeds, WriteWhenAsked) {
   CraftRecord group = divider;
   group.pascal_name = "group";
   f.records = {divider, layer, group};
-  WriteBytes(dir + "/crafted.psd", f.Bytes());
+  WriteAllBytes(dir + "/crafted.psd", f.Bytes());
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST(PsdHostileFile, RefusedFilesSayWhy) {
 }
 
 TEST(PsdHostileFile, MissingFileAndFolderAreOpenFailures) {
-  PsdTempDir dir;
+  TempDir dir;
   PsdDocument doc;
   PsdReadResult result;
   EXPECT_FALSE(ReadPsdFile(dir.File("none.psd"), doc, result));
@@ -420,9 +420,9 @@ TEST(PsdHostileFile, OtherWritersLayoutsAreRead) {
 
 // Every prefix of a real file: refused with a reason or read, never a crash.
 TEST(PsdHostileFile, EveryTruncationIsHandled) {
-  PsdTempDir dir;
+  TempDir dir;
   ASSERT_TRUE(WritePsdFile(dir.File("whole.psd"), SampleDocument(), nullptr));
-  std::vector<uint8_t> whole = ReadBytes(dir.File("whole.psd"));
+  std::vector<uint8_t> whole = ReadAllBytes(dir.File("whole.psd"));
   size_t refused = 0;
   for (size_t n = 0; n < whole.size(); n += (n < 2048 ? 1 : 13)) {
     PsdDocument doc;
@@ -438,9 +438,9 @@ TEST(PsdHostileFile, EveryTruncationIsHandled) {
 
 // Random byte damage over the records and channel data.
 TEST(PsdHostileFile, RandomDamageIsHandled) {
-  PsdTempDir dir;
+  TempDir dir;
   ASSERT_TRUE(WritePsdFile(dir.File("whole.psd"), SampleDocument(), nullptr));
-  std::vector<uint8_t> whole = ReadBytes(dir.File("whole.psd"));
+  std::vector<uint8_t> whole = ReadAllBytes(dir.File("whole.psd"));
   uint32_t x = 12345;
   for (int round = 0; round < 2000; ++round) {
     std::vector<uint8_t> bytes = whole;

@@ -188,7 +188,7 @@ PsdDocument InteropSample() {
 
 TEST(PsdInterop, AgPsdReadsWhatWeWrite) {
   REQUIRE_AGPSD();
-  PsdTempDir dir;
+  TempDir dir;
   PsdDocument doc = InteropSample();
   // A document with transparency too: ag-psd reads the merged alpha as is.
   doc.merged_alpha = PatternPlane(doc.width, doc.height, 5);
@@ -235,7 +235,7 @@ void ExpectFormulaPlanes(const PsdLayerRecord& rec, int seed, bool opaque) {
 
 TEST(PsdInterop, WeReadWhatAgPsdWrites) {
   REQUIRE_AGPSD();
-  PsdTempDir dir;
+  TempDir dir;
   int status = 0;
   std::string out = NodeScript("write_psd.js", Quote(dir.File("theirs.psd")), &status);
   ASSERT_EQ(status, 0) << out;
@@ -286,7 +286,7 @@ TEST(PsdInterop, ImageMagickReadsOurMergedImage) {
   if (!HaveCommand("convert") || !HaveCommand("identify")) {
     GTEST_SKIP() << "ImageMagick (convert, identify) is not installed";
   }
-  PsdTempDir dir;
+  TempDir dir;
   PsdDocument doc = InteropSample();
   ASSERT_TRUE(WritePsdFile(dir.File("ours.psd"), doc, nullptr));
   int status = 0;
@@ -299,7 +299,7 @@ TEST(PsdInterop, ImageMagickReadsOurMergedImage) {
           Quote("RGBA:" + dir.File("merged.rgba")) + " 2>&1",
       &status);
   ASSERT_EQ(status, 0);
-  std::vector<uint8_t> raw = ReadBytes(dir.File("merged.rgba"));
+  std::vector<uint8_t> raw = ReadAllBytes(dir.File("merged.rgba"));
   std::string expected = Rgba(doc.merged_red, doc.merged_green, doc.merged_blue, doc.merged_alpha);
   EXPECT_TRUE(Hex(raw) == expected) << "ImageMagick's merged image differs from ours";
 }

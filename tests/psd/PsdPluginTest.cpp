@@ -80,7 +80,7 @@ TEST_F(PsdPlugin, TheManagerFindsThePlugin) {
 }
 
 TEST_F(PsdPlugin, LoadBuildsTheLayerTreeWithMaskLayersAndOneHistoryEntry) {
-  PsdTempDir dir;
+  TempDir dir;
   PsdDocument sample = SampleDocument();
   ASSERT_TRUE(WritePsdFile(dir.File("sample.psd"), sample, nullptr));
   std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(dir.File("sample.psd").c_str());
@@ -127,7 +127,7 @@ TEST_F(PsdPlugin, LoadBuildsTheLayerTreeWithMaskLayersAndOneHistoryEntry) {
 }
 
 TEST_F(PsdPlugin, SaveWritesTheTreeBack) {
-  PsdTempDir dir;
+  TempDir dir;
   PsdDocument sample = SampleDocument();
   ASSERT_TRUE(WritePsdFile(dir.File("sample.psd"), sample, nullptr));
   std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(dir.File("sample.psd").c_str());
@@ -177,7 +177,7 @@ TEST_F(PsdPlugin, SaveWritesTheTreeBack) {
 // The merged image is the composition over transparency: transparent where
 // the layers are, never the checkerboard of the display.
 TEST_F(PsdPlugin, MergedImageIsTheCompositionWithoutCheckerboard) {
-  PsdTempDir dir;
+  TempDir dir;
   PsdDocument doc;
   doc.width = 40;
   doc.height = 20;
@@ -211,14 +211,14 @@ TEST_F(PsdPlugin, RefusalsSayWhatIsWrong) {
 
   // A file that cannot be opened: the alert with the error number.
   alerts_.clear();
-  PsdTempDir dir;
+  TempDir dir;
   EXPECT_FALSE(ImgFileIOMG::LoadImgFile(dir.File("missing.psd").c_str()));
   ASSERT_EQ(alerts_.size(), 1u);
   EXPECT_NE(alerts_[0].find("err = 2"), std::string::npos) << alerts_[0];
 
   // Damaged: false, logged, no alert.
   alerts_.clear();
-  WriteBytes(dir.File("bad.psd"), {'8', 'B', 'P', 'S', 0, 1});
+  WriteAllBytes(dir.File("bad.psd"), {'8', 'B', 'P', 'S', 0, 1});
   EXPECT_FALSE(ImgFileIOMG::LoadImgFile(dir.File("bad.psd").c_str()));
   EXPECT_TRUE(alerts_.empty());
 }

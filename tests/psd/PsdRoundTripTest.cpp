@@ -28,7 +28,7 @@ bool Contains(const std::vector<uint8_t>& bytes, const std::string& text) {
 }
 
 TEST(PsdRoundTrip, EveryRecordFieldAndPlaneComesBack) {
-  PsdTempDir dir;
+  TempDir dir;
   PsdDocument doc = SampleDocument();
   std::string error;
   ASSERT_TRUE(WritePsdFile(dir.File("a.psd"), doc, &error)) << error;
@@ -70,9 +70,9 @@ TEST(PsdRoundTrip, EveryRecordFieldAndPlaneComesBack) {
 // Colour burn and dodge go out under Photoshop's keys; the engine's own
 // codes never reach the file.
 TEST(PsdRoundTrip, BlendCodesAreWrittenUnderPhotoshopKeys) {
-  PsdTempDir dir;
+  TempDir dir;
   ASSERT_TRUE(WritePsdFile(dir.File("a.psd"), SampleDocument(), nullptr));
-  std::vector<uint8_t> bytes = ReadBytes(dir.File("a.psd"));
+  std::vector<uint8_t> bytes = ReadAllBytes(dir.File("a.psd"));
   EXPECT_TRUE(Contains(bytes, "8BIMidiv"));
   EXPECT_TRUE(Contains(bytes, "8BIMdiv "));
   EXPECT_TRUE(Contains(bytes, "8BIMmul "));
@@ -83,7 +83,7 @@ TEST(PsdRoundTrip, BlendCodesAreWrittenUnderPhotoshopKeys) {
 }
 
 TEST(PsdRoundTrip, DocumentWithoutLayersKeepsItsMergedImage) {
-  PsdTempDir dir;
+  TempDir dir;
   PsdDocument doc;
   doc.width = 130;  // more than one PackBits packet per row
   doc.height = 3;
@@ -112,7 +112,7 @@ TEST(PsdRoundTrip, LongNamesAreCutOnCharacterBoundariesOnlyInThePascalField) {
   EXPECT_EQ(NameFromPascalBytes(pascal), kana.substr(0, 127 * 3));
   EXPECT_EQ(PascalBytesFromName("a" + kana).size(), 255u);
 
-  PsdTempDir dir;
+  TempDir dir;
   PsdDocument doc = SampleDocument();
   doc.records[1].name = kana;
   ASSERT_TRUE(WritePsdFile(dir.File("a.psd"), doc, nullptr));
@@ -123,9 +123,9 @@ TEST(PsdRoundTrip, LongNamesAreCutOnCharacterBoundariesOnlyInThePascalField) {
 }
 
 TEST(PsdRoundTrip, WriterRefusalsLeaveTheTargetAsItWas) {
-  PsdTempDir dir;
+  TempDir dir;
   std::string target = dir.File("keep.psd");
-  WriteBytes(target, {'o', 'l', 'd'});
+  WriteAllBytes(target, {'o', 'l', 'd'});
 
   struct Broken {
     const char* what;
@@ -153,7 +153,7 @@ TEST(PsdRoundTrip, WriterRefusalsLeaveTheTargetAsItWas) {
     std::string error;
     EXPECT_FALSE(WritePsdFile(target, doc, &error));
     EXPECT_NE(error.find(b.message_part), std::string::npos) << error;
-    EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadAllBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
   }
   std::string error;
   EXPECT_FALSE(WritePsdFile(dir.File("missing/folder/a.psd"), SampleDocument(), &error));
@@ -170,9 +170,9 @@ TEST(PsdRoundTrip, WriterRefusalsLeaveTheTargetAsItWas) {
 // A write that fails half way (here: the file system refuses to grow the
 // file) reports failure and leaves the old document in place.
 TEST(PsdRoundTrip, FailedWriteKeepsTheOldFile) {
-  PsdTempDir dir;
+  TempDir dir;
   std::string target = dir.File("keep.psd");
-  WriteBytes(target, {'o', 'l', 'd'});
+  WriteAllBytes(target, {'o', 'l', 'd'});
   PsdDocument doc = SampleDocument();
   doc.width = doc.height = 2000;
   doc.records.clear();
@@ -193,7 +193,7 @@ TEST(PsdRoundTrip, FailedWriteKeepsTheOldFile) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(ReadAllBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 }  // namespace

@@ -2,36 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 using namespace psd;
-
-PsdTempDir::PsdTempDir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "cx_psd_XXXXXX").string();
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = templ;
-}
-
-PsdTempDir::~PsdTempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 std::string TestDataDir() {
   const char* env = std::getenv("CX_TESTDATA_DIR");
   return env && *env ? env : CX_TESTDATA_DIR;
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 PsdPlane PatternPlane(int32_t w, int32_t h, uint32_t seed, bool runs) {

@@ -1,33 +1,18 @@
 #pragma once
-// Helpers for the Photoshop file tests: a temporary folder, whole-file I/O,
-// plane builders and a sample document with every feature the writer knows.
+// Helpers for the Photoshop file tests: plane builders and a sample document
+// with every feature the writer knows (temporary folders and whole-file I/O
+// come from the shared TempDir.h).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "PsdDocument.h"
-
-class PsdTempDir {
- public:
-  PsdTempDir();
-  ~PsdTempDir();
-  PsdTempDir(const PsdTempDir&) = delete;
-  PsdTempDir& operator=(const PsdTempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+#include "TempDir.h"
 
 // The shared test data: CX_TESTDATA_DIR, unless the environment variable of
 // that name points elsewhere (a worktree outside the usual layout).
 std::string TestDataDir();
-
-std::vector<uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // A plane whose bytes come from a fixed-seed generator; `runs` makes long
 // runs (so PackBits has both packet kinds to do).

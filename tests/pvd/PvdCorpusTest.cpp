@@ -14,7 +14,7 @@ TEST(PvdCorpus, SeedsHoldTogether) {
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().string());
-    const pvdtest::Bytes bytes = pvdtest::ReadFile(entry.path().string());
+    const pvdtest::Bytes bytes = ReadAllBytes(entry.path().string());
     CheckPvdFile(bytes.data(), bytes.size(), true);
     ++files;
   }

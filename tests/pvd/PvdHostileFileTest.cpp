@@ -92,7 +92,7 @@ TEST_F(PvdTest, HostileFilesAreRefusedWithOneRecord) {
     SCOPED_TRACE(c.what);
     const Bytes bytes = c.make();
     const std::string path = Path("hostile.pvd");
-    WriteFile(path, bytes);
+    WriteAllBytes(path, bytes);
     log_->Clear();
     auto f = CreateCXImgFile();
     EXPECT_FALSE(CXIOPvd_LoadImgFile(path.c_str(), f));
@@ -113,7 +113,7 @@ TEST_F(PvdTest, MissingFileAlertsAndNullPathFails) {
 }
 
 std::shared_ptr<ImgFile> LoadBytes(const std::string& path, const Bytes& b) {
-  WriteFile(path, b);
+  WriteAllBytes(path, b);
   auto f = CreateCXImgFile();
   return CXIOPvd_LoadImgFile(path.c_str(), f) ? f : nullptr;
 }
@@ -183,8 +183,8 @@ TEST_F(PvdTest, OddButValidFilesLoad) {
   f = LoadBytes(Path("g.pvd"), padded);
   ASSERT_TRUE(f);
   EXPECT_EQ(PixelAt(PlainLayers(f)[0], 3, 3).value, tskPixel32(3, 2, 1, 255).value);
-  SaveSeed("odd_nested.pvd", ReadFile(Path("f.pvd")));
-  SaveSeed("odd_rgb.pvd", ReadFile(Path("b.pvd")));
+  SaveSeed("odd_nested.pvd", ReadAllBytes(Path("f.pvd")));
+  SaveSeed("odd_rgb.pvd", ReadAllBytes(Path("b.pvd")));
 }
 
 }  // namespace

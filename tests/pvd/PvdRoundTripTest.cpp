@@ -95,7 +95,7 @@ TEST_F(PvdTest, NestedTreeAttributesNamesAndPixelsRoundTrip) {
   auto doc = RichDocument();
   const std::string path = Path("rich.pvd");
   ASSERT_TRUE(CXIOPvd_SaveAsImgFile(path.c_str(), doc));
-  SaveSeed("rich.pvd", ReadFile(path));
+  SaveSeed("rich.pvd", ReadAllBytes(path));
 
   auto back = Load(path);
   ASSERT_TRUE(back);
@@ -124,7 +124,7 @@ TEST_F(PvdTest, BytesOfASmallDocument) {
   g->SetVisible(false);
   const std::string path = Path("small.pvd");
   ASSERT_TRUE(CXIOPvd_SaveAsImgFile(path.c_str(), doc));
-  const Bytes b = ReadFile(path);
+  const Bytes b = ReadAllBytes(path);
   SaveSeed("small.pvd", b);
   // Header: height before width.
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 30),
@@ -147,7 +147,7 @@ TEST_F(PvdTest, BytesOfASmallDocument) {
 
   auto empty = NewDoc(4, 4);
   ASSERT_TRUE(CXIOPvd_SaveAsImgFile(Path("empty.pvd").c_str(), empty));
-  const Bytes e = ReadFile(Path("empty.pvd"));
+  const Bytes e = ReadAllBytes(Path("empty.pvd"));
   SaveSeed("empty.pvd", e);
   EXPECT_EQ(Bytes(e.begin() + 30, e.begin() + 36), (Bytes{2, 0, 0, 0, 0, 0}));
   auto back = Load(Path("empty.pvd"));
@@ -180,7 +180,7 @@ TEST_F(PvdTest, CompositeIsComposedAtSaveOverTheCheckerboard) {
   d->whole_area = true;
   l->PushUpdateData(d);
   ASSERT_TRUE(CXIOPvd_SaveAsImgFile(Path("c.pvd").c_str(), doc));
-  const Bytes b = ReadFile(Path("c.pvd"));
+  const Bytes b = ReadAllBytes(Path("c.pvd"));
   const uint32_t section = b[30] | b[31] << 8 | b[32] << 16 | b[33] << 24;
   size_t pos = 34 + section;
   std::vector<uint8_t> planes[4];
@@ -215,7 +215,7 @@ TEST_F(PvdTest, ZeroSizedLayerAndGroupNamedLikeTheMarkerKeepLaterRecords) {
   auto top = AddLayer(doc, "top", RECT{2, 2, 30, 20});
   Paint(*top, 5);
   ASSERT_TRUE(CXIOPvd_SaveAsImgFile(Path("z.pvd").c_str(), doc));
-  SaveSeed("zero_and_marker_name.pvd", ReadFile(Path("z.pvd")));
+  SaveSeed("zero_and_marker_name.pvd", ReadAllBytes(Path("z.pvd")));
   auto back = Load(Path("z.pvd"));
   ASSERT_TRUE(back);
   EXPECT_EQ(Describe(back), Describe(doc));
@@ -234,7 +234,7 @@ TEST_F(PvdTest, NamesAreStoredInCp932) {
   AddLayer(doc, long_name.c_str(), RECT{0, 0, 8, 8});
   ASSERT_TRUE(CXIOPvd_SaveAsImgFile(Path("n.pvd").c_str(), doc));
   EXPECT_EQ(log_->Count(LOG_LEVEL_1, "cp932"), 1u);
-  const Bytes b = ReadFile(Path("n.pvd"));
+  const Bytes b = ReadAllBytes(Path("n.pvd"));
   // "レイヤー①" in cp932.
   const Bytes cp932{0x83, 0x8C, 0x83, 0x43, 0x83, 0x84, 0x81, 0x5B, 0x87, 0x40};
   EXPECT_NE(std::search(b.begin(), b.end(), cp932.begin(), cp932.end()), b.end());
@@ -254,7 +254,7 @@ TEST_F(PvdTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
   auto doc = NewDoc(200, 200);
   Paint(*AddLayer(doc, "noise", RECT{0, 0, 200, 200}), 3);
   const std::string path = Path("keep.pvd");
-  WriteFile(path, Bytes{'o', 'l', 'd'});
+  WriteAllBytes(path, Bytes{'o', 'l', 'd'});
 
   EXPECT_FALSE(CXIOPvd_SaveAsImgFile(Path("missing/x.pvd").c_str(), doc));
   EXPECT_EQ(log_->Count(LOG_LEVEL_2, "missing/x.pvd"), 1u);
@@ -270,9 +270,9 @@ TEST_F(PvdTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(saved);
-  EXPECT_EQ(ReadFile(path), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(ReadAllBytes(path), (Bytes{'o', 'l', 'd'}));
   size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
 
   ASSERT_TRUE(CXIOPvd_SaveAsImgFile(path.c_str(), doc));

@@ -94,16 +94,6 @@ std::vector<std::shared_ptr<ImgLayer>> PlainLayers(const std::shared_ptr<ImgFile
   return out;
 }
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 Bytes Header(uint32_t width, uint32_t height) {
   Craft c;
   c.Str("PVLM").U16(1).U16(0).U16(4).U32(height).U32(width).U16(8).U16(0).U32(0).U32(0);
@@ -139,14 +129,6 @@ Bytes File(uint32_t width, uint32_t height, const std::vector<Bytes>& records, c
   Craft c;
   c.Append(Header(width, height)).U32(static_cast<uint32_t>(section.b.size())).Append(section.b);
   return c.b;
-}
-
-void SaveSeed(const std::string& name, const Bytes& bytes) {
-  const char* root = std::getenv("CX_SEED_CORPUS_DIR");
-  if (!root) return;
-  const std::string dir = std::string(root) + "/pvd";
-  std::filesystem::create_directories(dir);
-  WriteFile(dir + "/" + name, bytes);
 }
 
 }  // namespace pvdtest

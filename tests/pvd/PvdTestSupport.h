@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "SeedCorpus.h"
+#include "TempDir.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
@@ -31,9 +33,6 @@ std::string Describe(const std::shared_ptr<ImgFile>& f);
 // Plain layers bottom up, depth first.
 std::vector<std::shared_ptr<ImgLayer>> PlainLayers(const std::shared_ptr<ImgFile>& f);
 
-Bytes ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const Bytes& bytes);
-
 // Little-endian byte builder for crafted files.
 struct Craft {
   Bytes b;
@@ -54,6 +53,6 @@ Bytes SolidChannel(int w, int h, uint8_t v);
 Bytes File(uint32_t width, uint32_t height, const std::vector<Bytes>& records, const std::vector<Bytes>& data);
 
 // When CX_SEED_CORPUS_DIR is set, copies the file into <corpus>/pvd/<name>.
-void SaveSeed(const std::string& name, const Bytes& bytes);
+inline void SaveSeed(const std::string& name, const Bytes& bytes) { ::SaveSeed("pvd", name.c_str(), bytes); }
 
 }  // namespace pvdtest
