@@ -1,39 +1,17 @@
 // Dpiset through the facade with the values its dialog gathers.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../../plugins/CX_Command/Dpiset/DpisetParams.h"
-#include "TempDir.h"
-#include "canvex/Canvex.h"
-#include "canvex/IImgLayer.h"
-#include "canvex/ImgFile.h"
-#include "platform/Alert.h"
-
-namespace fs = std::filesystem;
+#include "EngineDocFixture.h"
 
 namespace {
 
-class DpisetTest : public ::testing::Test {
+class DpisetTest : public EngineDocFixture {
  protected:
-  void SetUp() override {
-    platform::SetAlertHook([this](const std::string& t) { alerts_.push_back(t); });
-    const fs::path folder = dir_.path() / "data" / "command_dll";
-    fs::create_directories(folder);
-    fs::copy_file(fs::path(CX_RUN_DIR) / "data" / "command_dll" / "Dpiset.so", folder / "Dpiset.so");
-    c_.SetStartDirectory(dir_.path().c_str());
-    ASSERT_TRUE(c_.Init("", "cxtest", "log"));
-  }
-  void TearDown() override {
-    c_.End();
-    platform::SetAlertHook({});
-  }
-
-  TempDir dir_;
-  std::vector<std::string> alerts_;
-  Canvex c_;
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartEngine({"Dpiset"})); }
 };
 
 }  // namespace

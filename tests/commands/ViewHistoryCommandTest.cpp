@@ -2,20 +2,14 @@
 // command libraries of the start directory loaded by the facade.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "EngineDocFixture.h"
 #include "canvex/CXCommandMG.h"
 #include "canvex/CXKeyCode.h"
-#include "canvex/Canvex.h"
 #include "canvex/ICXGuiFrame.h"
-#include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandle.h"
-#include "platform/Alert.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,28 +25,13 @@ class TallyHandle : public ImgFileHandle {
   int* tally_;
 };
 
-class ViewHistoryCommandTest : public ::testing::Test {
+class ViewHistoryCommandTest : public EngineDocFixture {
  protected:
   void SetUp() override {
-    platform::SetAlertHook([this](const std::string& t) { alerts_.push_back(t); });
-    const fs::path folder = dir_.path() / "data" / "command_dll";
-    fs::create_directories(folder);
-    for (const char* n : {"Backstep", "Forestep", "Sidewend", "Topwend"}) {
-      fs::copy_file(fs::path(CX_RUN_DIR) / "data" / "command_dll" / (std::string(n) + ".so"),
-                    folder / (std::string(n) + ".so"));
-    }
-    c_.SetStartDirectory(dir_.path().c_str());
-    ASSERT_TRUE(c_.Init("", "cxtest", "log"));
-    doc_ = c_.CreateNewFile(32, 24, nullptr);
-    ASSERT_NE(doc_, nullptr);
-    doc_->SetNumOfHistory(20);
+    ASSERT_NO_FATAL_FAILURE(StartEngine({"Backstep", "Forestep", "Sidewend", "Topwend"}));
+    ASSERT_NO_FATAL_FAILURE(OpenDocument(32, 24, nullptr, 20));
     RECT client{0, 0, 100, 80};
     doc_->OnWindowReSize(&client);
-  }
-  void TearDown() override {
-    doc_.reset();
-    c_.End();
-    platform::SetAlertHook({});
   }
   // Presses the key and lets the started command run to its end.
   bool Press(unsigned key, unsigned modifiers = 0) {
@@ -61,11 +40,6 @@ class ViewHistoryCommandTest : public ::testing::Test {
     while (c_.GetRunningCommand() != nullptr) c_.OnIdle();
     return used;
   }
-
-  TempDir dir_;
-  std::vector<std::string> alerts_;
-  Canvex c_;
-  std::shared_ptr<ImgFile> doc_;
 };
 
 }  // namespace

@@ -9,19 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "EngineDocFixture.h"
 #include "canvex/CXPluginExports.h"
-#include "canvex/Canvex.h"
-#include "canvex/EditLayerHandle.h"
-#include "canvex/EditMaskHandle.h"
 #include "canvex/IEffect.h"
 #include "canvex/IEffectEditDialog.h"
-#include "canvex/IImgLayer.h"
-#include "canvex/ImgFile.h"
-#include "canvex/ImgFileHandleMG.h"
 #include "SoftHazeBlur.h"
-#include "platform/Alert.h"
-#include "tesselkit/IplImageExt.h"
 
 namespace {
 
@@ -41,10 +33,9 @@ class FakeEffectDialog : public IEffectEditDialog {
   std::vector<int> positions;
 };
 
-class SoftHazeTest : public ::testing::Test {
+class SoftHazeTest : public EngineDocFixture {
  protected:
   void SetUp() override {
-    platform::SetAlertHook([this](const std::string& t) { alerts_.push_back(t); });
     const std::string lib = std::string(CX_RUN_DIR) + "/data/effect_dll/fx_softhaze.so";
     lib_ = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib_, nullptr) << dlerror();
@@ -52,95 +43,39 @@ class SoftHazeTest : public ::testing::Test {
     release_ = reinterpret_cast<ReleaseCXEffectProc>(dlsym(lib_, "ReleaseCXEffect"));
     ASSERT_NE(create_, nullptr);
     ASSERT_NE(release_, nullptr);
-    c_.SetStartDirectory(dir_.path().c_str());
-    ASSERT_TRUE(c_.Init("", "cxtest", "log"));
+    ASSERT_NO_FATAL_FAILURE(StartEngine({}));
     const TskPixel32 clear{0x00000000u};
-    doc_ = c_.CreateNewFile(kW, kH, &clear);
-    ASSERT_NE(doc_, nullptr);
-    doc_->SetNumOfHistory(30);
-    layer_ = doc_->GetSelectLayer().lock();
-    ASSERT_NE(layer_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenDocument(kW, kH, &clear));
   }
   void TearDown() override {
-    layer_.reset();
-    doc_.reset();
-    c_.End();
+    EngineDocFixture::TearDown();
     if (lib_ != nullptr) dlclose(lib_);
-    platform::SetAlertHook({});
   }
 
   // Paints the layer through an edit entry: columns x < split red, else blue.
   void PaintHalves(int split, TskPixel32 left, TskPixel32 right) {
-    auto* h = static_cast<EditLayerHandle*>(doc_->CreateImgFileHandle(IFH_EDIT_LAYER));
-    h->SetHandleName("paint");
-    ASSERT_TRUE(doc_->DoImgFileHandle(h));
-    const RECT all{0, 0, kW, kH};
-    EditNode* n = h->CreateEditNode(&all);
-    n->m_BltRect = all;
-    n->m_OverImg.RectFillColor(0, 0, split, kH, &left);
-    n->m_OverImg.RectFillColor(split, 0, kW - split, kH, &right);
-    h->PushEditNode(&all);
-    h->EndEdit();
+    PaintLayer([&](EditNode* n) {
+      n->m_OverImg.RectFillColor(0, 0, split, kH, &left);
+      n->m_OverImg.RectFillColor(split, 0, kW - split, kH, &right);
+    });
   }
   // Paints the layer with the given pixels through an edit entry.
   void PaintPixels(const cv::Mat& px) {
-    auto* h = static_cast<EditLayerHandle*>(doc_->CreateImgFileHandle(IFH_EDIT_LAYER));
-    h->SetHandleName("paint");
-    ASSERT_TRUE(doc_->DoImgFileHandle(h));
-    const RECT all{0, 0, kW, kH};
-    EditNode* n = h->CreateEditNode(&all);
-    n->m_BltRect = all;
-    n->m_OverImg.ImgBlt(0, 0, kW, kH, &px, 0, 0, IPLEXT_RASTER_CODE_COPY);
-    h->PushEditNode(&all);
-    h->EndEdit();
+    PaintLayer([&](EditNode* n) { n->m_OverImg.ImgBlt(0, 0, kW, kH, &px, 0, 0, IPLEXT_RASTER_CODE_COPY); });
   }
   // One edit laying px (r's size) into r through mask (r's size).
   void LayEdit(RECT r, const cv::Mat& px, const cv::Mat& mask) {
-    auto* h = static_cast<EditLayerHandle*>(doc_->CreateImgFileHandle(IFH_EDIT_LAYER));
-    h->SetHandleName("lay");
-    ASSERT_TRUE(doc_->DoImgFileHandle(h));
-    EditNode* n = h->CreateEditNode(&r);
-    n->m_BltRect = r;
-    n->m_OverImg.ImgBlt(r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top, r.right - r.left,
-                        r.bottom - r.top, &px, 0, 0, IPLEXT_RASTER_CODE_COPY, &mask, 0, 0);
-    h->PushEditNode(&r);
-    h->EndEdit();
+    EditLayer(r, "lay", [&](EditNode* n) {
+      n->m_OverImg.ImgBlt(r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top, r.right - r.left,
+                          r.bottom - r.top, &px, 0, 0, IPLEXT_RASTER_CODE_COPY, &mask, 0, 0);
+    });
   }
   // Selects the ellipse inscribed in r.
   void SelectEllipse(RECT r) {
-    auto* h = static_cast<EditMaskHandle*>(doc_->CreateImgFileHandle(IFH_EDIT_MASK));
-    h->SetHandleName("select");
-    ASSERT_TRUE(doc_->DoImgFileHandle(h));
-    EditNode* n = h->CreateEditNode(&r);
-    ASSERT_NE(n, nullptr);
-    IplExtFillEllipseMask(&n->m_OverImg, 255, r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top,
-                          r.right - r.left, r.bottom - r.top);
-    h->PushEditNode(&r);
-    h->EndEdit();
-  }
-  void SelectRect(RECT r) {
-    auto* h = static_cast<EditMaskHandle*>(doc_->CreateImgFileHandle(IFH_EDIT_MASK));
-    h->SetHandleName("select");
-    ASSERT_TRUE(doc_->DoImgFileHandle(h));
-    EditNode* n = h->CreateEditNode(&r);
-    ASSERT_NE(n, nullptr);
-    n->m_OverImg.RectFillMask(r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top, r.right - r.left,
-                              r.bottom - r.top, 255);
-    h->PushEditNode(&r);
-    h->EndEdit();
-  }
-  // Undo queues the change; the next update cycle applies it.
-  void UndoOne() {
-    doc_->Undo(1);
-    doc_->LockUpdateData();
-    doc_->Update(nullptr, nullptr);
-    doc_->ClearUpdateData();
-    doc_->UnlockUpdateData();
-  }
-  cv::Mat Pixels() const {
-    cv::Mat m = cv::Mat::zeros(kH, kW, CV_8UC4);
-    layer_->CopyLayerImage(&m, 0, 0, 0, 0, kW, kH, nullptr);
-    return m;
+    EditSelection(r, [&](EditNode* n) {
+      IplExtFillEllipseMask(&n->m_OverImg, 255, r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top,
+                            r.right - r.left, r.bottom - r.top);
+    });
   }
   TskPixel32 At(const cv::Mat& m, int x, int y) const {
     const cv::Vec4b v = m.at<cv::Vec4b>(y, x);
@@ -169,11 +104,6 @@ class SoftHazeTest : public ::testing::Test {
   }
 
   static constexpr int kW = 64, kH = 40;
-  TempDir dir_;
-  std::vector<std::string> alerts_;
-  Canvex c_;
-  std::shared_ptr<ImgFile> doc_;
-  std::shared_ptr<IImgLayer> layer_;
   void* lib_ = nullptr;
   CreateCXEffectProc create_ = nullptr;
   ReleaseCXEffectProc release_ = nullptr;
