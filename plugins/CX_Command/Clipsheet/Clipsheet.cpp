@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "../common/CommandExports.h"
+#include "../common/SelectedLayer.h"
 #include "canvex/AddNewLayerHandle.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/Canvex.h"
@@ -32,18 +33,8 @@ class Clipsheet : public ICXCommand {
   }
 
   int Run(Canvex* pCanvex, void*) override {
-    std::shared_ptr<ImgFile> file = pCanvex != nullptr ? pCanvex->GetActiveFile() : nullptr;
-    if (!file) return 0;
-    std::shared_ptr<IImgLayer> selected = file->GetSelectLayer().lock();
-    if (!selected) {
-      OutputError::Alert("選択レイヤーがありません");
-      return 0;
-    }
-    auto source = std::dynamic_pointer_cast<ImgLayer>(selected);
-    if (!source) {
-      OutputError::Alert("編集可能なレイヤーではありません");
-      return 0;
-    }
+    const auto [file, source] = cxcmd::SelectedEditableLayer(pCanvex);
+    if (!source) return 0;
     if (file->GetMaskState() == 1) return 0;  // no selection
     const cv::Size canvas = file->GetImgSize();
     const RECT whole{0, 0, canvas.width, canvas.height};

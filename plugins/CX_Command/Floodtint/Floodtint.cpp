@@ -5,6 +5,7 @@
 
 #include "FloodtintParams.h"
 #include "../common/CommandExports.h"
+#include "../common/SelectedLayer.h"
 #include "canvex/CXCommandDialog.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/Canvex.h"
@@ -40,18 +41,8 @@ class Floodtint : public ICXCommand {
       if (!AskCommandParams(pCanvex, kName, &asked)) return 0;
       params = &asked;
     }
-    std::shared_ptr<ImgFile> file = pCanvex != nullptr ? pCanvex->GetActiveFile() : nullptr;
-    if (!file) return 0;
-    std::shared_ptr<IImgLayer> selected = file->GetSelectLayer().lock();
-    if (!selected) {
-      OutputError::Alert("選択レイヤーがありません");
-      return 0;
-    }
-    auto layer = std::dynamic_pointer_cast<ImgLayer>(selected);
-    if (!layer) {
-      OutputError::Alert("編集可能なレイヤーではありません");
-      return 0;
-    }
+    const auto [file, layer] = cxcmd::SelectedEditableLayer(pCanvex);
+    if (!layer) return 0;
     // A hidden layer cannot take an edit that could be undone: nothing is
     // recorded and nothing changes.
     if (!layer->IsVisible()) {
