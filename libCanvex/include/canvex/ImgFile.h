@@ -231,7 +231,6 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   // deleted: their take-back may still wait in a layer's queue, and a node
   // that dies leaves its queue unapplied.
   void ApplyPendingUndo();
-  static cv::Matx33d BuildTransform(const ViewState& v);
 
   std::deque<ImgFileHandle*> m_UndoHandles;  // owned, oldest first
   std::deque<ImgFileHandle*> m_RedoHandles;  // owned, undone first at the front

@@ -29,22 +29,12 @@ ImgFile::ViewState ImgFile::GetViewState() const {
   return v;
 }
 
-cv::Matx33d ImgFile::BuildTransform(const ViewState& v) {
-  return document_detail::ViewMatrix(v.size, v.rot, v.center, v.pos, v.flip_h, v.flip_v);
-}
-
 void ImgFile::UpdateTransformMat() {
   // Called with m_ViewMutex held. The display image is replaced only on the
   // GUI thread, which is the thread calling here.
   if (!m_DisplayImg || !m_HasTransformMat) return;
-  ViewState v;
-  v.size = m_ViewSize;
-  v.rot = m_ViewRot;
-  v.pos = m_ViewPos;
-  v.center = m_ViewRotCenter;
-  v.flip_h = m_IsViewFlipH;
-  v.flip_v = m_IsViewFlipV;
-  m_TransformMat = BuildTransform(v);
+  m_TransformMat = document_detail::ViewMatrix(m_ViewSize, m_ViewRot, m_ViewRotCenter, m_ViewPos, m_IsViewFlipH,
+                                               m_IsViewFlipV);
 }
 
 void ImgFile::SetViewSize(int percent) {
@@ -217,10 +207,9 @@ void ImgFile::ReGenOffScreenBuffer(const RECT* client) {
 void ImgFile::ConvertPosWndToImg(_CX_INPUT_DATA* io) const {
   const ViewState v = GetViewState();
   if (!v.has_matrix || !io) return;
-  const cv::Matx23d inv = document_detail::InverseAffine(v.matrix);
-  const double x = io->x, y = io->y;
-  io->x = inv(0, 0) * x + inv(0, 1) * y + inv(0, 2);
-  io->y = inv(1, 0) * x + inv(1, 1) * y + inv(1, 2);
+  const cv::Point2d p = document_detail::MapPoint(document_detail::InverseAffine(v.matrix), io->x, io->y);
+  io->x = p.x;
+  io->y = p.y;
 }
 
 void ImgFile::ConvertPosWndToImg(const POINT* in, POINT* out) const {
@@ -230,11 +219,9 @@ void ImgFile::ConvertPosWndToImg(const POINT* in, POINT* out) const {
   cv::Matx23f inv;
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 3; ++c) inv(r, c) = static_cast<float>(invd(r, c));
-  const float x = static_cast<float>(in->x), y = static_cast<float>(in->y);
-  const float ix = inv(0, 0) * x + inv(0, 1) * y + inv(0, 2);
-  const float iy = inv(1, 0) * x + inv(1, 1) * y + inv(1, 2);
-  out->x = static_cast<int32_t>(ix + 0.5f);
-  out->y = static_cast<int32_t>(iy + 0.5f);
+  const cv::Point2f p = document_detail::MapPoint(inv, static_cast<float>(in->x), static_cast<float>(in->y));
+  out->x = static_cast<int32_t>(p.x + 0.5f);
+  out->y = static_cast<int32_t>(p.y + 0.5f);
 }
 
 void ImgFile::ConvertPosWndToImg(const cv::Point* in, cv::Point* out) const {
@@ -249,10 +236,7 @@ void ImgFile::ConvertPosWndToImg(const cv::Point* in, cv::Point* out) const {
 void ImgFile::ConvertPosWndToImg(const cv::Point2d* in, cv::Point2d* out) const {
   const ViewState v = GetViewState();
   if (!v.has_matrix || !in || !out) return;
-  const cv::Matx23d inv = document_detail::InverseAffine(v.matrix);
-  const double x = in->x, y = in->y;
-  out->x = inv(0, 0) * x + inv(0, 1) * y + inv(0, 2);
-  out->y = inv(1, 0) * x + inv(1, 1) * y + inv(1, 2);
+  *out = document_detail::MapPoint(document_detail::InverseAffine(v.matrix), in->x, in->y);
 }
 
 void ImgFile::ConvertPosWndToImg(const RECT* in, RECT* out) const {
@@ -264,19 +248,17 @@ void ImgFile::ConvertPosWndToImg(const RECT* in, RECT* out) const {
 void ImgFile::ConvertPosImgToWnd(_CX_INPUT_DATA* io) const {
   const ViewState v = GetViewState();
   if (!v.has_matrix || !io) return;
-  const cv::Matx33d& m = v.matrix;
-  const double x = io->x, y = io->y;
-  io->x = m(0, 0) * x + m(0, 1) * y + m(0, 2);
-  io->y = m(1, 0) * x + m(1, 1) * y + m(1, 2);
+  const cv::Point2d p = document_detail::MapPoint(v.matrix, io->x, io->y);
+  io->x = p.x;
+  io->y = p.y;
 }
 
 void ImgFile::ConvertPosImgToWnd(const POINT* in, POINT* out) const {
   const ViewState v = GetViewState();
   if (!v.has_matrix || !in || !out) return;
-  const cv::Matx33d& m = v.matrix;
-  const double x = in->x, y = in->y;
-  out->x = static_cast<int32_t>(m(0, 0) * x + m(0, 1) * y + m(0, 2) + 0.5);
-  out->y = static_cast<int32_t>(m(1, 0) * x + m(1, 1) * y + m(1, 2) + 0.5);
+  const cv::Point2d p = document_detail::MapPoint(v.matrix, double(in->x), double(in->y));
+  out->x = static_cast<int32_t>(p.x + 0.5);
+  out->y = static_cast<int32_t>(p.y + 0.5);
 }
 
 void ImgFile::ConvertPosImgToWnd(const cv::Point2d* in, cv::Point2d* out) const { ConvertPosImgToWnd(in, out, 1); }
@@ -284,12 +266,7 @@ void ImgFile::ConvertPosImgToWnd(const cv::Point2d* in, cv::Point2d* out) const 
 void ImgFile::ConvertPosImgToWnd(const cv::Point2d* in, cv::Point2d* out, int count) const {
   const ViewState v = GetViewState();
   if (!v.has_matrix || !in || !out) return;
-  const cv::Matx33d& m = v.matrix;
-  for (int i = 0; i < count; ++i) {
-    const double x = in[i].x, y = in[i].y;
-    out[i].x = m(0, 0) * x + m(0, 1) * y + m(0, 2);
-    out[i].y = m(1, 0) * x + m(1, 1) * y + m(1, 2);
-  }
+  for (int i = 0; i < count; ++i) out[i] = document_detail::MapPoint(v.matrix, in[i].x, in[i].y);
 }
 
 void ImgFile::ConvertPosImgToWnd(const RECT* in, RECT* out) const {

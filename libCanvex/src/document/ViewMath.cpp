@@ -34,8 +34,9 @@ RECT MapRect(const cv::Matx23d& a, const RECT& r) {
   const double ys[4] = {double(r.top), double(r.top), double(r.bottom), double(r.bottom)};
   int minx = 0, miny = 0, maxx = 0, maxy = 0;
   for (int i = 0; i < 4; ++i) {
-    const int x = static_cast<int>(a(0, 0) * xs[i] + a(0, 1) * ys[i] + a(0, 2));
-    const int y = static_cast<int>(a(1, 0) * xs[i] + a(1, 1) * ys[i] + a(1, 2));
+    const cv::Point2d p = MapPoint(a, xs[i], ys[i]);
+    const int x = static_cast<int>(p.x);
+    const int y = static_cast<int>(p.y);
     if (i == 0 || x < minx) minx = x;
     if (i == 0 || y < miny) miny = y;
     if (i == 0 || x > maxx) maxx = x;
