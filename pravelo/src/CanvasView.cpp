@@ -129,6 +129,7 @@ void CanvasView::OnChangeViewRot(int) { Post("OnViewStateChanged"); }
 
 void CanvasView::timerEvent(QTimerEvent* event) {
   if (event->timerId() == m_Timer.timerId()) {
+    ApplyEngineCursor();
     RequestFrame();
   } else {
     QAbstractScrollArea::timerEvent(event);
@@ -194,8 +195,18 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event) {
   if (!m_File) return;
+  ApplyEngineCursor();
   m_Pen.MouseMove(KeyFlags(event->buttons(), event->modifiers()), event->position());
   if (m_LButtonDown) RequestFrame();
+}
+
+void CanvasView::ApplyEngineCursor() {
+  // A brush tool asks for its cursor; no shape is given for it, so the cross
+  // marks the dab's centre.
+  const Qt::CursorShape shape = m_Engine->GetCXCursor() == CX_CURSOR_BRUSH ? Qt::CrossCursor : Qt::ArrowCursor;
+  if (shape == m_CursorShape) return;
+  m_CursorShape = shape;
+  viewport()->setCursor(shape);
 }
 
 void CanvasView::tabletEvent(QTabletEvent* event) {

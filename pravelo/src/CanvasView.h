@@ -55,6 +55,8 @@ class CanvasView : public QAbstractScrollArea,
   const QImage& LastFrame() const { return m_Frame; }
   unsigned long FrameSerial() const { return m_FrameSerial; }
   PenInput& GetPenInput() { return m_Pen; }
+  // Refreshed on every mouse move and with the 100 ms timer.
+  Qt::CursorShape CursorShape() const { return m_CursorShape; }
 
   // Scroll bars from the view state and the view position from the bars.
   void UpdateScrollRanges();
@@ -88,6 +90,8 @@ class CanvasView : public QAbstractScrollArea,
   // Any thread: runs the named invokable method on the GUI thread later.
   void Post(const char* method);
   void ResizeDocumentWindow();
+  // The engine's cursor id (a brush tool selected) as the viewport's cursor.
+  void ApplyEngineCursor();
 
   Canvex* m_Engine;  // borrowed
   std::shared_ptr<ImgFile> m_File;
@@ -98,6 +102,7 @@ class CanvasView : public QAbstractScrollArea,
   QImage m_HandOver;  // the newest frame not yet taken; guarded by m_HandOverMutex
   QImage m_Frame;
   unsigned long m_FrameSerial = 0;
+  Qt::CursorShape m_CursorShape = Qt::ArrowCursor;
   QBasicTimer m_Timer;
   bool m_LButtonDown = false;
   bool m_SettingScroll = false;
