@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "canvex/LogCapture.h"
 #include "canvex/OutputError.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -83,14 +79,12 @@ TEST(EncodeRle, StoresTheLow16BitsOfAnOverlongPackedRow) {
 class DecodeRle : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("cx_packbits_" + std::to_string(::getpid()));
-    OutputError::Init("test_packbits", dir_.c_str(), LOG_LEVEL_0);
+    OutputError::Init("test_packbits", dir_.path().c_str(), LOG_LEVEL_0);
     log_ = std::make_unique<LogCapture>();
   }
   void TearDown() override {
     log_.reset();
     OutputError::End();
-    fs::remove_all(dir_);
   }
   // Decodes from an exact-size heap copy into an exact-size heap buffer that
   // starts filled with 0xEE, so ASan sees any access beyond either.
@@ -103,7 +97,7 @@ class DecodeRle : public testing::Test {
     out->assign(dst.get(), dst.get() + std::max(dst_len, 0));
     return r;
   }
-  fs::path dir_;
+  TempDir dir_;
   std::unique_ptr<LogCapture> log_;
 };
 

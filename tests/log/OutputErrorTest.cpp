@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "canvex/LogCapture.h"
 #include "platform/Alert.h"
 
@@ -15,20 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh log directory per test, removed afterwards; the log is stopped
+// A fresh log directory per test (not yet made), removed afterwards; the log is stopped
 // whatever the test left running.
 class OutputErrorTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cx_log_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-  }
   void TearDown() override {
     OutputError::End();
     platform::SetAlertHook({});
-    fs::remove_all(dir_);
   }
   std::string Dir(const char* sub = "") const { return (dir_ / sub).string(); }
   static size_t FilesIn(const fs::path& p) {
@@ -36,7 +28,8 @@ class OutputErrorTest : public testing::Test {
     for (const auto& e : fs::directory_iterator(p)) n += e.is_regular_file() ? 1 : 0;
     return n;
   }
-  fs::path dir_;
+  TempDir tmp_;
+  const fs::path dir_ = tmp_.path() / "log";  // made by the log itself
 };
 
 TEST_F(OutputErrorTest, SilentBeforeInitAndAfterEnd) {

@@ -7,23 +7,18 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TempDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class FileSystemTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cx_fs_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string P(const char* name) const { return (dir_ / name).string(); }
   void Touch(const char* name, const char* text = "x") { std::ofstream(P(name)) << text; }
-  fs::path dir_;
+  TempDir tmp_;
+  const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(FileSystemTest, ExistenceAndDirectories) {

@@ -1,10 +1,10 @@
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
+#include "TempDir.h"
 #include "platform/FileSystem.h"
 
 namespace fs = std::filesystem;
@@ -13,23 +13,15 @@ namespace {
 
 class IniFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cx_ini_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "config.ini").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   void Write(const std::string& text) { ASSERT_TRUE(platform::WriteFileAtomically(path_, text)); }
   std::string Read() const {
     std::string s;
     platform::ReadWholeFile(path_, s);
     return s;
   }
-  fs::path dir_;
-  std::string path_;
+  TempDir tmp_;
+  const fs::path dir_ = tmp_.path();
+  const std::string path_ = (dir_ / "config.ini").string();
 };
 
 const char kConfig[] =
