@@ -37,30 +37,19 @@ void SubAlphaLockPixelAlphaRow(const double*, uint8_t* dst, const uint8_t* under
 void BlendSynthBlock(BlendRowFn row, const double* opacity, IplImageExt* dst, int x, int y, int w,
                      int h, const PlainRows& under, const PlainRows& over, int in_x, int in_y,
                      const PlainRows& mask, int mx, int my) {
-  for (int t = 0; t < h;) {
-    const int yy = y + t;
-    const int band = std::min(TSK_BLOCK_SIZE - BlockPhase(yy, dst->y0), h - t);
-    for (int s = 0; s < w;) {
-      const int xx = x + s;
-      const int piece = std::min(TSK_BLOCK_SIZE - BlockPhase(xx, dst->x0), w - s);
-      const uint8_t* u = under ? under.At(in_x + s, in_y + t) : nullptr;
-      const uint8_t* o = over ? over.At(in_x + s, in_y + t) : nullptr;
-      const uint8_t* m = mask ? mask.At(mx + s, my + t) : nullptr;
-      cv::Mat* block = DestinationBlock(dst, xx, yy);
-      if (block == nullptr) return;  // outside the extent: cannot happen after clipping
-      uint8_t* d = block->data + BlockPhase(xx, dst->x0) * 4 +
-                   static_cast<size_t>(BlockPhase(yy, dst->y0)) * block->step[0];
-      for (int r = 0; r < band; ++r) {
-        row(opacity, d, u, o, m, piece);
-        d += block->step[0];
-        if (u != nullptr) u += under.step;
-        if (o != nullptr) o += over.step;
-        if (m != nullptr) m += mask.step;
-      }
-      s += piece;
+  ForEachDestinationPiece<4>(dst, x, y, w, h,
+                             [&](uint8_t* d, size_t d_step, int s, int t, int piece, int band) {
+    const uint8_t* u = under ? under.At(in_x + s, in_y + t) : nullptr;
+    const uint8_t* o = over ? over.At(in_x + s, in_y + t) : nullptr;
+    const uint8_t* m = mask ? mask.At(mx + s, my + t) : nullptr;
+    for (int r = 0; r < band; ++r) {
+      row(opacity, d, u, o, m, piece);
+      d += d_step;
+      if (u != nullptr) u += under.step;
+      if (o != nullptr) o += over.step;
+      if (m != nullptr) m += mask.step;
     }
-    t += band;
-  }
+  });
 }
 
 // Clips the rectangle and walks the over image's blocks.
@@ -81,16 +70,11 @@ void BlendSynthWalk(BlendRowFn row, const double* opacity, IplImageExt* dst, int
                              {dst->GetHeight(), under->GetHeight(), over->GetHeight()}, &h)) {
     return;
   }
-  const int ubx = BlockIndex(ux, under->x0), uby = BlockIndex(uy, under->y0);
-  const int obx = BlockIndex(ox, over->x0), oby = BlockIndex(oy, over->y0);
-  ForEachBlockSpan(BlockPhase(oy, over->y0), h, [&](int i, int t, int in_y, int run_h) {
-    ForEachBlockSpan(BlockPhase(ox, over->x0), w, [&](int j, int s, int in_x, int run_w) {
-      const PlainRows u = BlockRows(under->GetBlock(ubx + j, uby + i));
-      const PlainRows o = BlockRows(over->GetBlock(obx + j, oby + i));
-      if (!u && !o) return;
-      BlendSynthBlock(row, opacity, dst, dx + s, dy + t, run_w, run_h, u, o, in_x, in_y, mask,
-                      mx + s, my + t);
-    });
+  ForEachUnderOverBlock(under, ux, uy, over, ox, oy, w, h,
+                        [&](const PlainRows& u, const PlainRows& o, int s, int t, int in_x,
+                            int in_y, int run_w, int run_h) {
+    BlendSynthBlock(row, opacity, dst, dx + s, dy + t, run_w, run_h, u, o, in_x, in_y, mask, mx + s,
+                    my + t);
   });
 }
 
@@ -105,34 +89,12 @@ void BlendSynthMaskWalk(BlendRowFn row, bool use_mask, const double* opacity, Ip
     return;
   }
   // Only the mask's own start and extent cut here; the walk below clips the rest.
-  int mask_x = mx, mask_y = my;
-  const int64_t shift_x = mask_x < 0 ? -static_cast<int64_t>(mask_x) : 0;
-  const int64_t shift_y = mask_y < 0 ? -static_cast<int64_t>(mask_y) : 0;
-  int64_t ww = std::min<int64_t>(static_cast<int64_t>(w) - shift_x,
-                                 static_cast<int64_t>(mask->GetWidth()) - (mask_x + shift_x));
-  int64_t hh = std::min<int64_t>(static_cast<int64_t>(h) - shift_y,
-                                 static_cast<int64_t>(mask->GetHeight()) - (mask_y + shift_y));
-  if (ww <= 0 || hh <= 0) return;
-  const int64_t ddx = dx + shift_x, uux = ux + shift_x, oox = ox + shift_x;
-  const int64_t ddy = dy + shift_y, uuy = uy + shift_y, ooy = oy + shift_y;
-  mask_x = static_cast<int>(mask_x + shift_x);
-  mask_y = static_cast<int>(mask_y + shift_y);
-  // Starts far outside every image would not fit an int: nothing to draw then.
-  for (int64_t v : {ddx, uux, oox, ddy, uuy, ooy}) {
-    if (v > INT32_MAX || v < INT32_MIN) return;
-  }
-  const int mbx = BlockIndex(mask_x, mask->x0), mby = BlockIndex(mask_y, mask->y0);
-  ForEachBlockSpan(BlockPhase(mask_y, mask->y0), static_cast<int>(hh),
-                   [&](int i, int t, int in_y, int run_h) {
-    ForEachBlockSpan(BlockPhase(mask_x, mask->x0), static_cast<int>(ww),
-                     [&](int j, int s, int in_x, int run_w) {
-      const cv::Mat* block = mask->GetBlock(mbx + j, mby + i);
-      if (block == nullptr) return;
-      const PlainRows m = use_mask ? BlockRows(block) : PlainRows{};
-      BlendSynthWalk(row, opacity, dst, static_cast<int>(ddx + s), static_cast<int>(ddy + t), run_w,
-                     run_h, under, static_cast<int>(uux + s), static_cast<int>(uuy + t), over,
-                     static_cast<int>(oox + s), static_cast<int>(ooy + t), m, in_x, in_y);
-    });
+  ForEachGateBlock<3>(mask, mx, my, w, h, {dx, ux, ox}, {dy, uy, oy},
+                      [&](const cv::Mat* block, int in_x, int in_y, int run_w, int run_h,
+                          const std::array<int, 3>& px, const std::array<int, 3>& py) {
+    const PlainRows m = use_mask ? BlockRows(block) : PlainRows{};
+    BlendSynthWalk(row, opacity, dst, px[0], py[0], run_w, run_h, under, px[1], py[1], over, px[2],
+                   py[2], m, in_x, in_y);
   });
 }
 

@@ -44,28 +44,17 @@ void BltSynthPlainWalk(BltRowFn row, const double* opacity, const PlainRows& dst
 void BltSynthBlock(BltRowFn row, const double* opacity, IplImageExt* dst, int x, int y, int w,
                    int h, const PlainRows& src, int in_x, int in_y, const PlainRows& clip, int cx,
                    int cy) {
-  for (int t = 0; t < h;) {
-    const int yy = y + t;
-    const int band = std::min(TSK_BLOCK_SIZE - BlockPhase(yy, dst->y0), h - t);
-    for (int s = 0; s < w;) {
-      const int xx = x + s;
-      const int piece = std::min(TSK_BLOCK_SIZE - BlockPhase(xx, dst->x0), w - s);
-      const uint8_t* p = src ? src.At(in_x + s, in_y + t) : nullptr;
-      const uint8_t* c = clip ? clip.At(cx + s, cy + t) : nullptr;
-      cv::Mat* block = DestinationBlock(dst, xx, yy);
-      if (block == nullptr) return;  // outside the extent: cannot happen after clipping
-      uint8_t* d = block->data + BlockPhase(xx, dst->x0) * 4 +
-                   static_cast<size_t>(BlockPhase(yy, dst->y0)) * block->step[0];
-      for (int r = 0; r < band; ++r) {
-        row(opacity, d, p, c, piece);
-        d += block->step[0];
-        if (p != nullptr) p += src.step;
-        if (c != nullptr) c += clip.step;
-      }
-      s += piece;
+  ForEachDestinationPiece<4>(dst, x, y, w, h,
+                             [&](uint8_t* d, size_t d_step, int s, int t, int piece, int band) {
+    const uint8_t* p = src ? src.At(in_x + s, in_y + t) : nullptr;
+    const uint8_t* c = clip ? clip.At(cx + s, cy + t) : nullptr;
+    for (int r = 0; r < band; ++r) {
+      row(opacity, d, p, c, piece);
+      d += d_step;
+      if (p != nullptr) p += src.step;
+      if (c != nullptr) c += clip.step;
     }
-    t += band;
-  }
+  });
 }
 
 // Clips the rectangle and walks the source's blocks (runs of at most 128 by
@@ -107,28 +96,11 @@ void BltSynthClipWalk(BltRowFn row, const double* opacity, IplImageExt* dst, int
     BltSynthWalk(row, opacity, dst, dx, dy, w, h, src, sx, sy, {}, 0, 0);
     return;
   }
-  const int64_t shift_x = cx < 0 ? -static_cast<int64_t>(cx) : 0;
-  const int64_t shift_y = cy < 0 ? -static_cast<int64_t>(cy) : 0;
-  const int64_t ccx = cx + shift_x, ccy = cy + shift_y;
-  const int64_t ww = std::min<int64_t>(static_cast<int64_t>(w) - shift_x, clip->GetWidth() - ccx);
-  const int64_t hh = std::min<int64_t>(static_cast<int64_t>(h) - shift_y, clip->GetHeight() - ccy);
-  if (ww <= 0 || hh <= 0) return;
-  const int64_t ddx = dx + shift_x, ssx = sx + shift_x, ddy = dy + shift_y, ssy = sy + shift_y;
-  for (int64_t v : {ddx, ssx, ddy, ssy}) {
-    if (v > INT32_MAX || v < INT32_MIN) return;
-  }
-  const int clip_x = static_cast<int>(ccx), clip_y = static_cast<int>(ccy);
-  const int cbx = BlockIndex(clip_x, clip->x0), cby = BlockIndex(clip_y, clip->y0);
-  ForEachBlockSpan(BlockPhase(clip_y, clip->y0), static_cast<int>(hh),
-                   [&](int i, int t, int in_y, int run_h) {
-    ForEachBlockSpan(BlockPhase(clip_x, clip->x0), static_cast<int>(ww),
-                     [&](int j, int s, int in_x, int run_w) {
-      const PlainRows block = BlockRows(clip->GetBlock(cbx + j, cby + i));
-      if (!block) return;
-      BltSynthWalk(row, opacity, dst, static_cast<int>(ddx + s), static_cast<int>(ddy + t), run_w,
-                   run_h, src, static_cast<int>(ssx + s), static_cast<int>(ssy + t), block, in_x,
-                   in_y);
-    });
+  ForEachGateBlock<2>(clip, cx, cy, w, h, {dx, sx}, {dy, sy},
+                      [&](const cv::Mat* block, int in_x, int in_y, int run_w, int run_h,
+                          const std::array<int, 2>& px, const std::array<int, 2>& py) {
+    BltSynthWalk(row, opacity, dst, px[0], py[0], run_w, run_h, src, px[1], py[1], BlockRows(block),
+                 in_x, in_y);
   });
 }
 

@@ -46,30 +46,19 @@ const MaskCombination kCopy{&MaskRow<CopyVector, CopyScalar>, false};
 // One band inside one over block, cut by the destination's blocks.
 void MaskSynthBlock(const MaskCombination& comb, IplImageExt* dst, int x, int y, int w, int h,
                     const PlainRows& under, const PlainRows& over, int in_x, int in_y) {
-  for (int t = 0; t < h;) {
-    const int yy = y + t;
-    const int band = std::min(TSK_BLOCK_SIZE - BlockPhase(yy, dst->y0), h - t);
-    for (int s = 0; s < w;) {
-      const int xx = x + s;
-      const int piece = std::min(TSK_BLOCK_SIZE - BlockPhase(xx, dst->x0), w - s);
-      cv::Mat* block = DestinationBlock(dst, xx, yy);
-      if (block == nullptr) return;  // outside the extent: cannot happen after clipping
-      if (over) {
-        const uint8_t* u = under ? under.At(in_x + s, in_y + t) : nullptr;
-        const uint8_t* o = over.At(in_x + s, in_y + t);
-        uint8_t* d = block->data + BlockPhase(xx, dst->x0) +
-                     static_cast<size_t>(BlockPhase(yy, dst->y0)) * block->step[0];
-        for (int r = 0; r < band; ++r) {
-          comb.row(d, u, o, piece);
-          d += block->step[0];
-          if (u != nullptr) u += under.step;
-          o += over.step;
-        }
-      }
-      s += piece;
+  // The destination gains its blocks even where the over block is absent.
+  ForEachDestinationPiece<1>(dst, x, y, w, h,
+                             [&](uint8_t* d, size_t d_step, int s, int t, int piece, int band) {
+    if (!over) return;
+    const uint8_t* u = under ? under.At(in_x + s, in_y + t) : nullptr;
+    const uint8_t* o = over.At(in_x + s, in_y + t);
+    for (int r = 0; r < band; ++r) {
+      comb.row(d, u, o, piece);
+      d += d_step;
+      if (u != nullptr) u += under.step;
+      o += over.step;
     }
-    t += band;
-  }
+  });
 }
 
 void MaskSynthWalk(const MaskCombination& comb, IplImageExt* dst, int x, int y, int w, int h,
@@ -80,16 +69,11 @@ void MaskSynthWalk(const MaskCombination& comb, IplImageExt* dst, int x, int y, 
                       &h)) {
     return;
   }
-  const int ubx = BlockIndex(ux, under->x0), uby = BlockIndex(uy, under->y0);
-  const int obx = BlockIndex(ox, over->x0), oby = BlockIndex(oy, over->y0);
-  ForEachBlockSpan(BlockPhase(oy, over->y0), h, [&](int i, int t, int in_y, int run_h) {
-    ForEachBlockSpan(BlockPhase(ox, over->x0), w, [&](int j, int s, int in_x, int run_w) {
-      const PlainRows o = BlockRows(over->GetBlock(obx + j, oby + i));
-      const PlainRows u = BlockRows(under->GetBlock(ubx + j, uby + i));
-      if (!u && !o) return;
-      MaskSynthBlock(comb, dst, x + s, y + t, run_w, run_h, comb.reads_under ? u : PlainRows{}, o,
-                     in_x, in_y);
-    });
+  ForEachUnderOverBlock(under, ux, uy, over, ox, oy, w, h,
+                        [&](const PlainRows& u, const PlainRows& o, int s, int t, int in_x,
+                            int in_y, int run_w, int run_h) {
+    MaskSynthBlock(comb, dst, x + s, y + t, run_w, run_h, comb.reads_under ? u : PlainRows{}, o,
+                   in_x, in_y);
   });
 }
 
@@ -101,28 +85,10 @@ void MaskSynthMaskWalk(const MaskCombination& comb, IplImageExt* dst, int x, int
     MaskSynthWalk(comb, dst, x, y, w, h, under, ux, uy, over, ox, oy);
     return;
   }
-  const int64_t shift_x = gx < 0 ? -static_cast<int64_t>(gx) : 0;
-  const int64_t shift_y = gy < 0 ? -static_cast<int64_t>(gy) : 0;
-  const int64_t ggx = gx + shift_x, ggy = gy + shift_y;
-  const int64_t ww = std::min<int64_t>(static_cast<int64_t>(w) - shift_x, gate->GetWidth() - ggx);
-  const int64_t hh = std::min<int64_t>(static_cast<int64_t>(h) - shift_y, gate->GetHeight() - ggy);
-  if (ww <= 0 || hh <= 0) return;
-  const int64_t xx = x + shift_x, uux = ux + shift_x, oox = ox + shift_x;
-  const int64_t yy = y + shift_y, uuy = uy + shift_y, ooy = oy + shift_y;
-  for (int64_t v : {xx, uux, oox, yy, uuy, ooy}) {
-    if (v > INT32_MAX || v < INT32_MIN) return;
-  }
-  const int gate_x = static_cast<int>(ggx), gate_y = static_cast<int>(ggy);
-  const int gbx = BlockIndex(gate_x, gate->x0), gby = BlockIndex(gate_y, gate->y0);
-  ForEachBlockSpan(BlockPhase(gate_y, gate->y0), static_cast<int>(hh),
-                   [&](int i, int t, int, int run_h) {
-    ForEachBlockSpan(BlockPhase(gate_x, gate->x0), static_cast<int>(ww),
-                     [&](int j, int s, int, int run_w) {
-      if (gate->GetBlock(gbx + j, gby + i) == nullptr) return;
-      MaskSynthWalk(comb, dst, static_cast<int>(xx + s), static_cast<int>(yy + t), run_w, run_h,
-                    under, static_cast<int>(uux + s), static_cast<int>(uuy + t), over,
-                    static_cast<int>(oox + s), static_cast<int>(ooy + t));
-    });
+  ForEachGateBlock<3>(gate, gx, gy, w, h, {x, ux, ox}, {y, uy, oy},
+                      [&](const cv::Mat*, int, int, int run_w, int run_h,
+                          const std::array<int, 3>& px, const std::array<int, 3>& py) {
+    MaskSynthWalk(comb, dst, px[0], py[0], run_w, run_h, under, px[1], py[1], over, px[2], py[2]);
   });
 }
 

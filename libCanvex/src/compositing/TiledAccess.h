@@ -1,10 +1,12 @@
 #pragma once
 // Shared pieces of the block walks: clipping of starts and sizes, cutting a
-// span along the 128-pixel block grid, and row addresses inside blocks and
-// plain images. The walks compute row pointers once per run or piece and then
-// only advance them by the row step.
+// span along the 128-pixel block grid, row addresses inside blocks and plain
+// images, and the walks over destination, under/over and gate blocks. The
+// walks compute row pointers once per run or piece and then only advance them
+// by the row step. Everything is inline: the kernels' loops stay as tight.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 
@@ -85,6 +87,95 @@ inline cv::Mat* DestinationBlock(IplImageExt* dst, int x, int y) {
   cv::Mat* block = dst->GetBlockImgFromPos(x, y);
   if (block == nullptr) block = dst->CreateBlockFromPos(x, y);
   return block;
+}
+
+// Cuts a w x h run at (x, y) of a tiled destination of kChannels bytes a
+// pixel into pieces that each lie inside one destination block (created
+// zero-filled when absent): f(d, d_step, s, t, piece, band) with d the
+// address of pixel (x + s, y + t) and d_step the block's row step. The run
+// must lie inside the destination's extent.
+template <int kChannels, class F>
+inline void ForEachDestinationPiece(IplImageExt* dst, int x, int y, int w, int h, F&& f) {
+  for (int t = 0; t < h;) {
+    const int yy = y + t;
+    const int band = std::min(TSK_BLOCK_SIZE - BlockPhase(yy, dst->y0), h - t);
+    for (int s = 0; s < w;) {
+      const int xx = x + s;
+      const int piece = std::min(TSK_BLOCK_SIZE - BlockPhase(xx, dst->x0), w - s);
+      cv::Mat* block = DestinationBlock(dst, xx, yy);
+      if (block == nullptr) return;  // outside the extent: cannot happen after clipping
+      uint8_t* d = block->data + BlockPhase(xx, dst->x0) * kChannels +
+                   static_cast<size_t>(BlockPhase(yy, dst->y0)) * block->step[0];
+      f(d, block->step[0], s, t, piece, band);
+      s += piece;
+    }
+    t += band;
+  }
+}
+
+// Walks an under and an over image, already clipped to a w x h rectangle at
+// (ux, uy) and (ox, oy), by the over image's blocks: f(u, o, s, t, in_x, in_y,
+// run_w, run_h) for each run inside one block where at least one of the two
+// blocks exists (the other is then empty); (in_x, in_y) is the run's start
+// inside the blocks.
+template <class F>
+inline void ForEachUnderOverBlock(const IplImageExt* under, int ux, int uy,
+                                  const IplImageExt* over, int ox, int oy, int w, int h, F&& f) {
+  const int ubx = BlockIndex(ux, under->x0), uby = BlockIndex(uy, under->y0);
+  const int obx = BlockIndex(ox, over->x0), oby = BlockIndex(oy, over->y0);
+  ForEachBlockSpan(BlockPhase(oy, over->y0), h, [&](int i, int t, int in_y, int run_h) {
+    ForEachBlockSpan(BlockPhase(ox, over->x0), w, [&](int j, int s, int in_x, int run_w) {
+      const PlainRows u = BlockRows(under->GetBlock(ubx + j, uby + i));
+      const PlainRows o = BlockRows(over->GetBlock(obx + j, oby + i));
+      if (!u && !o) return;
+      f(u, o, s, t, in_x, in_y, run_w, run_h);
+    });
+  });
+}
+
+// Walks the existing blocks of a tiled gate (a clip or a mask whose blocks
+// choose where anything is drawn) under a w x h rectangle that starts at
+// (gx, gy) in the gate. The same rectangle starts at xs[k], ys[k] in the other
+// images: a negative gate start moves them all by the same amount, and the
+// rectangle is cut to the gate's extent (not to theirs: what f runs
+// clips the rest). f(block, in_x, in_y, run_w, run_h, px, py): the run's start
+// inside the gate block and its starts px[k], py[k] in the other images.
+template <size_t N, class F>
+inline void ForEachGateBlock(const IplImageExt* gate, int gx, int gy, int w, int h,
+                             const std::array<int, N>& xs, const std::array<int, N>& ys, F&& f) {
+  const int64_t shift_x = gx < 0 ? -static_cast<int64_t>(gx) : 0;
+  const int64_t shift_y = gy < 0 ? -static_cast<int64_t>(gy) : 0;
+  const int64_t ggx = gx + shift_x, ggy = gy + shift_y;
+  const int64_t ww = std::min<int64_t>(static_cast<int64_t>(w) - shift_x, gate->GetWidth() - ggx);
+  const int64_t hh = std::min<int64_t>(static_cast<int64_t>(h) - shift_y, gate->GetHeight() - ggy);
+  if (ww <= 0 || hh <= 0) return;
+  std::array<int64_t, N> sx, sy;
+  for (size_t k = 0; k < N; ++k) {
+    sx[k] = xs[k] + shift_x;
+    sy[k] = ys[k] + shift_y;
+  }
+  // Starts far outside every image would not fit an int: nothing to draw then.
+  for (const auto* starts : {&sx, &sy}) {
+    for (int64_t v : *starts) {
+      if (v > INT32_MAX || v < INT32_MIN) return;
+    }
+  }
+  const int gate_x = static_cast<int>(ggx), gate_y = static_cast<int>(ggy);
+  const int gbx = BlockIndex(gate_x, gate->x0), gby = BlockIndex(gate_y, gate->y0);
+  ForEachBlockSpan(BlockPhase(gate_y, gate->y0), static_cast<int>(hh),
+                   [&](int i, int t, int in_y, int run_h) {
+    ForEachBlockSpan(BlockPhase(gate_x, gate->x0), static_cast<int>(ww),
+                     [&](int j, int s, int in_x, int run_w) {
+      const cv::Mat* block = gate->GetBlock(gbx + j, gby + i);
+      if (block == nullptr) return;
+      std::array<int, N> px, py;
+      for (size_t k = 0; k < N; ++k) {
+        px[k] = static_cast<int>(sx[k] + s);
+        py[k] = static_cast<int>(sy[k] + t);
+      }
+      f(block, in_x, in_y, run_w, run_h, px, py);
+    });
+  });
 }
 
 }  // namespace cx::compositing
