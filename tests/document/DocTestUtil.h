@@ -2,6 +2,7 @@
 // Small builders shared by the document tests.
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -67,6 +68,14 @@ inline void StartLog() {
   auto dir = std::filesystem::temp_directory_path() / ("cx_doc_test_log_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   OutputError::Init("test_document", dir.c_str(), LOG_LEVEL_0);
+}
+
+// A layer's rectangle as {left, top, right, bottom}, to compare whole.
+using RectSides = std::array<int32_t, 4>;
+inline RectSides LayerRectOf(const IImgLayer& layer) {
+  RECT r;
+  layer.GetLayerRect(&r);
+  return {r.left, r.top, r.right, r.bottom};
 }
 
 inline _UPDATE_DATA* Rec(_UPDATE_DATA* d, RECT r, bool whole = false) {

@@ -167,12 +167,7 @@ TEST_F(EditNodes, MoveShiftsTheLayerAndRedrawsBothPlaces) {
   layer->PushUpdateData(Rec(layer->CreateUpdateData(), RECT{}, true));
   f->PushUpdateData(Rec(f->CreateUpdateData(), RECT{}, true));
   Cycle(f);
-  RECT r;
-  layer->GetLayerRect(&r);
-  EXPECT_EQ(r.left, 25);
-  EXPECT_EQ(r.top, 17);
-  EXPECT_EQ(r.right, 45);
-  EXPECT_EQ(r.bottom, 37);
+  EXPECT_EQ(LayerRectOf(*layer), (RectSides{25, 17, 45, 37}));
   TskPixel32 d;
   f->GetDrawImgPixel(44, 17, &d);
   EXPECT_EQ(d.value, kRed.value);

@@ -110,12 +110,7 @@ TEST(Layer, PixelsInDocumentCoordinates) {
   EXPECT_EQ(out.value, red.value);
 
   l->ExtendLayer();
-  RECT r;
-  l->GetLayerRect(&r);
-  EXPECT_EQ(r.left, 0);
-  EXPECT_EQ(r.top, 0);
-  EXPECT_EQ(r.right, 100);
-  EXPECT_EQ(r.bottom, 80);
+  EXPECT_EQ(LayerRectOf(*l), (RectSides{0, 0, 100, 80}));
   EXPECT_EQ(l->GetLayerImage()->GetWidth(), 100);
   EXPECT_EQ(l->GetLayerImage()->GetHeight(), 80);
   out.value = 0;
@@ -125,8 +120,7 @@ TEST(Layer, PixelsInDocumentCoordinates) {
   l->GetPixel(10, 20, &out);
   EXPECT_EQ(out.value, red.value);
   l->ExtendLayer();  // already covers the canvas
-  l->GetLayerRect(&r);
-  EXPECT_EQ(r.right, 100);
+  EXPECT_EQ(LayerRectOf(*l), (RectSides{0, 0, 100, 80}));
 }
 
 TEST(Layer, ExtendAppliesQueuedMovesFirst) {
@@ -135,12 +129,7 @@ TEST(Layer, ExtendAppliesQueuedMovesFirst) {
   l->Nudgeplane(5, -3);
   l->PushUpdateData(Rec(l->CreateUpdateData(), RECT{}, true));
   l->ExtendLayer();
-  RECT r;
-  l->GetLayerRect(&r);
-  EXPECT_EQ(r.left, 0);
-  EXPECT_EQ(r.top, 0);
-  EXPECT_EQ(r.right, 100);
-  EXPECT_EQ(r.bottom, 80);
+  EXPECT_EQ(LayerRectOf(*l), (RectSides{0, 0, 100, 80}));
   EXPECT_EQ(l->GetLayerImage()->GetWidth(), 100);
 }
 
