@@ -38,6 +38,18 @@ class PsdPlugin : public ::testing::Test {
     ImgFileIOMG::End();
   }
 
+  // Writes the document, loads it through the plug-in and saves it again
+  // through the plug-in; `back` is what that second file holds.
+  void SaveThroughThePlugin(const PsdDocument& doc, PsdDocument& back) {
+    ASSERT_TRUE(WritePsdFile(dir_.File("first.psd"), doc, nullptr));
+    std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(dir_.File("first.psd").c_str());
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir_.File("again.psd").c_str(), file));
+    PsdReadResult result;
+    ASSERT_TRUE(ReadPsdFile(dir_.File("again.psd"), back, result)) << result.message;
+  }
+
+  TempDir dir_;
   std::vector<std::string> alerts_;
   platform::AlertHook previous_;
 };
@@ -127,16 +139,9 @@ TEST_F(PsdPlugin, LoadBuildsTheLayerTreeWithMaskLayersAndOneHistoryEntry) {
 }
 
 TEST_F(PsdPlugin, SaveWritesTheTreeBack) {
-  TempDir dir;
   PsdDocument sample = SampleDocument();
-  ASSERT_TRUE(WritePsdFile(dir.File("sample.psd"), sample, nullptr));
-  std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(dir.File("sample.psd").c_str());
-  ASSERT_TRUE(file);
-  ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir.File("again.psd").c_str(), file));
-
   PsdDocument back;
-  PsdReadResult result;
-  ASSERT_TRUE(ReadPsdFile(dir.File("again.psd"), back, result)) << result.message;
+  ASSERT_NO_FATAL_FAILURE(SaveThroughThePlugin(sample, back));
   ASSERT_EQ(back.records.size(), sample.records.size());
   for (size_t r = 0; r < sample.records.size(); ++r) {
     SCOPED_TRACE(r);
@@ -177,7 +182,6 @@ TEST_F(PsdPlugin, SaveWritesTheTreeBack) {
 // The merged image is the composition over transparency: transparent where
 // the layers are, never the checkerboard of the display.
 TEST_F(PsdPlugin, MergedImageIsTheCompositionWithoutCheckerboard) {
-  TempDir dir;
   PsdDocument doc;
   doc.width = 40;
   doc.height = 20;
@@ -186,13 +190,8 @@ TEST_F(PsdPlugin, MergedImageIsTheCompositionWithoutCheckerboard) {
     for (int32_t x = 0; x < 40; ++x) layer.alpha.Row(y)[x] = x < 20 ? 255 : 0;
   }
   doc.records.push_back(layer);
-  ASSERT_TRUE(WritePsdFile(dir.File("half.psd"), doc, nullptr));
-  std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(dir.File("half.psd").c_str());
-  ASSERT_TRUE(file);
-  ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir.File("again.psd").c_str(), file));
   PsdDocument back;
-  PsdReadResult result;
-  ASSERT_TRUE(ReadPsdFile(dir.File("again.psd"), back, result)) << result.message;
+  ASSERT_NO_FATAL_FAILURE(SaveThroughThePlugin(doc, back));
   EXPECT_EQ(back.merged_alpha, layer.alpha);
   for (int32_t y = 0; y < 20; ++y) {
     for (int32_t x = 0; x < 20; ++x) {
