@@ -1,7 +1,8 @@
 // Input-to-frame latency of the canvas view: from a synthesized mouse-move
 // event to the first frame from the drawing thread that holds the new dab,
 // on a 4096 x 4096 document with 10 layers at zoom 100, painted by the brush
-// tool (Inkstroke) with a hard round brush of radius 8 in opaque red.
+// tool (Inkstroke) with a hard round brush of radius 8 in opaque red, input
+// smoothing off.
 // Reported: median and 99th percentile over a 500-event stroke, beside the
 // time of one brush dab and one bare update cycle (no GUI, no drawing
 // thread) as the reference.
@@ -63,9 +64,16 @@ struct Session {
     ink = engine.GetCXToolFromName("Inkstroke");
     if (ink == nullptr || engine.GetSelectBrushGroupIndex() < 0) return;
     engine.SetSelectTool(ink);
+    // Without smoothing every move paints up to just short of the pointer
+    // (the smoothing by default trails it by design, a different measure).
+    engine.SelectInputRevise("補正無し");
     auto brush = CreateCXEMBrush();
     brush->SetOrgRadius(8);
     brush->SetRadius(8);
+    brush->SetHardness(100);
+    brush->SetInterval(25);
+    brush->SetMinAlpha(0);
+    brush->SetMinRadius(0);
     engine.AddBrush(brush);
     engine.SetSelectBrush(engine.GetBrushSize() - 1);
     engine.SetSelectFGColor(tskPixel32(0, 0, 255, 255));  // red
@@ -112,11 +120,14 @@ void BM_MouseMoveToFrame(benchmark::State& state) {
   std::vector<double> ms;
   for (auto _ : state) {
     ms.clear();
-    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(88, 100));
     for (int i = 0; i < kStroke; ++i) {
-      // 12 pixels apart, so each sample needs a dab of its own.
-      const QPoint p(100 + (i % 50) * 12, 100 + (i / 50) * 12);
-      // Where the dab lands on the window.
+      // 12 pixels apart, so each sample needs dabs of its own; the last dab of
+      // a move lies one spacing (2 pixels) short of the pointer and covers it.
+      // Rows 24 pixels apart, run back and forth: no move paints over a later
+      // sample's point.
+      const int row = i / 50, col = row % 2 == 0 ? i % 50 : 49 - i % 50;
+      const QPoint p(100 + col * 12, 100 + row * 24);
       const auto t0 = std::chrono::steady_clock::now();
       QTest::mouseMove(vp, p);
       const bool seen = QTest::qWaitFor(
@@ -125,11 +136,15 @@ void BM_MouseMoveToFrame(benchmark::State& state) {
             return !f.isNull() && IsDab(f.pixel(p));
           },
           2000);
-      if (!seen) state.SkipWithError("the dab never reached a frame");
+      if (!seen) {
+        state.SkipWithError("the dab never reached a frame");
+        break;
+      }
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, 100));
   }
+  if (ms.empty()) return;
   std::sort(ms.begin(), ms.end());
   state.counters["median_ms"] = ms[ms.size() / 2];
   state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
