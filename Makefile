@@ -60,7 +60,7 @@ sanitize: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 tsan: deps
-	cmake -S . -B $(TSAN) $(CMAKE_GEN) -DCX_TSAN=ON -DCX_WERROR=OFF -DCX_BUILD_BENCH=OFF -DCX_BUILD_GUI=OFF
+	cmake -S . -B $(TSAN) $(CMAKE_GEN) -DCX_TSAN=ON -DCX_WERROR=OFF -DCX_BUILD_BENCH=OFF
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L tsan
 
