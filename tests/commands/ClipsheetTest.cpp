@@ -18,10 +18,12 @@ class ClipsheetTest : public EngineDocFixture {
     ASSERT_NO_FATAL_FAILURE(StartEngine({"Clipsheet"}));
     const TskPixel32 clear{0u};
     ASSERT_NO_FATAL_FAILURE(OpenDocument(kW, kH, &clear));
-    // A gradient with varying alpha, so a copy shows every byte.
+    // A gradient with varying alpha and some opaque pixels, so a copy shows
+    // every byte.
     src_ = cv::Mat(kH, kW, CV_8UC4);
     for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) src_.at<cv::Vec4b>(y, x) = cv::Vec4b(x * 5, y * 7, 90, 40 + x * 4);
+      for (int x = 0; x < kW; ++x) src_.at<cv::Vec4b>(y, x) =
+            cv::Vec4b(x * 5, y * 7, 90, (x + y) % 5 == 0 ? 255 : 40 + x * 4);
     ASSERT_NO_FATAL_FAILURE(
         PaintLayer([&](EditNode* n) { n->m_OverImg.ImgBlt(0, 0, kW, kH, &src_, 0, 0, IPLEXT_RASTER_CODE_COPY); }));
     ASSERT_EQ(doc_->GetSelectLayer().lock(), layer_);
@@ -52,13 +54,17 @@ TEST_F(ClipsheetTest, SelectedPixelsGoToANewLayerAboveAndUndoRemovesIt) {
   cv::Mat outside = Pixels(copy);
   outside(inside).setTo(cv::Scalar::all(0));
   EXPECT_EQ(cv::countNonZero(outside.reshape(1)), 0);
+  // Every selected pixel is copied exactly, its alpha (255 included) too.
+  const cv::Mat got = Pixels(copy);
+  int opaque = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      ASSERT_EQ(got.at<cv::Vec4b>(y, x), expected.at<cv::Vec4b>(y, x)) << "(" << x << "," << y << ")";
+      opaque += expected.at<cv::Vec4b>(y, x)[3] == 255;
+    }
+  }
+  EXPECT_GT(opaque, 0);
   cv::Mat diff;
-  cv::absdiff(Pixels(copy), expected, diff);
-  double mx = 0;
-  cv::Point at;
-  cv::minMaxLoc(diff.reshape(1), nullptr, &mx, nullptr, &at);
-  // The node is applied with the normal blend, whose alpha may round 1 lower.
-  EXPECT_LE(mx, 1) << at << " " << Pixels(copy).at<cv::Vec4b>(at.y, at.x / 4) << " " << expected.at<cv::Vec4b>(at.y, at.x / 4);
   cv::absdiff(Pixels(layer_), src_, diff);
   EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
 

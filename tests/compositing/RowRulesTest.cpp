@@ -126,19 +126,32 @@ TEST(OverRule, WorkedCases) {
   cc::OverPixel(top, 0, clear, out);
   EXPECT_EQ(out[0], 1);
   EXPECT_EQ(out[3], 0);
-  // Effective alpha: a full mask costs one step; half opacity truncates.
+  // Effective alpha: a full clip costs one step; half opacity truncates.
   EXPECT_EQ(cc::EffectiveAlpha(255, 255, 1.0), 254);
   EXPECT_EQ(cc::EffectiveAlpha(255, 0.5), 127);
+  // Through a selection a fully selected pixel keeps its alpha; partly
+  // selected ones scale by >> 8.
+  EXPECT_EQ(cc::SelectedAlpha(255, 255, 1.0), 255);
+  EXPECT_EQ(cc::SelectedAlpha(37, 255, 1.0), 37);
+  EXPECT_EQ(cc::SelectedAlpha(255, 254, 1.0), 253);
+  EXPECT_EQ(cc::SelectedAlpha(255, 1, 1.0), 0);
+  EXPECT_EQ(cc::SelectedAlpha(255, 255, 0.5), 127);
 }
 
 TEST(ScalarRow, WorkedEditExamples) {
   const Kernels norm = KernelsFor(SYNTH_FOURCC_NORM);
   const double one = 1.0;
-  // White top under a full mask over opaque black: (255 * 254 + 0) >> 8 = 253.
+  // White top fully selected over opaque black: white, exactly; selected at
+  // 128 the alpha is 127 and the colour (255 * 127 + 0) >> 8 = 126.
   uint8_t top[4] = {255, 255, 255, 255}, under[4] = {0, 0, 0, 255}, dst[4] = {0, 0, 0, 255};
   const uint8_t mask = 255;
   norm.blend_scalar(&one, dst, under, top, &mask, 1);
-  EXPECT_EQ(dst[0], 253);
+  EXPECT_EQ(dst[0], 255);
+  EXPECT_EQ(dst[3], 255);
+  const uint8_t half_selected = 128;
+  std::memcpy(dst, under, 4);
+  norm.blend_scalar(&one, dst, under, top, &half_selected, 1);
+  EXPECT_EQ(dst[0], 126);
   EXPECT_EQ(dst[3], 255);
 
   // A null under row reads transparent black: "mul " blends to black with alpha e.

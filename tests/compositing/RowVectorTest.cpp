@@ -132,7 +132,7 @@ TEST(VectorRows, BlendSynthWithinBoundsOfScalarAndExactInCommonCases) {
           const uint8_t* t = &c.top[4 * i];
           const uint8_t* u = &c.under[4 * i];
           const uint8_t* d = &c.dst[4 * i];
-          int e = mask ? cc::EffectiveAlpha(t[3], mask[i], c.opacity)
+          int e = mask ? cc::SelectedAlpha(t[3], mask[i], c.opacity)
                        : cc::EffectiveAlpha(t[3], c.opacity);
           if (code == SYNTH_FOURCC_AMSK) e = cc::AlphaMaskAlpha(e, u);
           // X's alpha from the scalar rule (the vector rows agree on it).
@@ -298,8 +298,9 @@ TEST(CompositePixelPair, WorkedCases) {
             (L{90, 90, 90, 255, 39, 39, 39, 255}));
 }
 
-// Mask bytes 255, 0, 255, 0 over opaque pixels: 254, 0, 254, 0 effective
-// alphas; the unmasked pixels keep the under colour exactly.
+// Mask bytes 255, 0, 128, 0 over opaque pixels: 255, 0, 127, 0 effective
+// alphas; the fully selected pixel takes the top colour and the unselected
+// ones keep the under colour, exactly.
 TEST(VectorRows, AlternatingMaskLeavesUnmaskedPixelsExactly) {
   const Kernels k = KernelsFor(SYNTH_FOURCC_NORM);
   Row over(4), under(4), dst(4);
@@ -308,12 +309,14 @@ TEST(VectorRows, AlternatingMaskLeavesUnmaskedPixelsExactly) {
     under.px(i)[0] = 40, under.px(i)[1] = 200, under.px(i)[2] = 1, under.px(i)[3] = 255;
   }
   std::memcpy(dst.data(), under.data(), 16);
-  const uint8_t mask[4] = {255, 0, 255, 0};
+  const uint8_t mask[4] = {255, 0, 128, 0};
   const double one = 1.0;
   k.blend_aligned(&one, dst.data(), under.data(), over.data(), mask, 4);
   for (int i = 0; i < 4; ++i) {
     for (int ch = 0; ch < 3; ++ch) {
-      const int want = i % 2 ? under.px(i)[ch] : (over.px(i)[ch] * 254 + under.px(i)[ch]) >> 8;
+      const int want = i % 2   ? under.px(i)[ch]
+                       : i == 0 ? over.px(i)[ch]
+                                : (over.px(i)[ch] * 127 + under.px(i)[ch] * 128) >> 8;
       EXPECT_EQ(dst.px(i)[ch], want) << i << " " << ch;
     }
     EXPECT_EQ(dst.px(i)[3], 255);

@@ -197,12 +197,12 @@ TEST_F(EditNodes, SelectionLimitsTheStroke) {
   Apply(n, r);
   Cycle(f);
   EXPECT_EQ(f->GetMaskState(), static_cast<unsigned>(MASK_STATE_EXIST));
-  // A full mask byte lets 254 of 255 through; outside nothing becomes visible.
+  // A fully selected pixel takes the stroke exactly; outside nothing becomes
+  // visible.
   TskPixel32 in, out;
   in.value = Px(45, 45);
   out.value = Px(55, 55);
-  EXPECT_GE(in.a, 250);
-  EXPECT_GE(in.r, 250);
+  EXPECT_EQ(in.value, kRed.value);
   EXPECT_EQ(out.a, 0);
   layer->DestroyEditNode(n);
   mask->DestroyEditNode(m);

@@ -26,6 +26,13 @@ inline int EffectiveAlpha(int top_alpha, int mask, double opacity) {
   return TruncLow8(((top_alpha * mask) >> 8) * opacity);
 }
 
+// The same through a selection byte, except that a fully selected pixel (255)
+// keeps A itself: an edit lays exactly its own alpha where all is selected.
+inline int SelectedAlpha(int top_alpha, int selection, double opacity) {
+  const int a = selection == 255 ? top_alpha : (top_alpha * selection) >> 8;
+  return TruncLow8(a * opacity);
+}
+
 // ---- Blend colour of one channel: b the base, t the top. ----
 inline int BlendMul(int b, int t) { return (b * t) >> 8; }
 inline int BlendDark(int b, int t) { return b < t ? b : t; }

@@ -35,7 +35,7 @@ void BlendSynthScalarRow(const double* opacity, uint8_t* dst, const uint8_t* und
     uint8_t* d = dst + 4 * i;
     uint8_t top[4];
     std::memcpy(top, over + 4 * i, 4);
-    top[kA] = static_cast<uint8_t>(mask != nullptr ? EffectiveAlpha(top[kA], mask[i], op)
+    top[kA] = static_cast<uint8_t>(mask != nullptr ? SelectedAlpha(top[kA], mask[i], op)
                                                    : EffectiveAlpha(top[kA], op));
     Mode::BlendPixel(top, u);
     uint8_t y[4];

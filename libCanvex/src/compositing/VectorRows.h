@@ -37,12 +37,14 @@ inline __m128i EffectiveAlpha4(__m128i a, __m128d op, bool unit) {
   return _mm_and_si128(e, _mm_set1_epi32(0xFF));
 }
 
-// (A * m) >> 8 with four mask bytes, one per pixel.
+// (A * m) >> 8 with four selection bytes, one per pixel; a byte of 255 keeps
+// A (it multiplies by 256 instead), as SelectedAlpha does.
 inline __m128i ScaleByMaskBytes(__m128i a, const uint8_t* mask) {
   int32_t bytes;
   std::memcpy(&bytes, mask, 4);
   const __m128i zero = _mm_setzero_si128();
-  const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+  __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+  m = _mm_sub_epi32(m, _mm_cmpeq_epi32(m, _mm_set1_epi32(255)));
   return _mm_srli_epi32(_mm_mullo_epi16(a, m), 8);
 }
 
