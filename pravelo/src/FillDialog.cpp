@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "OkCancelButtons.h"
 #include "canvex/Canvex.h"
 
 namespace {
@@ -60,17 +61,14 @@ FillDialog::FillDialog(Canvex* engine, FloodtintParams* params, QWidget* parent)
   blendRow->addWidget(m_Opacity);
   blendRow->addStretch();
 
-  auto* buttons = new QDialogButtonBox(this);
-  m_Ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  m_Cancel = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
-  m_Ok->setDefault(true);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  const OkCancelButtons buttons = AddOkCancelButtons(this);
+  m_Ok = buttons.ok;
+  m_Cancel = buttons.cancel;
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(colourBox);
   layout->addWidget(blendBox);
-  layout->addWidget(buttons);
+  layout->addWidget(buttons.box);
 }
 
 void FillDialog::OnSourceChanged(int index) {

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "OkCancelButtons.h"
+
 namespace {
 
 struct Interpolation {
@@ -70,17 +72,14 @@ ImageSizeDialog::ImageSizeDialog(DpisetParams* params, QWidget* parent)
   auto* methodBox = new QGroupBox(QStringLiteral("補正方法"), this);
   (new QVBoxLayout(methodBox))->addWidget(m_Interpolation);
 
-  auto* buttons = new QDialogButtonBox(this);
-  m_Ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  m_Cancel = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
-  m_Ok->setDefault(true);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  const OkCancelButtons buttons = AddOkCancelButtons(this);
+  m_Ok = buttons.ok;
+  m_Cancel = buttons.cancel;
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(sizeBox);
   layout->addWidget(methodBox);
-  layout->addWidget(buttons);
+  layout->addWidget(buttons.box);
 }
 
 void ImageSizeDialog::FollowSide(QLineEdit* typed, QLineEdit* other, int typed_start, int other_start) {

@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "OkCancelButtons.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 
@@ -57,17 +58,13 @@ NewFileDialog::NewFileDialog(Canvex* engine, const std::string& template_path, Q
   auto* fileForm = new QFormLayout(fileBox);
   fileForm->addRow(QStringLiteral("背景色:"), m_Background);
 
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-  buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
-  connect(buttons, &QDialogButtonBox::accepted, this, &NewFileDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &NewFileDialog::reject);
+  const OkCancelButtons buttons = AddOkCancelButtons(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(sizeBox);
   layout->addWidget(orientBox);
   layout->addWidget(fileBox);
-  layout->addWidget(buttons);
+  layout->addWidget(buttons.box);
 
   EnsureSizeTemplateFile(template_path);
   m_TemplateList = ReadSizeTemplates(template_path);

@@ -225,24 +225,36 @@ std::vector<Case> Cases() {
   return c;
 }
 
-class RoundTrip : public ::testing::TestWithParam<Case> {};
+class RoundTrip : public ::testing::TestWithParam<Case> {
+ protected:
+  // Runs the case on the fresh document: the dumps before and after, and the
+  // number of entries it recorded.
+  void RunCase() {
+    const Case& c = GetParam();
+    before = Dump(d.f, c.undo_keeps_rects);
+    const uint64_t entries = d.f->GetUndoHandleSize();
+    c.run(d);
+    if (HasFatalFailure()) return;
+    steps = static_cast<int>(d.f->GetUndoHandleSize() - entries);
+    after = Dump(d.f);
+  }
+
+  Doc d = MakeDoc();
+  std::string before, after;
+  int steps = 0;
+};
 
 TEST_P(RoundTrip, UndoRedoRestoreExactly) {
   const Case& c = GetParam();
-  Doc d = MakeDoc();
-  const std::string before = Dump(d.f, c.undo_keeps_rects);
-  const uint64_t entries = d.f->GetUndoHandleSize();
-  c.run(d);
+  RunCase();
   if (HasFatalFailure()) return;
-  const uint64_t steps = d.f->GetUndoHandleSize() - entries;
-  const std::string after = Dump(d.f);
   if (c.changes) {
     EXPECT_NE(after, before) << "the operation changed nothing";
   }
   for (int round = 0; round < 2; ++round) {
-    d.f->Undo(static_cast<int>(steps));
+    d.f->Undo(steps);
     EXPECT_EQ(Dump(d.f, c.undo_keeps_rects), before) << "undo, round " << round;
-    d.f->Redo(static_cast<int>(steps));
+    d.f->Redo(steps);
     EXPECT_EQ(Dump(d.f), after) << "redo, round " << round;
   }
 }
@@ -251,7 +263,6 @@ TEST_P(RoundTrip, UndoRedoRestoreExactly) {
 // they hold) are dropped while the newest still undoes and redoes exactly.
 TEST_P(RoundTrip, LimitZeroKeepsTheNewestEntryWorking) {
   const Case& c = GetParam();
-  Doc d = MakeDoc();
   d.f->SetNumOfHistory(0);
   c.run(d);
   if (HasFatalFailure()) return;
@@ -260,30 +271,25 @@ TEST_P(RoundTrip, LimitZeroKeepsTheNewestEntryWorking) {
   auto sel = d.f->GetRootLayerGroup()->GetBottomChildLayer();
   h->SetEditLayer(sel);
   h->SetNewName("最後");
-  const std::string before = Dump(d.f);
+  const std::string renamed_before = Dump(d.f);
   ASSERT_TRUE(d.f->DoImgFileHandle(h));
   EXPECT_EQ(d.f->GetUndoHandleSize(), 1u);
-  const std::string after = Dump(d.f);
+  const std::string renamed_after = Dump(d.f);
   d.f->Undo(1);
-  EXPECT_EQ(Dump(d.f), before);
+  EXPECT_EQ(Dump(d.f), renamed_before);
   d.f->Redo(1);
-  EXPECT_EQ(Dump(d.f), after);
+  EXPECT_EQ(Dump(d.f), renamed_after);
 }
 
 // Undo queues its work for the next cycle; a new entry recorded before any
 // cycle ran deletes the undone steps, and their queued work must still land.
 TEST_P(RoundTrip, NewEntryRightAfterUndoKeepsTheUndo) {
-  const Case& c = GetParam();
-  Doc d = MakeDoc();
-  const std::string before = Dump(d.f, c.undo_keeps_rects);
-  const uint64_t entries = d.f->GetUndoHandleSize();
-  c.run(d);
+  RunCase();
   if (HasFatalFailure()) return;
-  Dump(d.f);
-  d.f->Undo(static_cast<int>(d.f->GetUndoHandleSize() - entries));
+  d.f->Undo(steps);
   d.f->DoImgFileHandle(d.f->CreateImgFileHandle(IFH_NULL));
   EXPECT_EQ(d.f->GetRedoHandleSize(), 0u);
-  EXPECT_EQ(Dump(d.f, c.undo_keeps_rects), before);
+  EXPECT_EQ(Dump(d.f, GetParam().undo_keeps_rects), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundTrip, ::testing::ValuesIn(Cases()),
