@@ -45,7 +45,9 @@ void InstallPlatformHooks(MainFrame* frame) {
     if (QThread::currentThread() == qApp->thread()) {
       ShowAlertBox(text);
     } else {
-      QMetaObject::invokeMethod(qApp, [text] { ShowAlertBox(text); }, Qt::BlockingQueuedConnection);
+      // Another thread (a view's drawing job) never waits for the GUI thread:
+      // the GUI thread may itself be waiting for that job to end.
+      QMetaObject::invokeMethod(qApp, [text] { ShowAlertBox(text); }, Qt::QueuedConnection);
     }
   });
   platform::SetPopupMenuHook([](const CXMenu& model, uint32_t flags, int x, int y, HWND) -> uint32_t {

@@ -6,8 +6,8 @@
 // engine code raises alerts through OutputError, not through this function.
 //
 // Threads: ShowAlert calls the hook on the calling thread; a hook installed
-// by the GUI hands alerts raised on another thread to the GUI thread itself
-// (and waits for the box). SetAlertHook may be called from any thread; a
+// by the GUI hands alerts raised on another thread to the GUI thread, which
+// shows the box later (that thread does not wait for it). SetAlertHook may be called from any thread; a
 // hook that is running when it is replaced finishes normally.
 
 #include <functional>

@@ -1,0 +1,43 @@
+// An alert raised on another thread while the GUI thread waits for that
+// thread (as closing a view waits for its drawing job) must not deadlock:
+// the box comes up afterwards on the GUI thread.
+
+#include <chrono>
+#include <future>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "GuiFixture.h"
+#include "MainFrame.h"
+#include "PlatformHooks.h"
+#include "platform/Alert.h"
+
+namespace {
+
+class AlertHookTest : public GuiFixture {};
+
+TEST_F(AlertHookTest, AlertFromAnotherThreadDoesNotWaitForTheGuiThread) {
+  InstallPlatformHooks(frame_.get());
+  auto raised = std::async(std::launch::async, [] { platform::ShowAlert("描画スレッドからの警告"); });
+  const bool returned = raised.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "the other thread waited for the GUI thread";
+  // The box shows once the GUI thread runs its events (this also frees a
+  // thread that did wait, so the test ends either way).
+  QString shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      shown = box->property("text").toString();
+      box->close();
+    }
+  });
+  closer.start(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+  EXPECT_EQ(shown, QStringLiteral("描画スレッドからの警告"));
+  raised.wait();
+  RemovePlatformHooks();
+}
+
+}  // namespace
