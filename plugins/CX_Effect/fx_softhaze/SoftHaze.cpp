@@ -13,6 +13,7 @@
 #include "canvex/IEffect.h"
 #include "canvex/IEffectEditDialog.h"
 #include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/OutputError.h"
 #include "tesselkit/IplImageExt.h"
@@ -85,7 +86,7 @@ class fx_softhaze : public IEffect {
     }
     m_layer = layer;
 
-    auto* entry = static_cast<EditLayerHandle*>(pFile->CreateImgFileHandle(11));
+    auto* entry = static_cast<EditLayerHandle*>(pFile->CreateImgFileHandle(IFH_EDIT_LAYER));
     if (entry == nullptr) return false;
     entry->SetHandleName(kDisplayName);
     pFile->DoImgFileHandle(entry);

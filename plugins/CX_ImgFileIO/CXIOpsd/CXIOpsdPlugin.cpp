@@ -14,6 +14,7 @@
 #include "PsdWriter.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgFileHandle.h"
 #include "canvex/OutputError.h"
 
@@ -26,7 +27,7 @@ constexpr char kLoadFailed[] = "PSDファイルの読み込みに失敗しまし
 // made by the document's own factory: this library is unloaded right after
 // the call, so nothing the document keeps may have its code here.
 void RecordLoadEntry(ImgFile& file) {
-  if (ImgFileHandle* entry = file.CreateImgFileHandle(0)) {
+  if (ImgFileHandle* entry = file.CreateImgFileHandle(IFH_NULL)) {
     std::snprintf(entry->m_HandleName, sizeof entry->m_HandleName, "%s", "PSDファイル読み込み");
     file.DoImgFileHandle(entry);
   }

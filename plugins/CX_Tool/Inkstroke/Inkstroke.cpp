@@ -14,12 +14,9 @@
 #include "canvex/IImgLayer.h"
 #include "canvex/IToolEditWndHandle.h"
 #include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
-
-namespace {
-constexpr int kHistoryKindEditLayer = 11;
-}
 
 Inkstroke::Inkstroke() {
   std::strcpy(m_name, "Inkstroke");
@@ -48,7 +45,7 @@ void Inkstroke::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
     OutputError::Alert("選択ブラシがありません");
     return;
   }
-  auto* handle = dynamic_cast<EditLayerHandle*>(file->CreateImgFileHandle(kHistoryKindEditLayer));
+  auto* handle = dynamic_cast<EditLayerHandle*>(file->CreateImgFileHandle(IFH_EDIT_LAYER));
   if (!handle) return;
   handle->SetHandleName("ブラシ");
   m_pEditHandle = handle;

@@ -9,11 +9,8 @@
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
 #include "canvex/NudgeplaneHandle.h"
-
-namespace {
-constexpr int kHistoryKindMoveLayer = 14;
-}
 
 Nudgeplane::Nudgeplane() {
   std::strcpy(m_name, "Nudgeplane");
@@ -31,7 +28,7 @@ void Nudgeplane::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
   if (!file) return;
   m_pLayer = file->GetSelectLayer().lock();
   if (!m_pLayer) return;
-  auto* handle = dynamic_cast<NudgeplaneHandle*>(file->CreateImgFileHandle(kHistoryKindMoveLayer));
+  auto* handle = dynamic_cast<NudgeplaneHandle*>(file->CreateImgFileHandle(IFH_NUDGEPLANE));
   if (!handle) return;
   std::strcpy(handle->m_HandleName, "レイヤー平行移動");
   m_pHandle = handle;

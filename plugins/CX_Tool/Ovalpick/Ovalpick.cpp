@@ -10,9 +10,9 @@
 #include "canvex/Canvex.h"
 #include "canvex/EditMaskHandle.h"
 #include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
 
 namespace {
-constexpr int kHistoryKindEditMask = 12;
 constexpr unsigned kKeyEnter = 13;
 constexpr const char* kDisplayName = "楕円画像選択";
 }  // namespace
@@ -45,7 +45,7 @@ void Ovalpick::OnKeyboardDown(unsigned nChar, unsigned) {
 void Ovalpick::Commit() {
   const std::shared_ptr<ImgFile> file = ActiveFile();
   if (!file || !file->GetSelectMask()) return;  // the rectangle stays
-  auto* handle = dynamic_cast<EditMaskHandle*>(file->CreateImgFileHandle(kHistoryKindEditMask));
+  auto* handle = dynamic_cast<EditMaskHandle*>(file->CreateImgFileHandle(IFH_EDIT_MASK));
   if (!handle) return;
   handle->SetHandleName(kDisplayName);
   const RECT r = GetMakeRect();

@@ -12,10 +12,10 @@
 #include "canvex/Canvex.h"
 #include "canvex/EditMaskHandle.h"
 #include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
 #include "canvex/SynthFourCC.h"
 
 namespace {
-constexpr int kHistoryKindEditMask = 12;
 constexpr const char* kDisplayName = "画像選択消しゴム";
 }  // namespace
 
@@ -31,7 +31,7 @@ double Rubpick::GetReviseStepSize(_CX_INPUT_DATA* lpd) { return BrushDabSpacing(
 void Rubpick::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
   std::shared_ptr<ImgFile> file = m_pCanvex ? m_pCanvex->GetActiveFile() : nullptr;
   if (!file || !file->GetSelectMask()) return;
-  auto* handle = dynamic_cast<EditMaskHandle*>(file->CreateImgFileHandle(kHistoryKindEditMask));
+  auto* handle = dynamic_cast<EditMaskHandle*>(file->CreateImgFileHandle(IFH_EDIT_MASK));
   if (!handle) return;
   handle->SetHandleName(kDisplayName);
   file->DoImgFileHandle(handle);  // a mask edit always records
