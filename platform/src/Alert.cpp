@@ -1,32 +1,21 @@
 #include "platform/Alert.h"
 
 #include <cstdio>
-#include <memory>
-#include <mutex>
 #include <utility>
+
+#include "platform/HookSlot.h"
 
 namespace platform {
 namespace {
 
-std::mutex g_hook_mutex;
-std::shared_ptr<const AlertHook> g_hook;
+HookSlot<AlertHook> g_hook;
 
 }  // namespace
 
-AlertHook SetAlertHook(AlertHook hook) {
-  auto next = hook ? std::make_shared<const AlertHook>(std::move(hook)) : nullptr;
-  std::lock_guard<std::mutex> lock(g_hook_mutex);
-  std::shared_ptr<const AlertHook> prev = std::exchange(g_hook, std::move(next));
-  return prev ? *prev : AlertHook();
-}
+AlertHook SetAlertHook(AlertHook hook) { return g_hook.Set(std::move(hook)); }
 
 void ShowAlert(const std::string& text) {
-  std::shared_ptr<const AlertHook> hook;
-  {
-    std::lock_guard<std::mutex> lock(g_hook_mutex);
-    hook = g_hook;
-  }
-  if (hook) {
+  if (auto hook = g_hook.Get()) {
     (*hook)(text);
     return;
   }

@@ -1,30 +1,21 @@
 #include "platform/PopupMenu.h"
 
-#include <mutex>
 #include <utility>
+
+#include "platform/HookSlot.h"
 
 namespace platform {
 namespace {
 
-std::mutex g_mutex;
-std::shared_ptr<const PopupMenuHook> g_hook;
+HookSlot<PopupMenuHook> g_hook;
 
 }  // namespace
 
-PopupMenuHook SetPopupMenuHook(PopupMenuHook hook) {
-  auto next = hook ? std::make_shared<const PopupMenuHook>(std::move(hook)) : nullptr;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  std::shared_ptr<const PopupMenuHook> prev = std::exchange(g_hook, std::move(next));
-  return prev ? *prev : PopupMenuHook();
-}
+PopupMenuHook SetPopupMenuHook(PopupMenuHook hook) { return g_hook.Set(std::move(hook)); }
 
 bool ShowPopupMenu(const CXMenu& menu, uint32_t flags, int x, int y, HWND owner,
                    uint32_t* chosen) {
-  std::shared_ptr<const PopupMenuHook> hook;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    hook = g_hook;
-  }
+  auto hook = g_hook.Get();
   uint32_t id = hook ? (*hook)(menu, flags, x, y, owner) : 0;
   if (chosen) *chosen = id;
   return hook != nullptr;
