@@ -21,10 +21,13 @@ RECT StampNodeDab(Target& target, EditNode& node, CXEMBrush& brush, TskPixel32 c
   _CX_INPUT_DATA d = sample;
   d.x -= origin.left;
   d.y -= origin.top;
+  // The apply area is read by the cycle too, so it grows under the lock.
   target.ResourceLock(LAYER_LOCK_EDIT_NODE);
   RECT rc = StampBrushDab(brush, colour, node.m_OverImg, d, opacity);
-  target.ResourceUnlock(LAYER_LOCK_EDIT_NODE);
-  if (rc.top == rc.bottom) return RECT{0, 0, 0, 0};
+  if (rc.top == rc.bottom) {
+    target.ResourceUnlock(LAYER_LOCK_EDIT_NODE);
+    return RECT{0, 0, 0, 0};
+  }
   rc.left += origin.left;
   rc.right += origin.left;
   rc.top += origin.top;
@@ -34,5 +37,6 @@ RECT StampNodeDab(Target& target, EditNode& node, CXEMBrush& brush, TskPixel32 c
     area = rc;
   else
     OrRect(&area, &rc, &area);
+  target.ResourceUnlock(LAYER_LOCK_EDIT_NODE);
   return rc;
 }
