@@ -58,6 +58,19 @@ cv::Mat ToPlain(const IplImageExt& img) {
   return m;
 }
 
+// The bytes of the top-left block that lie left of or above the image (the
+// block grid is shifted, so the block holds them): a dab clipped by the image
+// edge must leave them 0.
+bool OutsideTopLeftUntouched(const IplImageExt& img) {
+  const cv::Mat* blk = img.GetBlockImgFromPos(0, 0);
+  if (!blk) return true;
+  const int col0 = img.x0 & TSK_BLOCK_MASK, row0 = img.y0 & TSK_BLOCK_MASK;
+  for (int r = 0; r < blk->rows; ++r)
+    for (int c = 0; c < blk->cols * blk->channels(); ++c)
+      if ((r < row0 || c < col0 * blk->channels()) && blk->ptr<uint8_t>(r)[c] != 0) return false;
+  return true;
+}
+
 bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
 }
@@ -116,6 +129,7 @@ TEST_P(StampBrushDabCases, MatchesReferenceOverSeveralDabs) {
   }
   EXPECT_GT(cv::countNonZero(ref.reshape(1)), 0);
   EXPECT_TRUE(SameBytes(ToPlain(img), ref));
+  EXPECT_TRUE(OutsideTopLeftUntouched(img));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -60,10 +60,11 @@ void StampPixelsMask(uint8_t* px, const int* cov, const uint8_t* trow, int tmask
 
 // The pixel rule without a texture for four BGRA pixels at once.
 struct PaintLanes {
-  __m128i zero, k255, rgb_mask, colour_rgb, colour_a, colour;
+  __m128i zero, k255, k255_16, rgb_mask, colour_rgb, colour_a, colour;
   explicit PaintLanes(TskPixel32 c)
       : zero(_mm_setzero_si128()),
         k255(_mm_set1_epi32(255)),
+        k255_16(_mm_set1_epi16(255)),
         rgb_mask(_mm_set1_epi32(0x00FFFFFF)),
         colour_rgb(_mm_set1_epi32(c.b | (c.g << 8) | (c.r << 16))),
         colour_a(_mm_set1_epi32(c.a)),
@@ -101,6 +102,50 @@ inline void StampFourBGRA(uint8_t* px, __m128i v, const PaintLanes& k) {
   const __m128i rgb = Select(ends, k.colour_rgb, _mm_and_si128(p, k.rgb_mask));
   _mm_storeu_si128(at, Select(skip, p, _mm_or_si128(rgb, a)));
 }
+
+// The pixel rule without a texture for the same four columns of two rows:
+// the tests and the build-up arithmetic run once for eight pixels, in 16-bit
+// lanes (coverages and alphas are bytes).
+inline void StampEightBGRA(uint8_t* pa, uint8_t* pb, __m128i va, __m128i vb, const PaintLanes& k) {
+  __m128i* at_a = reinterpret_cast<__m128i*>(pa);
+  __m128i* at_b = reinterpret_cast<__m128i*>(pb);
+  const __m128i a = _mm_loadu_si128(at_a), b = _mm_loadu_si128(at_b);
+  const __m128i skip_a = _mm_cmpeq_epi32(va, k.zero), skip_b = _mm_cmpeq_epi32(vb, k.zero);
+  const __m128i v = _mm_packs_epi32(va, vb);
+  const __m128i o = _mm_packs_epi32(_mm_srli_epi32(a, 24), _mm_srli_epi32(b, 24));
+  const __m128i skip = _mm_packs_epi32(skip_a, skip_b);
+  const __m128i empty = _mm_cmpeq_epi16(o, k.zero);
+  const __m128i opaque = _mm_cmpeq_epi16(o, k.k255_16);
+  if (_mm_movemask_epi8(_mm_or_si128(skip, opaque)) == 0xFFFF) {
+    _mm_storeu_si128(at_a, Select(skip_a, a, k.colour));
+    _mm_storeu_si128(at_b, Select(skip_b, b, k.colour));
+    return;
+  }
+  if (_mm_movemask_epi8(_mm_or_si128(skip, empty)) == 0xFFFF) {
+    _mm_storeu_si128(at_a, Select(skip_a, a, _mm_or_si128(k.colour_rgb, _mm_slli_epi32(va, 24))));
+    _mm_storeu_si128(at_b, Select(skip_b, b, _mm_or_si128(k.colour_rgb, _mm_slli_epi32(vb, 24))));
+    return;
+  }
+  if (_mm_movemask_epi8(_mm_andnot_si128(skip, _mm_or_si128(empty, opaque))) == 0) {
+    // (255 - o) * (255 - v) fits in an unsigned 16-bit lane.
+    const __m128i rest = _mm_mullo_epi16(_mm_sub_epi16(k.k255_16, o), _mm_sub_epi16(k.k255_16, v));
+    const __m128i built = _mm_sub_epi16(k.k255_16, _mm_srli_epi16(rest, 8));
+    const __m128i built_a = _mm_slli_epi32(_mm_unpacklo_epi16(built, k.zero), 24);
+    const __m128i built_b = _mm_slli_epi32(_mm_unpackhi_epi16(built, k.zero), 24);
+    _mm_storeu_si128(at_a, Select(skip_a, a, _mm_or_si128(_mm_and_si128(a, k.rgb_mask), built_a)));
+    _mm_storeu_si128(at_b, Select(skip_b, b, _mm_or_si128(_mm_and_si128(b, k.rgb_mask), built_b)));
+    return;
+  }
+  StampFourBGRA(pa, va, k);
+  StampFourBGRA(pb, vb, k);
+}
+
+// The columns [x0, x1) of a row the dab can reach (empty when x0 == x1) and
+// the row's dy².
+struct RowSpan {
+  int x0, x1;
+  double dy2;
+};
 
 inline bool AllZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
 
@@ -143,77 +188,134 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
   const cxbrush::DabShape& shape = falloff.Shape();
   // Local copies of the lane constants stay in registers across the pixel stores.
   const cxbrush::DabLanes lanes = falloff.Lanes();
-  const PaintLanes paint(colour);
   // dx² of the dab's columns and the blocks of the current block row (every
   // row of a dab hits the same few). The storage is kept across dabs, as a
   // stroke stamps thousands.
   thread_local std::vector<double> dx2;
   thread_local std::vector<cv::Mat*> blocks;
-  // Groups of four start on the block grid (so never straddle two blocks),
-  // up to three columns left of the dab's: dx² starts three columns early.
+  // A group of four may reach up to three columns left of the dab's
+  // rectangle and up to three past it. Those columns get a dx² beyond the
+  // outer radius, so their lanes come out 0 and a dab clipped by the image
+  // edge leaves the pixels past it alone.
   const int dx2_left = rc.left - 3;
   dx2.resize(static_cast<size_t>(rc.right - dx2_left + 3));
-  falloff.ColumnDx2(dx2_left, rc.right, dx2.data());
+  falloff.ColumnDx2(rc.left, rc.right, dx2.data() + 3);
+  std::fill_n(dx2.begin(), 3, dx2.back());
   const int bx_first = (rc.left + img.x0) >> TSK_BLOCK_SHIFT;
   blocks.assign(static_cast<size_t>(((rc.right - 1 + img.x0) >> TSK_BLOCK_SHIFT) - bx_first + 1), nullptr);
   int blocks_by = INT_MIN;
-  const bool plain = ch == 4 && !tex_data;  // four pixels take the rule at once
-  const __m128i lane_index = _mm_set_epi32(3, 2, 1, 0);
   // Locals, not members: pixel stores could alias them and force reloads.
   const int ox = img.x0, oy = img.y0;
   const double* const dx2_data = dx2.data();
   cv::Mat** const row_blocks = blocks.data();
+  const __m128i lane_index = _mm_set_epi32(3, 2, 1, 0);
+  // Each row's columns, found for all rows first: the rows' square roots
+  // are independent and overlap, where row by row each would wait for the
+  // pixels of the row before.
+  thread_local std::vector<RowSpan> spans;
+  spans.resize(static_cast<size_t>(rc.bottom - rc.top));
   for (int y = rc.top; y < rc.bottom; ++y) {
-    // Only the columns the dab can reach are visited.
-    int x0, x1;
-    double dy2_value;
-    if (!falloff.Columns(y, rc.left, rc.right, &x0, &x1, &dy2_value)) continue;
-    const __m128d dy2 = _mm_set1_pd(dy2_value);
-    const uint8_t* trow = tex_data ? tex_data + static_cast<size_t>(y & tmask) * tex_step : nullptr;
-    const int by = (y + oy) >> TSK_BLOCK_SHIFT;
-    if (by != blocks_by) {
-      std::fill(blocks.begin(), blocks.end(), nullptr);
-      blocks_by = by;
+    RowSpan& sp = spans[static_cast<size_t>(y - rc.top)];
+    if (!falloff.Columns(y, rc.left, rc.right, &sp.x0, &sp.x1, &sp.dy2)) sp.x1 = sp.x0;
+  }
+  const RowSpan* const row_spans = spans.data();
+
+  // Walks the dab's groups of four, coverage and pixel rule together:
+  // stamp(px, step, va, vb, x, y, pair) gets the group's first pixel in row
+  // y, the row step, its four coverages va and, when `pair`, those of the
+  // same columns in row y + 1 (vb), at least one non-zero, and its image
+  // column. Rows are taken two at a time
+  // where both lie in one block row: the two rows' groups are independent
+  // work side by side, and the row set-up is shared.
+  auto for_each_group = [&](auto stamp) {
+    for (int y = rc.top; y < rc.bottom;) {
+      const int brow = (y + oy) & TSK_BLOCK_MASK;
+      const bool pair = y + 1 < rc.bottom && brow != TSK_BLOCK_MASK;
+      // Only the columns the dab can reach are visited; a row that misses
+      // the dab beside one that does gives 0 in every lane.
+      const RowSpan& sa = row_spans[y - rc.top];
+      const RowSpan& sb = pair ? row_spans[y + 1 - rc.top] : RowSpan{0, 0, 0};
+      const bool has_a = sa.x0 < sa.x1, has_b = sb.x0 < sb.x1;
+      const int ya = y;
+      y += pair ? 2 : 1;
+      if (!has_a && !has_b) continue;
+      const int x0 = !has_a ? sb.x0 : !has_b ? sa.x0 : std::min(sa.x0, sb.x0);
+      const int x1 = !has_a ? sb.x1 : !has_b ? sa.x1 : std::max(sa.x1, sb.x1);
+      const __m128d dya = _mm_set1_pd(sa.dy2), dyb = _mm_set1_pd(sb.dy2);
+      const int by = (ya + oy) >> TSK_BLOCK_SHIFT;
+      if (by != blocks_by) {
+        std::fill(blocks.begin(), blocks.end(), nullptr);
+        blocks_by = by;
+      }
+      int x = x0;
+      while (x < x1) {
+        // The run of the rows inside one block; its rows are looked up once
+        // and the block is created only where a non-zero value lands.
+        const int block_x = x - ((x + ox) & TSK_BLOCK_MASK);  // image column of the block's first pixel
+        const int block_end = block_x + TSK_BLOCK_SIZE;
+        const int run_end = std::min(x1, block_end);
+        cv::Mat*& blk = row_blocks[((x + ox) >> TSK_BLOCK_SHIFT) - bx_first];
+        if (!blk) blk = img.GetBlockImgFromPos(x, ya);
+        uint8_t* row = blk ? blk->data + brow * blk->step[0] : nullptr;
+        size_t step = blk ? blk->step[0] : 0;
+        auto groups = [&](int gx, __m128i va, __m128i vb) {
+          if (AllZero(_mm_or_si128(va, vb))) return;
+          if (!row) {
+            blk = img.CreateBlockFromPos(x, ya);
+            row = blk->data + brow * blk->step[0];
+            step = blk->step[0];
+          }
+          stamp(row + (gx - block_x) * ch, step, va, vb, gx, ya, pair);
+        };
+        auto coverage = [&](int gx, int gy, __m128d dy2) {
+          return cxbrush::DabFalloffFour(shape, lanes, gy, dy2, gx, dx2_data + (gx - dx2_left));
+        };
+        // Groups start at the rows' first column; lanes past a row's last
+        // come out 0. A group never reaches past the block: the one that
+        // would is moved back to end at the block's edge, its lanes already
+        // done set to 0.
+        const int whole_end = std::min(run_end, block_end - 3);
+        if (pair) {
+          for (; x < whole_end; x += 4) groups(x, coverage(x, ya, dya), coverage(x, ya + 1, dyb));
+        } else {
+          for (; x < whole_end; x += 4) groups(x, coverage(x, ya, dya), _mm_setzero_si128());
+        }
+        if (x < run_end) {
+          const int gx = block_end - 4;
+          const __m128i keep = _mm_cmpgt_epi32(lane_index, _mm_set1_epi32(x - gx - 1));
+          groups(gx, _mm_and_si128(coverage(gx, ya, dya), keep),
+                 pair ? _mm_and_si128(coverage(gx, ya + 1, dyb), keep) : _mm_setzero_si128());
+          x = block_end;
+        }
+      }
     }
-    const int brow = (y + oy) & TSK_BLOCK_MASK;
-    // Row brow of the block holding image column x; null while the block is
-    // absent unless `create`: a block is created only where a non-zero value
-    // lands.
-    auto block_row = [&](int x, bool create) -> uint8_t* {
-      cv::Mat*& blk = row_blocks[((x + ox) >> TSK_BLOCK_SHIFT) - bx_first];
-      if (!blk) blk = create ? img.CreateBlockFromPos(x, y) : img.GetBlockImgFromPos(x, y);
-      return blk ? blk->data + brow * blk->step[0] : nullptr;
+  };
+
+  if (ch == 4 && !tex_data) {
+    // Without a texture four BGRA pixels, or eight of two rows, take the
+    // rule at once.
+    const PaintLanes paint(colour);
+    for_each_group([&](uint8_t* px, size_t step, __m128i va, __m128i vb, int, int, bool pair) {
+      if (pair)
+        StampEightBGRA(px, px + step, va, vb, paint);
+      else
+        StampFourBGRA(px, va, paint);
+    });
+  } else {
+    auto four = [&](uint8_t* px, __m128i v, int x, int y) {
+      if (AllZero(v)) return;
+      const uint8_t* trow = tex_data ? tex_data + static_cast<size_t>(y & tmask) * tex_step : nullptr;
+      alignas(16) int cov[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(cov), v);
+      if (ch == 4)
+        StampPixelsBGRA(px, cov, trow, tmask, x, 4, colour);
+      else
+        StampPixelsMask(px, cov, trow, tmask, x, 4);
     };
-    // Four pixels at a time, coverage and pixel rule together. The groups lie
-    // on the block grid, so each lies in one block; lanes outside [x0, x1)
-    // hold 0 and leave their pixels as they are.
-    int x = x0 - ((x0 + ox) & 3);
-    int block_end = x;  // the first column past the current block
-    uint8_t* cur_row = nullptr;
-    for (; x < x1; x += 4) {
-      __m128i v = cxbrush::DabFalloffFour(shape, lanes, y, dy2, x, dx2_data + (x - dx2_left));
-      if (x < x0 || x + 4 > x1)
-        v = _mm_and_si128(v, _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(x1 - x), lane_index),
-                                           _mm_cmpgt_epi32(lane_index, _mm_set1_epi32(x0 - x - 1))));
-      const int in_block = (x + ox) & TSK_BLOCK_MASK;
-      if (x >= block_end) {
-        block_end = x + TSK_BLOCK_SIZE - in_block;
-        cur_row = block_row(std::max(x, x0), false);
-      }
-      if (AllZero(v)) continue;
-      if (!cur_row) cur_row = block_row(std::max(x, x0), true);
-      uint8_t* px = cur_row + in_block * ch;
-      if (plain) {
-        StampFourBGRA(px, v, paint);
-      } else {
-        alignas(16) int cov[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(cov), v);
-        if (ch == 4)
-          StampPixelsBGRA(px, cov, trow, tmask, x, 4, colour);
-        else
-          StampPixelsMask(px, cov, trow, tmask, x, 4);
-      }
-    }
+    for_each_group([&](uint8_t* px, size_t step, __m128i va, __m128i vb, int x, int y, bool pair) {
+      four(px, va, x, y);
+      if (pair) four(px + step, vb, x, y + 1);
+    });
   }
   return rc;
 }
