@@ -1,9 +1,10 @@
 // A 30-second synthetic pen stroke (200 samples per second: 6000 positions
-// with pressures) replayed through the facade into a 4096 x 4096 document
-// with the brush tool, one update cycle after every sample as the view's
-// drawing thread would run it. The counter real_time_fraction is the replay
-// time divided by the 30 seconds the stroke took to draw; below 1 the engine
-// keeps up with the pen.
+// with pressures), written as an input-event capture file and replayed from
+// it through the facade into a 4096 x 4096 document with the brush tool, one
+// update cycle after every sample as the view's drawing thread would run it.
+// The counter real_time_fraction is the replay time (reading the file
+// included) divided by the 30 seconds the stroke took to draw; below 1 the
+// engine keeps up with the pen.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "canvex/CXBrushGroup.h"
+#include "canvex/CXEventCapture.h"
 #include "canvex/CXEMBrush.h"
 #include "canvex/CXToolGroup.h"
 #include "canvex/Canvex.h"
@@ -40,6 +42,60 @@ std::vector<_CX_INPUT_DATA> SyntheticStroke() {
   }
   return s;
 }
+
+// Writes the stroke as a capture file in window coordinates of f's view.
+bool WriteCapture(const std::string& path, const std::vector<_CX_INPUT_DATA>& stroke, ImgFile& f) {
+  CXEventCapture capture;
+  if (!capture.StartCapture(path.c_str())) return false;
+  for (size_t i = 0; i < stroke.size(); ++i) {
+    cv::Point2d img(stroke[i].x, stroke[i].y), wnd;
+    f.ConvertPosImgToWnd(&img, &wnd);
+    _CX_INPUT_DATA d = stroke[i];
+    d.x = wnd.x;
+    d.y = wnd.y;
+    if (i == 0)
+      capture.OnMouseLButtonDown(1, &d);
+    else if (i + 1 == stroke.size())
+      capture.OnMouseLButtonUp(0, &d);
+    else
+      capture.OnMouseLDrag(1, &d);
+  }
+  const bool written = capture.IsCapturing();  // a failed write ends the capture
+  capture.EndCapture();
+  return written;
+}
+
+// The facade's input handlers, with the document's update cycle after every
+// pointer sample.
+class CycleAfterEachSample : public ICXEventCaptureTarget {
+ public:
+  CycleAfterEachSample(Canvex& c, ImgFile& f) : c_(c), f_(f) {}
+  void OnMouseLButtonDown(unsigned flags, _CX_INPUT_DATA* d) override {
+    c_.OnMouseLButtonDown(flags, d);
+    Cycle();
+  }
+  void OnMouseMove(unsigned flags, _CX_INPUT_DATA* d) override {
+    c_.OnMouseMove(flags, d);
+    Cycle();
+  }
+  void OnMouseLButtonUp(unsigned flags, _CX_INPUT_DATA* d) override {
+    c_.OnMouseLButtonUp(flags, d);
+    Cycle();
+  }
+  bool OnKeyboardDown(unsigned key, unsigned modifiers) override { return c_.OnKeyboardDown(key, modifiers); }
+  void OnKeyboardUp(unsigned key, unsigned modifiers) override { c_.OnKeyboardUp(key, modifiers); }
+  ICXGuiFrame* GetInputReceiver() override { return nullptr; }  // the stroke has no right-button events
+
+ private:
+  void Cycle() {
+    f_.LockUpdateData();
+    f_.Update(nullptr, nullptr);
+    f_.ClearUpdateData();
+    f_.UnlockUpdateData();
+  }
+  Canvex& c_;
+  ImgFile& f_;
+};
 
 void BM_StrokeReplay(benchmark::State& state) {
   namespace fs = std::filesystem;
@@ -70,26 +126,17 @@ void BM_StrokeReplay(benchmark::State& state) {
         state.PauseTiming();
         const TskPixel32 paper = tskPixel32(255, 255, 255, 255);
         std::shared_ptr<ImgFile> f = c.CreateNewFile(kSide, kSide, &paper);
+        const std::string capture_path = (dir / "stroke.cap").string();
+        if (!WriteCapture(capture_path, stroke, *f)) {
+          state.SkipWithError("the capture file could not be written");
+          state.ResumeTiming();
+          break;
+        }
+        CXEventCapture player;
+        CycleAfterEachSample target(c, *f);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < stroke.size(); ++i) {
-          // The samples are given in document coordinates; the facade takes window points.
-          cv::Point2d img(stroke[i].x, stroke[i].y), wnd;
-          f->ConvertPosImgToWnd(&img, &wnd);
-          _CX_INPUT_DATA d = stroke[i];
-          d.x = wnd.x;
-          d.y = wnd.y;
-          if (i == 0)
-            c.OnMouseLButtonDown(1, &d);
-          else if (i + 1 == stroke.size())
-            c.OnMouseLButtonUp(0, &d);
-          else
-            c.OnMouseMove(1, &d);
-          f->LockUpdateData();
-          f->Update(nullptr, nullptr);
-          f->ClearUpdateData();
-          f->UnlockUpdateData();
-        }
+        const bool played = player.PlayCapture(capture_path.c_str(), &target);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
         // The replay must have painted: check the stroke's start, middle and end.
@@ -99,6 +146,7 @@ void BM_StrokeReplay(benchmark::State& state) {
           f->GetLayerAtIndex(0)->GetPixel(static_cast<int>(stroke[i].x), static_cast<int>(stroke[i].y), &p);
           painted += p.r == 200;
         }
+        if (!played) state.SkipWithError("the capture file was refused");
         if (painted != 3) state.SkipWithError("the stroke left no paint");
         state.counters["history_entries"] = static_cast<double>(f->GetUndoHandleSize());
         c.DeleteImgFile(f);
