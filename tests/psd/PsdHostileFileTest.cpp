@@ -389,6 +389,22 @@ TEST(PsdHostileFile, OtherWritersLayoutsAreRead) {
          EXPECT_EQ(d.records[0].name, "L");
          EXPECT_EQ(r.warnings.size(), 1u);
        }},
+      {"a huge layer without pixel channels",
+       [](CraftFile& f) {
+         f.records[0].rect = {0, 0, 30000, 30000};
+         f.records[0].channels.clear();
+         f.records.push_back(SolidRecord("next", 5));
+       },
+       [&](const PsdDocument& d, const PsdReadResult& r) {
+         // Read empty, with nothing allocated for it: no data in the file stands for its pixels.
+         ASSERT_EQ(d.records.size(), 2u);
+         EXPECT_TRUE(d.records[0].rect.IsEmpty());
+         for (const PsdPlane* p : {&d.records[0].red, &d.records[0].green, &d.records[0].blue, &d.records[0].alpha})
+           EXPECT_TRUE(p->data.empty());
+         ASSERT_EQ(r.warnings.size(), 1u);
+         EXPECT_NE(r.warnings[0].find("without pixel channels"), std::string::npos);
+         EXPECT_EQ(d.records[1].green, FilledPlane(4, 4, 5));
+       }},
       {"damaged merged image under layers",
        [](CraftFile& f) { f.merged = {1, 2, 3}; },
        [&](const PsdDocument& d, const PsdReadResult& r) {

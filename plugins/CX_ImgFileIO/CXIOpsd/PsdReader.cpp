@@ -87,7 +87,8 @@ void SkipLengthBlock(PsdByteReader& r, const char* field) {
 }
 
 // The planes of one layer record from its channels, in the order listed.
-void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, PsdRawRecord& raw) {
+void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, PsdRawRecord& raw,
+                        PsdWarnings& warnings) {
   PsdLayerRecord& rec = raw.record;
   bool pixels = rec.kind == PsdRecordKind::kLayer && !raw.dropped;
   // Groups carry no pixels of their own, but may carry a user mask.
@@ -95,6 +96,7 @@ void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, Ps
   int64_t w = rec.rect.Width();
   int64_t h = rec.rect.Height();
   bool has_alpha = false;
+  bool has_pixel_data = false;  // one of the transparency and colour channels was read
   for (const PsdRawChannel& ch : raw.channels) {
     std::string what = RecordLabel(index, rec.name) + " channel " + std::to_string(ch.id);
     if (r.Position() + ch.length > layer_info_end) {
@@ -124,6 +126,7 @@ void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, Ps
     }
     if (target) {
       ReadChannel(r, ch.length, cw, chh, *target, what);
+      has_pixel_data = has_pixel_data || ch.id != -2;
     } else {
       r.Skip(ch.length, "channel data");
     }
@@ -133,6 +136,15 @@ void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, Ps
     rec.mask->plane.height = static_cast<int32_t>(rec.mask->rect.Height());
   }
   if (!pixels || rec.rect.IsEmpty()) return;
+  if (!has_pixel_data) {
+    // Missing channels are filled below, but only beside one that was read:
+    // planes no data in the file stands for would let a file of a few bytes
+    // ask for gigabytes.
+    warnings.Add(RecordLabel(index, rec.name) + ": a " + std::to_string(w) + " x " + std::to_string(h) +
+                 " layer without pixel channels is read empty");
+    rec.rect = PsdRect{};
+    return;
+  }
   auto pw = static_cast<int32_t>(w);
   auto ph = static_cast<int32_t>(h);
   for (PsdPlane* p : {&rec.red, &rec.green, &rec.blue}) {
@@ -166,7 +178,7 @@ bool ReadLayerSection(PsdByteReader& r, PsdDocument& doc, PsdWarnings& warnings)
       raws.push_back(ReadLayerRecord(r, info_end, i, warnings));
     }
     ResolveGroupStructure(raws, warnings);
-    for (int i = 0; i < record_count; ++i) ReadRecordChannels(r, info_end, i, raws[i]);
+    for (int i = 0; i < record_count; ++i) ReadRecordChannels(r, info_end, i, raws[i], warnings);
     for (PsdRawRecord& raw : raws) {
       if (!raw.dropped) doc.records.push_back(std::move(raw.record));
     }
