@@ -1,13 +1,13 @@
 #include "canvex/CXBrushMG.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "brush/BrushListXml.h"
 #include "brush/ListenerList.h"
 #include "canvex/CXBrushIO.h"
 #include "canvex/CXEMBrush.h"
 #include "canvex/OutputError.h"
+#include "engine/ConfigFileUtil.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -57,11 +57,13 @@ void CXBrushMG::Init(const char* path) {
       return;
     case cxbrush::BrushListRead::kBroken: {
       // Keep the user's file: the presets would overwrite it at End.
-      std::error_code ec;
-      std::filesystem::copy_file(m_BrushXmlPath, m_BrushXmlPath + ".bak",
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-      OutputError::PushLog(LOG_LEVEL_1, "brush config xml does not parse, kept as ",
-                           (m_BrushXmlPath + ".bak").c_str());
+      const std::string bak = cx::config_file::KeepBackup(m_BrushXmlPath);
+      if (bak.empty()) {
+        OutputError::PushLog(LOG_LEVEL_2, "brush config xml does not parse and could not be kept as ",
+                             (m_BrushXmlPath + ".bak").c_str());
+      } else {
+        OutputError::PushLog(LOG_LEVEL_1, "brush config xml does not parse, kept as ", bak.c_str());
+      }
       break;
     }
     case cxbrush::BrushListRead::kMissing:

@@ -1,7 +1,5 @@
 #include "engine/ConfigFileUtil.h"
 
-#include <filesystem>
-#include <system_error>
 
 #include "platform/FileSystem.h"
 
@@ -14,9 +12,12 @@ std::string JoinStartDir(const std::string& start_dir, const std::string& file_n
 
 std::string KeepBackup(const std::string& path) {
   const std::string bak = path + ".bak";
-  std::error_code ec;
-  std::filesystem::copy_file(path, bak, std::filesystem::copy_options::overwrite_existing, ec);
-  return ec ? std::string() : bak;
+  // Through a temporary file: a copy cut short (a full disk, a signal during
+  // the copy) leaves no half backup, and an older backup stays until the new
+  // one is whole.
+  std::string data;
+  if (!platform::ReadWholeFile(path, data) || !platform::WriteFileAtomically(bak, data)) return std::string();
+  return bak;
 }
 
 bool MakeParentDir(const std::string& path) {

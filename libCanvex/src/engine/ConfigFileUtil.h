@@ -1,6 +1,6 @@
 #pragma once
-// Small steps shared by the readers and writers of the engine's own binary
-// configuration files (key map, parameter register).
+// Small steps shared by the readers and writers of the engine's own
+// configuration files (key map, parameter register, brush list).
 
 #include <string>
 
@@ -12,7 +12,8 @@ namespace cx::config_file {
 std::string JoinStartDir(const std::string& start_dir, const std::string& file_name);
 
 // Copies a file that could not be read to "<path>.bak" so the user's data is
-// never lost; returns the backup's path, or "" when the copy failed.
+// never lost; returns the backup's path, or "" when the copy failed (then
+// "<path>.bak" is as it was before).
 std::string KeepBackup(const std::string& path);
 
 // Creates the folder that will hold path when it is missing; false on failure.
