@@ -93,7 +93,7 @@ TEST(EMBrush, FalloffRowKernelIsExact) {
     int y = static_cast<int>(s.cy + (frac(rng) - 0.5) * 2 * s.outer);
     int x0 = static_cast<int>(s.cx - s.outer) - 2 + static_cast<int>(frac(rng) * 3);
     int len = std::min(1000, static_cast<int>(2 * s.outer) + 5 - static_cast<int>(frac(rng) * 3));
-    cxbrush::DabFalloffRow(s, y, x0, x0 + len, cov.data());
+    cxbrush::DabFalloff(s).Row(y, x0, x0 + len, cov.data());
     for (int i = 0; i < len; ++i)
       ASSERT_EQ(cov[i], CXEMBrush::GetBrushFalloffAlpha(x0 + i, y, s.cx, s.cy, s.inner, s.outer, s.alpha))
           << "case " << n << " pixel " << i;

@@ -42,12 +42,6 @@ class CXEMBrush : public CXBrush {
   static int GetBrushFalloffAlpha(int x, int y, double cx, double cy, double inner,
                                   double outer, int alpha);
 
-  // The coverage of pixels x0 .. x1 - 1 of row y into cov[0 .. x1 - x0),
-  // each equal to GetBrushFalloffAlpha (cxbrush::DabFalloff, four pixels at a
-  // time with SSE2).
-  static void GetBrushFalloffRow(int y, int x0, int x1, double cx, double cy, double inner, double outer,
-                                 int alpha, int* cov);
-
   // The byte that combining coverage c into destination d gives: dabs build up
   // towards 255 and never lower a value.
   static uint8_t CombineDabValue(uint8_t d, int c) {

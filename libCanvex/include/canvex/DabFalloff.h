@@ -125,7 +125,4 @@ inline __m128i DabFalloffFour(const DabShape& s, const DabLanes& k, int y, __m12
   return unsure ? DabSettleLanes(s, y, x, v, unsure) : v;
 }
 
-// Writes the coverage of pixels x0 .. x1 - 1 of row y into cov[0 .. x1 - x0).
-inline void DabFalloffRow(const DabShape& s, int y, int x0, int x1, int* cov) { DabFalloff(s).Row(y, x0, x1, cov); }
-
 }  // namespace cxbrush

@@ -35,12 +35,6 @@ void CXEMBrush::CreateBrush(const uint8_t*, int width, int, int) {
   m_Radius = r;
 }
 
-void CXEMBrush::GetBrushFalloffRow(int y, int x0, int x1, double cx, double cy, double inner, double outer,
-                                   int alpha, int* cov) {
-  if (x1 <= x0 || !cov) return;
-  cxbrush::DabFalloff(cxbrush::DabShape{cx, cy, inner, outer, alpha}).Row(y, x0, x1, cov);
-}
-
 int CXEMBrush::AlphaToByte(double alpha) {
   double a = alpha * 255.0;
   if (!(a > 0.0)) return 0;  // also NaN
