@@ -123,8 +123,27 @@ TEST_F(EditNodes, NodeThatDiesWhileQueuedLeavesTheQueue) {
   }
   Cycle(f);  // must not touch the freed nodes
   Cycle(f);
+  // The dead node's take-back went with it: the stroke stays as applied.
+  EXPECT_EQ(Px(10, 10), kRed.value);
+  EXPECT_EQ(Px(10, 110), kBlue.value);
   delete copy;
-  SUCCEED();
+}
+
+// A move queued before its record waits for the cycle that has one, however
+// many cycles pass meanwhile, and is applied once.
+TEST_F(EditNodes, MoveWaitsForItsRecordAndIsAppliedOnce) {
+  const RectSides before = LayerRectOf(*layer);
+  layer->PushAddEditNodeQueue(new MoveNode(7, -2));
+  for (int i = 0; i < 3; ++i) {
+    f->PushUpdateData(Rec(f->CreateUpdateData(), RECT{0, 0, 1, 1}));
+    Cycle(f);
+  }
+  EXPECT_EQ(LayerRectOf(*layer), before);
+  PushRecords(RECT{0, 0, 1, 1});
+  Cycle(f);
+  PushRecords(RECT{0, 0, 1, 1});
+  Cycle(f);
+  EXPECT_EQ(LayerRectOf(*layer), (RectSides{before[0] + 7, before[1] - 2, before[2] + 7, before[3] - 2}));
 }
 
 TEST_F(EditNodes, RecordArrivingOneCycleLaterStillAppliesTheDab) {

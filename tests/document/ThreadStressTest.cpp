@@ -1,7 +1,7 @@
 // The drawing thread runs update cycles while the GUI thread paints strokes,
 // pushes records, flushes its own cycles, undoes, redoes, drops operations
-// and changes the view. Meant for ThreadSanitizer (make tsan); it also checks
-// that the layer ends as the last undo or redo left it.
+// and changes the view. Meant for ThreadSanitizer (make tsan); the layer must
+// end as the same work gives without a drawing thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,26 +14,10 @@ using namespace doctest_util;
 
 namespace {
 
-TEST(DocumentThreads, CyclesWhilePaintingAndUndoing) {
-  auto f = NewDoc(512, 384);
-  RECT client{0, 0, 320, 240};
-  f->OnWindowReSize(&client);
+// What the GUI thread does; returns the layer it painted.
+std::shared_ptr<ImgLayer> PaintUndoAndRedo(const std::shared_ptr<ImgFile>& f) {
   auto layer = NewLayer(f, "paint");
   f->AddLayer(layer);
-
-  std::atomic<bool> stop{false};
-  std::atomic<int> cycles{0};
-  std::thread drawing([&] {
-    while (!stop.load()) {
-      Cycle(f);
-      f->ResourceLock(IMGFILE_LOCK_DISPLAY_IMG);  // "paints" the display image
-      volatile uint32_t sink = f->GetDisplayImg()->at<uint32_t>(0, 0);
-      (void)sink;
-      f->ResourceUnlock(IMGFILE_LOCK_DISPLAY_IMG);
-      cycles.fetch_add(1);
-    }
-  });
-
   const RECT canvas{0, 0, 512, 384};
   auto push = [&](EditNode* n, RECT r, bool sub) {
     sub ? layer->PushSubEditNodeQueue(n) : layer->PushAddEditNodeQueue(n);
@@ -68,8 +52,10 @@ TEST(DocumentThreads, CyclesWhilePaintingAndUndoing) {
       push(n, n->m_BltRect, true);
     }
     if (stroke % 5 == 4) {
-      // a new operation clears the redo list: the undone node dies while queued
+      // A new operation clears the redo list: the history applies what the
+      // undone node has queued, then drops it.
       push(done.back(), done.back()->m_BltRect, true);
+      Cycle(f);
       layer->DestroyEditNode(done.back());
       done.pop_back();
     }
@@ -82,13 +68,44 @@ TEST(DocumentThreads, CyclesWhilePaintingAndUndoing) {
       f->PushUpdateData(Rec(f->CreateUpdateData(), RECT{}, true));
     }
   }
+  Cycle(f);
+  Cycle(f);
+  for (EditNode* n : done) layer->DestroyEditNode(n);
+  return layer;
+}
+
+cv::Mat Pixels(const ImgLayer& l) {
+  cv::Mat m(384, 512, CV_8UC4, cv::Scalar::all(0));
+  l.GetLayerImage()->GetRangeIplImage(&m, 0, 0, 512, 384, 0, 0);
+  return m;
+}
+
+TEST(DocumentThreads, CyclesWhilePaintingAndUndoing) {
+  auto alone = NewDoc(512, 384);
+  const cv::Mat want = Pixels(*PaintUndoAndRedo(alone));
+
+  auto f = NewDoc(512, 384);
+  RECT client{0, 0, 320, 240};
+  f->OnWindowReSize(&client);
+  std::atomic<bool> stop{false};
+  std::atomic<int> cycles{0};
+  std::thread drawing([&] {
+    while (!stop.load()) {
+      Cycle(f);
+      f->ResourceLock(IMGFILE_LOCK_DISPLAY_IMG);  // "paints" the display image
+      volatile uint32_t sink = f->GetDisplayImg()->at<uint32_t>(0, 0);
+      (void)sink;
+      f->ResourceUnlock(IMGFILE_LOCK_DISPLAY_IMG);
+      cycles.fetch_add(1);
+    }
+  });
+  auto layer = PaintUndoAndRedo(f);
   while (cycles.load() < 5) std::this_thread::yield();
   stop.store(true);
   drawing.join();
   Cycle(f);
-  Cycle(f);
-  for (EditNode* n : done) layer->DestroyEditNode(n);
-  EXPECT_GT(cycles.load(), 0);
+  const cv::Mat got = Pixels(*layer);
+  EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0);
 }
 
 }  // namespace

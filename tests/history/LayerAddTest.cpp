@@ -42,25 +42,34 @@ TEST(AddLayers, NamesCountTheTreeBeforeInsertion) {
   EXPECT_EQ(l3->GetLayerSynthFourCC(), SYNTH_FOURCC_NORM);
 }
 
-TEST(AddLayers, RedoGoesAboveTheLayerSelectedThen) {
-  auto d = MakeDoc();
-  auto* h = Create<AddNewLayerHandle>(d.f, IFH_ADD_NEW_LAYER);
-  d.f->DoImgFileHandle(h);
-  EXPECT_EQ(Slots(d.f), "bg - a b g top レイヤー5");
-  d.f->Undo(1);
-  EXPECT_EQ(Slots(d.f), "bg - a b g top");
-  d.f->SetSelectLayer(std::static_pointer_cast<IImgLayer>(d.bg));
-  d.f->Redo(1);
-  EXPECT_EQ(Slots(d.f), "bg レイヤー5 - a b g top");
-  // With an index the place is fixed.
-  auto* h2 = Create<AddNewLayerHandle>(d.f, IFH_ADD_NEW_LAYER);
-  h2->SetAddLayerIndex(3);
-  d.f->DoImgFileHandle(h2);
-  EXPECT_EQ(Slots(d.f), "bg レイヤー5 - レイヤー6 a b g top");
-  d.f->Undo(1);
-  d.f->SetSelectLayer(std::static_pointer_cast<IImgLayer>(d.top));
-  d.f->Redo(1);
-  EXPECT_EQ(Slots(d.f), "bg レイヤー5 - レイヤー6 a b g top");
+// Redo puts a layer, a copy or a group back where it first landed (same
+// group, same neighbours), whatever is selected by then.
+TEST(AddLayers, RedoPutsTheItemBackWhereItLanded) {
+  struct Case {
+    const char* name;
+    int kind;
+    const char* after_do;
+  };
+  const Case cases[] = {
+      {"layer", IFH_ADD_NEW_LAYER, "bg - a レイヤー5 b g top"},
+      {"copy", IFH_ADD_COPY_LAYER, "bg - a aのコピー b g top"},
+      {"group", IFH_ADD_NEW_LAYER_GROUP, "bg - a - レイヤーグループ5 b g top"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = MakeDoc();
+    d.f->SetSelectLayer(std::static_pointer_cast<IImgLayer>(d.a));
+    ASSERT_TRUE(d.f->DoImgFileHandle(d.f->CreateImgFileHandle(c.kind)));
+    EXPECT_EQ(Slots(d.f), c.after_do);
+    for (auto sel : {std::static_pointer_cast<IImgLayer>(d.top), std::static_pointer_cast<IImgLayer>(d.g),
+                     std::shared_ptr<IImgLayer>()}) {
+      d.f->Undo(1);
+      EXPECT_EQ(Slots(d.f), "bg - a b g top");
+      d.f->SetSelectLayer(sel);
+      d.f->Redo(1);
+      EXPECT_EQ(Slots(d.f), c.after_do);
+    }
+  }
 }
 
 TEST(AddLayers, CopyKeepsPixelsAndRectButResetsAttributes) {

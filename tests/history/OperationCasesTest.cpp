@@ -121,9 +121,14 @@ TEST(Nudge, NeedsAPlainSelectedLayerAndUndoesTheLastShift) {
   h->PushWholeUpdate();
   Cycle(d.f);
   EXPECT_TRUE(Same(RectOf(d.top), RECT{104, 52, 264, 192}));
+  h->EndMove();  // grown to cover the canvas
+  EXPECT_TRUE(Same(RectOf(d.top), RECT{0, 0, 300, 200}));
   d.f->Undo(1);
   Cycle(d.f);
   EXPECT_TRUE(Same(RectOf(d.top), RECT{100, 50, 260, 190}));
+  d.f->Redo(1);
+  Cycle(d.f);
+  EXPECT_TRUE(Same(RectOf(d.top), RECT{0, 0, 300, 200}));
 }
 
 TEST(EditLayer, HiddenLayerFailsAndIsSkipped) {
@@ -138,7 +143,7 @@ TEST(EditLayer, HiddenLayerFailsAndIsSkipped) {
   EXPECT_EQ(d.f->GetUndoHandleSize(), 1u);
 }
 
-TEST(CanvasSize, GrowsLayersAndSelectionAndUndoKeepsThem) {
+TEST(CanvasSize, GrowsLayersAndSelectionAndUndoTakesTheGrowthBack) {
   StartLog();
   Doc d = MakeDoc(100, 100);
   LogCapture cap;
@@ -160,7 +165,12 @@ TEST(CanvasSize, GrowsLayersAndSelectionAndUndoKeepsThem) {
   EXPECT_TRUE(Same(mr, RECT{0, 0, 200, 150}));  // selections can reach the new area
   d.f->Undo(1);
   EXPECT_EQ(d.f->GetImgSize(), cv::Size(100, 100));
-  EXPECT_TRUE(Same(RectOf(d.bg), RECT{0, 0, 200, 150}));
+  EXPECT_TRUE(Same(RectOf(d.bg), RECT{0, 0, 100, 100}));
+  EXPECT_TRUE(Same(RectOf(d.a), RECT{20, 30, 180, 150}));
+  d.f->GetSelectMask()->GetMaskRect(&mr);
+  EXPECT_TRUE(Same(mr, RECT{0, 0, 100, 100}));
+  d.f->Redo(1);
+  EXPECT_TRUE(Same(RectOf(d.a), RECT{0, 0, 200, 150}));
 }
 
 TEST(Resolution, KeepsAttributesCoversTheCanvasAndRefusesBadInput) {

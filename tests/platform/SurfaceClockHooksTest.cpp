@@ -70,11 +70,27 @@ TEST(AlertHook, HookReplacesStderrAndCanBeRemoved) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "alert: headless\n");
 }
 
-TEST(CriticalSection, ReentersOnOneThread) {
+TEST(CriticalSection, ReentersOnOneThreadAndKeepsOthersOut) {
   CriticalSection cs;
-  CriticalSectionLock outer(cs);
-  CriticalSectionLock inner(cs);  // would deadlock with a plain mutex
-  SUCCEED();
+  {
+    CriticalSectionLock outer(cs);
+    EXPECT_TRUE(cs.try_lock());  // the holder enters again
+    cs.unlock();
+    CriticalSectionLock inner(cs);
+    bool other_entered = true;
+    std::thread([&] {
+      other_entered = cs.try_lock();
+      if (other_entered) cs.unlock();
+    }).join();
+    EXPECT_FALSE(other_entered);
+  }
+  // Left as often as entered: free for another thread.
+  bool entered_after = false;
+  std::thread([&] {
+    entered_after = cs.try_lock();
+    if (entered_after) cs.unlock();
+  }).join();
+  EXPECT_TRUE(entered_after);
 }
 
 }  // namespace

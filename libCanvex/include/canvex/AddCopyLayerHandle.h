@@ -25,4 +25,5 @@ class AddCopyLayerHandle : public ImgFileHandle {
   std::weak_ptr<ImgLayer> m_AddLayer;
   std::shared_ptr<ImgLayer> m_HoldLayer;
   std::weak_ptr<ImgLayer> m_CopyLayer;
+  int m_UndoneFromIndex = -1;  // the slot the last undo took the copy from
 };

@@ -26,4 +26,5 @@ class AddNewLayerGroupHandle : public ImgFileHandle {
   std::weak_ptr<ImgLayerGroup> m_NewLayerGroup;
   std::shared_ptr<ImgLayerGroup> m_HoldLayerGroup;
   int m_AddLayerIndex = -1;
+  int m_UndoneFromIndex = -1;  // the lowest slot the last undo took the group from
 };

@@ -4,6 +4,9 @@
 // "norm", and selects it. Also the building block of the merge, the
 // resolution change and the document reader, which run its Do directly.
 //
+// Undo takes the layer out and notes the flat slot it left; redo puts it back
+// into that very slot (same parent, same neighbours), whatever is selected.
+//
 // Ownership: m_NewLayer is weak (the tree holds the layer while it is added);
 // m_HoldLayer holds it strongly only while it is out of the tree (undone).
 #include <memory>
@@ -29,4 +32,5 @@ class AddNewLayerHandle : public ImgFileHandle {
   std::weak_ptr<ImgLayer> m_NewLayer;
   std::shared_ptr<ImgLayer> m_HoldLayer;
   int m_AddLayerIndex = -1;
+  int m_UndoneFromIndex = -1;  // the slot the last undo took the layer from
 };

@@ -5,16 +5,13 @@
 //   h = file->CreateImgFileHandle(11); h->SetHandleName(tool name);
 //   if (file->DoImgFileHandle(h)) { node = h->CreateEditNode(); ...paint...;
 //     h->PushEditNode(&changed); ...; h->EndEdit(); }
-// Undo and redo queue work on whatever plain layer stands at the flat index
-// settled by the first Do; the next update cycle does it. Undo takes the node
-// back from its backup. Applying a node is not idempotent where it is not
-// opaque (each application lays the edit over the pixel again), so redo does
-// not apply it anew: the first undo keeps the edited pixels under the node's
-// marker in a second node, and redo takes that one back, which gives the
-// edited pixels back byte for byte.
+// Do settles the layer once (the flat index, or the selected layer); undo
+// and redo queue the node on that layer object, wherever it stands by then,
+// and the next update cycle does the work: undo puts the backup back, redo
+// the pixels the edit had produced (see EditNode.h).
 //
-// Ownership: the handle owns m_pEditNode and the redo node (layers' queues
-// hold them weakly); m_pFile and m_pEditLayer are weak.
+// Ownership: the handle owns m_pEditNode (layers' queues hold it weakly);
+// m_pFile and m_pEditLayer are weak.
 #include <memory>
 
 #include "canvex/EditNode.h"
@@ -52,10 +49,4 @@ class EditLayerHandle : public ImgFileHandle {
   std::weak_ptr<ImgFile> m_pFile;
   std::weak_ptr<ImgLayer> m_pEditLayer;
   EditNode* m_pEditNode = nullptr;  // owned
- private:
-  EditNode* m_pRedoNode = nullptr;  // owned; the edited pixels, made by the first undo
-
- private:
-  std::shared_ptr<ImgLayer> LayerAtIndex(const std::shared_ptr<ImgFile>& file) const;
-  void KeepEditedPixels(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<ImgLayer>& layer);
 };

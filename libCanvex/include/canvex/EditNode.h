@@ -7,6 +7,12 @@
 // node keeps a backup of every target pixel it touched (m_BackupImg, marked in
 // m_BackupMarkImg), so undo takes it back and redo applies it again.
 //
+// Applying a node is a recomputation from its backup and its over image, never
+// a second coat: however often and over whatever pieces a node is applied, the
+// target shows it laid once over the pixels it found. The first take-back of a
+// fixed node keeps the pixels it had produced, and applying it again puts
+// exactly those back, so a redo gives back the pixels of the edit's own Do.
+//
 // Ownership: an EditNode belongs to whoever created it (normally its undo
 // operation); queues hold it weakly. When a node is destroyed it leaves every
 // queue it is still waiting in, so a history that drops an operation between
@@ -26,6 +32,9 @@
 #include "tesselkit/IplImageExt.h"
 
 class EditQueueSet;
+namespace document_detail {
+struct EditNodeWork;
+}
 
 enum {
   EDIT_NODE_TYPE_EDIT = 1,
@@ -65,9 +74,16 @@ class EditNode : public IEditNode {
 
  private:
   friend class EditQueueSet;
+  friend struct document_detail::EditNodeWork;  // applies and takes back nodes
   // Queues this node has been pushed to (held weakly); guarded by m_LinksMutex.
   std::mutex m_LinksMutex;
   std::vector<std::weak_ptr<EditQueueSet>> m_QueueLinks;
+  // Guarded by the target's LAYER_LOCK_EDIT_NODE: whether the target shows
+  // the node now, and (once a fixed node was taken back) the target's pixels
+  // under the marker as the node had left them.
+  bool m_IsApplied = false;
+  bool m_HasAppliedImg = false;
+  IplImageExt m_AppliedImg;
 };
 
 class MoveNode : public IEditNode {

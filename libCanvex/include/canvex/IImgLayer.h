@@ -26,6 +26,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include "canvex/UpdateData.h"
+#include "canvex/UpdateRegion.h"
 #include "platform/WinTypes.h"
 #include "tesselkit/IplImageExt.h"
 
@@ -56,7 +57,11 @@ class IImgLayer {
   virtual void Init(const RECT* rect);
   virtual void End();
   // The four steps of the update cycle, called by the parent in this order.
-  virtual bool Update(const RECT* clip, RECT* changed);
+  // UpdateBlocks applies what is queued and recomposes what it names; true,
+  // with the area that changed (block by block), when anything was due.
+  virtual bool UpdateBlocks(const RECT* clip, UpdateRegion* changed);
+  // The same with the changed area as one bounding rectangle.
+  bool Update(const RECT* clip, RECT* changed);
   virtual void ClearUpdateData();
   virtual void LockUpdateData();
   virtual void UnlockUpdateData();
@@ -104,8 +109,16 @@ class IImgLayer {
                       int height, const cv::Mat* mask) const;
   void CopyLayerImage(IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
                       int height, const cv::Mat* mask, int mask_x, int mask_y) const;
+  // Applies what is queued on the layer now, in a cycle of its own (its
+  // records are consumed: push records for what changed). Waits for a
+  // running cycle of the document.
+  void ApplyQueued();
   // Applies what is queued on the layer, then grows it to cover the canvas.
   void ExtendLayer();
+  // Takes back a growth: the layer gets rect (which lies inside its present
+  // rectangle) and keeps the pixels there; what lay outside goes. Waits for a
+  // running cycle, like ExtendLayer.
+  void ShrinkLayer(const RECT& rect);
 
   _UPDATE_DATA* CreateUpdateData() const;
   // The layer owns the record from now on. Any thread.
@@ -135,10 +148,10 @@ class IImgLayer {
   // Deletes the records of the processing list (under m_UpdateDataCS).
   void DeleteProcessingUpdateData();
   // Scans the processing records of kind UPDATE_FLAG_LAYER: whole set when a
-  // record stands for the whole layer, otherwise area is the union of the
-  // rectangles; false when no record named an area. who names the caller in
-  // the warning about an unknown kind.
-  bool CollectUpdateArea(const char* who, RECT* area, bool* whole);
+  // record stands for the whole layer, otherwise their rectangles join area;
+  // false when no record named an area. who names the caller in the warning
+  // about an unknown kind.
+  bool CollectUpdateArea(const char* who, UpdateRegion* area, bool* whole);
   // Runs fn under the document's layer-tree lock (a running recomposition
   // reads what fn writes); without a document, just runs it.
   void UnderTreeLock(const std::function<void()>& fn);

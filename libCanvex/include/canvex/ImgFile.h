@@ -227,10 +227,12 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   void UpdateDrawImage(const RECT* area);
   void UpdateTransformMat();  // under m_ViewMutex
   void ClearHistory();
-  // Runs an update cycle on this thread when undone steps are about to be
-  // deleted: their take-back may still wait in a layer's queue, and a node
-  // that dies leaves its queue unapplied.
-  void ApplyPendingUndo();
+  // Runs an update cycle on this thread (after the one the drawing thread
+  // may be running), so that what earlier steps queued is applied: before a
+  // step reads or records pixels (it meets the state the steps before it
+  // left), and before entries are deleted (a node that dies leaves its queues
+  // unapplied).
+  void ApplyPendingWork();
 
   std::deque<ImgFileHandle*> m_UndoHandles;  // owned, oldest first
   std::deque<ImgFileHandle*> m_RedoHandles;  // owned, undone first at the front

@@ -24,7 +24,7 @@ class ImgLayer : public IImgLayer {
   void Init(const RECT* rect) override;
   // Frees queued MoveNodes; EditNodes belong to their operations.
   void End() override;
-  bool Update(const RECT* clip, RECT* changed) override;
+  bool UpdateBlocks(const RECT* clip, UpdateRegion* changed) override;
   void ClearUpdateData() override;
   void LockUpdateData() override;
   void UnlockUpdateData() override {}
@@ -50,16 +50,21 @@ class ImgLayer : public IImgLayer {
   // A node shaped like the layer image, over rect cut to the layer. The caller owns it.
   EditNode* CreateEditNode(const RECT* rect) const;
   static void DestroyEditNode(EditNode* node);
-  // Queues a shift of the layer by (dx, dy); push a record yourself.
+  // Queues a shift of the layer by (dx, dy); the cycle that takes it applies
+  // it and recomposes where the layer was and is. Moves are never dropped.
   void Nudgeplane(int dx, int dy);
   // A newer push of a node replaces its entries still waiting in the queue.
   void PushAddEditNodeQueue(IEditNode* node);
   void PushSubEditNodeQueue(IEditNode* node);
+  // The same, naming the area that applying the entry changes: the entry and
+  // its area reach one cycle together, with or without a record.
+  void PushAddEditNodeQueue(IEditNode* node, const UpdateRegion& area);
+  void PushSubEditNodeQueue(IEditNode* node, const UpdateRegion& area);
 
  private:
-  void UpdateEditNode(const RECT* area);
-  void AddEditNode(EditNode* node, const RECT* area);
-  void SubEditNode(EditNode* node, const RECT* area);
+  void UpdateEditNode(const UpdateRegion& area);
+  void AddEditNode(EditNode* node, const RECT& area);
+  void SubEditNode(EditNode* node, const RECT& area);
 
   bool m_IsLockPixelAlpha = false;
   bool m_IsClipWithUnderLayer = false;

@@ -24,7 +24,7 @@ class ImgLayerGroup : public IImgLayer, public std::enable_shared_from_this<ImgL
   ~ImgLayerGroup() override;
 
   int GetLayerType() const override { return LAYER_TYPE_GROUP; }
-  bool Update(const RECT* clip, RECT* changed) override;
+  bool UpdateBlocks(const RECT* clip, UpdateRegion* changed) override;
   void ClearUpdateData() override;
   void LockUpdateData() override;
   void UnlockUpdateData() override;

@@ -20,6 +20,7 @@
 
 #include "canvex/EditNode.h"
 #include "canvex/UpdateData.h"
+#include "canvex/UpdateRegion.h"
 #include "platform/WinTypes.h"
 #include "tesselkit/IplImageExt.h"
 
@@ -41,6 +42,10 @@ class ImgMask {
   void End();
   bool IsInit() const { return m_Inited; }
 
+  // Applies what is queued over the area the records and entries name; true,
+  // with that area, when anything was due.
+  bool UpdateBlocks(const RECT* clip, UpdateRegion* out);
+  // The same with the area as one bounding rectangle.
   bool Update(const RECT* clip, RECT* out);
   void LockUpdateData();
   void UnlockUpdateData() {}
@@ -52,6 +57,9 @@ class ImgMask {
   static void DestroyEditNode(EditNode* node);
   void PushAddEditNodeQueue(EditNode* node);
   void PushSubEditNodeQueue(EditNode* node);
+  // The same, naming the area that applying the entry changes.
+  void PushAddEditNodeQueue(EditNode* node, const UpdateRegion& area);
+  void PushSubEditNodeQueue(EditNode* node, const UpdateRegion& area);
 
   // Replaces the selection with a copy of img covering rect (document
   // coordinates; img has rect's size) and recomputes the mask state. Queued
@@ -80,9 +88,7 @@ class ImgMask {
  private:
   // Drops queued nodes and every update record (Init and End).
   void DropPendingWork();
-  void UpdateEditNode(const RECT* area);
-  void AddEditNode(EditNode* node, const RECT* area);
-  void SubEditNode(EditNode* node, const RECT* area);
+  void UpdateEditNode(const UpdateRegion& area);
   void UpdateMaskState();
 
   unsigned int m_MaskState = MASK_STATE_EMPTY;

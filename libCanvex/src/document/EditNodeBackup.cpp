@@ -39,7 +39,7 @@ void CopyToEditNodeBackup(IplImageExt* backup, int bx, int by, int w, int h, con
 }
 
 void MarkEditNodeBackup(IplImageExt* marker, int mx, int my, int w, int h, const IplImageExt* over, int ox,
-                        int oy) {
+                        int oy, bool every_pixel) {
   TileStart s[2] = {{marker, mx, my}, {over, ox, oy}};
   if (!ClipToImages(s, w, h)) return;
   const int ch = over->GetChannels();
@@ -52,6 +52,10 @@ void MarkEditNodeBackup(IplImageExt* marker, int mx, int my, int w, int h, const
     for (int r = 0; r < ph; ++r) {
       uint8_t* m = PixelIn(mblk, marker, s[0].x + i, s[0].y + j + r);
       const uint8_t* o = PixelIn(oblk, over, s[1].x + i, s[1].y + j + r);
+      if (every_pixel) {
+        std::memset(m, 255, static_cast<size_t>(pw));
+        continue;
+      }
       for (int c = 0; c < pw; ++c) {
         const uint8_t v = o[c * ch + vi];
         if (v != 0) m[c] = ch == 4 ? v : 255;

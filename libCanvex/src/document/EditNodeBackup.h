@@ -14,9 +14,10 @@ void CopyToEditNodeBackup(IplImageExt* backup, int bx, int by, int w, int h, con
 
 // Marks in the marker every pixel the over image has touched: for a 4-channel
 // over image its alpha where non-zero, for a 1-channel one 255 where the
-// value is non-zero. Absent over blocks cost nothing.
+// value is non-zero; with every_pixel, 255 at every pixel of its blocks (for
+// a combination that writes zeros too). Absent over blocks cost nothing.
 void MarkEditNodeBackup(IplImageExt* marker, int mx, int my, int w, int h, const IplImageExt* over, int ox,
-                        int oy);
+                        int oy, bool every_pixel = false);
 
 // Sets the w x h rectangle at (x, y) to 0, visiting only the blocks inside
 // it (absent ones already read 0): the cost follows the rectangle, not the

@@ -4,11 +4,15 @@
 
 namespace {
 
-bool SameNode(const EditQueueNode& e, const IEditNode* node) { return e.m_pNode == node; }
+bool IsEdit(const IEditNode* node) { return node && node->m_NodeType == EDIT_NODE_TYPE_EDIT; }
 
-void EraseNode(std::vector<EditQueueNode>& q, const IEditNode* node) {
-  q.erase(std::remove_if(q.begin(), q.end(), [&](const EditQueueNode& e) { return SameNode(e, node); }),
-          q.end());
+// Removes node's entries from q; their areas join *area.
+void TakeOver(std::vector<QueuedEdit>& q, const IEditNode* node, UpdateRegion* area) {
+  auto gone = std::remove_if(q.begin(), q.end(), [&](const QueuedEdit& e) { return e.entry.m_pNode == node; });
+  if (area) {
+    for (auto it = gone; it != q.end(); ++it) area->Add(it->area);
+  }
+  q.erase(gone, q.end());
 }
 
 }  // namespace
@@ -16,9 +20,7 @@ void EraseNode(std::vector<EditQueueNode>& q, const IEditNode* node) {
 EditQueueSet::~EditQueueSet() { DropAll(); }
 
 void EditQueueSet::FreeMove(EditQueueNode& entry) {
-  if (entry.m_pNode && entry.m_pNode->m_NodeType == EDIT_NODE_TYPE_MOVE) {
-    delete entry.m_pNode;
-  }
+  if (entry.m_pNode && entry.m_pNode->m_NodeType == EDIT_NODE_TYPE_MOVE) delete entry.m_pNode;
   entry.m_pNode = nullptr;
 }
 
@@ -32,67 +34,62 @@ void EditQueueSet::Link(EditNode* node) {
   node->m_QueueLinks.push_back(weak_from_this());
 }
 
-void EditQueueSet::Push(IEditNode* node, int kind) {
+void EditQueueSet::Push(IEditNode* node, int kind, const UpdateRegion* area) {
   if (!node) return;
-  if (node->m_NodeType == EDIT_NODE_TYPE_EDIT) Link(static_cast<EditNode*>(node));
+  if (IsEdit(node)) Link(static_cast<EditNode*>(node));
   std::lock_guard<std::recursive_mutex> g(cs);
-  if (node->m_NodeType == EDIT_NODE_TYPE_EDIT) EraseNode(incoming_, node);
-  incoming_.push_back(EditQueueNode{node, kind});
+  QueuedEdit e{EditQueueNode{node, kind}, area ? *area : UpdateRegion()};
+  if (IsEdit(node)) TakeOver(incoming_, node, &e.area);
+  incoming_.push_back(std::move(e));
 }
 
 void EditQueueSet::Swap() {
   std::lock_guard<std::recursive_mutex> g(cs);
-  // Entries left from an unfinished cycle are dropped as Finish would.
-  for (auto& e : processing_) FreeMove(e);
+  // Entries of an unfinished cycle count as unwalked.
+  if (!processing_.empty()) Finish();
   processing_.clear();
-  for (auto& e : replay_) {
-    bool superseded = std::any_of(incoming_.begin(), incoming_.end(),
-                                  [&](const EditQueueNode& n) { return SameNode(n, e.m_pNode); });
-    if (superseded) {
-      FreeMove(e);
+  for (QueuedEdit& w : waiting_) {
+    auto newer = std::find_if(incoming_.begin(), incoming_.end(),
+                              [&](const QueuedEdit& n) { return IsEdit(n.entry.m_pNode) && n.entry.m_pNode == w.entry.m_pNode; });
+    if (newer != incoming_.end()) {
+      newer->area.Add(w.area);
     } else {
-      processing_.push_back(e);
+      processing_.push_back(std::move(w));
     }
   }
-  replay_.clear();
-  replay_count_ = processing_.size();
-  processing_.insert(processing_.end(), incoming_.begin(), incoming_.end());
+  waiting_.clear();
+  for (QueuedEdit& e : incoming_) processing_.push_back(std::move(e));
   incoming_.clear();
+  walked_ = false;
 }
 
 void EditQueueSet::Finish() {
   std::lock_guard<std::recursive_mutex> g(cs);
-  for (size_t i = 0; i < processing_.size(); ++i) {
-    EditQueueNode& e = processing_[i];
-    if (!e.m_pNode) continue;  // an applied MoveNode
-    if (i < replay_count_) {
-      FreeMove(e);  // replayed once already
-    } else {
-      replay_.push_back(e);
+  if (!walked_) {
+    for (QueuedEdit& e : processing_) {
+      if (e.entry.m_pNode) waiting_.push_back(std::move(e));
     }
   }
   processing_.clear();
-  replay_count_ = 0;
+  walked_ = false;
 }
 
 void EditQueueSet::DropAll() {
   std::lock_guard<std::recursive_mutex> g(cs);
-  for (auto* q : {&incoming_, &processing_, &replay_}) {
-    for (auto& e : *q) FreeMove(e);
+  for (auto* q : {&incoming_, &processing_, &waiting_}) {
+    for (auto& e : *q) FreeMove(e.entry);
     q->clear();
   }
-  replay_count_ = 0;
+  walked_ = false;
 }
 
 void EditQueueSet::ForgetNode(const IEditNode* node) {
   std::lock_guard<std::recursive_mutex> g(cs);
-  EraseNode(incoming_, node);
-  EraseNode(replay_, node);
-  // Keep replay_count_ true while removing from the processing queue.
-  size_t removed_replays = 0;
-  for (size_t i = 0; i < replay_count_ && i < processing_.size(); ++i) {
-    if (SameNode(processing_[i], node)) ++removed_replays;
+  for (auto* q : {&incoming_, &processing_, &waiting_}) TakeOver(*q, node, nullptr);
+}
+
+void EditQueueSet::AddProcessingAreas(UpdateRegion* region) const {
+  for (const QueuedEdit& e : processing_) {
+    if (e.entry.m_pNode) region->Add(e.area);
   }
-  EraseNode(processing_, node);
-  replay_count_ -= removed_replays;
 }

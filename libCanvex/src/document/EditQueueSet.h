@@ -2,16 +2,19 @@
 // The two edit-node queues of a layer or of the selection mask, with the lock
 // that guards them (LAYER_LOCK_EDIT_NODE).
 //
-// Pushes land in `incoming`; Swap (at the start of a cycle) makes them the
-// `processing` queue that the cycle walks; Finish (at its end) empties it.
-//
-// Editors push a node first and its update record second, from another thread
-// than the cycle's. A cycle that starts between the two takes the node without
-// the record, and the next one the record without the node. So the entries a
-// cycle walked are replayed once more at the head of the next cycle (applying
-// a node is a recomputation from its backup, so a replay is harmless), unless
-// a newer push of the same node supersedes them. A MoveNode that no cycle
-// applied by then is freed.
+// Pushes land in the incoming queue; Swap (at the start of a cycle) makes
+// them the processing queue that the cycle walks; Finish (at its end) empties
+// it. Every entry is applied once:
+// - An entry may carry the area it changes, so a node and its area reach the
+//   same cycle whatever the timing of the pushes.
+// - A newer push of an EditNode replaces its entries still waiting (applying
+//   or taking back a node sets the pixels under it, so only the last one
+//   counts) and takes over their areas.
+// - A cycle in which the target had nothing to update (no record and no
+//   entry naming an area) leaves its processing entries unwalked: they wait
+//   for the next cycle instead of being dropped. An editor that pushes a node
+//   first and its record second may be split by a swap between the two; the
+//   node then meets its record one cycle later. A MoveNode is never dropped.
 //
 // Nodes are linked to the queue sets they were pushed to (weakly), and an
 // EditNode that dies removes its entries from every set still alive.
@@ -21,6 +24,14 @@
 #include <vector>
 
 #include "canvex/EditNode.h"
+#include "canvex/UpdateRegion.h"
+
+// One queued entry and the area applying it changes (empty: the records of
+// the cycle say).
+struct QueuedEdit {
+  EditQueueNode entry;
+  UpdateRegion area;
+};
 
 class EditQueueSet : public std::enable_shared_from_this<EditQueueSet> {
  public:
@@ -29,19 +40,24 @@ class EditQueueSet : public std::enable_shared_from_this<EditQueueSet> {
   EditQueueSet(const EditQueueSet&) = delete;
   EditQueueSet& operator=(const EditQueueSet&) = delete;
 
-  // Appends (node, kind) to the incoming queue, replacing the node's earlier
-  // entries there.
-  void Push(IEditNode* node, int kind);
-  // Start of a cycle: the replayed entries, then what was pushed since.
+  // Appends (node, kind) to the incoming queue; an EditNode's earlier entries
+  // there are replaced and their areas join this one's.
+  void Push(IEditNode* node, int kind, const UpdateRegion* area = nullptr);
+  // Start of a cycle: the entries left unwalked by the last cycle (less those
+  // a newer push replaces), then what was pushed since.
   void Swap();
-  // End of a cycle: the walked entries become the replay of the next cycle.
+  // The cycle applies the processing queue now (call under cs).
+  void MarkWalked() { walked_ = true; }
+  // End of a cycle: walked entries are done; unwalked ones wait for the next.
   void Finish();
   // Frees every queued MoveNode and drops all entries.
   void DropAll();
   // Removes every entry of node (called by a dying EditNode).
   void ForgetNode(const IEditNode* node);
 
-  std::vector<EditQueueNode>& Processing() { return processing_; }
+  // The processing queue and the union of its entries' areas (call under cs).
+  std::vector<QueuedEdit>& Processing() { return processing_; }
+  void AddProcessingAreas(UpdateRegion* region) const;
 
   mutable std::recursive_mutex cs;
 
@@ -49,8 +65,8 @@ class EditQueueSet : public std::enable_shared_from_this<EditQueueSet> {
   void Link(EditNode* node);
   static void FreeMove(EditQueueNode& entry);
 
-  std::vector<EditQueueNode> incoming_;
-  std::vector<EditQueueNode> processing_;
-  std::vector<EditQueueNode> replay_;
-  size_t replay_count_ = 0;  // the first entries of processing_ are replays
+  std::vector<QueuedEdit> incoming_;
+  std::vector<QueuedEdit> processing_;
+  std::vector<QueuedEdit> waiting_;  // unwalked by the last cycle
+  bool walked_ = false;
 };

@@ -45,8 +45,15 @@ void IImgLayer::End() {
   m_Inited = false;
 }
 
-bool IImgLayer::Update(const RECT* /*clip*/, RECT* /*changed*/) {
+bool IImgLayer::UpdateBlocks(const RECT* /*clip*/, UpdateRegion* /*changed*/) {
   NotifyUpdateLayer();
+  return true;
+}
+
+bool IImgLayer::Update(const RECT* clip, RECT* changed) {
+  UpdateRegion region;
+  if (!UpdateBlocks(clip, &region)) return false;
+  if (changed) *changed = region.Bounds();
   return true;
 }
 
@@ -64,7 +71,7 @@ void IImgLayer::DeleteProcessingUpdateData() {
   document_detail::DeleteRecords(m_ProcessingUpdateData);
 }
 
-bool IImgLayer::CollectUpdateArea(const char* who, RECT* area, bool* whole) {
+bool IImgLayer::CollectUpdateArea(const char* who, UpdateRegion* area, bool* whole) {
   std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
   bool found = false;
   *whole = false;
@@ -78,7 +85,7 @@ bool IImgLayer::CollectUpdateArea(const char* who, RECT* area, bool* whole) {
       *whole = true;
       return true;
     }
-    *area = found ? document_detail::RectOr(*area, d->rect) : d->rect;
+    area->Add(d->rect);
     found = true;
   }
   return found;

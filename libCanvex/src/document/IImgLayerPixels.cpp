@@ -37,16 +37,42 @@ void IImgLayer::BltRectSynthPixel(cv::Mat* dst, int dst_x, int dst_y, int src_x,
                                src_x - m_LayerRect.left, src_y - m_LayerRect.top);
 }
 
-void IImgLayer::ExtendLayer() {
+void IImgLayer::ShrinkLayer(const RECT& rect) {
   std::shared_ptr<ImgFile> file = m_ParentFile.lock();
-  if (!file || !m_LayerImage) return;
+  if (!m_LayerImage || rect.right < rect.left || rect.bottom < rect.top) return;
+  if (file) file->LockCycle();  // the image is replaced: no cycle may read it meanwhile
+  auto* kept = new IplImageExt();
+  kept->Init(rect.right - rect.left, rect.bottom - rect.top, 8, m_LayerImage->GetChannels());
+  kept->ImgBlt(0, 0, kept->GetWidth(), kept->GetHeight(), m_LayerImage, rect.left - m_LayerRect.left,
+               rect.top - m_LayerRect.top, IPLEXT_RASTER_CODE_COPY);
+  IplImageExt* old = nullptr;
+  UnderTreeLock([&] {
+    old = m_LayerImage;
+    m_LayerImage = kept;
+    m_LayerRect = rect;
+  });
+  delete old;
+  if (file) file->UnlockCycle();
+}
+
+void IImgLayer::ApplyQueued() {
+  std::shared_ptr<ImgFile> file = m_ParentFile.lock();
+  if (!file) return;
   // A private cycle of this layer: no document cycle may run meanwhile.
   file->LockCycle();
   LockUpdateData();
-  RECT scratch{0, 0, 0, 0};
-  Update(nullptr, &scratch);
+  UpdateRegion scratch;
+  UpdateBlocks(nullptr, &scratch);
   ClearUpdateData();
   UnlockUpdateData();
+  file->UnlockCycle();
+}
+
+void IImgLayer::ExtendLayer() {
+  std::shared_ptr<ImgFile> file = m_ParentFile.lock();
+  if (!file || !m_LayerImage) return;
+  file->LockCycle();
+  ApplyQueued();
 
   const RECT old = m_LayerRect;
   unsigned sides = 0;

@@ -1,6 +1,14 @@
 // The document's undo and redo lists. This file is the seam for the undo
 // history: the operation factory and the operation kinds live beside it in
 // history/, and only the recording and stepping below belong to the document.
+//
+// Every step starts from a document in which the work of the steps before it
+// is done: undo, redo and the edits queue their pixel work for the next update
+// cycle, and each step (a new entry, each undo or redo, dropping entries)
+// runs a cycle first. A step that reads pixels (a merge, a resize) meets what
+// the steps before it left, and one that changes the document at once (the
+// tree, the canvas, the selection image) never overtakes the queued work of
+// an earlier one.
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandle.h"
 #include "document/ImgFileEvents.h"
@@ -18,6 +26,7 @@ void ImgFile::ClearHistory() {
 
 bool ImgFile::DoImgFileHandle(ImgFileHandle* handle) {
   if (!handle) return false;
+  ApplyPendingWork();
   const bool valid = handle->Do(weak_from_this());
   handle->m_IsValid = valid;
   bool dropped = false;
@@ -27,7 +36,6 @@ bool ImgFile::DoImgFileHandle(ImgFileHandle* handle) {
     dropped = true;
   }
   m_UndoHandles.push_back(handle);
-  if (!m_RedoHandles.empty()) ApplyPendingUndo();
   for (ImgFileHandle* h : m_RedoHandles) delete h;
   m_RedoHandles.clear();
   FireEvent([&](ImgFileEventListener* l) {
@@ -37,7 +45,8 @@ bool ImgFile::DoImgFileHandle(ImgFileHandle* handle) {
   return valid;
 }
 
-void ImgFile::ApplyPendingUndo() {
+void ImgFile::ApplyPendingWork() {
+  if (!m_Inited) return;
   RECT unused{0, 0, 0, 0};
   LockUpdateData();
   Update(nullptr, &unused);
@@ -51,6 +60,7 @@ void ImgFile::Undo(int steps) {
   for (int left = steps; left > 0; --left) {
     if (m_UndoHandles.size() < static_cast<size_t>(left)) return;
     ImgFileHandle* h = m_UndoHandles.back();
+    ApplyPendingWork();
     if (h->m_IsValid) h->Undo(weak_from_this());
     m_UndoHandles.pop_back();
     m_RedoHandles.push_back(h);
@@ -62,6 +72,7 @@ void ImgFile::Redo(int steps) {
   for (int left = steps; left > 0; --left) {
     if (m_RedoHandles.empty()) return;
     ImgFileHandle* h = m_RedoHandles.back();
+    ApplyPendingWork();
     if (h->m_IsValid) h->Redo(weak_from_this());
     m_RedoHandles.pop_back();
     m_UndoHandles.push_back(h);
@@ -71,7 +82,7 @@ void ImgFile::Redo(int steps) {
 
 void ImgFile::DiscardLastUndone() {
   if (m_RedoHandles.empty()) return;
-  ApplyPendingUndo();
+  ApplyPendingWork();
   delete m_RedoHandles.back();
   m_RedoHandles.pop_back();
 }
@@ -79,6 +90,7 @@ void ImgFile::DiscardLastUndone() {
 void ImgFile::SetNumOfHistory(unsigned int limit) {
   m_NumOfHistory = limit;
   if (m_UndoHandles.size() <= limit) return;
+  ApplyPendingWork();
   const int surplus = static_cast<int>(m_UndoHandles.size() - limit);
   for (int i = 0; i < surplus; ++i) {
     delete m_UndoHandles.front();

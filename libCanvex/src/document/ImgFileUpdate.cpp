@@ -10,6 +10,7 @@
 #include "document/ImgFileEvents.h"
 #include "document/RectOps.h"
 #include "document/UpdateRecords.h"
+#include "canvex/UpdateRegion.h"
 #include "tesselkit/TskRaster.h"
 
 using namespace document_detail;
@@ -83,8 +84,8 @@ void ImgFile::UnlockUpdateData() {
 
 bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
   const RECT canvas{0, 0, m_ImgSize.width, m_ImgSize.height};
-  bool whole = false, changed = false, has_a = false;
-  RECT A{0, 0, 0, 0};
+  bool whole = false, changed = false;
+  UpdateRegion A;
   {
     std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
     for (_UPDATE_DATA* d : m_ProcessingUpdateData) {
@@ -97,86 +98,86 @@ bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
       if (d->whole_area) {
         whole = true;
       } else if (!whole) {
-        A = has_a ? RectOr(A, d->rect) : d->rect;
-        has_a = true;
+        A.Add(d->rect);
         changed = true;
       }
     }
   }
   if (whole) {
-    A = canvas;
-    has_a = true;
+    A = UpdateRegion(canvas);
     changed = true;
     std::lock_guard<std::recursive_mutex> g(m_Locks[2]);
     TskPixel32 bg;
     bg.value = m_BGColor.load();
     if (m_DisplayImg) m_DisplayImg->setTo(cv::Scalar(bg.b, bg.g, bg.r, bg.a));
   }
-  if (clip && has_a) A = RectAnd(A, *clip);
+  if (clip) A.Clip(*clip);
 
   // Mask stage, then the draw-mask copy: layer edits of this cycle are
   // applied through the new selection.
   Clock::time_point t0 = Clock::now();
-  RECT M{0, 0, 0, 0};
+  UpdateRegion M;
   bool mask_changed = false;
   std::shared_ptr<ImgMask> mask;
   {
     std::lock_guard<std::recursive_mutex> g(m_Locks[5]);
     mask = m_SelectMask;
-    if (mask && mask->Update(clip, &M)) {
+    if (mask && mask->UpdateBlocks(clip, &M)) {
       mask_changed = true;
-      M = RectAnd(M, canvas);
-      A = has_a ? RectOr(A, M) : M;
-      has_a = true;
+      M.Clip(canvas);
+      A.Add(M);
       changed = true;
-      if (clip) M = RectAnd(M, *clip);
+      if (clip) M.Clip(*clip);
     }
   }
   Clock::time_point t1 = Clock::now();
   m_MaskUpdateTime = Ms(t0, t1);
-  if (mask_changed && !RectEmpty(M)) {
+  if (mask_changed && !M.IsEmpty()) {
     std::lock_guard<std::recursive_mutex> g(m_Locks[1]);
     if (m_DrawMaskImg && mask->GetMaskImage()) {
       RECT mr;
       mask->GetMaskRect(&mr);
-      mask->GetMaskImage()->GetRangeIplImage(m_DrawMaskImg.get(), M.left, M.top, RectW(M), RectH(M),
-                                             M.left - mr.left, M.top - mr.top);
+      for (const RECT& r : M.Rects()) {
+        mask->GetMaskImage()->GetRangeIplImage(m_DrawMaskImg.get(), r.left, r.top, RectW(r), RectH(r),
+                                               r.left - mr.left, r.top - mr.top);
+      }
     }
   }
   Clock::time_point t2 = Clock::now();
   m_DrawMaskImgUpdateTime = Ms(t1, t2);
 
   // Layer stage, then the draw image over the checkerboard.
-  RECT L{0, 0, 0, 0};
+  UpdateRegion L;
   bool layers_changed = false;
   std::shared_ptr<ImgLayerGroup> root;
   {
     std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
     root = m_RootLayerGroup;
-    if (root && root->Update(clip, &L)) {
+    if (root && root->UpdateBlocks(clip, &L)) {
       layers_changed = true;
-      L = RectAnd(L, canvas);
-      A = has_a ? RectOr(A, L) : L;
-      has_a = true;
+      L.Clip(canvas);
+      A.Add(L);
       changed = true;
-      if (clip) L = RectAnd(L, *clip);
+      if (clip) L.Clip(*clip);
     }
   }
   Clock::time_point t3 = Clock::now();
   m_LayerUpdateTime = Ms(t2, t3);
-  if (layers_changed && !RectEmpty(L)) {
+  if (layers_changed && !L.IsEmpty()) {
     std::lock_guard<std::recursive_mutex> g(m_Locks[0]);
     if (m_DrawImg) {
-      CheckerImageRect(m_DrawImg.get(), kCheckerWhite, kCheckerGrey, 5, &L);
-      root->BltRectSynthPixel(m_DrawImg.get(), L.left, L.top, L.left, L.top, RectW(L), RectH(L));
+      for (const RECT& r : L.Rects()) {
+        CheckerImageRect(m_DrawImg.get(), kCheckerWhite, kCheckerGrey, 5, &r);
+        root->BltRectSynthPixel(m_DrawImg.get(), r.left, r.top, r.left, r.top, RectW(r), RectH(r));
+      }
     }
   }
   Clock::time_point t4 = Clock::now();
   m_DrawImgUpdateTime = Ms(t3, t4);
 
-  if (clip && has_a) A = RectAnd(A, *clip);
+  if (clip) A.Clip(*clip);
   if (!changed) return false;
-  UpdateDisplayImage(&A);
+  for (const RECT& r : A.Rects()) UpdateDisplayImage(&r);
   m_DisplayImgUpdateTime = Ms(t4, Clock::now());
   FireEvent([](ImgFileEventListener* l) { l->OnUpdateImgFile(); });
   return true;

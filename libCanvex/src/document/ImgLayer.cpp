@@ -112,8 +112,23 @@ EditNode* ImgLayer::CreateEditNode(const RECT* rect) const {
 
 void ImgLayer::DestroyEditNode(EditNode* node) { delete node; }
 
-void ImgLayer::Nudgeplane(int dx, int dy) { PushAddEditNodeQueue(new MoveNode(dx, dy)); }
+void ImgLayer::Nudgeplane(int dx, int dy) {
+  // Named by the layer's rectangle, the move is applied by the cycle that
+  // takes it even before its caller's records arrive.
+  RECT rect;
+  GetLayerRect(&rect);
+  const UpdateRegion area(rect);
+  m_EditQueues->Push(new MoveNode(dx, dy), EDIT_QUEUE_ADD, &area);
+}
 
 void ImgLayer::PushAddEditNodeQueue(IEditNode* node) { m_EditQueues->Push(node, EDIT_QUEUE_ADD); }
 
 void ImgLayer::PushSubEditNodeQueue(IEditNode* node) { m_EditQueues->Push(node, EDIT_QUEUE_SUB); }
+
+void ImgLayer::PushAddEditNodeQueue(IEditNode* node, const UpdateRegion& area) {
+  m_EditQueues->Push(node, EDIT_QUEUE_ADD, &area);
+}
+
+void ImgLayer::PushSubEditNodeQueue(IEditNode* node, const UpdateRegion& area) {
+  m_EditQueues->Push(node, EDIT_QUEUE_SUB, &area);
+}

@@ -1,42 +1,39 @@
 // The update cycle over a group's subtree: children first, then the group
-// recomposes the changed area from its visible children.
+// recomposes the changed area from its visible children, block by block.
 #include "canvex/ImgLayerGroup.h"
 #include "document/EditNodeBackup.h"
 #include "document/RectOps.h"
 
 using namespace document_detail;
 
-bool ImgLayerGroup::Update(const RECT* clip, RECT* changed) {
-  bool child_changed = false;
-  RECT children{0, 0, 0, 0};
+bool ImgLayerGroup::UpdateBlocks(const RECT* clip, UpdateRegion* changed) {
+  UpdateRegion area;
+  bool due = false;
   for (auto c = m_BottomChildLayer; c; c = c->m_OverLayer) {
-    RECT r{0, 0, 0, 0};
-    if (c->Update(clip, &r)) {
-      children = child_changed ? RectOr(children, r) : r;
-      child_changed = true;
+    UpdateRegion r;
+    if (c->UpdateBlocks(clip, &r)) {
+      area.Add(r);
+      due = true;
     }
   }
-  RECT own{0, 0, 0, 0};
   bool whole = false;
-  bool has_own = CollectUpdateArea("ImgLayerGroup::Update() unknown update_flag", &own, &whole);
-  if (whole) {
-    own = m_LayerRect;
-    has_own = true;
-  }
-  if (!has_own && !child_changed) return false;
-  RECT area = has_own && child_changed ? RectOr(own, children) : (has_own ? own : children);
-  area = RectAnd(area, m_LayerRect);
-  if (clip) area = RectAnd(area, *clip);
+  if (CollectUpdateArea("ImgLayerGroup::Update() unknown update_flag", &area, &whole)) due = true;
+  if (!due) return false;
+  if (whole) area.Add(m_LayerRect);
+  area.Clip(m_LayerRect);
+  if (clip) area.Clip(*clip);
 
-  if (!RectEmpty(area) && m_LayerImage) {
-    const int x = area.left - m_LayerRect.left, y = area.top - m_LayerRect.top;
-    const int w = RectW(area), h = RectH(area);
-    ClearRect(m_LayerImage, x, y, w, h);
-    for (auto c = m_BottomChildLayer; c; c = c->m_OverLayer) {
-      if (c->IsVisible()) c->BltRectSynthPixel(m_LayerImage, x, y, area.left, area.top, w, h);
+  if (m_LayerImage) {
+    for (const RECT& a : area.Rects()) {
+      const int x = a.left - m_LayerRect.left, y = a.top - m_LayerRect.top;
+      const int w = RectW(a), h = RectH(a);
+      ClearRect(m_LayerImage, x, y, w, h);
+      for (auto c = m_BottomChildLayer; c; c = c->m_OverLayer) {
+        if (c->IsVisible()) c->BltRectSynthPixel(m_LayerImage, x, y, a.left, a.top, w, h);
+      }
     }
   }
-  if (changed) *changed = area;
+  if (changed) *changed = std::move(area);
   NotifyUpdateLayer();
   return true;
 }

@@ -6,7 +6,7 @@
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgMask.h"
 #include "canvex/LayerSynthesizerMG.h"
-#include "document/EditNodeBackup.h"
+#include "document/EditNodeApply.h"
 #include "document/EditQueueSet.h"
 #include "document/RectOps.h"
 
@@ -26,39 +26,52 @@ void ImgLayer::ClearUpdateData() {
   DeleteProcessingUpdateData();
 }
 
-bool ImgLayer::Update(const RECT* clip, RECT* changed) {
-  {
-    std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
-    if (m_ProcessingUpdateData.empty()) return false;
-  }
-  RECT area{0, 0, 0, 0};
+bool ImgLayer::UpdateBlocks(const RECT* clip, UpdateRegion* changed) {
+  UpdateRegion area;
   bool whole = false;
-  if (!CollectUpdateArea("ImgLayer::Update() unknown update_flag", &area, &whole)) return false;
-  if (whole) area = m_LayerRect;
-  if (clip) area = RectAnd(area, *clip);
+  bool due = CollectUpdateArea("ImgLayer::Update() unknown update_flag", &area, &whole);
+  {
+    UpdateRegion named;  // by the entries themselves
+    std::lock_guard<std::recursive_mutex> g(m_EditQueues->cs);
+    m_EditQueues->AddProcessingAreas(&named);
+    if (!named.IsEmpty()) {
+      area.Add(named);
+      due = true;
+    }
+  }
+  // Nothing names an area: queued entries wait for the cycle that does.
+  if (!due) return false;
+  if (whole) area = UpdateRegion(m_LayerRect);
+  if (clip) area.Clip(*clip);
 
   const RECT before = m_LayerRect;
-  UpdateEditNode(&area);
+  UpdateEditNode(area);
   if (m_LayerRect.left != before.left || m_LayerRect.top != before.top) {
-    // The layer moved: what it covers now must be recomposed as well.
-    area = RectOr(area, m_LayerRect);
-    if (clip) area = RectAnd(area, *clip);
+    // The layer moved: where it was and where it is now must be recomposed.
+    area.Add(before);
+    area.Add(m_LayerRect);
+    if (clip) area.Clip(*clip);
   }
-  if (changed) *changed = area;
+  if (changed) *changed = std::move(area);
   NotifyUpdateLayer();
   return true;
 }
 
-void ImgLayer::UpdateEditNode(const RECT* area) {
+void ImgLayer::UpdateEditNode(const UpdateRegion& area) {
+  const std::vector<RECT> pieces = area.Rects();
   std::lock_guard<std::recursive_mutex> g(m_EditQueues->cs);
-  for (EditQueueNode& e : m_EditQueues->Processing()) {
+  m_EditQueues->MarkWalked();
+  for (QueuedEdit& q : m_EditQueues->Processing()) {
+    EditQueueNode& e = q.entry;
     if (!e.m_pNode) continue;
     if (e.m_pNode->m_NodeType == EDIT_NODE_TYPE_EDIT) {
       auto* node = static_cast<EditNode*>(e.m_pNode);
-      if (e.m_Kind == EDIT_QUEUE_ADD) {
-        AddEditNode(node, area);
-      } else if (e.m_Kind == EDIT_QUEUE_SUB) {
-        SubEditNode(node, area);
+      for (const RECT& r : pieces) {
+        if (e.m_Kind == EDIT_QUEUE_ADD) {
+          AddEditNode(node, r);
+        } else if (e.m_Kind == EDIT_QUEUE_SUB) {
+          SubEditNode(node, r);
+        }
       }
     } else if (e.m_pNode->m_NodeType == EDIT_NODE_TYPE_MOVE && e.m_Kind == EDIT_QUEUE_ADD) {
       auto* move = static_cast<MoveNode*>(e.m_pNode);
@@ -72,55 +85,29 @@ void ImgLayer::UpdateEditNode(const RECT* area) {
   }
 }
 
-namespace {
-
-struct NodeSpan {
-  RECT r;
-  int w, h, nx, ny, lx, ly;
-};
-
-bool SpanOf(const EditNode* node, const RECT* area, const RECT& target, NodeSpan* s) {
-  s->r = area ? RectAnd(*area, node->m_BltRect) : node->m_BltRect;
-  if (RectEmpty(s->r)) return false;
-  s->w = RectW(s->r);
-  s->h = RectH(s->r);
-  s->nx = s->r.left - node->m_NodeRect.left;
-  s->ny = s->r.top - node->m_NodeRect.top;
-  s->lx = s->r.left - target.left;
-  s->ly = s->r.top - target.top;
-  return true;
-}
-
-}  // namespace
-
-void ImgLayer::AddEditNode(EditNode* node, const RECT* area) {
+void ImgLayer::AddEditNode(EditNode* node, const RECT& area) {
   if (!node || !m_LayerImage) return;
-  NodeSpan s;
-  if (!SpanOf(node, area, m_LayerRect, &s)) return;
-  if (!node->m_IsFixed) {
-    CopyToEditNodeBackup(&node->m_BackupImg, s.nx, s.ny, s.w, s.h, m_LayerImage, s.lx, s.ly,
-                         &node->m_BackupMarkImg, s.nx, s.ny);
-    MarkEditNodeBackup(&node->m_BackupMarkImg, s.nx, s.ny, s.w, s.h, &node->m_OverImg, s.nx, s.ny);
-  }
   const cv::Mat* mask = nullptr;
   if (auto file = m_ParentFile.lock()) {
     if (file->GetMaskState() == MASK_STATE_EXIST) mask = file->GetDrawMaskImg();
   }
-  if (m_IsLockPixelAlpha) {
-    LayerSynthesizerMG::BlendSynthLockPixelAlpha(node->m_SynthFourCC, 1.0, m_LayerImage, s.lx, s.ly, s.w, s.h,
-                                                 &node->m_BackupImg, s.nx, s.ny, &node->m_OverImg, s.nx, s.ny,
-                                                 mask, s.r.left, s.r.top);
-  } else {
-    LayerSynthesizerMG::BlendSynth(node->m_SynthFourCC, 1.0, m_LayerImage, s.lx, s.ly, s.w, s.h,
-                                   &node->m_BackupImg, s.nx, s.ny, &node->m_OverImg, s.nx, s.ny, mask, s.r.left,
-                                   s.r.top);
-  }
+  const bool lock_alpha = m_IsLockPixelAlpha;
+  EditNodeWork::Apply(node, NodeTarget{m_LayerImage, m_LayerRect, true}, area,
+                      [&](EditNode& n, const NodeSpan& s) {
+                        if (lock_alpha) {
+                          LayerSynthesizerMG::BlendSynthLockPixelAlpha(n.m_SynthFourCC, 1.0, m_LayerImage, s.tx,
+                                                                       s.ty, s.w, s.h, &n.m_BackupImg, s.nx, s.ny,
+                                                                       &n.m_OverImg, s.nx, s.ny, mask, s.r.left,
+                                                                       s.r.top);
+                        } else {
+                          LayerSynthesizerMG::BlendSynth(n.m_SynthFourCC, 1.0, m_LayerImage, s.tx, s.ty, s.w, s.h,
+                                                         &n.m_BackupImg, s.nx, s.ny, &n.m_OverImg, s.nx, s.ny, mask,
+                                                         s.r.left, s.r.top);
+                        }
+                      });
 }
 
-void ImgLayer::SubEditNode(EditNode* node, const RECT* area) {
+void ImgLayer::SubEditNode(EditNode* node, const RECT& area) {
   if (!node || !m_LayerImage) return;
-  NodeSpan s;
-  if (!SpanOf(node, area, m_LayerRect, &s)) return;
-  m_LayerImage->ImgBlt(s.lx, s.ly, s.w, s.h, &node->m_BackupImg, s.nx, s.ny, IPLEXT_RASTER_CODE_MASK_COPY,
-                       &node->m_BackupMarkImg, s.nx, s.ny);
+  EditNodeWork::TakeBack(node, NodeTarget{m_LayerImage, m_LayerRect, true}, area);
 }

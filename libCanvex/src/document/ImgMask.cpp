@@ -5,7 +5,7 @@
 #include "canvex/MaskSynthesizerMG.h"
 #include "canvex/OutputError.h"
 #include "canvex/SynthFourCC.h"
-#include "document/EditNodeBackup.h"
+#include "document/EditNodeApply.h"
 #include "document/EditQueueSet.h"
 #include "document/RectOps.h"
 #include "document/UpdateRecords.h"
@@ -61,70 +61,70 @@ void ImgMask::PushUpdateData(_UPDATE_DATA* data) {
 }
 
 bool ImgMask::Update(const RECT* clip, RECT* out) {
-  RECT area{0, 0, 0, 0};
-  bool found = false;
+  UpdateRegion region;
+  if (!UpdateBlocks(clip, &region)) return false;
+  if (out) *out = region.Bounds();
+  return true;
+}
+
+bool ImgMask::UpdateBlocks(const RECT* clip, UpdateRegion* out) {
+  UpdateRegion area;
+  bool due = false;
   {
     std::lock_guard<std::recursive_mutex> g(m_UpdateDataCS);
-    if (m_ProcessingUpdateData.empty()) return false;
     for (const _UPDATE_DATA* d : m_ProcessingUpdateData) {
       if (d->update_flag == UPDATE_FLAG_NONE) continue;
       if (d->update_flag != UPDATE_FLAG_MASK) {
         OutputError::PushLog(LOG_LEVEL_1, "ImgMask::Update() unknown update_flag");
         continue;
       }
+      due = true;
       if (d->whole_area) {
-        area = m_MaskRect;
-        found = true;
+        area = UpdateRegion(m_MaskRect);
         break;
       }
-      area = found ? RectOr(area, d->rect) : d->rect;
-      found = true;
+      area.Add(d->rect);
     }
   }
-  // Records that name no area change nothing.
-  if (!found) return false;
-  if (clip) area = RectAnd(area, *clip);
-  UpdateEditNode(&area);
+  {
+    UpdateRegion named;  // by the entries themselves
+    std::lock_guard<std::recursive_mutex> g(m_EditQueues->cs);
+    m_EditQueues->AddProcessingAreas(&named);
+    if (!named.IsEmpty()) {
+      area.Add(named);
+      due = true;
+    }
+  }
+  // Nothing names an area: queued entries wait for the cycle that does.
+  if (!due) return false;
+  if (clip) area.Clip(*clip);
+  UpdateEditNode(area);
   UpdateMaskState();
-  if (out) *out = area;
+  if (out) *out = std::move(area);
   return true;
 }
 
-void ImgMask::UpdateEditNode(const RECT* area) {
+void ImgMask::UpdateEditNode(const UpdateRegion& area) {
+  const std::vector<RECT> pieces = area.Rects();
   std::lock_guard<std::recursive_mutex> g(m_EditQueues->cs);
-  for (EditQueueNode& e : m_EditQueues->Processing()) {
+  m_EditQueues->MarkWalked();
+  if (!m_pMaskImg) return;
+  for (QueuedEdit& q : m_EditQueues->Processing()) {
+    const EditQueueNode& e = q.entry;
     if (!e.m_pNode || e.m_pNode->m_NodeType != EDIT_NODE_TYPE_EDIT) continue;
     auto* node = static_cast<EditNode*>(e.m_pNode);
-    if (e.m_Kind == EDIT_QUEUE_ADD) {
-      AddEditNode(node, area);
-    } else if (e.m_Kind == EDIT_QUEUE_SUB) {
-      SubEditNode(node, area);
+    const NodeTarget target{m_pMaskImg, m_MaskRect, false, node->m_SynthFourCC == SYNTH_FOURCC_COPY};
+    for (const RECT& r : pieces) {
+      if (e.m_Kind == EDIT_QUEUE_ADD) {
+        EditNodeWork::Apply(node, target, r, [&](EditNode& n, const NodeSpan& s) {
+          MaskSynthesizerMG::BlendSynth(n.m_SynthFourCC, 1.0, m_pMaskImg, s.tx, s.ty, s.w, s.h, &n.m_BackupImg,
+                                        s.nx, s.ny, &n.m_OverImg, s.nx, s.ny, nullptr, 0, 0);
+        });
+      } else if (e.m_Kind == EDIT_QUEUE_SUB) {
+        EditNodeWork::TakeBack(node, target, r);
+      }
     }
   }
-}
-
-void ImgMask::AddEditNode(EditNode* node, const RECT* area) {
-  if (!node || !m_pMaskImg) return;
-  const RECT r = area ? RectAnd(*area, node->m_BltRect) : node->m_BltRect;
-  if (RectEmpty(r)) return;
-  const int w = RectW(r), h = RectH(r);
-  const int nx = r.left - node->m_NodeRect.left, ny = r.top - node->m_NodeRect.top;
-  const int mx = r.left - m_MaskRect.left, my = r.top - m_MaskRect.top;
-  if (!node->m_IsFixed) {
-    CopyToEditNodeBackup(&node->m_BackupImg, nx, ny, w, h, m_pMaskImg, mx, my, &node->m_BackupMarkImg, nx, ny);
-    MarkEditNodeBackup(&node->m_BackupMarkImg, nx, ny, w, h, &node->m_OverImg, nx, ny);
-  }
-  MaskSynthesizerMG::BlendSynth(node->m_SynthFourCC, 1.0, m_pMaskImg, mx, my, w, h, &node->m_BackupImg, nx, ny,
-                                &node->m_OverImg, nx, ny, nullptr, 0, 0);
-}
-
-void ImgMask::SubEditNode(EditNode* node, const RECT* area) {
-  if (!node || !m_pMaskImg) return;
-  const RECT r = area ? RectAnd(*area, node->m_BltRect) : node->m_BltRect;
-  if (RectEmpty(r)) return;
-  const int nx = r.left - node->m_NodeRect.left, ny = r.top - node->m_NodeRect.top;
-  m_pMaskImg->ImgBlt(r.left - m_MaskRect.left, r.top - m_MaskRect.top, RectW(r), RectH(r), &node->m_BackupImg, nx,
-                     ny, IPLEXT_RASTER_CODE_MASK_COPY, &node->m_BackupMarkImg, nx, ny);
 }
 
 void ImgMask::SetMaskImage(const IplImageExt& img, const RECT* rect) {
@@ -160,6 +160,14 @@ void ImgMask::DestroyEditNode(EditNode* node) { delete node; }
 void ImgMask::PushAddEditNodeQueue(EditNode* node) { m_EditQueues->Push(node, EDIT_QUEUE_ADD); }
 
 void ImgMask::PushSubEditNodeQueue(EditNode* node) { m_EditQueues->Push(node, EDIT_QUEUE_SUB); }
+
+void ImgMask::PushAddEditNodeQueue(EditNode* node, const UpdateRegion& area) {
+  m_EditQueues->Push(node, EDIT_QUEUE_ADD, &area);
+}
+
+void ImgMask::PushSubEditNodeQueue(EditNode* node, const UpdateRegion& area) {
+  m_EditQueues->Push(node, EDIT_QUEUE_SUB, &area);
+}
 
 void ImgMask::GetName(char* buf) const { std::memcpy(buf, m_Name.c_str(), m_Name.size() + 1); }
 

@@ -47,7 +47,8 @@ void AddCopyLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   std::shared_ptr<ImgLayer> layer = m_AddLayer.lock();
   if (!file || !layer) return;
-  file->AddLayer(std::static_pointer_cast<IImgLayer>(layer));
+  // Where the undo took it from, not where the selection points now.
+  if (!PutBackIntoTree(*file, layer, m_UndoneFromIndex)) file->AddLayer(std::static_pointer_cast<IImgLayer>(layer));
   m_IsAdded = true;
   m_HoldLayer.reset();
   PushWholeParentRecord(layer);
@@ -58,7 +59,7 @@ void AddCopyLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   m_HoldLayer = m_AddLayer.lock();
   if (!file || !m_HoldLayer) return;
-  file->RemoveLayer(m_HoldLayer);
+  m_UndoneFromIndex = TakeOutOfTree(*file, m_HoldLayer);
   m_IsAdded = false;
   PushWholeParentRecord(m_HoldLayer);
   PushWholeFileRecord(file);

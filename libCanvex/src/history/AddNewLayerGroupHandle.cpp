@@ -41,9 +41,11 @@ void AddNewLayerGroupHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   std::shared_ptr<ImgLayerGroup> group = m_NewLayerGroup.lock();
   if (!file || !group) return;
-  Insert(file, group, m_AddLayerIndex);
+  // Where the undo took it from, not where the selection points now.
+  if (!PutBackIntoTree(*file, group, m_UndoneFromIndex)) Insert(file, group, m_AddLayerIndex);
   m_IsAdded = true;
   m_HoldLayerGroup.reset();
+  PushWholeParentRecord(group);
   PushWholeFileRecord(file);
 }
 
@@ -51,7 +53,8 @@ void AddNewLayerGroupHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   m_HoldLayerGroup = m_NewLayerGroup.lock();
   if (!file || !m_HoldLayerGroup) return;
-  file->RemoveLayer(std::static_pointer_cast<IImgLayer>(m_HoldLayerGroup));
+  m_UndoneFromIndex = TakeOutOfTree(*file, m_HoldLayerGroup);
   m_IsAdded = false;
+  PushWholeParentRecord(m_HoldLayerGroup);
   PushWholeFileRecord(file);
 }

@@ -48,9 +48,11 @@ void AddNewLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   std::shared_ptr<ImgLayer> layer = m_NewLayer.lock();
   if (!file || !layer) return;
-  Insert(file, layer, m_AddLayerIndex);
+  // Where the undo took it from, not where the selection points now.
+  if (!PutBackIntoTree(*file, layer, m_UndoneFromIndex)) Insert(file, layer, m_AddLayerIndex);
   m_IsAdded = true;
   m_HoldLayer.reset();
+  PushWholeParentRecord(layer);
   PushWholeFileRecord(file);
 }
 
@@ -58,7 +60,7 @@ void AddNewLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   m_HoldLayer = m_NewLayer.lock();
   if (!file || !m_HoldLayer) return;
-  file->RemoveLayer(m_HoldLayer);
+  m_UndoneFromIndex = TakeOutOfTree(*file, m_HoldLayer);
   m_IsAdded = false;
   PushWholeParentRecord(m_HoldLayer);  // the parent link still names the old group
   PushWholeFileRecord(file);

@@ -2,6 +2,7 @@
 // new canvas and are never cut.
 #include "canvex/ChangeCanvasSizeHandle.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "canvex/ImgFile.h"
@@ -14,40 +15,41 @@ using namespace history_detail;
 
 namespace {
 
-// Children bottom up, a group's children before the group itself.
-void ExtendChildren(const std::shared_ptr<IImgLayer>& group) {
+// Children bottom up, a group's children before the group itself; each
+// item's rectangle before it grows is noted.
+void ExtendChildren(const std::shared_ptr<IImgLayer>& group, std::vector<std::pair<std::weak_ptr<IImgLayer>, RECT>>* old) {
   for (auto c = group->GetBottomChildLayer(); c; c = c->GetOverLayer().lock()) {
-    if (c->GetLayerType() == LAYER_TYPE_GROUP) ExtendChildren(c);
+    if (c->GetLayerType() == LAYER_TYPE_GROUP) ExtendChildren(c, old);
+    RECT r;
+    c->GetLayerRect(&r);
+    old->emplace_back(c, r);
     c->ExtendLayer();
   }
 }
 
-// The selection image grows with the canvas, so that it can still be edited
-// everywhere and keeps what lies outside a smaller canvas.
-void ExtendMask(const std::shared_ptr<ImgFile>& file) {
+// The selection image takes the rectangle `rect`: grown with the canvas, so
+// that it can still be edited everywhere and keeps what lies outside a
+// smaller canvas, or cut back by an undo.
+void SetMaskRect(const std::shared_ptr<ImgFile>& file, const RECT& rect) {
   std::shared_ptr<ImgMask> mask = file->GetSelectMask();
-  if (!mask || !mask->GetMaskImage()) return;
-  const cv::Size canvas = file->GetImgSize();
+  if (!mask) return;
+  file->ResourceLock(IMGFILE_LOCK_MASK);
   RECT r;
   mask->GetMaskRect(&r);
-  const int grow_x = canvas.width - r.right;
-  const int grow_y = canvas.height - r.bottom;
-  if (grow_x <= 0 && grow_y <= 0) return;
-  IplImageExt grown(*mask->GetMaskImage());
-  unsigned sides = 0;
-  if (grow_x > 0) sides |= IplImageExt::EXTEND_RIGHT;
-  if (grow_y > 0) sides |= IplImageExt::EXTEND_BOTTOM;
-  if (!grown.ExtendImage(grow_x > 0 ? grow_x : 0, grow_y > 0 ? grow_y : 0, sides)) return;
-  if (grow_x > 0) r.right = canvas.width;
-  if (grow_y > 0) r.bottom = canvas.height;
-  file->ResourceLock(IMGFILE_LOCK_MASK);
-  mask->SetMaskImage(grown, &r);
+  if (mask->GetMaskImage() && (r.left != rect.left || r.top != rect.top || r.right != rect.right ||
+                               r.bottom != rect.bottom)) {
+    IplImageExt img;
+    img.Init(rect.right - rect.left, rect.bottom - rect.top, 8, 1);
+    img.ImgBlt(0, 0, img.GetWidth(), img.GetHeight(), mask->GetMaskImage(), rect.left - r.left, rect.top - r.top,
+               IPLEXT_RASTER_CODE_COPY);
+    mask->SetMaskImage(img, &rect);
+  }
   file->ResourceUnlock(IMGFILE_LOCK_MASK);
 }
 
 void PushCanvasRecords(const std::shared_ptr<ImgFile>& file) {
   PushWholeFileRecord(file);
-  PushWholeLayerRecord(file->GetRootLayerGroup());
+  PushWholeGroupRecords(file->GetRootLayerGroup());
   PushWholeMaskRecord(file);
 }
 
@@ -65,25 +67,41 @@ bool ChangeCanvasSizeHandle::Do(std::weak_ptr<ImgFile> wfile) {
     return false;
   }
   m_OldCanvasSize = file->GetImgSize();
-  file->InitCanvasSize(m_NewCanvasSize);
-  if (std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup()) {
-    ExtendChildren(root);
-    root->ExtendLayer();
-  }
-  ExtendMask(file);
-  PushCanvasRecords(file);
+  Grow(file, m_NewCanvasSize);
   return true;
 }
 
-void ChangeCanvasSizeHandle::SetCanvas(const std::shared_ptr<ImgFile>& file, cv::Size size) {
+void ChangeCanvasSizeHandle::Grow(const std::shared_ptr<ImgFile>& file, cv::Size size) {
   file->InitCanvasSize(size);
+  m_OldRects.clear();
+  if (std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup()) {
+    ExtendChildren(root, &m_OldRects);
+    RECT r;
+    root->GetLayerRect(&r);
+    m_OldRects.emplace_back(root, r);
+    root->ExtendLayer();
+  }
+  if (std::shared_ptr<ImgMask> mask = file->GetSelectMask()) {
+    mask->GetMaskRect(&m_OldMaskRect);
+    RECT grown = m_OldMaskRect;
+    grown.right = std::max(grown.right, size.width);
+    grown.bottom = std::max(grown.bottom, size.height);
+    SetMaskRect(file, grown);
+  }
   PushCanvasRecords(file);
 }
 
 void ChangeCanvasSizeHandle::Redo(std::weak_ptr<ImgFile> /*file*/) {
-  if (std::shared_ptr<ImgFile> file = m_File.lock()) SetCanvas(file, m_NewCanvasSize);
+  if (std::shared_ptr<ImgFile> file = m_File.lock()) Grow(file, m_NewCanvasSize);
 }
 
 void ChangeCanvasSizeHandle::Undo(std::weak_ptr<ImgFile> /*file*/) {
-  if (std::shared_ptr<ImgFile> file = m_File.lock()) SetCanvas(file, m_OldCanvasSize);
+  std::shared_ptr<ImgFile> file = m_File.lock();
+  if (!file) return;
+  file->InitCanvasSize(m_OldCanvasSize);
+  for (auto it = m_OldRects.rbegin(); it != m_OldRects.rend(); ++it) {
+    if (std::shared_ptr<IImgLayer> item = it->first.lock()) item->ShrinkLayer(it->second);
+  }
+  SetMaskRect(file, m_OldMaskRect);
+  PushCanvasRecords(file);
 }

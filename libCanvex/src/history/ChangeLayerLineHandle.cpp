@@ -43,7 +43,17 @@ bool ChangeLayerLineHandle::Do(std::weak_ptr<ImgFile> wfile) {
   return true;
 }
 
-void ChangeLayerLineHandle::Redo(std::weak_ptr<ImgFile> file) { Do(file); }
+void ChangeLayerLineHandle::Redo(std::weak_ptr<ImgFile> wfile) {
+  // The item itself moves again; the tree is as Do found it.
+  std::shared_ptr<ImgFile> file = wfile.lock();
+  std::shared_ptr<IImgLayer> item = m_MovedLayer.lock();
+  if (!file || !item || !m_IsMoved) return;
+  const int current = file->GetLayerIndex(item);
+  if (current == -1) return;
+  std::shared_ptr<IImgLayer> group_before = item->GetParentLayer().lock();
+  file->ChangeLayerLine(current, m_ToIndex);
+  PushMoveRecords(file, item, group_before);
+}
 
 void ChangeLayerLineHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();

@@ -19,13 +19,13 @@ bool EditMaskHandle::Do(std::weak_ptr<ImgFile> /*file*/) { return true; }
 void EditMaskHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgMask> mask = m_pEditMask.lock();
   if (!mask || !m_pEditNode) return;
-  QueueEditNode(wfile.lock(), *mask, m_pEditNode, m_pEditNode->m_BltRect, false);
+  RequeueEditNode(wfile.lock(), *mask, m_pEditNode, false);
 }
 
 void EditMaskHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgMask> mask = m_pEditMask.lock();
   if (!mask || !m_pEditNode) return;
-  QueueEditNode(wfile.lock(), *mask, m_pEditNode, m_pEditNode->m_BltRect, true);
+  RequeueEditNode(wfile.lock(), *mask, m_pEditNode, true);
 }
 
 void EditMaskHandle::SetHandleName(const char* name) { CopyName(m_HandleName, sizeof m_HandleName, name); }
@@ -39,7 +39,7 @@ EditNode* EditMaskHandle::CreateEditNode(const RECT* rect) {
 void EditMaskHandle::PushEditNode(const RECT* rect) {
   std::shared_ptr<ImgMask> mask = m_pEditMask.lock();
   if (!mask || !m_pEditNode || !rect) return;
-  QueueEditNode(m_pFile.lock(), *mask, m_pEditNode, *rect, false);
+  QueueEditNode(m_pFile.lock(), *mask, m_pEditNode, *rect);
 }
 
 void EditMaskHandle::EndEdit() {

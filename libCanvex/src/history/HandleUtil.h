@@ -8,6 +8,7 @@
 #include "canvex/EditNode.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
+#include "canvex/UpdateRegion.h"
 
 namespace history_detail {
 
@@ -31,6 +32,8 @@ void PushWholeFileRecord(const std::shared_ptr<ImgFile>& file);
 void PushWholeMaskRecord(const std::shared_ptr<ImgFile>& file);
 // A whole-area layer record to the group that holds (or held) layer.
 void PushWholeParentRecord(const std::shared_ptr<IImgLayer>& layer);
+// A whole-area layer record to the group and to every group inside it.
+void PushWholeGroupRecords(const std::shared_ptr<IImgLayer>& group);
 
 // Pixel edits of a layer and of the selection mask (kinds 11 and 12) share
 // these; Target is ImgLayer or ImgMask.
@@ -48,17 +51,31 @@ void PushEditRecords(const std::shared_ptr<ImgFile>& file, Target& target, const
   file->PushUpdateData(d);
 }
 
-// Queues node on the target to be applied (take_back false) or taken back,
-// with the records over rect.
+// One document record per rectangle of the region.
+void PushFileRecords(const std::shared_ptr<ImgFile>& file, const UpdateRegion& region);
+
+// The blocks a node has touched (where its marker has blocks), cut to its
+// apply area: what taking it back or applying it again changes.
+UpdateRegion TouchedBlocks(const EditNode& node);
+
+// Queues a painted change of node over rect on the target, with its records.
 template <class Target>
-void QueueEditNode(const std::shared_ptr<ImgFile>& file, Target& target, EditNode* node, const RECT& rect,
-                   bool take_back) {
-  if (take_back) {
-    target.PushSubEditNodeQueue(node);
-  } else {
-    target.PushAddEditNodeQueue(node);
-  }
+void QueueEditNode(const std::shared_ptr<ImgFile>& file, Target& target, EditNode* node, const RECT& rect) {
+  target.PushAddEditNodeQueue(node, UpdateRegion(rect));
   PushEditRecords(file, target, rect);
+}
+
+// Queues node on the target to be applied again (take_back false) or taken
+// back, over the blocks it touched, with a document record for each.
+template <class Target>
+void RequeueEditNode(const std::shared_ptr<ImgFile>& file, Target& target, EditNode* node, bool take_back) {
+  const UpdateRegion blocks = TouchedBlocks(*node);
+  if (take_back) {
+    target.PushSubEditNodeQueue(node, blocks);
+  } else {
+    target.PushAddEditNodeQueue(node, blocks);
+  }
+  PushFileRecords(file, blocks);
 }
 
 // Deletes *node (if any) and puts a new node of the target over rect there.
@@ -76,5 +93,12 @@ void RunUpdateCycle(ImgFile& file);
 // The number of flat slots a tree item takes: 1 for a plain layer, the
 // marker, the children and its own slot for a group.
 int SlotCount(const IImgLayer& layer);
+
+// Takes an item out of the tree and returns its lowest flat slot (-1 when it
+// was not in the tree). Putting it back at that slot of the same tree gives it
+// the same parent and the same neighbours.
+int TakeOutOfTree(ImgFile& file, const std::shared_ptr<IImgLayer>& item);
+// Puts the item back at its lowest slot; false when it is not possible.
+bool PutBackIntoTree(ImgFile& file, const std::shared_ptr<IImgLayer>& item, int lowest_slot);
 
 }  // namespace history_detail

@@ -36,7 +36,12 @@ void RemoveSet(const std::shared_ptr<ImgFile>& file, const std::vector<_MERGE_LA
   for (auto it = set.rbegin(); it != set.rend(); ++it) file->RemoveLayer(it->layer);
 }
 
-void PushMergeRecords(const std::shared_ptr<ImgFile>& file) {
+// The groups that held the merged items and the one that holds the result
+// recompose (their changes reach the root through the cycle).
+void PushMergeRecords(const std::shared_ptr<ImgFile>& file, const std::vector<_MERGE_LAYER_DATA>& set,
+                      const std::shared_ptr<ImgLayer>& merged) {
+  for (const auto& rec : set) PushWholeParentRecord(rec.layer);
+  PushWholeParentRecord(merged);
   PushWholeLayerRecord(file->GetRootLayerGroup());
   PushWholeFileRecord(file);
 }
@@ -96,7 +101,7 @@ bool MergeLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
   file->ResourceUnlock(IMGFILE_LOCK_LAYER);
 
   m_IsMerged = true;
-  PushMergeRecords(file);
+  PushMergeRecords(file, m_MergingLayers, merged);
   return true;
 }
 
@@ -108,7 +113,7 @@ void MergeLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   file->AddLayer(std::static_pointer_cast<IImgLayer>(merged), m_AddLayerIndex);
   m_HoldMergedLayer.reset();
   m_IsMerged = true;
-  PushMergeRecords(file);
+  PushMergeRecords(file, m_MergingLayers, merged);
 }
 
 void MergeLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
@@ -118,5 +123,5 @@ void MergeLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   if (m_HoldMergedLayer) file->RemoveLayer(m_HoldMergedLayer);
   for (const auto& rec : m_MergingLayers) file->AddLayer(rec.layer, rec.index - SlotCount(*rec.layer) + 1);
   m_IsMerged = false;
-  PushMergeRecords(file);
+  PushMergeRecords(file, m_MergingLayers, m_MergedLayer.lock());
 }

@@ -31,15 +31,29 @@ std::shared_ptr<ImgLayer> NudgeplaneHandle::ShiftLayer() const {
 void NudgeplaneHandle::Redo(std::weak_ptr<ImgFile> /*file*/) {
   std::shared_ptr<ImgLayer> layer = ShiftLayer();
   if (!layer) return;
-  layer->PushAddEditNodeQueue(new MoveNode(m_MoveX, m_MoveY));
+  layer->Nudgeplane(m_MoveX, m_MoveY);
+  if (m_IsGrown) layer->ExtendLayer();  // applies the shift first
   PushWholeUpdate();
 }
 
 void NudgeplaneHandle::Undo(std::weak_ptr<ImgFile> /*file*/) {
   std::shared_ptr<ImgLayer> layer = ShiftLayer();
   if (!layer) return;
-  layer->PushAddEditNodeQueue(new MoveNode(-m_MoveX, -m_MoveY));
+  // The growth holds nothing now (every later step is undone): cut it back,
+  // then shift the layer back where it was.
+  if (m_IsGrown) layer->ShrinkLayer(m_ShiftedRect);
+  layer->Nudgeplane(-m_MoveX, -m_MoveY);
   PushWholeUpdate();
+}
+
+void NudgeplaneHandle::EndMove() {
+  std::shared_ptr<ImgLayer> layer = ShiftLayer();
+  if (!layer) return;
+  // The rectangle the queued shifts leave is what undo cuts the growth back to.
+  layer->ApplyQueued();
+  layer->GetLayerRect(&m_ShiftedRect);
+  layer->ExtendLayer();
+  m_IsGrown = true;
 }
 
 void NudgeplaneHandle::SetMove(int dx, int dy) {

@@ -53,7 +53,7 @@ void Nudgeplane::OnMouseLButtonUp(unsigned, _CX_INPUT_DATA* lpd) {
     return;
   }
   Step(lpd);
-  if (std::shared_ptr<IImgLayer> moved = m_pHandle->m_pShiftLayer.lock()) moved->ExtendLayer();
+  m_pHandle->EndMove();
   m_pHandle->PushWholeUpdate();
   m_pHandle = nullptr;
 }

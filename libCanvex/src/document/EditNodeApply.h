@@ -1,0 +1,48 @@
+#pragma once
+// Applying an edit node to its target image and taking it back: the part
+// that layers and the selection mask share. The caller holds the target's
+// LAYER_LOCK_EDIT_NODE (and whatever guards the target's pixels) and supplies
+// how the backup and the over image combine into the target.
+//
+// Apply leaves the target under the node's marker as the node laid once over
+// the backup, however often it runs: pixels the node has not touched are
+// backed up afresh (so a combination that writes the backup where nothing is
+// laid keeps them), pixels it has touched are put back from the backup before
+// the combination runs, unless the combination does not read the target.
+// The first take-back of a fixed node keeps what the node had produced; a
+// later Apply of the fixed node copies that back instead of recomputing it.
+
+#include <functional>
+
+#include "canvex/EditNode.h"
+#include "platform/WinTypes.h"
+
+namespace document_detail {
+
+// A node's piece of work: the area (document coordinates) cut to the node's
+// apply area, its size and where it starts in the node's images and in the
+// target's image.
+struct NodeSpan {
+  RECT r;
+  int w, h, nx, ny, tx, ty;
+};
+
+// The target of a node: its image and rectangle.
+struct NodeTarget {
+  IplImageExt* img;
+  RECT rect;
+  // Whether the combination reads the target (a layer's blend lays the edit
+  // over what the target shows; a mask's combination does not).
+  bool combine_reads_target;
+  // Whether it writes every pixel of the over image's blocks, zeros included
+  // (the selection's "copy"): all of them are then backed up.
+  bool writes_whole_blocks = false;
+};
+
+struct EditNodeWork {
+  using Combine = std::function<void(EditNode& node, const NodeSpan& s)>;
+  static void Apply(EditNode* node, const NodeTarget& t, const RECT& area, const Combine& combine);
+  static void TakeBack(EditNode* node, const NodeTarget& t, const RECT& area);
+};
+
+}  // namespace document_detail
