@@ -13,7 +13,7 @@ FUZZ      ?= build-fuzz
 RUN_DIR   := $(BUILD)/run
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps configure build run test sanitize tsan bench fuzz clean
+.PHONY: all deps configure build run test sanitize tsan bench fuzz history-soak clean
 
 all: build
 
@@ -63,6 +63,10 @@ tsan: deps
 	cmake -S . -B $(TSAN) $(CMAKE_GEN) -DCX_TSAN=ON -DCX_WERROR=OFF -DCX_BUILD_BENCH=OFF
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L tsan
+
+# Many more randomized history sequences than make test runs.
+history-soak: build
+	cmake --build $(BUILD) --target history_soak
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true

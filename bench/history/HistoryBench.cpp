@@ -1,8 +1,16 @@
-// Undo and redo of a 200-dab stroke on a 4096 x 4096 layer, each step with
-// the update cycle that carries it out, against the floor: a plain copy of
-// the 128 x 128 blocks the stroke touched.
+// Undo and redo of a 200-dab stroke on a 4096 x 4096 layer against a plain
+// copy of the 128 x 128 blocks the stroke touched, run in turn with the
+// measured work on the same thread (the "vs_copy" counter is the ratio of the
+// two times; on a shared machine it is steadier than either).
+// - LayerWork: what the history does to the layer: the take-back, or the
+//   redo, applied to the blocks the stroke touched.
+// - Step: the whole step a painter waits for: the same plus the update
+//   cycle that recomposes the group and the canvas over those blocks.
+// - RecomposeStrokeArea: one cycle over the area the stroke spans, with
+//   nothing queued (what a step cost when it recomposed the bounding box).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -33,8 +41,8 @@ struct StrokeDoc {
   int blocks = 0;
 };
 
-// A document with one layer and one recorded stroke of 200 soft dabs on a
-// diagonal path.
+// A document with one layer and one recorded stroke of 200 translucent dabs
+// on a diagonal path.
 StrokeDoc MakeStroke() {
   StrokeDoc s;
   s.f = CreateCXImgFile();
@@ -66,29 +74,65 @@ StrokeDoc MakeStroke() {
   return s;
 }
 
-void BM_StrokeUndoRedoStep(benchmark::State& state) {
+// The reference: copying as many 64 KiB blocks as the stroke touched, timed
+// on its own each time it runs.
+struct BlockCopy {
+  explicit BlockCopy(int blocks)
+      : src(static_cast<size_t>(blocks), std::vector<uint8_t>(kBytes, 7)),
+        dst(static_cast<size_t>(blocks), std::vector<uint8_t>(kBytes)) {}
+  void Run() {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < src.size(); ++i) std::memcpy(dst[i].data(), src[i].data(), kBytes);
+    benchmark::ClobberMemory();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  static constexpr size_t kBytes = size_t{128} * 128 * 4;
+  std::vector<std::vector<uint8_t>> src, dst;
+  double seconds = 0;
+};
+
+// Undo and redo in turn; `whole_cycle` runs the document's update cycle,
+// otherwise only the layer applies what the step queued.
+void UndoRedo(benchmark::State& state, bool whole_cycle) {
   StrokeDoc s = MakeStroke();
+  BlockCopy copy(s.blocks);
   bool undone = false;
+  double seconds = 0;
   for (auto _ : state) {
+    copy.Run();
+    const auto t0 = std::chrono::steady_clock::now();
     if (undone) {
       s.f->Redo(1);
     } else {
       s.f->Undo(1);
     }
     undone = !undone;
-    Cycle(s.f);
+    if (whole_cycle) {
+      Cycle(s.f);
+    } else {
+      s.layer->ApplyQueued();
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   state.counters["blocks"] = s.blocks;
+  state.counters["vs_copy"] = copy.seconds > 0 ? seconds / copy.seconds : 0;
   state.SetBytesProcessed(state.iterations() * int64_t{s.blocks} * 128 * 128 * 4);
 }
-BENCHMARK(BM_StrokeUndoRedoStep)->Unit(benchmark::kMicrosecond);
 
-// What every step pays besides the history: one cycle that recomposes the
-// area the stroke spans, with nothing queued.
+void BM_StrokeUndoRedoLayerWork(benchmark::State& state) { UndoRedo(state, false); }
+BENCHMARK(BM_StrokeUndoRedoLayerWork)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_StrokeUndoRedoStep(benchmark::State& state) { UndoRedo(state, true); }
+BENCHMARK(BM_StrokeUndoRedoStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 void BM_RecomposeStrokeArea(benchmark::State& state) {
   StrokeDoc s = MakeStroke();
+  BlockCopy copy(s.blocks);
   const RECT area = s.h->m_pEditNode->m_BltRect;
+  double seconds = 0;
   for (auto _ : state) {
+    copy.Run();
+    const auto t0 = std::chrono::steady_clock::now();
     _UPDATE_DATA* d = s.layer->CreateUpdateData();
     d->rect = area;
     s.layer->PushUpdateData(d);
@@ -96,23 +140,10 @@ void BM_RecomposeStrokeArea(benchmark::State& state) {
     d->rect = area;
     s.f->PushUpdateData(d);
     Cycle(s.f);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
+  state.counters["vs_copy"] = copy.seconds > 0 ? seconds / copy.seconds : 0;
 }
-BENCHMARK(BM_RecomposeStrokeArea)->Unit(benchmark::kMicrosecond);
-
-// The floor: copying as many 64 KiB blocks as the stroke touched.
-void BM_CopyTouchedBlocks(benchmark::State& state) {
-  StrokeDoc s = MakeStroke();
-  const size_t bytes = size_t{128} * 128 * 4;
-  std::vector<std::vector<uint8_t>> src(s.blocks, std::vector<uint8_t>(bytes, 7));
-  std::vector<std::vector<uint8_t>> dst(s.blocks, std::vector<uint8_t>(bytes));
-  for (auto _ : state) {
-    for (int i = 0; i < s.blocks; ++i) std::memcpy(dst[i].data(), src[i].data(), bytes);
-    benchmark::ClobberMemory();
-  }
-  state.counters["blocks"] = s.blocks;
-  state.SetBytesProcessed(state.iterations() * int64_t{s.blocks} * static_cast<int64_t>(bytes));
-}
-BENCHMARK(BM_CopyTouchedBlocks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecomposeStrokeArea)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -62,13 +62,25 @@ TEST_F(GlidepanTest, DragMovesTheViewPositionInDocumentUnits) {
   EXPECT_EQ(f->GetUndoHandleSize(), 1u);  // only the new-document mark
 }
 
+// Without an active document a drag pans nothing, not even a document that
+// is open but not active.
 TEST_F(GlidepanTest, WithoutADocumentNothingHappens) {
   ICXTool* t = SelectTool("Glidepan");
   ASSERT_NE(t, nullptr);
-  _CX_INPUT_DATA d{1, 2, 1, 0, 0, 0};
+  const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> f = c_.CreateNewFile(64, 48, &white);
+  ASSERT_NE(f, nullptr);
+  const cv::Point2d start(20, 30);
+  f->SetViewPos(&start);
+  c_.SetActiveFile(nullptr);
+  _CX_INPUT_DATA d{100, 50, 1, 0, 0, 0};
   t->OnMouseLButtonDown(1, &d);
+  d.x = 130;
   t->OnMouseLDrag(1, &d);
   t->OnMouseLButtonUp(1, &d);
+  cv::Point2d p;
+  f->GetViewPos(&p);
+  EXPECT_EQ(p, start);
 }
 
 }  // namespace

@@ -154,24 +154,86 @@ TEST_F(InkstrokeTest, PressureAndOpacityScaleTheDab) {
   EXPECT_EQ(px.at<cv::Vec4b>(30, 29)[3], 0);
 }
 
+// Presses that cannot paint: a hidden layer and a missing brush alert and
+// record nothing; a picture brush records its entry and paints nothing.
 TEST_F(InkstrokeTest, RefusedStrokesChangeNoPixel) {
+  struct Case {
+    const char* name;
+    bool hidden;
+    std::shared_ptr<CXBrush> brush;
+    const char* alert;  // null: none
+    int entries;
+  };
+  const Case cases[] = {
+      {"hidden layer", true, brush_, "レイヤーが表示されていません", 0},
+      {"picture brush", false, CreateCXImgBrush(), nullptr, 1},
+      {"no brush", false, nullptr, "選択ブラシがありません", 0},
+  };
   const cv::Mat before = LayerPixels();
-  // Hidden layer: the engine alerts, no pixel changes.
-  file_->GetLayerAtIndex(0)->SetVisible(false);
-  Stroke({{10, 10}, {30, 10}});
-  EXPECT_FALSE(alerts_.empty());
-  file_->GetLayerAtIndex(0)->SetVisible(true);
-  EXPECT_TRUE(Same(LayerPixels(), before));
-  // The picture brush paints nothing.
-  auto pic = CreateCXImgBrush();
-  c_.SetSelectBrush(pic);
-  Stroke({{10, 10}, {30, 10}});
-  EXPECT_TRUE(Same(LayerPixels(), before));
-  // No brush at all: alert.
-  alerts_.clear();
-  c_.SetSelectBrush(std::shared_ptr<CXBrush>());
-  Stroke({{10, 10}});
-  EXPECT_TRUE(Same(LayerPixels(), before));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    file_->GetLayerAtIndex(0)->SetVisible(!k.hidden);
+    c_.SetSelectBrush(k.brush);
+    alerts_.clear();
+    const uint64_t entries = file_->GetUndoHandleSize();
+    Stroke({{10, 10}, {30, 10}});
+    RunCycle();
+    EXPECT_EQ(alerts_, k.alert ? std::vector<std::string>{k.alert} : std::vector<std::string>{});
+    EXPECT_EQ(file_->GetUndoHandleSize(), entries + k.entries);
+    EXPECT_TRUE(Same(LayerPixels(), before));
+  }
+}
+
+// An undo pressed during a stroke, or a step recorded by a key during it,
+// ends the stroke where it stands: the rest of the drag paints nothing and
+// the entry holds what was painted until then.
+TEST_F(InkstrokeTest, UndoOrAStepDuringAStrokeEndsItWhereItStands) {
+  struct Case {
+    const char* name;
+    bool undo;  // otherwise a step is recorded
+  };
+  for (const Case& k : {Case{"undo", true}, Case{"step", false}}) {
+    SCOPED_TRACE(k.name);
+    const cv::Mat before = LayerPixels();
+    const uint64_t entries = file_->GetUndoHandleSize();
+    auto at = [&](double x, double y) {
+      const cv::Point2d img(x, y);
+      cv::Point2d w;
+      file_->ConvertPosImgToWnd(&img, &w);
+      return _CX_INPUT_DATA{w.x, w.y, 1.0, 0, 0, 0};
+    };
+    _CX_INPUT_DATA d = at(8, 8);
+    c_.OnMouseLButtonDown(1, &d);
+    d = at(20, 8);
+    c_.OnMouseMove(1, &d);
+    RunCycle();
+    const cv::Mat painted = LayerPixels();
+    ASSERT_FALSE(Same(painted, before));
+    if (k.undo) {
+      file_->Undo(1);
+    } else {
+      ImgFileHandle* step = file_->CreateImgFileHandle(0);
+      file_->DoImgFileHandle(step);
+    }
+    d = at(20, 30);
+    c_.OnMouseMove(1, &d);
+    c_.OnMouseLButtonUp(0, &d);
+    RunCycle();
+    EXPECT_EQ(file_->GetUndoHandleSize(), entries + (k.undo ? 0 : 2));
+    EXPECT_TRUE(Same(LayerPixels(), k.undo ? before : painted));
+    if (k.undo) {
+      file_->Redo(1);
+    } else {
+      file_->Undo(1);  // the step, then the stroke as it stood
+    }
+    RunCycle();
+    EXPECT_TRUE(Same(LayerPixels(), painted));
+    file_->Undo(1);
+    RunCycle();
+    EXPECT_TRUE(Same(LayerPixels(), before));
+    file_->Redo(1);
+    RunCycle();
+  }
 }
 
 TEST_F(InkstrokeTest, OptionsAreStoredAndRestored) {

@@ -1,5 +1,7 @@
 // Layer moving through the loaded plug-in: whole-pixel steps, one entry per
-// drag, undo back to the start, a group selected moves nothing.
+// drag, undo back to the start, a group selected moves nothing, window points
+// through the facade at any zoom, rotation and mirroring, and an undo during
+// a drag.
 #include "ToolFixture.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFileHandle.h"
@@ -80,6 +82,72 @@ TEST_F(NudgeplaneTest, PressAndReleaseWithoutMotionRecordsAZeroMove) {
   Drag({{3, 3}, {3, 3}});
   EXPECT_EQ(file_->GetUndoHandleSize(), entries + 1);
   EXPECT_EQ(Dot(), cv::Point(10, 10));
+}
+
+// Window points through the facade: the layer follows the image point under
+// the pointer, whatever the view's zoom, rotation and mirroring.
+TEST_F(NudgeplaneTest, DragThroughTheFacadeFollowsTheImageInEveryView) {
+  struct View {
+    int zoom;
+    double rot;
+    bool flip_h, flip_v;
+  };
+  const RECT client{0, 0, 320, 240};
+  file_->OnWindowReSize(&client);
+  const View views[] = {{100, 0, false, false}, {200, 0, false, false}, {50, 90, false, false},
+                        {150, -90, true, false}, {100, 30, true, true}};
+  for (const View& v : views) {
+    SCOPED_TRACE(::testing::Message() << v.zoom << "% " << v.rot << "deg " << v.flip_h << v.flip_v);
+    file_->SetViewSize(v.zoom);
+    file_->SetSpindial(v.rot);
+    file_->SetSidewend(v.flip_h);
+    file_->SetTopwend(v.flip_v);
+    // Image points at pixel centres, as window points.
+    const cv::Point2d img[] = {{4.5, 6.5}, {6.5, 5.5}, {11.5, 3.5}};
+    for (size_t i = 0; i < 3; ++i) {
+      cv::Point2d w;
+      file_->ConvertPosImgToWnd(&img[i], &w);
+      _CX_INPUT_DATA d{w.x, w.y, 1, 0, 0, 0};
+      if (i == 0) c_.OnMouseLButtonDown(1, &d);
+      if (i == 1) c_.OnMouseMove(1, &d);
+      if (i == 2) c_.OnMouseLButtonUp(0, &d);
+      RunCycle();
+    }
+    EXPECT_EQ(Dot(), cv::Point(17, 9));  // (2 + 5, 0 - 1): whole-pixel steps between truncated points
+    file_->Undo(1);
+    RunCycle();
+    EXPECT_EQ(Dot(), cv::Point(10, 10));
+  }
+}
+
+// An undo pressed during a drag ends it where the layer stands and takes it
+// back; the rest of the drag moves nothing, and redo and undo go between the
+// two places exactly.
+TEST_F(NudgeplaneTest, UndoDuringADragEndsItWhereTheLayerStands) {
+  const uint64_t entries = file_->GetUndoHandleSize();
+  _CX_INPUT_DATA d{3, 3, 1, 0, 0, 0};
+  tool_->OnMouseLButtonDown(1, &d);
+  d.x = 8;
+  tool_->OnMouseLDrag(1, &d);
+  RunCycle();
+  EXPECT_EQ(Dot(), cv::Point(15, 10));
+  file_->Undo(1);
+  RunCycle();
+  EXPECT_EQ(Dot(), cv::Point(10, 10));
+  d.x = 11;
+  tool_->OnMouseLDrag(1, &d);
+  tool_->OnMouseLButtonUp(0, &d);
+  RunCycle();
+  EXPECT_EQ(Dot(), cv::Point(10, 10));
+  EXPECT_EQ(file_->GetUndoHandleSize(), entries);
+  for (int round = 0; round < 2; ++round) {
+    file_->Redo(1);
+    RunCycle();
+    EXPECT_EQ(Dot(), cv::Point(15, 10));
+    file_->Undo(1);
+    RunCycle();
+    EXPECT_EQ(Dot(), cv::Point(10, 10));
+  }
 }
 
 TEST_F(NudgeplaneTest, WithoutADocumentNothingHappens) {

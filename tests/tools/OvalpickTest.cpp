@@ -143,16 +143,34 @@ TEST_F(OvalpickTest, EllipsesWithoutACanvasPixelRecordNothing) {
   EXPECT_EQ(cv::countNonZero(MaskBytes(*file_)), 1);
 }
 
-TEST_F(OvalpickTest, WithoutADocumentEnterKeepsTheRectangle) {
+// The ellipse goes to the document it was drawn on, whichever is active at
+// Enter; once that document is gone, Enter records nothing anywhere.
+TEST_F(OvalpickTest, EnterCommitsToTheDocumentTheEllipseWasDrawnOn) {
+  const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> other = c_.CreateNewFile(kW, kH, &white);
+  ASSERT_NE(other, nullptr);
+  for (std::shared_ptr<ImgFile> active : {other, std::shared_ptr<ImgFile>()}) {
+    c_.SetActiveFile(file_);
+    file_->Undo(static_cast<int>(file_->GetUndoHandleSize()) - 1);  // back to the empty selection
+    RunCycle(*file_);
+    Drag({{10.5, 10.5}, {30.5, 20.5}});
+    c_.SetActiveFile(active);
+    const uint64_t entries = file_->GetUndoHandleSize(), other_entries = other->GetUndoHandleSize();
+    Enter();
+    EXPECT_EQ(file_->GetUndoHandleSize(), entries + 1);
+    EXPECT_EQ(other->GetUndoHandleSize(), other_entries);
+    EXPECT_TRUE(Same(MaskBytes(*file_), WithEllipse(empty_, RECT{10, 10, 30, 20})));
+    EXPECT_TRUE(Same(MaskBytes(*other), empty_));
+  }
+  // The drawn document closes before Enter.
+  std::shared_ptr<ImgFile> drawn = c_.CreateNewFile(kW, kH, &white);
   Drag({{10.5, 10.5}, {30.5, 20.5}});
-  std::shared_ptr<ImgFile> keep = file_;
-  c_.SetActiveFile(nullptr);
+  c_.DeleteImgFile(drawn);
+  drawn.reset();
+  c_.SetActiveFile(other);
+  const uint64_t other_entries = other->GetUndoHandleSize();
   Enter();
-  c_.SetActiveFile(keep);
-  const uint64_t entries = file_->GetUndoHandleSize();
-  Enter();
-  EXPECT_EQ(file_->GetUndoHandleSize(), entries + 1);
-  EXPECT_TRUE(Same(MaskBytes(*file_), WithEllipse(empty_, RECT{10, 10, 30, 20})));
+  EXPECT_EQ(other->GetUndoHandleSize(), other_entries);
 }
 
 // The handle boxes are 4 window pixels around each handle at any zoom,

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
@@ -100,7 +101,8 @@ class IImgLayer {
   int GetNameSize() const { return static_cast<int>(m_Name.size()); }
   // out must hold GetNameSize() + 1 bytes.
   void GetName(char* out) const;
-  void GetLayerRect(RECT* out) const { *out = m_LayerRect; }
+  // Under the document's layer-tree lock: the drawing thread moves layers.
+  void GetLayerRect(RECT* out) const;
   const IplImageExt* GetLayerImage() const { return m_LayerImage; }
 
   // The pixel at document (x, y); out is untouched outside the layer.
@@ -143,7 +145,14 @@ class IImgLayer {
 
  protected:
   friend class ImgLayerGroup;  // links and unlinks children
+  // OnUpdateLayer to the listeners; within a cycle of the document the notice
+  // waits for the cycle's end (ImgFile::UnlockCycle delivers it).
+  void NoteUpdate();
   void NotifyUpdateLayer();
+  // Whether a notice was due; clears it (the document's cycle, under its
+  // cycle lock).
+  bool TakeUpdateNotice() { return std::exchange(m_UpdateNoticeDue, false); }
+  friend class ImgFile;
   void NotifyPushUpdateData(_UPDATE_DATA* data);
   // Deletes the records of the processing list (under m_UpdateDataCS).
   void DeleteProcessingUpdateData();
@@ -173,4 +182,5 @@ class IImgLayer {
   std::shared_ptr<IImgLayer> m_BottomChildLayer;  // owning; groups only
   std::string m_Name;
   bool m_Inited = false;
+  bool m_UpdateNoticeDue = false;  // guarded by the document's cycle lock
 };

@@ -12,22 +12,30 @@
 // Threading. Two threads use a document: the GUI thread (everything) and the
 // drawing thread of its view, which runs update cycles (LockUpdateData, Update,
 // ClearUpdateData, UnlockUpdateData) and paints the display image.
-// - Seven recursive locks, one per IMGFILE_LOCK_* bit (ResourceLock). Each
-//   step of a cycle takes the lock of what it touches and releases it before
-//   the next; listeners run under IMGFILE_LOCK_EVENT.
 // - Cycles never overlap: a cycle lock is held from LockUpdateData to
-//   UnlockUpdateData on the cycle's thread; InitCanvasSize, Close and a
-//   layer's ExtendLayer take it too, so they wait for a running cycle. The
-//   cycle lock comes before the seven: call those three while holding none
-//   of the document's locks, or they may wait for a cycle that waits for you.
+//   UnlockUpdateData on the cycle's thread; InitCanvasSize, Close, every
+//   history step (which first runs a cycle of its own) and a layer's
+//   ExtendLayer, ShrinkLayer and ApplyQueued take it too, so they wait for a
+//   running cycle.
+// - Seven recursive locks, one per IMGFILE_LOCK_* bit (ResourceLock), each
+//   its own named mutex. The order, outermost first: the cycle lock; then
+//   IMGFILE_LOCK_LAYER or IMGFILE_LOCK_MASK; then a layer's or the mask's
+//   own two locks (edit nodes, then update records). The image locks (draw,
+//   draw mask, display), IMGFILE_LOCK_UPDATE_DATA and IMGFILE_LOCK_EVENT are
+//   taken alone. So a thread that holds a layer's or the mask's lock never
+//   waits for the tree or the mask lock, and nobody waits for the cycle lock
+//   while holding one of the seven.
 // - The view fields and the matrix are guarded by a view lock; the cycle works
 //   on a snapshot taken under it, so it never sees a torn view.
-// - The root pointer is read and replaced under IMGFILE_LOCK_LAYER.
+// - The root pointer, the layers' rectangles and what composition reads of a
+//   layer are read and replaced under IMGFILE_LOCK_LAYER; the selection image
+//   under IMGFILE_LOCK_MASK.
 // - PushUpdateData (and the layers' and mask's pushes) may come at any time
 //   from any thread. The history runs on the GUI thread only.
-// - Listeners of OnUpdateImgFile run on the cycle's thread while it holds the
-//   cycle lock: they must not wait for the GUI thread, which may be waiting
-//   to start a cycle of its own.
+// - Listeners are called with no lock of the document held: OnUpdateImgFile
+//   and the layers' OnUpdateLayer when the cycle has ended (on the cycle's
+//   thread), every other event after the change is made, on the thread that
+//   made it. See ImgFileEventListener.h.
 // - GetDrawImg, GetDrawMaskImg and GetDisplayImg hand out the images without
 //   a lock: read them under the matching lock, or while no cycle runs.
 
@@ -43,6 +51,7 @@
 #include <opencv2/core.hpp>
 
 #include "canvex/ImgFileEventListener.h"
+#include "canvex/ImgFileOpenEdit.h"
 #include "canvex/InputData.h"
 #include "canvex/UpdateData.h"
 #include "platform/WinTypes.h"
@@ -141,11 +150,12 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   bool Update(const RECT* clip, RECT* unused);
   void ClearUpdateData();
   void UnlockUpdateData();
-  double GetMaskUpdateTime() const { return m_MaskUpdateTime; }
-  double GetLayerUpdateTime() const { return m_LayerUpdateTime; }
-  double GetDrawImgUpdateTime() const { return m_DrawImgUpdateTime; }
-  double GetDrawMaskImgUpdateTime() const { return m_DrawMaskImgUpdateTime; }
-  double GetDisplayImgUpdateTime() const { return m_DisplayImgUpdateTime; }
+  // Milliseconds the last cycle's stages took (written by the cycle's thread).
+  double GetMaskUpdateTime() const { return m_MaskUpdateTime.load(); }
+  double GetLayerUpdateTime() const { return m_LayerUpdateTime.load(); }
+  double GetDrawImgUpdateTime() const { return m_DrawImgUpdateTime.load(); }
+  double GetDrawMaskImgUpdateTime() const { return m_DrawMaskImgUpdateTime.load(); }
+  double GetDisplayImgUpdateTime() const { return m_DisplayImgUpdateTime.load(); }
 
   // ---- view state (GUI thread). Setters push no update record.
   void SetViewSize(int percent);  // percent <= 0 is refused
@@ -200,6 +210,11 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   uint64_t GetRedoHandleSize() const { return m_RedoHandles.size(); }
   const ImgFileHandle* GetUndoHandleAt(int i) const;
   const ImgFileHandle* GetRedoHandleAt(int i) const;
+  // The edit in progress, ended before any other history step runs (see
+  // ImgFileOpenEdit.h). Setting another one ends the present one first;
+  // ClearOpenEdit forgets the edit when it is the one registered.
+  void SetOpenEdit(ImgFileOpenEdit* edit);
+  void ClearOpenEdit(const ImgFileOpenEdit* edit);
 
   // What the cycle reads of the view, taken in one piece.
   struct ViewState {
@@ -220,7 +235,10 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   template <class Fn>
   void FireEvent(Fn&& fn);
   void LockCycle();
+  // Ends this thread's hold of the cycle; the outermost end delivers the
+  // update notices the cycle gathered, with no lock of the document held.
   void UnlockCycle();
+  bool InCycleOnThisThread() const { return m_CycleOwner.load() == std::this_thread::get_id(); }
   void UpdateDisplayImage(const RECT* area);
   void ReGenOffScreenBuffer(const RECT* client);
   void UpdateMaskImage(const RECT* area);
@@ -233,6 +251,8 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   // left), and before entries are deleted (a node that dies leaves its queues
   // unapplied).
   void ApplyPendingWork();
+  // Ends the open edit, if any (before every history step).
+  void EndOpenEdit();
 
   std::deque<ImgFileHandle*> m_UndoHandles;  // owned, oldest first
   std::deque<ImgFileHandle*> m_RedoHandles;  // owned, undone first at the front
@@ -264,19 +284,30 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   std::weak_ptr<IImgLayer> m_SelectLayer;
   std::atomic<uint32_t> m_BGColor{0xFF000000u};  // read by the cycle
   unsigned int m_NumOfHistory = 100;
+  ImgFileOpenEdit* m_OpenEdit = nullptr;  // not owned; GUI thread
   bool m_Inited = false;
 
-  mutable std::recursive_mutex m_Locks[7];
+  // The seven locks, one per IMGFILE_LOCK_* bit; see the order above.
+  using Guard = std::lock_guard<std::recursive_mutex>;
+  std::recursive_mutex* LockOfBit(unsigned int bit) const;
+  mutable std::recursive_mutex m_DrawImgMutex;      // IMGFILE_LOCK_DRAW_IMG
+  mutable std::recursive_mutex m_DrawMaskImgMutex;  // IMGFILE_LOCK_DRAW_MASK_IMG
+  mutable std::recursive_mutex m_DisplayImgMutex;   // IMGFILE_LOCK_DISPLAY_IMG
+  mutable std::recursive_mutex m_UpdateDataMutex;   // IMGFILE_LOCK_UPDATE_DATA
+  mutable std::recursive_mutex m_LayerMutex;        // IMGFILE_LOCK_LAYER
+  mutable std::recursive_mutex m_MaskMutex;         // IMGFILE_LOCK_MASK
+  mutable std::recursive_mutex m_EventMutex;        // IMGFILE_LOCK_EVENT
   // Held from LockUpdateData to UnlockUpdateData on the cycle's thread.
   std::recursive_mutex m_CycleMutex;
   std::atomic<std::thread::id> m_CycleOwner{};
   int m_CycleDepth = 0;  // guarded by m_CycleMutex
+  bool m_UpdateNoticeDue = false;  // OnUpdateImgFile after the cycle; guarded by m_CycleMutex
 
-  double m_MaskUpdateTime = 0.0;
-  double m_LayerUpdateTime = 0.0;
-  double m_DrawImgUpdateTime = 0.0;
-  double m_DrawMaskImgUpdateTime = 0.0;
-  double m_DisplayImgUpdateTime = 0.0;
+  std::atomic<double> m_MaskUpdateTime{0.0};
+  std::atomic<double> m_LayerUpdateTime{0.0};
+  std::atomic<double> m_DrawImgUpdateTime{0.0};
+  std::atomic<double> m_DrawMaskImgUpdateTime{0.0};
+  std::atomic<double> m_DisplayImgUpdateTime{0.0};
 };
 
 std::shared_ptr<ImgFile> CreateCXImgFile();

@@ -13,6 +13,7 @@
 // LAYER_LOCK_EDIT_NODE is held for the whole application of the mask's nodes,
 // LAYER_LOCK_UPDATE_DATA while records are read, appended, swapped or deleted.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,8 +68,9 @@ class ImgMask {
   // the document's IMGFILE_LOCK_MASK, then push a whole-area record.
   void SetMaskImage(const IplImageExt& img, const RECT* rect);
 
-  unsigned int GetMaskState() const { return m_MaskState; }
-  void SetMaskState(unsigned int state) { m_MaskState = state; }
+  // Written by the cycle, read by any thread.
+  unsigned int GetMaskState() const { return m_MaskState.load(); }
+  void SetMaskState(unsigned int state) { m_MaskState.store(state); }
   unsigned int GetMaskSynthFourCC() const { return m_MaskSynthFourCC; }
   void SetMaskSynthFourCC(unsigned int fourcc) { m_MaskSynthFourCC = fourcc; }
   bool isVisible() const { return m_IsVisible; }
@@ -91,7 +93,7 @@ class ImgMask {
   void UpdateEditNode(const UpdateRegion& area);
   void UpdateMaskState();
 
-  unsigned int m_MaskState = MASK_STATE_EMPTY;
+  std::atomic<unsigned int> m_MaskState{MASK_STATE_EMPTY};
   std::string m_Name;
   unsigned int m_MaskSynthFourCC = 0;
   std::weak_ptr<ImgFile> m_pFile;

@@ -1,6 +1,10 @@
 #include "document/EditNodeApply.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "document/EditNodeBackup.h"
+#include "document/TileWalk.h"
 #include "document/RectOps.h"
 
 namespace document_detail {
@@ -25,14 +29,87 @@ void CopyUnderMarker(IplImageExt* dst, int dx, int dy, const IplImageExt* src, i
   dst->ImgBlt(dx, dy, s.w, s.h, src, sx, sy, IPLEXT_RASTER_CODE_MASK_COPY, &node.m_BackupMarkImg, s.nx, s.ny);
 }
 
+// Copies a rectangle from src at (sx, sy) into dst at (dx, dy). A whole
+// block that starts a block in both images goes in one piece.
+void CopyRect(IplImageExt* dst, int dx, int dy, const IplImageExt* src, int sx, int sy, int w, int h) {
+  const bool whole = w == TSK_BLOCK_SIZE && h == TSK_BLOCK_SIZE && ((dx + dst->x0) & TSK_BLOCK_MASK) == 0 &&
+                     ((dy + dst->y0) & TSK_BLOCK_MASK) == 0 && ((sx + src->x0) & TSK_BLOCK_MASK) == 0 &&
+                     ((sy + src->y0) & TSK_BLOCK_MASK) == 0;
+  if (!whole) {
+    dst->ImgBlt(dx, dy, w, h, src, sx, sy, IPLEXT_RASTER_CODE_COPY);
+    return;
+  }
+  const cv::Mat* from = src->GetBlockImgFromPos(sx, sy);
+  cv::Mat* to = from ? dst->CreateBlockFromPos(dx, dy) : dst->GetBlockImgFromPos(dx, dy);
+  if (!to) return;  // an absent block copied onto an absent one: nothing to write
+  const size_t bytes = to->step[0] * TSK_BLOCK_SIZE;
+  if (from) {
+    std::memcpy(to->data, from->data, bytes);
+  } else {
+    std::memset(to->data, 0, bytes);
+  }
+}
+
+// Copies every pixel of the span that lies in a block the node touched, from
+// a node image into the target (to_target) or from the target into a node image.
+void CopyTouched(IplImageExt* target, IplImageExt* node_img, const EditNode& node, const NodeSpan& span,
+                 bool to_target) {
+  const IplImageExt& mark = node.m_BackupMarkImg;
+  // Cut to the node's and the target's extents: the walk looks blocks up by position.
+  TileStart t[2] = {{&mark, span.nx, span.ny}, {target, span.tx, span.ty}};
+  NodeSpan s = span;
+  if (!ClipToImages(t, s.w, s.h)) return;
+  s.nx = t[0].x;
+  s.ny = t[0].y;
+  s.tx = t[1].x;
+  s.ty = t[1].y;
+  for (int j = 0; j < s.h;) {
+    const int ny = s.ny + j;
+    const int bh = std::min(s.h - j, TSK_BLOCK_SIZE - ((ny + mark.y0) & TSK_BLOCK_MASK));
+    for (int i = 0; i < s.w;) {
+      const int nx = s.nx + i;
+      const int bw = std::min(s.w - i, TSK_BLOCK_SIZE - ((nx + mark.x0) & TSK_BLOCK_MASK));
+      if (mark.GetBlockImgFromPos(nx, ny)) {
+        if (to_target) {
+          CopyRect(target, s.tx + i, s.ty + j, node_img, nx, ny, bw, bh);
+        } else {
+          CopyRect(node_img, nx, ny, target, s.tx + i, s.ty + j, bw, bh);
+        }
+      }
+      i += bw;
+    }
+    j += bh;
+  }
+}
+
 }  // namespace
+
+UpdateRegion TouchedBlocks(const EditNode& node) {
+  UpdateRegion region;
+  const IplImageExt& mark = node.m_BackupMarkImg;
+  const RECT& b = node.m_BltRect;
+  if (!mark.IsInit() || RectEmpty(b)) return region;
+  // Marker pixel (x, y) is document (x + origin.left, y + origin.top) and
+  // lies in block ((x + x0) >> 7, (y + y0) >> 7).
+  const RECT& origin = node.m_NodeRect;
+  const int gx = mark.x0 - origin.left, gy = mark.y0 - origin.top;  // document to grid
+  for (int by = (b.top + gy) >> TSK_BLOCK_SHIFT; by <= (b.bottom - 1 + gy) >> TSK_BLOCK_SHIFT; ++by) {
+    for (int bx = (b.left + gx) >> TSK_BLOCK_SHIFT; bx <= (b.right - 1 + gx) >> TSK_BLOCK_SHIFT; ++bx) {
+      if (!mark.GetBlock(bx, by)) continue;
+      const RECT block{bx * TSK_BLOCK_SIZE - gx, by * TSK_BLOCK_SIZE - gy, (bx + 1) * TSK_BLOCK_SIZE - gx,
+                       (by + 1) * TSK_BLOCK_SIZE - gy};
+      region.Add(RectAnd(block, b));
+    }
+  }
+  return region;
+}
 
 void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, const Combine& combine) {
   if (!node || !t.img) return;
   NodeSpan s;
   if (!SpanOf(*node, area, t.rect, &s)) return;
   if (node->m_IsFixed && node->m_HasAppliedImg) {
-    CopyUnderMarker(t.img, s.tx, s.ty, &node->m_AppliedImg, s.nx, s.ny, *node, s);
+    CopyTouched(t.img, &node->m_AppliedImg, *node, s, true);
     node->m_IsApplied = true;
     return;
   }
@@ -52,19 +129,32 @@ void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, 
   node->m_IsApplied = true;
 }
 
+void EditNodeWork::KeepApplied(EditNode* node, const NodeTarget& t) {
+  if (!node->m_BackupImg.IsInit()) return;
+  node->m_AppliedImg.InitToEqualSize(&node->m_BackupImg, 8, node->m_BackupImg.GetChannels());
+  for (const RECT& r : TouchedBlocks(*node).Rects()) {
+    NodeSpan s;
+    if (!SpanOf(*node, r, t.rect, &s)) continue;
+    CopyTouched(t.img, &node->m_AppliedImg, *node, s, false);
+    // Untouched pixels of these blocks: the backup takes them as they are.
+    CopyToEditNodeBackup(&node->m_BackupImg, s.nx, s.ny, s.w, s.h, t.img, s.tx, s.ty, &node->m_BackupMarkImg, s.nx,
+                         s.ny);
+  }
+  node->m_HasAppliedImg = true;
+}
+
 void EditNodeWork::TakeBack(EditNode* node, const NodeTarget& t, const RECT& area) {
   if (!node || !t.img) return;
-  if (node->m_IsApplied && node->m_IsFixed && !node->m_HasAppliedImg) {
-    // The whole node at once: later pieces of this take-back find it gone.
-    NodeSpan all;
-    if (SpanOf(*node, node->m_BltRect, t.rect, &all)) {
-      node->m_AppliedImg.InitToEqualSize(&node->m_BackupImg, 8, node->m_BackupImg.GetChannels());
-      CopyUnderMarker(&node->m_AppliedImg, all.nx, all.ny, t.img, all.tx, all.ty, *node, all);
-      node->m_HasAppliedImg = true;
+  // The whole node at once: later pieces of this take-back find it kept.
+  if (node->m_IsApplied && node->m_IsFixed && !node->m_HasAppliedImg) KeepApplied(node, t);
+  NodeSpan s;
+  if (SpanOf(*node, area, t.rect, &s)) {
+    if (node->m_HasAppliedImg) {
+      CopyTouched(t.img, &node->m_BackupImg, *node, s, true);
+    } else {
+      CopyUnderMarker(t.img, s.tx, s.ty, &node->m_BackupImg, s.nx, s.ny, *node, s);
     }
   }
-  NodeSpan s;
-  if (SpanOf(*node, area, t.rect, &s)) CopyUnderMarker(t.img, s.tx, s.ty, &node->m_BackupImg, s.nx, s.ny, *node, s);
   node->m_IsApplied = false;
 }
 

@@ -9,12 +9,15 @@
 // backed up afresh (so a combination that writes the backup where nothing is
 // laid keeps them), pixels it has touched are put back from the backup before
 // the combination runs, unless the combination does not read the target.
-// The first take-back of a fixed node keeps what the node had produced; a
-// later Apply of the fixed node copies that back instead of recomputing it.
+// The first take-back of a fixed node keeps the blocks it touched as the node
+// had left them, and completes the backup of those blocks; from then on undo
+// and redo are plain copies of those blocks (the pixels the node did not
+// touch are the same in both: every later step is undone before).
 
 #include <functional>
 
 #include "canvex/EditNode.h"
+#include "canvex/UpdateRegion.h"
 #include "platform/WinTypes.h"
 
 namespace document_detail {
@@ -43,6 +46,14 @@ struct EditNodeWork {
   using Combine = std::function<void(EditNode& node, const NodeSpan& s)>;
   static void Apply(EditNode* node, const NodeTarget& t, const RECT& area, const Combine& combine);
   static void TakeBack(EditNode* node, const NodeTarget& t, const RECT& area);
+
+ private:
+  static void KeepApplied(EditNode* node, const NodeTarget& t);
 };
+
+// The blocks a node has touched (where its marker has blocks), cut to its
+// apply area, in document coordinates: what taking it back or applying it
+// again changes.
+UpdateRegion TouchedBlocks(const EditNode& node);
 
 }  // namespace document_detail

@@ -46,7 +46,7 @@ void IImgLayer::End() {
 }
 
 bool IImgLayer::UpdateBlocks(const RECT* /*clip*/, UpdateRegion* /*changed*/) {
-  NotifyUpdateLayer();
+  NoteUpdate();
   return true;
 }
 
@@ -142,6 +142,13 @@ void IImgLayer::SetName(const char* name) {
   NotifyListeners(m_EventListeners, m_ListenerMutex, [&](ImgLayerEventListener* l) { l->OnChangeLayerName(name); });
 }
 
+void IImgLayer::GetLayerRect(RECT* out) const {
+  std::shared_ptr<ImgFile> file = m_ParentFile.lock();
+  if (file) file->ResourceLock(IMGFILE_LOCK_LAYER);
+  *out = m_LayerRect;
+  if (file) file->ResourceUnlock(IMGFILE_LOCK_LAYER);
+}
+
 void IImgLayer::GetName(char* out) const { std::memcpy(out, m_Name.c_str(), m_Name.size() + 1); }
 
 // ---- update records and listeners
@@ -152,6 +159,15 @@ void IImgLayer::PushUpdateData(_UPDATE_DATA* data) {
   if (!data) return;
   document_detail::AppendRecord(m_UpdateDataCS, m_IncomingUpdateData, data);
   NotifyPushUpdateData(data);
+}
+
+void IImgLayer::NoteUpdate() {
+  std::shared_ptr<ImgFile> file = m_ParentFile.lock();
+  if (file && file->InCycleOnThisThread()) {
+    m_UpdateNoticeDue = true;
+  } else {
+    NotifyUpdateLayer();
+  }
 }
 
 void IImgLayer::NotifyUpdateLayer() {

@@ -1,6 +1,9 @@
 // Lifetime, locks and listeners of a document.
 #include "canvex/ImgFile.h"
 
+#include <functional>
+#include <utility>
+
 #include "canvex/ImgFileHandle.h"
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/ImgMask.h"
@@ -8,28 +11,13 @@
 #include "document/ImgFileEvents.h"
 #include "document/UpdateRecords.h"
 
-namespace {
-
-int LockSlot(unsigned int bit) {
-  switch (bit) {
-    case IMGFILE_LOCK_DRAW_IMG: return 0;
-    case IMGFILE_LOCK_DRAW_MASK_IMG: return 1;
-    case IMGFILE_LOCK_DISPLAY_IMG: return 2;
-    case IMGFILE_LOCK_UPDATE_DATA: return 3;
-    case IMGFILE_LOCK_LAYER: return 4;
-    case IMGFILE_LOCK_MASK: return 5;
-    case IMGFILE_LOCK_EVENT: return 6;
-    default: return -1;
-  }
-}
-
-}  // namespace
 
 std::shared_ptr<ImgFile> CreateCXImgFile() { return std::make_shared<ImgFile>(); }
 
 ImgFile::ImgFile() = default;
 
 ImgFile::~ImgFile() {
+  EndOpenEdit();
   if (m_Inited) Close();
   ClearHistory();
   document_detail::DeleteRecords(m_ProcessingUpdateData);
@@ -39,14 +27,25 @@ ImgFile::~ImgFile() {
   m_RootLayerGroup.reset();
 }
 
+std::recursive_mutex* ImgFile::LockOfBit(unsigned int bit) const {
+  switch (bit) {
+    case IMGFILE_LOCK_DRAW_IMG: return &m_DrawImgMutex;
+    case IMGFILE_LOCK_DRAW_MASK_IMG: return &m_DrawMaskImgMutex;
+    case IMGFILE_LOCK_DISPLAY_IMG: return &m_DisplayImgMutex;
+    case IMGFILE_LOCK_UPDATE_DATA: return &m_UpdateDataMutex;
+    case IMGFILE_LOCK_LAYER: return &m_LayerMutex;
+    case IMGFILE_LOCK_MASK: return &m_MaskMutex;
+    case IMGFILE_LOCK_EVENT: return &m_EventMutex;
+    default: return nullptr;
+  }
+}
+
 void ImgFile::ResourceLock(unsigned int bit) const {
-  const int i = LockSlot(bit);
-  if (i >= 0) m_Locks[i].lock();
+  if (std::recursive_mutex* m = LockOfBit(bit)) m->lock();
 }
 
 void ImgFile::ResourceUnlock(unsigned int bit) const {
-  const int i = LockSlot(bit);
-  if (i >= 0) m_Locks[i].unlock();
+  if (std::recursive_mutex* m = LockOfBit(bit)) m->unlock();
 }
 
 void ImgFile::LockCycle() {
@@ -58,8 +57,27 @@ void ImgFile::LockCycle() {
 void ImgFile::UnlockCycle() {
   // Only the thread that holds the cycle may end it.
   if (m_CycleOwner.load() != std::this_thread::get_id()) return;
-  if (--m_CycleDepth == 0) m_CycleOwner.store(std::thread::id());
+  std::vector<std::shared_ptr<IImgLayer>> layers;
+  bool file_updated = false;
+  if (m_CycleDepth == 1) {
+    // The items whose notice is due, children before their group.
+    std::function<void(const std::shared_ptr<IImgLayer>&)> take = [&](const std::shared_ptr<IImgLayer>& item) {
+      for (auto c = item->GetBottomChildLayer(); c; c = c->GetOverLayer().lock()) take(c);
+      if (item->TakeUpdateNotice()) layers.push_back(item);
+    };
+    {
+      Guard g(m_LayerMutex);
+      if (m_RootLayerGroup) take(m_RootLayerGroup);
+    }
+    file_updated = std::exchange(m_UpdateNoticeDue, false);
+    m_CycleOwner.store(std::thread::id());
+  }
+  --m_CycleDepth;
   m_CycleMutex.unlock();
+  // Listeners may call back into the document and wait for other threads:
+  // they run once this thread holds nothing of the document.
+  for (const auto& l : layers) l->NotifyUpdateLayer();
+  if (file_updated) FireEvent([](ImgFileEventListener* l) { l->OnUpdateImgFile(); });
 }
 
 bool ImgFile::Init(cv::Size size) {
@@ -78,7 +96,7 @@ bool ImgFile::Init(cv::Size size) {
 
   const RECT canvas{0, 0, size.width, size.height};
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    Guard g(m_LayerMutex);
     root->Init(&canvas);
     root->SetOpen(true);
     root->SetParentLayer(nullptr);
@@ -88,12 +106,12 @@ bool ImgFile::Init(cv::Size size) {
     m_RootLayerGroup = root;
   }
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[5]);
+    Guard g(m_MaskMutex);
     mask->Init(&canvas);
     m_SelectMask = mask;
   }
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
+    Guard g(m_UpdateDataMutex);
     m_AcceptUpdateData = true;
   }
   InitCanvasSize(size);
@@ -104,11 +122,11 @@ bool ImgFile::InitCanvasSize(cv::Size size) {
   LockCycle();  // never under a running cycle
   m_ImgSize = size;
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[0]);
+    Guard g(m_DrawImgMutex);
     m_DrawImg = std::make_unique<cv::Mat>(std::max(size.height, 0), std::max(size.width, 0), CV_8UC4);
   }
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[1]);
+    Guard g(m_DrawMaskImgMutex);
     m_DrawMaskImg = std::make_unique<cv::Mat>(cv::Mat::zeros(std::max(size.height, 0), std::max(size.width, 0), CV_8UC1));
   }
   UnlockCycle();
@@ -116,19 +134,20 @@ bool ImgFile::InitCanvasSize(cv::Size size) {
 }
 
 void ImgFile::Close() {
+  EndOpenEdit();  // while the entry and the document still stand
   m_Inited = false;
   LockCycle();  // waits for a cycle under way
   ClearHistory();
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[0]);
+    Guard g(m_DrawImgMutex);
     m_DrawImg.reset();
   }
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[1]);
+    Guard g(m_DrawMaskImgMutex);
     m_DrawMaskImg.reset();
   }
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[2]);
+    Guard g(m_DisplayImgMutex);
     m_DisplayImg.reset();
   }
   {
@@ -136,7 +155,7 @@ void ImgFile::Close() {
     m_HasTransformMat = false;
   }
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
+    Guard g(m_UpdateDataMutex);
     document_detail::DeleteRecords(m_ProcessingUpdateData);
     document_detail::DeleteRecords(m_IncomingUpdateData);
     m_AcceptUpdateData = false;
@@ -153,10 +172,10 @@ std::string ImgFile::GetPath() const { return m_Path; }
 
 void ImgFile::AddEventListener(ImgFileEventListener* listener) {
   if (!listener) return;
-  std::lock_guard<std::recursive_mutex> g(m_Locks[6]);
+  Guard g(m_EventMutex);
   m_EventListeners.push_back(listener);
 }
 
 void ImgFile::DeleteEventListener(ImgFileEventListener* listener) {
-  document_detail::RemoveListener(m_EventListeners, m_Locks[6], listener);
+  document_detail::RemoveListener(m_EventListeners, m_EventMutex, listener);
 }

@@ -5,5 +5,5 @@
 
 template <class Fn>
 void ImgFile::FireEvent(Fn&& fn) {
-  document_detail::NotifyListeners(m_EventListeners, m_Locks[6], fn);
+  document_detail::NotifyListeners(m_EventListeners, m_EventMutex, fn);
 }

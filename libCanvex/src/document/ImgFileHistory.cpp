@@ -26,6 +26,7 @@ void ImgFile::ClearHistory() {
 
 bool ImgFile::DoImgFileHandle(ImgFileHandle* handle) {
   if (!handle) return false;
+  EndOpenEdit();
   ApplyPendingWork();
   const bool valid = handle->Do(weak_from_this());
   handle->m_IsValid = valid;
@@ -56,7 +57,24 @@ void ImgFile::ApplyPendingWork() {
 
 void ImgFile::ReleaseImgFileHandle(ImgFileHandle* handle) { delete handle; }
 
+void ImgFile::SetOpenEdit(ImgFileOpenEdit* edit) {
+  if (m_OpenEdit == edit) return;
+  EndOpenEdit();
+  m_OpenEdit = edit;
+}
+
+void ImgFile::ClearOpenEdit(const ImgFileOpenEdit* edit) {
+  if (m_OpenEdit == edit) m_OpenEdit = nullptr;
+}
+
+void ImgFile::EndOpenEdit() {
+  ImgFileOpenEdit* edit = m_OpenEdit;
+  m_OpenEdit = nullptr;
+  if (edit) edit->EndOpenEdit();
+}
+
 void ImgFile::Undo(int steps) {
+  if (steps > 0) EndOpenEdit();
   for (int left = steps; left > 0; --left) {
     if (m_UndoHandles.size() < static_cast<size_t>(left)) return;
     ImgFileHandle* h = m_UndoHandles.back();
@@ -69,6 +87,7 @@ void ImgFile::Undo(int steps) {
 }
 
 void ImgFile::Redo(int steps) {
+  if (steps > 0) EndOpenEdit();
   for (int left = steps; left > 0; --left) {
     if (m_RedoHandles.empty()) return;
     ImgFileHandle* h = m_RedoHandles.back();
@@ -82,6 +101,7 @@ void ImgFile::Redo(int steps) {
 
 void ImgFile::DiscardLastUndone() {
   if (m_RedoHandles.empty()) return;
+  EndOpenEdit();
   ApplyPendingWork();
   delete m_RedoHandles.back();
   m_RedoHandles.pop_back();
@@ -90,6 +110,7 @@ void ImgFile::DiscardLastUndone() {
 void ImgFile::SetNumOfHistory(unsigned int limit) {
   m_NumOfHistory = limit;
   if (m_UndoHandles.size() <= limit) return;
+  EndOpenEdit();
   ApplyPendingWork();
   const int surplus = static_cast<int>(m_UndoHandles.size() - limit);
   for (int i = 0; i < surplus; ++i) {

@@ -11,7 +11,7 @@ unsigned int ImgFile::GetMaskState() const {
 }
 
 void ImgFile::GetMaskRect(RECT* out) const {
-  std::lock_guard<std::recursive_mutex> g(m_Locks[1]);
+  Guard g(m_DrawMaskImgMutex);
   if (!m_DrawMaskImg) {
     *out = RECT{0, 0, 0, 0};
     return;
@@ -48,7 +48,7 @@ void ImgFile::GetDrawImgPixel(int x, int y, TskPixel32* out) const {
 }
 
 bool ImgFile::CopyFileImage(cv::Mat* dst) const {
-  std::lock_guard<std::recursive_mutex> g(m_Locks[0]);
+  Guard g(m_DrawImgMutex);
   if (!dst || !m_DrawImg || dst->type() != CV_8UC4 || dst->cols != m_DrawImg->cols ||
       dst->rows != m_DrawImg->rows) {
     return false;
@@ -58,7 +58,7 @@ bool ImgFile::CopyFileImage(cv::Mat* dst) const {
 }
 
 void ImgFile::CopyFileImageThumbnail(cv::Mat* dst) const {
-  std::lock_guard<std::recursive_mutex> g(m_Locks[0]);
+  Guard g(m_DrawImgMutex);
   if (!dst || !m_DrawImg || dst->type() != CV_8UC4 || dst->cols <= 0 || dst->rows <= 0) return;
   const int W = m_DrawImg->cols, H = m_DrawImg->rows;
   const double step_x = static_cast<double>(W) / dst->cols;
@@ -76,13 +76,13 @@ void ImgFile::CopyFileImageThumbnail(cv::Mat* dst) const {
 }
 
 void ImgFile::CopyFileMask(int sx, int sy, int w, int h, cv::Mat* dst, int dx, int dy) const {
-  std::lock_guard<std::recursive_mutex> g(m_Locks[1]);
+  Guard g(m_DrawMaskImgMutex);
   if (!dst || !m_DrawMaskImg) return;
   BltCopy(dst, dx, dy, w, h, m_DrawMaskImg.get(), sx, sy);
 }
 
 void ImgFile::CopyFileMask(int sx, int sy, int w, int h, IplImageExt* dst, int dx, int dy) const {
-  std::lock_guard<std::recursive_mutex> g(m_Locks[1]);
+  Guard g(m_DrawMaskImgMutex);
   if (!dst || !m_DrawMaskImg) return;
   dst->ImgBlt(dx, dy, w, h, m_DrawMaskImg.get(), sx, sy, IPLEXT_RASTER_CODE_COPY);
 }

@@ -37,7 +37,7 @@ bool ImgFile::AddLayer(std::shared_ptr<IImgLayer> layer) {
   int idx = -1;
   int group_max = -1;
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    Guard g(m_LayerMutex);
     std::shared_ptr<ImgLayerGroup> root = m_RootLayerGroup;
     if (!MayJoin(root, layer.get())) return false;
     std::shared_ptr<IImgLayer> s = m_SelectLayer.lock();
@@ -67,7 +67,7 @@ bool ImgFile::AddLayer(std::shared_ptr<IImgLayer> layer, int index) {
   if (!layer) return false;
   int idx = -1;
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    Guard g(m_LayerMutex);
     std::shared_ptr<ImgLayerGroup> root = m_RootLayerGroup;
     if (!MayJoin(root, layer.get())) return false;
     if (!root->AddLayer(layer, index)) return false;
@@ -83,7 +83,7 @@ bool ImgFile::RemoveLayer(std::shared_ptr<IImgLayer> layer) {
   int top = 0;
   int n = 0;
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    Guard g(m_LayerMutex);
     std::shared_ptr<ImgLayerGroup> root = m_RootLayerGroup;
     if (!root) return false;
     const bool is_root = layer == root;
@@ -116,7 +116,7 @@ bool ImgFile::RemoveLayer(std::shared_ptr<IImgLayer> layer) {
 void ImgFile::ChangeLayerLine(int from, int to) {
   if (from == to) return;
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    Guard g(m_LayerMutex);
     if (!m_RootLayerGroup) return;
     m_RootLayerGroup->ChangeLayerLine(from, to);
     Recount(m_RootLayerGroup.get());
@@ -126,7 +126,7 @@ void ImgFile::ChangeLayerLine(int from, int to) {
 
 void ImgFile::SetRootLayerGroup(std::shared_ptr<ImgLayerGroup> root) {
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    Guard g(m_LayerMutex);
     m_RootLayerGroup = root;
   }
   if (!root) return;
@@ -136,22 +136,22 @@ void ImgFile::SetRootLayerGroup(std::shared_ptr<ImgLayerGroup> root) {
 }
 
 std::shared_ptr<ImgLayerGroup> ImgFile::GetRootLayerGroup() const {
-  std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+  Guard g(m_LayerMutex);
   return m_RootLayerGroup;
 }
 
 int ImgFile::GetLayerSize() const {
-  std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+  Guard g(m_LayerMutex);
   return m_RootLayerGroup ? m_RootLayerGroup->GetNumOfChildLayers() : 0;
 }
 
 int ImgFile::GetLayerIndex(std::weak_ptr<IImgLayer> layer) const {
-  std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+  Guard g(m_LayerMutex);
   return m_RootLayerGroup ? m_RootLayerGroup->GetLayerIndex(layer) : -1;
 }
 
 std::shared_ptr<IImgLayer> ImgFile::GetLayerAtIndex(int index) const {
-  std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+  Guard g(m_LayerMutex);
   return m_RootLayerGroup ? m_RootLayerGroup->GetLayerAtIndex(index) : nullptr;
 }
 

@@ -33,7 +33,7 @@ _UPDATE_DATA* ImgFile::CreateUpdateData() const { return document_detail::NewRec
 void ImgFile::PushUpdateData(_UPDATE_DATA* data) {
   if (!data) return;
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
+    Guard g(m_UpdateDataMutex);
     if (!m_AcceptUpdateData) {  // closed: nothing will consume it
       delete data;
       return;
@@ -46,37 +46,37 @@ void ImgFile::PushUpdateData(_UPDATE_DATA* data) {
 void ImgFile::LockUpdateData() {
   LockCycle();
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    Guard g(m_LayerMutex);
     if (m_RootLayerGroup) m_RootLayerGroup->LockUpdateData();
   }
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[5]);
+    Guard g(m_MaskMutex);
     if (m_SelectMask) m_SelectMask->LockUpdateData();
   }
-  std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
+  Guard g(m_UpdateDataMutex);
   m_ProcessingUpdateData.swap(m_IncomingUpdateData);
 }
 
 void ImgFile::ClearUpdateData() {
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    Guard g(m_LayerMutex);
     if (m_RootLayerGroup) m_RootLayerGroup->ClearUpdateData();
   }
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[5]);
+    Guard g(m_MaskMutex);
     if (m_SelectMask) m_SelectMask->ClearUpdateData();
   }
-  std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
+  Guard g(m_UpdateDataMutex);
   document_detail::DeleteRecords(m_ProcessingUpdateData);
 }
 
 void ImgFile::UnlockUpdateData() {
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    Guard g(m_LayerMutex);
     if (m_RootLayerGroup) m_RootLayerGroup->UnlockUpdateData();
   }
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[5]);
+    Guard g(m_MaskMutex);
     if (m_SelectMask) m_SelectMask->UnlockUpdateData();
   }
   UnlockCycle();
@@ -87,7 +87,7 @@ bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
   bool whole = false, changed = false;
   UpdateRegion A;
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[3]);
+    Guard g(m_UpdateDataMutex);
     for (_UPDATE_DATA* d : m_ProcessingUpdateData) {
       if (d->update_flag == UPDATE_FLAG_NONE) continue;
       d->rect = RectAnd(d->rect, canvas);
@@ -106,7 +106,7 @@ bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
   if (whole) {
     A = UpdateRegion(canvas);
     changed = true;
-    std::lock_guard<std::recursive_mutex> g(m_Locks[2]);
+    Guard g(m_DisplayImgMutex);
     TskPixel32 bg;
     bg.value = m_BGColor.load();
     if (m_DisplayImg) m_DisplayImg->setTo(cv::Scalar(bg.b, bg.g, bg.r, bg.a));
@@ -120,7 +120,7 @@ bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
   bool mask_changed = false;
   std::shared_ptr<ImgMask> mask;
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[5]);
+    Guard g(m_MaskMutex);
     mask = m_SelectMask;
     if (mask && mask->UpdateBlocks(clip, &M)) {
       mask_changed = true;
@@ -133,7 +133,7 @@ bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
   Clock::time_point t1 = Clock::now();
   m_MaskUpdateTime = Ms(t0, t1);
   if (mask_changed && !M.IsEmpty()) {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[1]);
+    Guard g(m_DrawMaskImgMutex);
     if (m_DrawMaskImg && mask->GetMaskImage()) {
       RECT mr;
       mask->GetMaskRect(&mr);
@@ -151,7 +151,7 @@ bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
   bool layers_changed = false;
   std::shared_ptr<ImgLayerGroup> root;
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[4]);
+    Guard g(m_LayerMutex);
     root = m_RootLayerGroup;
     if (root && root->UpdateBlocks(clip, &L)) {
       layers_changed = true;
@@ -164,7 +164,7 @@ bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
   Clock::time_point t3 = Clock::now();
   m_LayerUpdateTime = Ms(t2, t3);
   if (layers_changed && !L.IsEmpty()) {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[0]);
+    Guard g(m_DrawImgMutex);
     if (m_DrawImg) {
       for (const RECT& r : L.Rects()) {
         CheckerImageRect(m_DrawImg.get(), kCheckerWhite, kCheckerGrey, 5, &r);
@@ -179,14 +179,19 @@ bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
   if (!changed) return false;
   for (const RECT& r : A.Rects()) UpdateDisplayImage(&r);
   m_DisplayImgUpdateTime = Ms(t4, Clock::now());
-  FireEvent([](ImgFileEventListener* l) { l->OnUpdateImgFile(); });
+  // Within a cycle the listeners hear of it when the cycle ends.
+  if (InCycleOnThisThread()) {
+    m_UpdateNoticeDue = true;
+  } else {
+    FireEvent([](ImgFileEventListener* l) { l->OnUpdateImgFile(); });
+  }
   return true;
 }
 
 void ImgFile::UpdateDisplayImage(const RECT* area) {
   if (!area) return;
   const ViewState view = GetViewState();  // taken before the display lock
-  std::lock_guard<std::recursive_mutex> g(m_Locks[2]);
+  Guard g(m_DisplayImgMutex);
   if (!m_DisplayImg || !view.has_matrix) return;
   DisplayJob job;
   job.draw = m_DrawImg.get();
@@ -201,7 +206,7 @@ void ImgFile::UpdateDisplayImage(const RECT* area) {
 
 void ImgFile::UpdateMaskImage(const RECT* area) {
   if (!area || RectEmpty(*area) || !m_SelectMask) return;
-  std::lock_guard<std::recursive_mutex> g(m_Locks[1]);
+  Guard g(m_DrawMaskImgMutex);
   if (!m_DrawMaskImg || !m_SelectMask->GetMaskImage()) return;
   m_SelectMask->GetMaskImage()->GetRangeIplImage(m_DrawMaskImg.get(), area->left, area->top, RectW(*area),
                                                  RectH(*area), area->left, area->top);
@@ -210,7 +215,7 @@ void ImgFile::UpdateMaskImage(const RECT* area) {
 void ImgFile::UpdateDrawImage(const RECT* area) {
   if (!area || RectEmpty(*area)) return;
   std::shared_ptr<ImgLayerGroup> root = GetRootLayerGroup();
-  std::lock_guard<std::recursive_mutex> g(m_Locks[0]);
+  Guard g(m_DrawImgMutex);
   if (!m_DrawImg || !root) return;
   CheckerImageRect(m_DrawImg.get(), kCheckerWhite, kCheckerGrey, 5, area);
   root->BltRectSynthPixel(m_DrawImg.get(), area->left, area->top, area->left, area->top, RectW(*area),

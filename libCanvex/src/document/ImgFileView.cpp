@@ -118,7 +118,7 @@ cv::Point2d ImgFile::GetViewCenterPos() const {
   int w = 0, h = 0;
   bool has_display = false;
   {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[2]);
+    Guard g(m_DisplayImgMutex);
     if (m_DisplayImg) {
       has_display = true;
       w = m_DisplayImg->cols;
@@ -176,7 +176,7 @@ void ImgFile::GetDrawWndClientRect(RECT* out) const {
 }
 
 cv::Size ImgFile::GetDisplaySize() const {
-  std::lock_guard<std::recursive_mutex> g(m_Locks[2]);
+  Guard g(m_DisplayImgMutex);
   return m_DisplayImg ? cv::Size(m_DisplayImg->cols, m_DisplayImg->rows) : cv::Size(0, 0);
 }
 
@@ -186,7 +186,7 @@ void ImgFile::ReGenOffScreenBuffer(const RECT* client) {
   if (w <= 0 || h <= 0) return;
   // The image point under the new window's centre, by the matrix in force.
   const cv::Point2d centre = [&] {
-    std::lock_guard<std::recursive_mutex> g(m_Locks[2]);
+    Guard g(m_DisplayImgMutex);
     m_DisplayImg = std::make_unique<cv::Mat>(h, w, CV_8UC4);
     cv::Point2d in(w / 2, h / 2), out = in;
     ConvertPosWndToImg(&in, &out);

@@ -34,7 +34,7 @@ bool ImgLayerGroup::UpdateBlocks(const RECT* clip, UpdateRegion* changed) {
     }
   }
   if (changed) *changed = std::move(area);
-  NotifyUpdateLayer();
+  NoteUpdate();
   return true;
 }
 

@@ -53,7 +53,7 @@ bool ImgLayer::UpdateBlocks(const RECT* clip, UpdateRegion* changed) {
     if (clip) area.Clip(*clip);
   }
   if (changed) *changed = std::move(area);
-  NotifyUpdateLayer();
+  NoteUpdate();
   return true;
 }
 

@@ -90,8 +90,10 @@ bool DpisetHandle::Do(std::weak_ptr<ImgFile> wfile) {
   // The selection is scaled like the layers.
   if (std::shared_ptr<ImgMask> mask = file->GetSelectMask(); mask && mask->GetMaskImage()) {
     RECT old_rect;
+    file->ResourceLock(IMGFILE_LOCK_MASK);  // a cycle may be applying selection edits
     mask->GetMaskRect(&old_rect);
     m_OldMaskImg = *mask->GetMaskImage();
+    file->ResourceUnlock(IMGFILE_LOCK_MASK);
     const RECT new_rect = ScaleRect(old_rect);
     cv::Mat scaled;
     cv::resize(MaskPixels(m_OldMaskImg, old_rect), scaled,

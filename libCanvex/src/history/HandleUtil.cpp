@@ -94,27 +94,6 @@ void PushFileRecords(const std::shared_ptr<ImgFile>& file, const UpdateRegion& r
   }
 }
 
-UpdateRegion TouchedBlocks(const EditNode& node) {
-  UpdateRegion region;
-  const IplImageExt& mark = node.m_BackupMarkImg;
-  const RECT& b = node.m_BltRect;
-  if (!mark.IsInit() || b.right <= b.left || b.bottom <= b.top) return region;
-  // Marker pixel (x, y) is document (x + origin.left, y + origin.top) and
-  // lies in block ((x + x0) >> 7, (y + y0) >> 7).
-  const RECT& origin = node.m_NodeRect;
-  const int gx = mark.x0 - origin.left, gy = mark.y0 - origin.top;  // document to grid
-  for (int by = (b.top + gy) >> TSK_BLOCK_SHIFT; by <= (b.bottom - 1 + gy) >> TSK_BLOCK_SHIFT; ++by) {
-    for (int bx = (b.left + gx) >> TSK_BLOCK_SHIFT; bx <= (b.right - 1 + gx) >> TSK_BLOCK_SHIFT; ++bx) {
-      if (!mark.GetBlock(bx, by)) continue;
-      const RECT block{bx * TSK_BLOCK_SIZE - gx, by * TSK_BLOCK_SIZE - gy, (bx + 1) * TSK_BLOCK_SIZE - gx,
-                       (by + 1) * TSK_BLOCK_SIZE - gy};
-      region.Add(RECT{std::max(block.left, b.left), std::max(block.top, b.top), std::min(block.right, b.right),
-                      std::min(block.bottom, b.bottom)});
-    }
-  }
-  return region;
-}
-
 void PushWholeGroupRecords(const std::shared_ptr<IImgLayer>& group) {
   if (!group || group->GetLayerType() != LAYER_TYPE_GROUP) return;
   PushWholeLayerRecord(group);

@@ -9,6 +9,7 @@
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
 #include "canvex/UpdateRegion.h"
+#include "document/EditNodeApply.h"
 
 namespace history_detail {
 
@@ -54,10 +55,6 @@ void PushEditRecords(const std::shared_ptr<ImgFile>& file, Target& target, const
 // One document record per rectangle of the region.
 void PushFileRecords(const std::shared_ptr<ImgFile>& file, const UpdateRegion& region);
 
-// The blocks a node has touched (where its marker has blocks), cut to its
-// apply area: what taking it back or applying it again changes.
-UpdateRegion TouchedBlocks(const EditNode& node);
-
 // Queues a painted change of node over rect on the target, with its records.
 template <class Target>
 void QueueEditNode(const std::shared_ptr<ImgFile>& file, Target& target, EditNode* node, const RECT& rect) {
@@ -69,7 +66,7 @@ void QueueEditNode(const std::shared_ptr<ImgFile>& file, Target& target, EditNod
 // back, over the blocks it touched, with a document record for each.
 template <class Target>
 void RequeueEditNode(const std::shared_ptr<ImgFile>& file, Target& target, EditNode* node, bool take_back) {
-  const UpdateRegion blocks = TouchedBlocks(*node);
+  const UpdateRegion blocks = document_detail::TouchedBlocks(*node);
   if (take_back) {
     target.PushSubEditNodeQueue(node, blocks);
   } else {

@@ -26,8 +26,7 @@ Inkstroke::Inkstroke() {
 Inkstroke::~Inkstroke() = default;
 
 void Inkstroke::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
-  m_pEditHandle = nullptr;
-  m_pEditNode = nullptr;
+  m_Stroke.End();
   std::shared_ptr<ImgFile> file = m_pCanvex ? m_pCanvex->GetActiveFile() : nullptr;
   if (!file) return;
   std::shared_ptr<IImgLayer> layer = file->GetSelectLayer().lock();
@@ -39,6 +38,10 @@ void Inkstroke::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
     OutputError::Alert("編集可能なレイヤーではありません");
     return;
   }
+  if (!layer->IsVisible()) {
+    OutputError::Alert("レイヤーが表示されていません");
+    return;
+  }
   m_pLayer = layer;
   std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush();
   if (!brush) {
@@ -48,35 +51,35 @@ void Inkstroke::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
   auto* handle = dynamic_cast<EditLayerHandle*>(file->CreateImgFileHandle(IFH_EDIT_LAYER));
   if (!handle) return;
   handle->SetHandleName("ブラシ");
-  m_pEditHandle = handle;
-  if (!file->DoImgFileHandle(handle)) return;  // hidden layer: the engine has alerted
-  m_pEditNode = handle->CreateEditNode();
-  if (!m_pEditNode) return;
-  m_pEditNode->m_SynthFourCC = LayerSynthesizerMG::GetLayerSynthFourCC(m_BlendIndex);
-  m_pEditNode->m_BltRect = RECT{0, 0, 0, 0};
+  if (!m_Stroke.Begin(file, handle, [](ImgFileHandle& h) { static_cast<EditLayerHandle&>(h).EndEdit(); })) return;
+  EditNode* node = handle->CreateEditNode();
+  if (!node) {
+    m_Stroke.End();
+    return;
+  }
+  node->m_SynthFourCC = LayerSynthesizerMG::GetLayerSynthFourCC(m_BlendIndex);
+  node->m_BltRect = RECT{0, 0, 0, 0};
   // Every stroke starts with a dab, however close it lies to the last one.
   brush->ClearPrevDrawPt();
   Dab(lpd);
 }
 
-void Inkstroke::OnMouseLDrag(unsigned, _CX_INPUT_DATA* lpd) {
-  if (m_pEditHandle && m_pEditNode) Dab(lpd);
-}
+void Inkstroke::OnMouseLDrag(unsigned, _CX_INPUT_DATA* lpd) { Dab(lpd); }
 
-void Inkstroke::OnMouseLButtonUp(unsigned, _CX_INPUT_DATA*) {
-  if (m_pEditHandle && m_pEditNode) m_pEditHandle->EndEdit();
-  m_pEditNode = nullptr;
-}
+void Inkstroke::OnMouseLButtonUp(unsigned, _CX_INPUT_DATA*) { m_Stroke.End(); }
 
 void Inkstroke::Dab(const _CX_INPUT_DATA* lpd) {
-  if (!m_pCanvex || !lpd) return;
+  auto* handle = m_Stroke.Get<EditLayerHandle>();
+  if (!m_pCanvex || !lpd || !handle || !handle->m_pEditNode) return;
+  // Points are in the active document's coordinates: only its own stroke takes them.
+  if (m_pCanvex->GetActiveFile() != m_Stroke.File()) return;
   std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush();
   if (!brush || brush->GetBrushType() != 1) return;  // only the round brush paints
-  std::shared_ptr<ImgLayer> layer = m_pEditHandle->m_pEditLayer.lock();
+  std::shared_ptr<ImgLayer> layer = handle->m_pEditLayer.lock();
   if (!layer) return;
-  RECT rc = StampNodeDab(*layer, *m_pEditNode, *static_cast<CXEMBrush*>(brush.get()), m_pCanvex->GetSelectFGColor(),
-                         *lpd, std::clamp(m_BrushAlpha, 0, 100) / 100.0);
-  if (rc.top != rc.bottom) m_pEditHandle->PushEditNode(&rc);
+  RECT rc = StampNodeDab(*layer, *handle->m_pEditNode, *static_cast<CXEMBrush*>(brush.get()),
+                         m_pCanvex->GetSelectFGColor(), *lpd, std::clamp(m_BrushAlpha, 0, 100) / 100.0);
+  if (rc.top != rc.bottom) handle->PushEditNode(&rc);
 }
 
 void Inkstroke::OnSelect() {

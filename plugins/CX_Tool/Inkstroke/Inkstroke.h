@@ -2,17 +2,18 @@
 // The brush tool: while the left button is held it stamps the selected round
 // brush in the foreground colour into the selected plain layer; the whole
 // stroke is one history entry. Options: opacity (scales every dab's alpha)
-// and the blend mode of the stroke.
+// and the blend mode of the stroke. A press on a hidden layer alerts and
+// records nothing.
 //
 // Threading: GUI thread only. The stroke's entry and node belong to the
-// document's history; the tool only points at them during a stroke.
+// document's history; the tool reaches them through its open edit only while
+// the stroke lasts (an undo or another step ends the stroke early).
 
 #include <memory>
 
 #include "IBrushDraw.h"
+#include "ToolEdit.h"
 
-class EditLayerHandle;
-class EditNode;
 class IImgLayer;
 
 class Inkstroke : public IBrushDraw {
@@ -34,7 +35,6 @@ class Inkstroke : public IBrushDraw {
  private:
   void Dab(const _CX_INPUT_DATA* lpd);
 
-  std::shared_ptr<IImgLayer> m_pLayer;        // the layer of the last stroke
-  EditLayerHandle* m_pEditHandle = nullptr;  // owned by the history
-  EditNode* m_pEditNode = nullptr;           // owned by m_pEditHandle
+  std::shared_ptr<IImgLayer> m_pLayer;  // the layer of the last stroke
+  ToolEdit m_Stroke;                    // the stroke in progress
 };

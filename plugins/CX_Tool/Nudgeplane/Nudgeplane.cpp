@@ -20,10 +20,10 @@ Nudgeplane::Nudgeplane() {
 Nudgeplane::~Nudgeplane() = default;
 
 void Nudgeplane::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
+  m_Drag.End();
   m_MoveX = m_MoveY = 0;
   m_BeforeX = static_cast<int>(lpd->x);
   m_BeforeY = static_cast<int>(lpd->y);
-  m_pHandle = nullptr;
   std::shared_ptr<ImgFile> file = m_pCanvex ? m_pCanvex->GetActiveFile() : nullptr;
   if (!file) return;
   m_pLayer = file->GetSelectLayer().lock();
@@ -31,8 +31,13 @@ void Nudgeplane::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
   auto* handle = dynamic_cast<NudgeplaneHandle*>(file->CreateImgFileHandle(IFH_NUDGEPLANE));
   if (!handle) return;
   std::strcpy(handle->m_HandleName, "レイヤー平行移動");
-  m_pHandle = handle;
-  file->DoImgFileHandle(handle);  // a group: recorded, moves nothing
+  // A group: recorded, moves nothing. The drag ends with the layer grown to
+  // the canvas where it stands.
+  m_Drag.Begin(file, handle, [](ImgFileHandle& h) {
+    auto& move = static_cast<NudgeplaneHandle&>(h);
+    move.EndMove();
+    move.PushWholeUpdate();
+  });
 }
 
 void Nudgeplane::OnMouseLDrag(unsigned, _CX_INPUT_DATA* lpd) {
@@ -48,23 +53,18 @@ void Nudgeplane::OnMouseLButtonUp(unsigned, _CX_INPUT_DATA* lpd) {
   std::shared_ptr<ImgFile> file = m_pCanvex ? m_pCanvex->GetActiveFile() : nullptr;
   if (!file) return;
   m_pLayer = file->GetSelectLayer().lock();
-  if (!m_pLayer || !m_pHandle || m_pHandle->m_pShiftLayer.expired()) {
-    m_pHandle = nullptr;
-    return;
-  }
-  Step(lpd);
-  m_pHandle->EndMove();
-  m_pHandle->PushWholeUpdate();
-  m_pHandle = nullptr;
+  if (m_pLayer) Step(lpd);
+  m_Drag.End();
 }
 
 void Nudgeplane::Step(const _CX_INPUT_DATA* lpd) {
-  // Only the entry's own layer moves (a group selected at the press has none).
-  if (!m_pHandle || m_pHandle->m_pShiftLayer.expired()) return;
+  // Only the open drag's own layer moves, on the document it began on.
+  auto* handle = m_Drag.Get<NudgeplaneHandle>();
+  if (!handle || !m_pCanvex || m_pCanvex->GetActiveFile() != m_Drag.File()) return;
   m_MoveX += static_cast<int>(lpd->x - m_BeforeX);
   m_MoveY += static_cast<int>(lpd->y - m_BeforeY);
-  m_pHandle->SetMove(m_MoveX, m_MoveY);
-  m_pHandle->PushWholeUpdate();
+  handle->SetMove(m_MoveX, m_MoveY);
+  handle->PushWholeUpdate();
 }
 
 cv::Mat Nudgeplane::GetButtonImg() {

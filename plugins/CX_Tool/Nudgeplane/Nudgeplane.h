@@ -4,14 +4,15 @@
 // entry, and at the release the layer is grown again to cover the canvas.
 //
 // Threading: GUI thread only. The entry belongs to the document's history;
-// the tool only points at it during a drag.
+// the tool reaches it through its open edit only while the drag lasts (an
+// undo or another step ends the drag early, where the layer stands).
 
 #include <memory>
 
+#include "ToolEdit.h"
 #include "canvex/ICXTool.h"
 
 class IImgLayer;
-class NudgeplaneHandle;
 
 class Nudgeplane : public ICXTool {
  public:
@@ -32,5 +33,5 @@ class Nudgeplane : public ICXTool {
   int m_BeforeX = 0;  // last pointer position, image coordinates (truncated)
   int m_BeforeY = 0;
   std::shared_ptr<IImgLayer> m_pLayer;
-  NudgeplaneHandle* m_pHandle = nullptr;  // owned by the history
+  ToolEdit m_Drag;  // the drag in progress
 };

@@ -43,7 +43,8 @@ void Ovalpick::OnKeyboardDown(unsigned nChar, unsigned) {
 }
 
 void Ovalpick::Commit() {
-  const std::shared_ptr<ImgFile> file = ActiveFile();
+  // The ellipse belongs to the document it was drawn on, active or not.
+  const std::shared_ptr<ImgFile> file = DrawFile();
   if (!file || !file->GetSelectMask()) return;  // the rectangle stays
   auto* handle = dynamic_cast<EditMaskHandle*>(file->CreateImgFileHandle(IFH_EDIT_MASK));
   if (!handle) return;

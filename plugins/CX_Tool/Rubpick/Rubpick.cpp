@@ -29,45 +29,43 @@ Rubpick::~Rubpick() = default;
 double Rubpick::GetReviseStepSize(_CX_INPUT_DATA* lpd) { return BrushDabSpacing(m_pCanvex, lpd); }
 
 void Rubpick::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
+  m_Stroke.End();
   std::shared_ptr<ImgFile> file = m_pCanvex ? m_pCanvex->GetActiveFile() : nullptr;
   if (!file || !file->GetSelectMask()) return;
   auto* handle = dynamic_cast<EditMaskHandle*>(file->CreateImgFileHandle(IFH_EDIT_MASK));
   if (!handle) return;
   handle->SetHandleName(kDisplayName);
-  file->DoImgFileHandle(handle);  // a mask edit always records
-  m_pEditHandle = handle;
+  // A mask edit always records.
+  if (!m_Stroke.Begin(file, handle, [](ImgFileHandle& h) { static_cast<EditMaskHandle&>(h).EndEdit(); })) return;
   const cv::Size canvas = file->GetImgSize();
   const RECT whole{0, 0, canvas.width, canvas.height};
   EditNode* node = handle->CreateEditNode(&whole);
-  if (!node) return;
+  if (!node) {
+    m_Stroke.End();
+    return;
+  }
   node->m_SynthFourCC = SYNTH_FOURCC_SUB;  // lowers the mask, clamped at 0
   node->m_BltRect = RECT{0, 0, 0, 0};
-  m_IsStroking = true;
   // Every stroke starts with a dab, however close it lies to the last one.
   if (std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush()) brush->ClearPrevDrawPt();
   Dab(lpd);
 }
 
-void Rubpick::OnMouseLDrag(unsigned, _CX_INPUT_DATA* lpd) {
-  if (m_IsStroking) Dab(lpd);
-}
+void Rubpick::OnMouseLDrag(unsigned, _CX_INPUT_DATA* lpd) { Dab(lpd); }
 
-void Rubpick::OnMouseLButtonUp(unsigned, _CX_INPUT_DATA*) {
-  if (!m_IsStroking) return;
-  m_IsStroking = false;
-  if (m_pEditHandle) m_pEditHandle->EndEdit();
-}
+void Rubpick::OnMouseLButtonUp(unsigned, _CX_INPUT_DATA*) { m_Stroke.End(); }
 
 void Rubpick::Dab(const _CX_INPUT_DATA* lpd) {
-  if (!m_pCanvex || !lpd || !m_pEditHandle || !m_pEditHandle->m_pEditNode) return;
-  std::shared_ptr<ImgFile> file = m_pCanvex->GetActiveFile();
-  std::shared_ptr<ImgMask> mask = m_pEditHandle->m_pEditMask.lock();
-  if (!file || !mask || file->GetSelectMask() != mask) return;
+  auto* handle = m_Stroke.Get<EditMaskHandle>();
+  if (!m_pCanvex || !lpd || !handle || !handle->m_pEditNode) return;
+  // Points are in the active document's coordinates: only its own stroke takes them.
+  if (m_pCanvex->GetActiveFile() != m_Stroke.File()) return;
+  std::shared_ptr<ImgMask> mask = handle->m_pEditMask.lock();
+  if (!mask) return;
   std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush();
   if (!brush || brush->GetBrushType() != 1) return;  // only the round brush erases
-  RECT rc = StampNodeDab(*mask, *m_pEditHandle->m_pEditNode, *static_cast<CXEMBrush*>(brush.get()), TskPixel32{},
-                         *lpd);
-  if (rc.top != rc.bottom) m_pEditHandle->PushEditNode(&rc);
+  RECT rc = StampNodeDab(*mask, *handle->m_pEditNode, *static_cast<CXEMBrush*>(brush.get()), TskPixel32{}, *lpd);
+  if (rc.top != rc.bottom) handle->PushEditNode(&rc);
 }
 
 void Rubpick::OnSelect() {

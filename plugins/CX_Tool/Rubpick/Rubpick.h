@@ -6,11 +6,11 @@
 // Other brushes than the round brush erase nothing.
 //
 // Threading: GUI thread only. The stroke's entry and node belong to the
-// document's history; the tool only points at them during a stroke.
+// document's history; the tool reaches them through its open edit only while
+// the stroke lasts (an undo or another step ends the stroke early).
 
 #include "IImgSelecter.h"
-
-class EditMaskHandle;
+#include "ToolEdit.h"
 
 class Rubpick : public IImgSelecter {
  public:
@@ -31,6 +31,5 @@ class Rubpick : public IImgSelecter {
  private:
   void Dab(const _CX_INPUT_DATA* lpd);
 
-  EditMaskHandle* m_pEditHandle = nullptr;  // the last stroke's entry, owned by the history
-  bool m_IsStroking = false;                // between a press that started a stroke and its release
+  ToolEdit m_Stroke;  // the stroke in progress
 };
