@@ -80,6 +80,11 @@ bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
   if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && watched->isWindowType() &&
       g_KeyHookEnabled) {
     const auto* ke = static_cast<QKeyEvent*>(event);
+    // A held key repeats as release/press pairs on X11: the repeated presses
+    // go on (a shortcut runs on each, as key repeat does), the repeated
+    // releases are not the key going up, or a held tool-shift key would end
+    // its shift as a tap.
+    if (t == QEvent::KeyRelease && ke->isAutoRepeat()) return QObject::eventFilter(watched, event);
     const unsigned vk = QtKeyToVirtualKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
     if (vk != 0) {
       const unsigned key = CXKeyFromVirtualKey(vk);

@@ -4,6 +4,9 @@
 // CXKeyFromVirtualKey) with the modifier bits Ctrl 1, Shift 2, Alt 4. It
 // swallows nothing: the key goes on to Qt as usual.
 //
+// Auto-repeated releases (X11 sends a release before each repeated press)
+// are not handed on; auto-repeated presses are.
+//
 // A key event travels from the top-level window to the focus widget and the
 // filter sees it at each stop; only the stop at the window (QWindow) is
 // handed on, so the engine gets each key exactly once.

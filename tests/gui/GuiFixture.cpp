@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointingDevice>
+#include <QSettings>
 #include <QTabletEvent>
 #include <QTest>
 
@@ -19,6 +20,9 @@
 #include "canvex/CXEMBrush.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/CXToolGroup.h"
+#include "canvex/EditLayerHandle.h"
+#include "canvex/EditNode.h"
+#include "canvex/ImgFileHandleMG.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 #include "platform/DynamicLibrary.h"
@@ -58,12 +62,13 @@ std::vector<CapturedEvent> ReadCapture(const std::string& path) {
 namespace {
 
 const QPointingDevice* TestPen() {
-  static const QPointingDevice pen(
+  // Owned by the application: a device must not outlive Qt's device list.
+  static const QPointingDevice* pen = new QPointingDevice(
       "test pen", 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
       QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
           QInputDevice::Capability::XTilt | QInputDevice::Capability::YTilt,
-      1, 3);
-  return &pen;
+      1, 3, QString(), QPointingDeviceUniqueId(), qApp);
+  return pen;
 }
 
 }  // namespace
@@ -104,6 +109,9 @@ void GuiFixture::SetUp() {
       fs::copy(run / sub, dir_.path() / sub, fs::copy_options::recursive);
     }
   }
+  // A first start: no window layout or toolbars kept from another test.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString((dir_.path() / "settings").string()));
   // Listed plug-in paths are relative to the working folder, as in the program.
   old_cwd_ = fs::current_path();
   fs::current_path(dir_.path());
@@ -186,4 +194,18 @@ ICXTool* GuiFixture::SelectInkstroke(int radius) {
   engine_->SetSelectBrush(engine_->GetBrushSize() - 1);
   engine_->SetSelectFGColor(tskPixel32(255, 0, 0, 255));  // blue
   return ink;
+}
+
+void GuiFixture::PaintBlock(const std::shared_ptr<ImgFile>& file, RECT r, TskPixel32 colour, const char* name) {
+  auto* h = static_cast<EditLayerHandle*>(file->CreateImgFileHandle(IFH_EDIT_LAYER));
+  ASSERT_NE(h, nullptr);
+  h->SetHandleName(name);
+  ASSERT_TRUE(file->DoImgFileHandle(h));
+  EditNode* n = h->CreateEditNode(&r);
+  ASSERT_NE(n, nullptr);
+  n->m_BltRect = r;
+  n->m_OverImg.RectFillColor(r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top, r.right - r.left,
+                             r.bottom - r.top, &colour);
+  h->PushEditNode(&r);
+  h->EndEdit();
 }
