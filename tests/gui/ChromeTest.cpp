@@ -33,6 +33,7 @@
 #include "widgets/AutoHidePanes.h"
 #include "widgets/LockIndicators.h"
 #include "widgets/PaneTitleBar.h"
+#include "X11Keyboard.h"
 
 namespace {
 
@@ -291,6 +292,20 @@ TEST_F(ChromeTest, StatusBarShowsTheLockIndicators) {
     }
   }
   EXPECT_EQ(texts, QStringList({"CAP", "NUM", "SCRL"}));
+}
+
+// On a display the indicators follow the keyboard: a lock toggled shows at
+// the next key.
+TEST_F(ChromeTest, LockIndicatorsFollowTheKeyboard) {
+  if (!SetX11CapsLock(true)) GTEST_SKIP() << "no X display";
+  LockIndicators* locks = frame_->GetLockIndicators();
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_A);
+  EXPECT_TRUE(locks->IsOn(LockIndicators::kCaps));
+  EXPECT_TRUE(locks->Label(LockIndicators::kCaps)->isEnabled());
+  ASSERT_TRUE(SetX11CapsLock(false));
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_A);
+  EXPECT_FALSE(locks->IsOn(LockIndicators::kCaps));
+  EXPECT_FALSE(locks->Label(LockIndicators::kCaps)->isEnabled());
 }
 
 }  // namespace

@@ -104,7 +104,9 @@ GuiFixture::~GuiFixture() = default;
 void GuiFixture::SetUp() {
   // The build's plug-ins and default files make the fresh start directory.
   const fs::path run(CX_RUN_DIR);
-  for (const char* sub : {"data", "config", "brush_texture"}) {
+  for (const char* sub : {"data", "config", "brush_texture", "size_template.ini"}) {
+    // (The dialog tests make their own size templates.)
+    if (!fresh_start_ && std::strcmp(sub, "size_template.ini") == 0) continue;
     if (fs::exists(run / sub)) {
       fs::copy(run / sub, dir_.path() / sub, fs::copy_options::recursive);
     }
@@ -119,7 +121,7 @@ void GuiFixture::SetUp() {
   SetCxEngine(engine_.get());
   engine_->SetStartDirectory(dir_.path().c_str());
   ASSERT_TRUE(engine_->Init(".\\config.ini", "test_gui", ".\\log"));
-  engine_->SetSelectTool(&tool_);
+  if (!fresh_start_) engine_->SetSelectTool(&tool_);
   frame_ = std::make_unique<MainFrame>(engine_.get());
   frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
   frame_->m_ReportSaveFailure = [this](const QString& text) { save_failures_ << text; };

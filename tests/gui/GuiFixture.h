@@ -79,6 +79,9 @@ class GuiFixture : public ::testing::Test {
   static void PaintBlock(const std::shared_ptr<ImgFile>& file, RECT r, TskPixel32 colour,
                          const char* name = "block");
 
+  // Set before SetUp: the engine keeps the tool and brush a first start
+  // gives (no recording tool is selected).
+  bool fresh_start_ = false;
   TempDir dir_;
   std::filesystem::path old_cwd_;
   std::unique_ptr<Canvex> engine_;
