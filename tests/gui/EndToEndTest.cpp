@@ -297,7 +297,7 @@ TEST_F(SessionTest, ANewUsersFirstSession) {
   }
   EXPECT_EQ(engine_->GetSelectTool(), pan);
   QTest::simulateEvent(window, false, Qt::Key_Space, Qt::NoModifier, " ", false);
-  EXPECT_EQ(engine_->GetSelectTool(), brush);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return engine_->GetSelectTool() == brush; }, 2000));
   Shot("06_space_let_go");
 
   // A PNG and a JPEG opened through the open dialog.

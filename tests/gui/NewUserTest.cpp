@@ -2,6 +2,7 @@
 // or a mirror, a held tool-shift key, Japanese texts, files that open
 // without becoming edits, and one question at quit for several documents.
 
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -112,7 +113,14 @@ TEST_F(NewUserTest, MirrorFromTheMenuRedrawsAtOnce) {
 uint32_t g_now_ms = 0;
 uint32_t TestTick() { return g_now_ms; }
 
-// X11 repeats a held key as release/press pairs. Holding space past the
+// The key events of a window, as the platform delivers them.
+void SendKey(QWindow* window, QEvent::Type type, bool marked_repeat) {
+  QKeyEvent ev(type, Qt::Key_Space, Qt::NoModifier, " ", marked_repeat);
+  QApplication::sendEvent(window, &ev);
+}
+
+// X11 repeats a held key as release/press pairs; Qt marks them as repeats
+// on some servers and not (or only a few) on others. Holding space past the
 // tool-shift time pans while held and gives the brush back on the real
 // release; a tap leaves the pan tool selected.
 TEST_F(NewUserTest, HeldSpaceShiftsTheToolOnlyWhileHeld) {
@@ -126,21 +134,26 @@ TEST_F(NewUserTest, HeldSpaceShiftsTheToolOnlyWhileHeld) {
   const uint32_t shift_ms = engine_->GetCXConfig()->toolshift_time;
   ASSERT_GT(shift_ms, 100u);
 
-  g_now_ms = 5000;
-  QTest::sendKeyEvent(QTest::KeyAction::Press, window, Qt::Key_Space, ' ', Qt::NoModifier);
-  EXPECT_EQ(engine_->GetSelectTool(), pan);
-  // Repeats every 30 ms, as a keyboard's auto-repeat sends them.
-  for (uint32_t held = 30; held <= shift_ms + 100; held += 30) {
-    g_now_ms = 5000 + held;
-    QTest::simulateEvent(window, false, Qt::Key_Space, Qt::NoModifier, " ", true);
-    QTest::simulateEvent(window, true, Qt::Key_Space, Qt::NoModifier, " ", true);
-    ASSERT_EQ(engine_->GetSelectTool(), pan) << "after " << held << " ms";
+  for (bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "repeats marked" : "repeats unmarked");
+    engine_->SetSelectTool(ink);
+    g_now_ms = 5000;
+    SendKey(window, QEvent::KeyPress, false);
+    EXPECT_EQ(engine_->GetSelectTool(), pan);
+    // Repeats every 30 ms, as a keyboard's auto-repeat sends them.
+    for (uint32_t held = 30; held <= shift_ms + 100; held += 30) {
+      g_now_ms = 5000 + held;
+      SendKey(window, QEvent::KeyRelease, marked);
+      SendKey(window, QEvent::KeyPress, marked);
+      ASSERT_EQ(engine_->GetSelectTool(), pan) << "after " << held << " ms";
+    }
+    SendKey(window, QEvent::KeyRelease, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine_->GetSelectTool() == ink; }, 2000));
   }
-  QTest::sendKeyEvent(QTest::KeyAction::Release, window, Qt::Key_Space, ' ', Qt::NoModifier);
-  EXPECT_EQ(engine_->GetSelectTool(), ink);
 
   // A tap selects the pan tool for good.
   QTest::keyClick(window, Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 2000));
   EXPECT_EQ(engine_->GetSelectTool(), pan);
   qApp->removeEventFilter(&hook);
   engine_->SetTickSource(nullptr);
