@@ -58,12 +58,13 @@ std::vector<CapturedEvent> ReadCapture(const std::string& path) {
 namespace {
 
 const QPointingDevice* TestPen() {
-  static const QPointingDevice pen(
+  // Owned by the application: a device that outlived it would crash at exit.
+  static const QPointingDevice* pen = new QPointingDevice(
       "test pen", 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
       QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
           QInputDevice::Capability::XTilt | QInputDevice::Capability::YTilt,
-      1, 3);
-  return &pen;
+      1, 3, QString(), QPointingDeviceUniqueId(), qApp);
+  return pen;
 }
 
 }  // namespace
