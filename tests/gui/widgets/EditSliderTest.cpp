@@ -8,11 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "GuiFixture.h"
 #include "widgets/CEditSliderCtrl.h"
 #include "widgets/CHoverBitmapButton.h"
 
@@ -43,21 +42,6 @@ struct OwnedSlider {
   int bound = -1;
   std::vector<Report> got;
 };
-
-QRect HandleRect(QSlider* s) {
-  QStyleOptionSlider opt;
-  opt.initFrom(s);
-  opt.subControls = QStyle::SC_All;
-  opt.orientation = s->orientation();
-  opt.minimum = s->minimum();
-  opt.maximum = s->maximum();
-  opt.sliderPosition = s->sliderPosition();
-  opt.sliderValue = s->value();
-  opt.singleStep = s->singleStep();
-  opt.pageStep = s->pageStep();
-  opt.upsideDown = false;
-  return s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
-}
 
 TEST(EditSlider, TypedNumbersAreClampedToTheRange) {
   struct Case {
@@ -112,7 +96,7 @@ TEST(EditSlider, StepButtonsMoveByTenWithinTheRange) {
 TEST(EditSlider, DraggingTheThumbReportsEachStepTwiceThenTheEnd) {
   OwnedSlider s(0, 100, 10);
   QSlider* slider = s.ctrl.Slider();
-  const QPoint start = HandleRect(slider).center();
+  const QPoint start = SliderHandleCentre(slider);
   QTest::mousePress(slider, Qt::LeftButton, {}, start);
   for (int dx = 10; dx <= 40; dx += 10) QTest::mouseMove(slider, start + QPoint(dx, 0));
   const int dragged = slider->value();
