@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QPointingDevice>
 #include <QSettings>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabletEvent>
 #include <QTest>
 
@@ -62,7 +65,7 @@ std::vector<CapturedEvent> ReadCapture(const std::string& path) {
 namespace {
 
 const QPointingDevice* TestPen() {
-  // Owned by the application: a device must not outlive Qt's device list.
+  // Owned by the application: a device that outlived it would crash at exit.
   static const QPointingDevice* pen = new QPointingDevice(
       "test pen", 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
       QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
@@ -88,6 +91,22 @@ QPoint ImgToWnd(const ImgFile& file, double x, double y) {
   cv::Point2d out;
   file.ConvertPosImgToWnd(&in, &out, 1);
   return QPoint(qRound(out.x), qRound(out.y));
+}
+
+QPoint SliderHandleCentre(QSlider* s) {
+  QStyleOptionSlider opt;
+  opt.initFrom(s);
+  opt.orientation = s->orientation();
+  if (s->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+  opt.minimum = s->minimum();
+  opt.maximum = s->maximum();
+  opt.sliderPosition = s->sliderPosition();
+  opt.sliderValue = s->value();
+  opt.singleStep = s->singleStep();
+  opt.pageStep = s->pageStep();
+  opt.tickPosition = s->tickPosition();
+  opt.tickInterval = s->tickInterval();
+  return s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s).center();
 }
 
 bool SendProximity(QWidget* w, QEvent::Type type) {
