@@ -1,8 +1,12 @@
 // Dpiset through the facade with the values its dialog gathers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "../../plugins/CX_Command/Dpiset/DpisetParams.h"
 #include "EngineDocFixture.h"
@@ -21,26 +25,38 @@ TEST_F(DpisetTest, EveryInterpolationResizesAsOneUndoableEntry) {
     int from, to;
   };
   for (Case k : {Case{100, 50}, Case{7, 61}}) {
+    // A pattern that each interpolation resizes in its own way.
+    cv::Mat pattern(k.from, k.from, CV_8UC4);
+    for (int y = 0; y < k.from; ++y) {
+      for (int x = 0; x < k.from; ++x) {
+        pattern.at<cv::Vec4b>(y, x) = cv::Vec4b(static_cast<uint8_t>(x * 37 + y * 11), static_cast<uint8_t>(x * x + 3 * y),
+                                                static_cast<uint8_t>((x ^ y) * 5), 255);
+      }
+    }
     for (int interpolation = 0; interpolation <= 4; ++interpolation) {
       SCOPED_TRACE(std::to_string(k.from) + "->" + std::to_string(k.to) + " i" + std::to_string(interpolation));
       const TskPixel32 grey{0xFF808080u};
-      auto doc = c_.CreateNewFile(k.from, k.from, &grey);
-      ASSERT_NE(doc, nullptr);
-      doc->SetNumOfHistory(10);
-      const auto undo_before = doc->GetUndoHandleSize();
+      ASSERT_NO_FATAL_FAILURE(OpenDocument(k.from, k.from, &grey, 10));
+      PaintLayer([&](EditNode* n) {
+        n->m_OverImg.ImgBlt(0, 0, k.from, k.from, &pattern, 0, 0, IPLEXT_RASTER_CODE_COPY);
+      });
+      const auto undo_before = doc_->GetUndoHandleSize();
       DpisetParams params{k.to, k.to, interpolation};
       ASSERT_TRUE(c_.RunCommand("Dpiset", &params));
-      EXPECT_EQ(doc->GetImgSize(), cv::Size(k.to, k.to));
-      EXPECT_EQ(doc->GetUndoHandleSize(), undo_before + 1);
-      // A flat colour stays that colour at any size and interpolation.
-      auto layer = doc->GetLayerAtIndex(0);
+      EXPECT_EQ(doc_->GetImgSize(), cv::Size(k.to, k.to));
+      EXPECT_EQ(doc_->GetUndoHandleSize(), undo_before + 1);
+      auto layer = doc_->GetLayerAtIndex(0);
       ASSERT_NE(layer, nullptr);
-      TskPixel32 p{0u};
-      layer->GetPixel(k.to / 2, k.to / 2, &p);
-      EXPECT_EQ(p.value, grey.value);
-      doc->Undo(1);
-      EXPECT_EQ(doc->GetImgSize(), cv::Size(k.from, k.from));
-      c_.DeleteImgFile(doc);
+      cv::Mat expected;
+      cv::resize(pattern, expected, cv::Size(k.to, k.to), 0, 0, interpolation);
+      cv::Mat got = cv::Mat::zeros(k.to, k.to, CV_8UC4);
+      layer->CopyLayerImage(&got, 0, 0, 0, 0, k.to, k.to, nullptr);
+      EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0);
+      doc_->Undo(1);
+      EXPECT_EQ(doc_->GetImgSize(), cv::Size(k.from, k.from));
+      layer_.reset();
+      c_.DeleteImgFile(doc_);
+      doc_.reset();
     }
   }
   EXPECT_TRUE(alerts_.empty());

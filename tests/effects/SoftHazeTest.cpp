@@ -271,13 +271,25 @@ TEST_F(SoftHazeTest, RefusedStartsRecordNothing) {
   const auto undo_before = doc_->GetUndoHandleSize();
   FakeEffectDialog dialog;
   // A selection that does not overlap the layer leaves an empty working rectangle.
-  SelectRect(RECT{kW + 5, 5, kW + 20, 20});
-  const auto with_selection = doc_->GetUndoHandleSize();
-  if (doc_->GetMaskState() != 1) {
+  {
+    // A layer smaller than the canvas, as a loaded file may hold, with a
+    // selection beside it.
+    auto corner_layer = CreateCXImgLayer(doc_);
+    const RECT corner{0, 0, 16, 16};
+    corner_layer->Init(&corner);
+    ASSERT_TRUE(doc_->AddLayer(std::static_pointer_cast<IImgLayer>(corner_layer)));
+    doc_->SetSelectLayer(std::static_pointer_cast<IImgLayer>(corner_layer));
+    SelectRect(RECT{30, 10, 60, 30});
+    ASSERT_NE(doc_->GetMaskState(), 1);
+    const auto with_selection = doc_->GetUndoHandleSize();
+    alerts_.clear();
     EXPECT_FALSE(Use({5}, true, &dialog));
     EXPECT_EQ(doc_->GetUndoHandleSize(), with_selection);
+    EXPECT_TRUE(alerts_.empty());
+    doc_->Undo(static_cast<int>(with_selection - undo_before));
+    doc_->RemoveLayer(std::static_pointer_cast<IImgLayer>(corner_layer));
+    doc_->SetSelectLayer(layer_);
   }
-  doc_->Undo(static_cast<int>(with_selection - undo_before));
 
   // A hidden layer takes no edit.
   layer_->SetVisible(false);
