@@ -210,15 +210,14 @@ void RowInCache(benchmark::State& state, bool edit) {
                                   : (static_cast<uint32_t>(rng()) & 0x00FFFFFFu) | ((1 + rng() % 254) << 24);
   }
   const cx::compositing::LayerModeRows* rows = cx::compositing::FindLayerModeRows(kModes[mode]);
-  const double one = 1.0;
   auto* d = reinterpret_cast<uint8_t*>(dst);
   const auto* s = reinterpret_cast<const uint8_t*>(src);
   for (auto _ : state) {
     std::memcpy(dst, pristine, sizeof dst);
     if (edit) {
-      rows->blend(&one, d, reinterpret_cast<const uint8_t*>(pristine), s, nullptr, 1024);
+      rows->blend(65535, d, reinterpret_cast<const uint8_t*>(pristine), s, nullptr, 1024);
     } else {
-      rows->blt(&one, d, s, nullptr, 1024);
+      rows->blt(65535, d, s, nullptr, 1024);
     }
     benchmark::ClobberMemory();
   }

@@ -1,19 +1,25 @@
 #pragma once
-// Lookup tables of the blend modes whose channel rule needs a division or pow:
-// one byte per (top, base) pair, filled once when the library loads from the
-// scalar formulas of BlendRules.h, so they give exactly those results.
-// Read-only after load: safe from any thread.
+// Tables of the kernels, filled once when the library loads and read-only
+// after that (safe from any thread):
+// - one byte per (top, base) pair for the blend modes whose channel rule
+//   divides or raises to a power, filled from the scalar rules of
+//   BlendRules.h, so they give exactly those results;
+// - the integer reciprocals of the result alphas, with which the vector rows
+//   divide by an alpha exactly (DivideByAlpha).
 
 #include <cstdint>
 
 namespace cx::compositing {
 
-enum BlendTableId { kTableBurn, kTableDodge, kTableHardLight, kTableOverlay, kTableSoftLight,
-                    kBlendTableCount };
+enum BlendTableId { kTableBurn, kTableDodge, kTableSoftLight, kBlendTableCount };
 
-// g_blend_tables[id][t * 256 + b]
-extern uint8_t g_blend_tables[kBlendTableCount][256 * 256];
+// g_blend_tables[id][t * 256 + b]; four bytes of padding at the end, so a
+// four-byte read at any index stays inside.
+inline constexpr int kBlendTableBytes = 256 * 256 + 4;
+extern const uint8_t* const g_blend_tables[kBlendTableCount];
 
-inline uint8_t TableBlend(BlendTableId id, int b, int t) { return g_blend_tables[id][t * 256 + b]; }
+// g_alpha_reciprocals[a] = ceil(2^24 / a) for a = 1..255 (0 for a = 0):
+// floor(x * r / 2^24) = floor(x / a) for every x < 256 * a.
+extern const uint32_t* const g_alpha_reciprocals;
 
 }  // namespace cx::compositing

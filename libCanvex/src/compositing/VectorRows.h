@@ -1,202 +1,191 @@
 #pragma once
-// SSE2 row kernels: the same operations as ScalarRows.h, four pixels (one
-// 16-byte group) per step. The destination row must lie on a 16-byte
-// boundary; kAligned says that the source rows (over and under, or the
-// layer source) do too. The effective alpha and the blend colour are exactly
-// the scalar ones; the over rule is CompositePixelPair. The last n & 3 pixels
-// go to the scalar row of the same mode. Clip and mask rows may lie anywhere.
-
-#include <emmintrin.h>
+// Vector row kernels, one template for every instruction set (IsaSse2.h,
+// IsaAvx2.h): the operations of ScalarRows.h on Isa::kPixels pixels per step,
+// storing exactly the scalar rows' bytes. They take whole groups only: n is a
+// multiple of Isa::kPixels (the row dispatch gives the rest to a narrower
+// row). Rows may lie at any 4-byte position.
+//
+// Each group is sorted once, by the effective alphas and the base alphas, into
+// the cheapest path that gives the exact result:
+//   nothing laid (every e is 0)   the base as it is;
+//   opaque base                   c' = Div255(B * e + b * (255 - e)), alpha 255;
+//                                 "norm" with every e 255: the top as it is;
+//   transparent base              the top colour with alpha e (base where e is 0);
+//   otherwise                     the whole over rule, dividing by the result
+//                                 alpha through the integer reciprocal table.
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "compositing/BlendModes.h"
-#include "compositing/CompositePixelPair.h"
-#include "compositing/ScalarRows.h"
+#include "compositing/BlendRules.h"
+#include "compositing/BlendTables.h"
+#include "compositing/KernelNamespace.h"
 
 namespace cx::compositing {
+inline namespace CX_KERNEL_NS {
 
-template <bool kAligned>
-inline __m128i LoadGroup(const uint8_t* p) {
-  if constexpr (kAligned) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-  } else {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// ---- 32-bit lanes, one per pixel, each holding a value below 65536 ----
+
+template <class Isa, class V = typename Isa::V>
+inline V Div255x32(V x) {
+  const V y = Isa::Add32(x, Isa::Set32(128));
+  return Isa::template Srli32<8>(Isa::Add32(y, Isa::template Srli32<8>(y)));
+}
+
+// Products of two lanes below 256 (the upper 16 bits of every lane are 0).
+template <class Isa, class V = typename Isa::V>
+inline V SmallProduct32(V a, V b) { return Isa::Mullo16(a, b); }
+
+// ScaleByLevel for every lane.
+template <class Isa, class V = typename Isa::V>
+inline V ScaleByLevel32(V a, int level) {
+  const V l = Isa::Set32(level);
+  const V product = Isa::Or(Isa::Mullo16(a, l), Isa::template Slli32<16>(Isa::Mulhi16(a, l)));
+  const V y = Isa::Add32(product, Isa::Set32(32767));
+  return Isa::template Srli32<16>(
+      Isa::Add32(Isa::Add32(y, Isa::template Srli32<16>(y)), Isa::Set32(1)));
+}
+
+template <class Isa, class V = typename Isa::V>
+inline V AlphaOf32(V px) { return Isa::template Srli32<24>(px); }
+
+// AlphaMaskAlpha for every pixel: e the effective alphas, base the pixels.
+template <class Isa, class V = typename Isa::V>
+inline V AlphaMaskAlpha32(V e, V base) {
+  const V byte = Isa::Set32(0xFF);
+  const V g = Isa::Min16(Isa::Min16(Isa::And(base, byte), Isa::And(Isa::template Srli32<8>(base), byte)),
+                         Isa::And(Isa::template Srli32<16>(base), byte));
+  const V a = Div255x32<Isa>(SmallProduct32<Isa>(Div255x32<Isa>(SmallProduct32<Isa>(g, e)), AlphaOf32<Isa>(base)));
+  return Isa::AndNot(Isa::CmpEq32(g, byte), a);
+}
+
+// ---- the over rule on a register of pixels ----
+
+// Colour lanes from `colour`, alpha lanes (3 and 7 of every 128 bits) from `alpha`.
+template <class Isa, class V = typename Isa::V>
+inline V WithAlphaLanes(V colour, V alpha) { return Isa::Select(Isa::AlphaLanes16(), alpha, colour); }
+
+// Opaque base: Div255(B * e + b * (255 - e)), alpha 255.
+template <class Isa, class V = typename Isa::V>
+inline V OverOpaqueBase(V blend, V base, V e) {
+  const V c255 = Isa::Set16(255);
+  const V x = Isa::Add16(Isa::Mullo16(blend, e), Isa::Mullo16(base, Isa::Sub16(c255, e)));
+  return WithAlphaLanes<Isa>(Div255x16<Isa>(x), c255);
+}
+
+// The whole rule for one widened half. r_lo/r_hi: the reciprocals of the
+// result alphas spread over each pixel's lanes (low and high 16 bits).
+template <class Isa, class Mode, class V = typename Isa::V>
+inline V OverGeneral(V top, V blend, V base, V r_lo, V r_hi) {
+  const V c255 = Isa::Set16(255);
+  const V e = Isa::template Shuffle16<0xFF>(top);
+  const V ab = Isa::template Shuffle16<0xFF>(base);
+  const V w = Div255x16<Isa>(Isa::Mullo16(ab, Isa::Sub16(c255, e)));
+  const V ra = Isa::Add16(e, w);
+  V t = top;
+  if constexpr (!Mode::kKeepsTop) {
+    t = Div255x16<Isa>(Isa::Add16(Isa::Mullo16(Isa::Sub16(c255, ab), top), Isa::Mullo16(ab, blend)));
   }
+  const V p = Isa::Add16(Isa::Mullo16(t, e), Isa::Mullo16(base, w));
+  const V x = Isa::Add16(p, Isa::template Srli16<1>(ra));
+  // floor(x * r / 2^24) with r = r_hi * 2^16 + r_lo; the sum stays below 2^16.
+  const V c = Isa::template Srli16<8>(Isa::Add16(Isa::Mullo16(x, r_hi), Isa::Mulhi16(x, r_lo)));
+  return WithAlphaLanes<Isa>(c, ra);
 }
 
-// Effective alphas of a group from the alphas A in 32-bit lanes: trunc(A * op)
-// in double, low 8 bits. `unit` (op == 1.0) gives A itself, as the product would.
-inline __m128i EffectiveAlpha4(__m128i a, __m128d op, bool unit) {
-  if (unit) return a;
-  const __m128d lo = _mm_mul_pd(_mm_cvtepi32_pd(a), op);
-  const __m128d hi = _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(a, 8)), op);
-  const __m128i e = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
-  return _mm_and_si128(e, _mm_set1_epi32(0xFF));
-}
-
-// (A * m) >> 8 with four selection bytes, one per pixel; a byte of 255 keeps
-// A (it multiplies by 256 instead), as SelectedAlpha does.
-inline __m128i ScaleByMaskBytes(__m128i a, const uint8_t* mask) {
-  int32_t bytes;
-  std::memcpy(&bytes, mask, 4);
-  const __m128i zero = _mm_setzero_si128();
-  __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
-  m = _mm_sub_epi32(m, _mm_cmpeq_epi32(m, _mm_set1_epi32(255)));
-  return _mm_srli_epi32(_mm_mullo_epi16(a, m), 8);
-}
-
-// Replaces the alpha byte of every pixel of `px` by the 32-bit lanes of `e`.
-inline __m128i WithAlphaBytes(__m128i px, __m128i e) {
-  return _mm_or_si128(_mm_and_si128(px, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(e, 24));
-}
-
-inline bool AllOpaque(__m128i px) {
-  const __m128i opaque = _mm_cmpeq_epi32(_mm_or_si128(px, _mm_set1_epi32(0x00FFFFFF)),
-                                         _mm_set1_epi32(-1));
-  return _mm_movemask_epi8(opaque) == 0xFFFF;
-}
-
-// Lays a group's top pairs onto four opaque bottom pixels and returns the
-// four result pixels: per pixel exactly the scalar over rule (alpha 255 the
-// top, alpha 0 the bottom, else (t * a + b * (255 - a)) >> 8, alpha 255).
-inline __m128i OverOpaqueGroup(__m128i top_lo, __m128i top_hi, __m128i bottom, __m128i bottom_lo,
-                               __m128i bottom_hi) {
-  const __m128i c255 = _mm_set1_epi16(255);
-  const __m128i a_lo = SpreadAlpha(top_lo);
-  const __m128i a_hi = SpreadAlpha(top_hi);
-  const __m128i s_lo = _mm_add_epi16(_mm_mullo_epi16(top_lo, a_lo),
-                                     _mm_mullo_epi16(bottom_lo, _mm_sub_epi16(c255, a_lo)));
-  const __m128i s_hi = _mm_add_epi16(_mm_mullo_epi16(top_hi, a_hi),
-                                     _mm_mullo_epi16(bottom_hi, _mm_sub_epi16(c255, a_hi)));
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  __m128i r = _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(s_lo, 8), _mm_srli_epi16(s_hi, 8)), alpha);
-  const __m128i top = _mm_packus_epi16(top_lo, top_hi);
-  const __m128i a = _mm_srli_epi32(top, 24);
-  r = SelectLanes(_mm_cmpeq_epi32(a, _mm_set1_epi32(255)), top, r);
-  return SelectLanes(_mm_cmpeq_epi32(a, _mm_setzero_si128()), bottom, r);
-}
-
-// Lays a group's top pairs onto its bottom pixels; the result as two pairs.
-inline void OverGroup(__m128i top_lo, __m128i top_hi, __m128i bottom, __m128i bottom_lo,
-                      __m128i bottom_hi, __m128i* out_lo, __m128i* out_hi) {
-  if (AllOpaque(bottom)) {
-    *out_lo = OverOpaqueBottomPair(top_lo, bottom_lo);
-    *out_hi = OverOpaqueBottomPair(top_hi, bottom_hi);
-  } else {
-    *out_lo = CompositePixelPair(top_lo, bottom_lo);
-    *out_hi = CompositePixelPair(top_hi, bottom_hi);
+// Lays the top pixels with effective alphas e (32-bit lanes) onto the base
+// pixels and returns the result pixels.
+template <class Isa, class Mode, class V = typename Isa::V>
+inline V ComposeGroup(V top, V base, V e) {
+  const V zero = Isa::Zero();
+  const V e_zero = Isa::CmpEq32(e, zero);
+  if (Isa::All(e_zero)) return base;
+  const V te = Isa::Or(Isa::And(top, Isa::Set32(0x00FFFFFF)), Isa::template Slli32<24>(e));
+  const V ab = AlphaOf32<Isa>(base);
+  const V c255 = Isa::Set32(255);
+  if (Isa::All(Isa::CmpEq32(ab, c255))) {
+    if (Mode::kKeepsTop && Isa::All(Isa::CmpEq32(e, c255))) return te;
+    const PixelPairs<Isa> p{te, base, Isa::WidenLo(te), Isa::WidenHi(te), Isa::WidenLo(base),
+                            Isa::WidenHi(base)};
+    V b_lo, b_hi;
+    Mode::template Blend<Isa>(p, &b_lo, &b_hi);
+    const V lo = OverOpaqueBase<Isa>(b_lo, p.base_lo, Isa::template Shuffle16<0xFF>(p.top_lo));
+    const V hi = OverOpaqueBase<Isa>(b_hi, p.base_hi, Isa::template Shuffle16<0xFF>(p.top_hi));
+    return Isa::Narrow(lo, hi);
   }
+  if (Isa::All(Isa::CmpEq32(ab, zero))) return Isa::Select(e_zero, base, te);
+
+  const PixelPairs<Isa> p{te, base, Isa::WidenLo(te), Isa::WidenHi(te), Isa::WidenLo(base),
+                          Isa::WidenHi(base)};
+  V b_lo = p.top_lo, b_hi = p.top_hi;
+  if constexpr (!Mode::kKeepsTop) Mode::template Blend<Isa>(p, &b_lo, &b_hi);
+  // The result alphas once more per pixel, to look up their reciprocals.
+  const V ra = Isa::Add32(e, Div255x32<Isa>(SmallProduct32<Isa>(ab, Isa::Sub32(c255, e))));
+  const V r = Isa::Gather32(g_alpha_reciprocals, ra);
+  const V r_lo = Isa::UnpackLo32(r, r), r_hi = Isa::UnpackHi32(r, r);
+  const V lo = OverGeneral<Isa, Mode>(p.top_lo, b_lo, p.base_lo, Isa::template Shuffle16<0x00>(r_lo),
+                                      Isa::template Shuffle16<0x55>(r_lo));
+  const V hi = OverGeneral<Isa, Mode>(p.top_hi, b_hi, p.base_hi, Isa::template Shuffle16<0x00>(r_hi),
+                                      Isa::template Shuffle16<0x55>(r_hi));
+  return Isa::Select(e_zero, base, Isa::Narrow(lo, hi));
 }
 
-// The same, the result as four pixels.
-inline __m128i OverGroupPixels(__m128i top_lo, __m128i top_hi, __m128i bottom, __m128i bottom_lo,
-                               __m128i bottom_hi) {
-  if (AllOpaque(bottom)) return OverOpaqueGroup(top_lo, top_hi, bottom, bottom_lo, bottom_hi);
-  return _mm_packus_epi16(CompositePixelPair(top_lo, bottom_lo),
-                          CompositePixelPair(top_hi, bottom_hi));
+// Effective alphas of a register of top pixels: gate (32-bit lanes, or none)
+// and opacity level.
+template <class Isa>
+inline typename Isa::V EffectiveAlpha32(typename Isa::V top, const typename Isa::V* gate, int level) {
+  typename Isa::V a = AlphaOf32<Isa>(top);
+  if (gate != nullptr) a = Div255x32<Isa>(SmallProduct32<Isa>(a, *gate));
+  if (level != 65535) a = ScaleByLevel32<Isa>(a, level);
+  return a;
 }
 
-// The blended pairs of a group: the top colours replaced by the mode's blend
-// colours over the base pixels (or, for the alpha mask, the alpha replaced).
-template <class Mode>
-inline void BlendGroup(__m128i top, __m128i base, __m128i base_lo, __m128i base_hi,
-                       __m128i* out_lo, __m128i* out_hi) {
-  const __m128i zero = _mm_setzero_si128();
-  (void)base;
-  *out_lo = Mode::BlendPair(_mm_unpacklo_epi8(top, zero), base_lo);
-  *out_hi = Mode::BlendPair(_mm_unpackhi_epi8(top, zero), base_hi);
-}
+// ---- rows (whole groups) ----
 
-template <class Mode, bool kLock, bool kAligned>
-void BlendSynthVectorRow(const double* opacity, uint8_t* dst, const uint8_t* under,
-                         const uint8_t* over, const uint8_t* mask, int n) {
-  const __m128i zero = _mm_setzero_si128();
-  const int groups = n >> 2;
-  for (int g = 0; g < groups; ++g) {
-    const double op = *opacity;
-    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(dst));
-    __m128i t = LoadGroup<kAligned>(over);
-    const __m128i u = under != nullptr ? LoadGroup<kAligned>(under) : zero;
-    __m128i a = _mm_srli_epi32(t, 24);
-    if (mask != nullptr) a = ScaleByMaskBytes(a, mask);
-    t = WithAlphaBytes(t, EffectiveAlpha4(a, _mm_set1_pd(op), op == 1.0));
-
-    const __m128i u_lo = _mm_unpacklo_epi8(u, zero);
-    const __m128i u_hi = _mm_unpackhi_epi8(u, zero);
-    __m128i b_lo, b_hi;
-    BlendGroup<Mode>(t, u, u_lo, u_hi, &b_lo, &b_hi);
-    __m128i y;
-    if (AllOpaque(u)) {
-      // Step 1 gives opaque pixels, which step 2 takes as they are.
-      y = OverOpaqueGroup(b_lo, b_hi, u, u_lo, u_hi);
+template <class Isa, class Mode, bool kLock>
+void BlendSynthGroups(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                      const uint8_t* mask, int n) {
+  using V = typename Isa::V;
+  constexpr int kStep = Isa::kPixels;
+  for (int i = 0; i < n; i += kStep) {
+    const V t = Isa::Load(over + 4 * i);
+    const V u = under != nullptr ? Isa::Load(under + 4 * i) : Isa::Zero();
+    V e;
+    if (mask != nullptr) {
+      const V m = Isa::LoadBytes(mask + i);
+      e = EffectiveAlpha32<Isa>(t, &m, level);
     } else {
-      // Pixels onto which nothing is laid keep their backup, every byte. The
-      // alpha laid is e, or the alpha mask's own alpha.
-      const __m128i laid = std::is_same_v<Mode, ModeAlphaMask>
-                               ? _mm_srli_epi32(_mm_packus_epi16(b_lo, b_hi), 24)
-                               : _mm_srli_epi32(t, 24);
-      const __m128i none = _mm_cmpeq_epi32(laid, zero);
-      if (_mm_movemask_epi8(none) == 0xFFFF) {
-        y = u;
-      } else {
-        __m128i x_lo, x_hi;
-        OverGroup(b_lo, b_hi, u, u_lo, u_hi, &x_lo, &x_hi);
-        y = OverGroupPixels(x_lo, x_hi, d, _mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi8(d, zero));
-        y = SelectLanes(none, u, y);
-      }
+      e = EffectiveAlpha32<Isa>(t, nullptr, level);
     }
+    if constexpr (std::is_same_v<Mode, ModeAlphaMask>) e = AlphaMaskAlpha32<Isa>(e, u);
+    V r = ComposeGroup<Isa, Mode>(t, u, e);
     if constexpr (kLock) {
-      const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-      y = _mm_or_si128(_mm_andnot_si128(alpha, y), _mm_and_si128(alpha, d));
+      const V alpha = Isa::Set32(static_cast<int>(0xFF000000u));
+      r = Isa::Select(alpha, Isa::Load(dst + 4 * i), r);
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(dst), y);
-
-    dst += 16;
-    over += 16;
-    if (under != nullptr) under += 16;
-    if (mask != nullptr) mask += 4;
+    Isa::Store(dst + 4 * i, r);
   }
-  BlendSynthScalarRow<Mode, kLock>(opacity, dst, under, over, mask, n & 3);
 }
 
-template <class Mode, bool kAligned>
-void BltSynthVectorRow(const double* opacity, uint8_t* dst, const uint8_t* src,
-                       const uint8_t* clip, int n) {
-  const __m128i zero = _mm_setzero_si128();
-  const int groups = n >> 2;
-  for (int g = 0; g < groups; ++g) {
-    const double op = *opacity;
-    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(dst));
-    __m128i t = LoadGroup<kAligned>(src);
-    __m128i a = _mm_srli_epi32(t, 24);
+template <class Isa, class Mode>
+void BltSynthGroups(int level, uint8_t* dst, const uint8_t* src, const uint8_t* clip, int n) {
+  using V = typename Isa::V;
+  if constexpr (std::is_same_v<Mode, ModeAlphaMask>) return;  // paints nothing itself
+  constexpr int kStep = Isa::kPixels;
+  for (int i = 0; i < n; i += kStep) {
+    const V t = Isa::Load(src + 4 * i);
+    V e;
     if (clip != nullptr) {
-      const __m128i ca = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(clip)), 24);
-      a = _mm_srli_epi32(_mm_mullo_epi16(a, ca), 8);
+      const V c = AlphaOf32<Isa>(Isa::Load(clip + 4 * i));
+      e = EffectiveAlpha32<Isa>(t, &c, level);
+    } else {
+      e = EffectiveAlpha32<Isa>(t, nullptr, level);
     }
-    const __m128i e = EffectiveAlpha4(a, _mm_set1_pd(op), op == 1.0);
-    t = WithAlphaBytes(t, e);
-    const int e_max = _mm_movemask_epi8(_mm_cmpeq_epi32(e, _mm_set1_epi32(255)));
-    if (std::is_same_v<Mode, ModeNorm> && e_max == 0xFFFF) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(dst), t);  // the top pixels as they are
-    } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(e, zero)) != 0xFFFF ||
-               _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(d, 24), zero)) != 0) {
-      // (Transparent tops over pixels that are not transparent change nothing.)
-      const __m128i d_lo = _mm_unpacklo_epi8(d, zero);
-      const __m128i d_hi = _mm_unpackhi_epi8(d, zero);
-      __m128i b_lo, b_hi;
-      BlendGroup<Mode>(t, d, d_lo, d_hi, &b_lo, &b_hi);
-      const __m128i y = OverGroupPixels(b_lo, b_hi, d, d_lo, d_hi);
-      _mm_store_si128(reinterpret_cast<__m128i*>(dst), y);
-    }
-
-    dst += 16;
-    src += 16;
-    if (clip != nullptr) clip += 16;
+    if (Isa::All(Isa::CmpEq32(e, Isa::Zero()))) continue;
+    Isa::Store(dst + 4 * i, ComposeGroup<Isa, Mode>(t, Isa::Load(dst + 4 * i), e));
   }
-  BltSynthScalarRow<Mode>(opacity, dst, src, clip, n & 3);
 }
 
+}  // namespace CX_KERNEL_NS
 }  // namespace cx::compositing
