@@ -245,4 +245,11 @@ BENCHMARK(BM_BlendSynthNorm)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // The instruction-set level of the kernels (CX_SIMD=scalar|sse2|avx2 forces one).
+  benchmark::AddCustomContext("simd", cx::compositing::SimdLevelName(cx::compositing::ActiveSimdLevel()));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
