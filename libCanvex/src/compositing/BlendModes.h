@@ -32,10 +32,10 @@ struct PixelPairs {
   V base_lo, base_hi;
 };
 
+// Div255 for every 16-bit lane holding 0..65407: ((x + 128) * 257) >> 16.
 template <class Isa>
-inline typename Isa::V Div255x16(typename Isa::V x) {  // lanes 0..65025
-  const typename Isa::V y = Isa::Add16(x, Isa::Set16(128));
-  return Isa::template Srli16<8>(Isa::Add16(y, Isa::template Srli16<8>(y)));
+CX_KERNEL_INLINE typename Isa::V Div255x16(typename Isa::V x) {
+  return Isa::Mulhi16(Isa::Add16(x, Isa::Set16(128)), Isa::Set16(257));
 }
 
 // kKeepsTop: the blend colour is the top colour, whatever the base.
@@ -44,7 +44,7 @@ struct ModeNorm {
   static constexpr bool kKeepsTop = true;
   static int Channel(int b, int t) { return BlendNorm(b, t); }
   template <class Isa, class V = typename Isa::V>
-  static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
+  CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
     *lo = p.top_lo;
     *hi = p.top_hi;
   }
@@ -61,7 +61,7 @@ struct LaneMode {
   static constexpr bool kKeepsTop = false;
   static int Channel(int b, int t) { return kChannel(b, t); }
   template <class Isa, class V = typename Isa::V>
-  static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
+  CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
     *lo = LaneRule::template Apply<Isa>(p.top_lo, p.base_lo);
     *hi = LaneRule::template Apply<Isa>(p.top_hi, p.base_hi);
   }
@@ -69,25 +69,25 @@ struct LaneMode {
 
 struct MulLanes {
   template <class Isa, class V = typename Isa::V>
-  static V Apply(V t, V b) { return Div255x16<Isa>(Isa::Mullo16(t, b)); }
+  CX_KERNEL_INLINE static V Apply(V t, V b) { return Div255x16<Isa>(Isa::Mullo16(t, b)); }
 };
 struct ScreenLanes {
   template <class Isa, class V = typename Isa::V>
-  static V Apply(V t, V b) {
+  CX_KERNEL_INLINE static V Apply(V t, V b) {
     return Isa::Sub16(Isa::Add16(t, b), Div255x16<Isa>(Isa::Mullo16(t, b)));
   }
 };
 struct DarkLanes {
   template <class Isa, class V = typename Isa::V>
-  static V Apply(V t, V b) { return Isa::Min16(t, b); }
+  CX_KERNEL_INLINE static V Apply(V t, V b) { return Isa::Min16(t, b); }
 };
 struct LiteLanes {
   template <class Isa, class V = typename Isa::V>
-  static V Apply(V t, V b) { return Isa::Max16(t, b); }
+  CX_KERNEL_INLINE static V Apply(V t, V b) { return Isa::Max16(t, b); }
 };
 struct DiffLanes {
   template <class Isa, class V = typename Isa::V>
-  static V Apply(V t, V b) { return Isa::Sub16(Isa::Max16(t, b), Isa::Min16(t, b)); }
+  CX_KERNEL_INLINE static V Apply(V t, V b) { return Isa::Sub16(Isa::Max16(t, b), Isa::Min16(t, b)); }
 };
 // Hard light (kTestTop) and overlay: the tested channel below 128 gives
 // Div255(2 * b * t), otherwise 255 - Div255(2 * (255 - b) * (255 - t)). Each
@@ -95,7 +95,7 @@ struct DiffLanes {
 template <bool kTestTop>
 struct LightLanes {
   template <class Isa, class V = typename Isa::V>
-  static V Apply(V t, V b) {
+  CX_KERNEL_INLINE static V Apply(V t, V b) {
     const V c255 = Isa::Set16(255);
     const V low = Div255x16<Isa>(Isa::Mullo16(Isa::Add16(b, b), t));
     const V ib = Isa::Sub16(c255, b);
@@ -122,7 +122,7 @@ struct TableMode {
   static constexpr bool kKeepsTop = false;
   static int Channel(int b, int t) { return kChannel(b, t); }
   template <class Isa, class V = typename Isa::V>
-  static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
+  CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
     const uint8_t* table = g_blend_tables[kTable];
     const V byte = Isa::Set32(0xFF);
     const V top = p.top, base = p.base;

@@ -53,6 +53,12 @@ struct IsaAvx2 {
   static V Select(V mask, V if_set, V if_clear) { return _mm256_blendv_epi8(if_clear, if_set, mask); }
   static bool All(V mask) { return _mm256_movemask_epi8(mask) == -1; }
   static bool Any(V mask) { return _mm256_movemask_epi8(mask) != 0; }
+  static bool AllAlphaZero(V px) {
+    return _mm256_testz_si256(px, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
+  }
+  static bool AllAlphaFull(V px) {
+    return _mm256_testc_si256(px, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
+  }
 
   static V WidenLo(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
   static V WidenHi(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }

@@ -64,6 +64,14 @@ struct IsaSse2 {
   }
   static bool All(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
   static bool Any(V mask) { return _mm_movemask_epi8(mask) != 0; }
+  // Whether every pixel's alpha byte is 0, or 255.
+  static bool AllAlphaZero(V px) {
+    return All(_mm_cmpeq_epi32(_mm_and_si128(px, _mm_set1_epi32(static_cast<int>(0xFF000000u))),
+                               _mm_setzero_si128()));
+  }
+  static bool AllAlphaFull(V px) {
+    return All(_mm_cmpeq_epi32(_mm_or_si128(px, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(-1)));
+  }
 
   static V WidenLo(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
   static V WidenHi(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }

@@ -9,3 +9,8 @@
 #ifndef CX_KERNEL_NS
 #define CX_KERNEL_NS isa_baseline
 #endif
+
+// For the helpers that run once per group of pixels: they must melt into the
+// row's loop (a call per group, through the shared library's symbol table,
+// would cost more than the arithmetic).
+#define CX_KERNEL_INLINE inline __attribute__((always_inline))
