@@ -113,7 +113,7 @@ using ModeScreen = LaneMode<SYNTH_FOURCC_SCRN, BlendScreen, ScreenLanes>;
 using ModeHardLight = LaneMode<SYNTH_FOURCC_HLIT, BlendHardLight, LightLanes<true>>;
 using ModeOverlay = LaneMode<SYNTH_FOURCC_OVER, BlendOverlay, LightLanes<false>>;
 
-// Modes whose channel rule is a table lookup. The lookups are made on the
+// Soft light, whose channel rule is a table lookup. The lookups are made on the
 // pixels as loaded, one channel at a time with the pixels' 32-bit lanes as
 // indexes t * 256 + b, and the result is widened like the top.
 template <SynthFourCC kModeCode, int (*kChannel)(int, int), BlendTableId kTable>
@@ -140,8 +140,44 @@ struct TableMode {
   }
 };
 
-using ModeBurn = TableMode<SYNTH_FOURCC_BURN, BlendBurn, kTableBurn>;
-using ModeDodge = TableMode<SYNTH_FOURCC_DODG, BlendDodge, kTableDodge>;
+// Colour burn and dodge divide by a channel: per channel in the pixels'
+// 32-bit lanes, by a single-precision division whose floor is exact
+// (Isa::QuotientFloor255). A divisor of 0 counts as 1, which gives the
+// rules' corners: burn of a white base 255, of any other base under a black
+// top 0; dodge of a black base 0, of any other base under a white top 255.
+template <bool kBurn>
+struct DivideLanes {
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V Channel(V t, V b) {
+    const V c255 = Isa::Set32(255);
+    if constexpr (kBurn) {
+      return Isa::Sub32(c255, Isa::QuotientFloor255(Isa::Mullo16(Isa::Sub32(c255, b), c255), t));
+    } else {
+      return Isa::QuotientFloor255(Isa::Mullo16(b, c255), Isa::Sub32(c255, t));
+    }
+  }
+};
+
+template <SynthFourCC kModeCode, int (*kChannel)(int, int), bool kBurn>
+struct DivideMode {
+  static constexpr SynthFourCC kCode = kModeCode;
+  static constexpr bool kKeepsTop = false;
+  static int Channel(int b, int t) { return kChannel(b, t); }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
+    const V byte = Isa::Set32(0xFF);
+    V v = DivideLanes<kBurn>::template Channel<Isa>(Isa::And(p.top, byte), Isa::And(p.base, byte));
+    const V t1 = Isa::And(Isa::template Srli32<8>(p.top), byte), b1 = Isa::And(Isa::template Srli32<8>(p.base), byte);
+    v = Isa::Or(v, Isa::template Slli32<8>(DivideLanes<kBurn>::template Channel<Isa>(t1, b1)));
+    const V t2 = Isa::And(Isa::template Srli32<16>(p.top), byte), b2 = Isa::And(Isa::template Srli32<16>(p.base), byte);
+    v = Isa::Or(v, Isa::template Slli32<16>(DivideLanes<kBurn>::template Channel<Isa>(t2, b2)));
+    *lo = Isa::WidenLo(v);
+    *hi = Isa::WidenHi(v);
+  }
+};
+
+using ModeBurn = DivideMode<SYNTH_FOURCC_BURN, BlendBurn, true>;
+using ModeDodge = DivideMode<SYNTH_FOURCC_DODG, BlendDodge, false>;
 using ModeSoftLight = TableMode<SYNTH_FOURCC_SLIT, BlendSoftLight, kTableSoftLight>;
 
 // Calls f.template operator()<Mode>() for the mode of `code`; false when the

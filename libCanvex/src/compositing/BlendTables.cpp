@@ -15,8 +15,6 @@ struct TableFiller {
     for (int t = 0; t < 256; ++t) {
       for (int b = 0; b < 256; ++b) {
         const int i = t * 256 + b;
-        g_tables[kTableBurn][i] = static_cast<uint8_t>(BlendBurn(b, t));
-        g_tables[kTableDodge][i] = static_cast<uint8_t>(BlendDodge(b, t));
         g_tables[kTableSoftLight][i] = static_cast<uint8_t>(BlendSoftLight(b, t));
       }
     }
@@ -28,8 +26,7 @@ const TableFiller g_filler;
 
 }  // namespace
 
-const uint8_t* const g_blend_tables[kBlendTableCount] = {
-    g_tables[kTableBurn], g_tables[kTableDodge], g_tables[kTableSoftLight]};
+const uint8_t* const g_blend_tables[kBlendTableCount] = {g_tables[kTableSoftLight]};
 const uint32_t* const g_alpha_reciprocals = g_reciprocals;
 
 }  // namespace cx::compositing

@@ -1,9 +1,9 @@
 #pragma once
 // Tables of the kernels, filled once when the library loads and read-only
 // after that (safe from any thread):
-// - one byte per (top, base) pair for the blend modes whose channel rule
-//   divides or raises to a power, filled from the scalar rules of
-//   BlendRules.h, so they give exactly those results;
+// - one byte per (top, base) pair for soft light, whose channel rule raises
+//   to a power, filled from the scalar rule of BlendRules.h, so it gives
+//   exactly its results;
 // - the integer reciprocals of the result alphas, with which the vector rows
 //   divide by an alpha exactly (DivideByAlpha).
 
@@ -11,7 +11,7 @@
 
 namespace cx::compositing {
 
-enum BlendTableId { kTableBurn, kTableDodge, kTableSoftLight, kBlendTableCount };
+enum BlendTableId { kTableSoftLight, kBlendTableCount };
 
 // g_blend_tables[id][t * 256 + b]; four bytes of padding at the end, so a
 // four-byte read at any index stays inside.

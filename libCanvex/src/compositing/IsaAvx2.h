@@ -68,6 +68,12 @@ struct IsaAvx2 {
   template <int imm>
   static V Shuffle16(V a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, imm), imm); }
 
+  static V QuotientFloor255(V num, V den) {
+    const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(num),
+                                   _mm256_max_ps(_mm256_cvtepi32_ps(den), _mm256_set1_ps(1.0f)));
+    return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
+  }
+
   static V Gather32(const uint32_t* table, V idx) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), idx, 4);
   }

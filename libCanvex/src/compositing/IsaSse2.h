@@ -82,6 +82,15 @@ struct IsaSse2 {
   template <int imm>
   static V Shuffle16(V a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, imm), imm); }
 
+  // floor(min(num / max(den, 1), 255)) for 32-bit lanes num <= 65025 and
+  // den <= 255. Exact: the single-precision quotient, correctly rounded, lies
+  // closer to the true one than any non-integer quotient below 256 lies to an
+  // integer (at least 1 / 255).
+  static V QuotientFloor255(V num, V den) {
+    const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(num), _mm_max_ps(_mm_cvtepi32_ps(den), _mm_set1_ps(1.0f)));
+    return _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
+  }
+
   // table[idx] for each 32-bit lane.
   static V Gather32(const uint32_t* table, V idx) {
     alignas(16) uint32_t i[4];
