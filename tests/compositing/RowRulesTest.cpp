@@ -3,12 +3,14 @@
 // full masks, transparent bases, the blend corners.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ReferenceBlend.h"
 #include "RowKernels.h"
 #include "compositing/BlendRules.h"
 #include "compositing/BlendTables.h"
+#include "compositing/IsaSse2.h"
 #include "compositing/ScalarRows.h"
 
 using namespace testrows;
@@ -43,16 +45,27 @@ TEST(RuleArithmetic, DivisionsAndScalingAreExactOverTheirDomains) {
   EXPECT_EQ(cc::OpacityLevel(std::nan("")), 0);
 }
 
-// The vector rows divide by the result alpha a with the reciprocal table: the
-// sum of the two 16-bit products must stay below 2^16 and give floor(x / a)
-// for every numerator they meet (x < 256 * a).
-TEST(RuleArithmetic, ReciprocalTableDividesExactly) {
-  for (uint32_t a = 1; a < 256; ++a) {
-    const uint32_t r = cc::g_alpha_reciprocals[a];
-    for (uint32_t x = 0; x < 256 * a; ++x) {
-      const uint32_t sum = x * (r >> 16) + ((x * (r & 0xFFFF)) >> 16);
-      ASSERT_LT(sum, 65536u) << a << " " << x;
-      ASSERT_EQ(sum >> 8, x / a) << a << " " << x;
+// The vector rows divide in single precision where the rules divide integers:
+// by the result alpha a (every numerator x < 256 * a they meet) and, in burn
+// and dodge, by a channel (quotients clamped to 255). Both must give the
+// integer floor exactly, over their whole domains.
+TEST(RuleArithmetic, SinglePrecisionDivisionsAreExact) {
+  using Isa = cc::IsaSse2;
+  alignas(16) int32_t got[4];
+  for (int a = 0; a < 256; ++a) {
+    const Isa::F inverse = Isa::Inverse(Isa::Set32(a));
+    for (int x = 0; x < 256 * std::max(a, 1); x += 4) {
+      Isa::Store(reinterpret_cast<uint8_t*>(got), Isa::DivideFloor(_mm_setr_epi32(x, x + 1, x + 2, x + 3), inverse));
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(got[k], (x + k) / std::max(a, 1)) << x + k << " / " << a;
+    }
+  }
+  for (int den = 0; den < 256; ++den) {
+    for (int num = 0; num <= 65025; num += 4) {
+      Isa::Store(reinterpret_cast<uint8_t*>(got),
+                 Isa::QuotientFloor255(_mm_setr_epi32(num, num + 1, num + 2, num + 3), Isa::Set32(den)));
+      for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(got[k], std::min(255, (num + k) / std::max(den, 1))) << num + k << " / " << den;
+      }
     }
   }
   for (int p = 0; p <= 255 * 3; ++p) EXPECT_EQ(cc::DivideByAlpha(p, 3), ref::Round(p / 3.0));

@@ -9,7 +9,9 @@
 //                         widened 16-bit form: `px` holds the top and base
 //                         pixels as loaded, `lo`/`hi` their widened halves;
 //                         the colour lanes of the result hold B(b, t), its
-//                         alpha lanes are unspecified.
+//                         alpha lanes are unspecified;
+//   BlendChannel<Isa>(t, b)  B of one channel of a register of pixels, each
+//                         pixel's channel in its own 32-bit lane.
 // The alpha mask ("amsk") keeps the top colour; what it does to the alpha is
 // the business of the operation (see ScalarRows.h).
 
@@ -48,6 +50,8 @@ struct ModeNorm {
     *lo = p.top_lo;
     *hi = p.top_hi;
   }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V BlendChannel(V t, V) { return t; }
 };
 
 struct ModeAlphaMask : ModeNorm {
@@ -64,6 +68,10 @@ struct LaneMode {
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
     *lo = LaneRule::template Apply<Isa>(p.top_lo, p.base_lo);
     *hi = LaneRule::template Apply<Isa>(p.top_hi, p.base_hi);
+  }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V BlendChannel(V t, V b) {
+    return Isa::And(LaneRule::template Apply<Isa>(t, b), Isa::Set32(0xFF));
   }
 };
 
@@ -138,6 +146,10 @@ struct TableMode {
     *lo = Isa::WidenLo(v);
     *hi = Isa::WidenHi(v);
   }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V BlendChannel(V t, V b) {
+    return Isa::GatherBytes(g_blend_tables[kTable], Isa::Or(Isa::template Slli32<8>(t), b));
+  }
 };
 
 // Colour burn and dodge divide by a channel: per channel in the pixels'
@@ -173,6 +185,10 @@ struct DivideMode {
     v = Isa::Or(v, Isa::template Slli32<16>(DivideLanes<kBurn>::template Channel<Isa>(t2, b2)));
     *lo = Isa::WidenLo(v);
     *hi = Isa::WidenHi(v);
+  }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V BlendChannel(V t, V b) {
+    return DivideLanes<kBurn>::template Channel<Isa>(t, b);
   }
 };
 

@@ -74,9 +74,15 @@ struct IsaAvx2 {
     return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
   }
 
-  static V Gather32(const uint32_t* table, V idx) {
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), idx, 4);
+  using F = __m256;
+  static F Inverse(V a) {
+    return _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(1.0f)));
   }
+  static V DivideFloor(V x, F inverse) {
+    return _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x), inverse), _mm256_set1_ps(1.0f / 512)));
+  }
+
   static V GatherBytes(const uint8_t* table, V idx) {
     return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), idx, 1),
                             _mm256_set1_epi32(0xFF));

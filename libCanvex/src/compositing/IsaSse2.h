@@ -91,13 +91,21 @@ struct IsaSse2 {
     return _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
   }
 
-  // table[idx] for each 32-bit lane.
-  static V Gather32(const uint32_t* table, V idx) {
-    alignas(16) uint32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), idx);
-    return _mm_setr_epi32(static_cast<int>(table[i[0]]), static_cast<int>(table[i[1]]),
-                          static_cast<int>(table[i[2]]), static_cast<int>(table[i[3]]));
+  // Division by an alpha through its single-precision reciprocal:
+  // Inverse(a) = 1 / max(a, 1) per 32-bit lane; DivideFloor(x, Inverse(a))
+  // = floor(x / a) for x < 256 * a. Exact: the product lies within 5e-5 of
+  // x / a, which is an integer or at least 1 / 255 away from one, and the
+  // 1/512 added before truncating lifts an integer quotient clear of the
+  // errors without reaching the next integer.
+  using F = __m128;
+  static F Inverse(V a) {
+    return _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(1.0f)));
   }
+  static V DivideFloor(V x, F inverse) {
+    return _mm_cvttps_epi32(
+        _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), inverse), _mm_set1_ps(1.0f / 512)));
+  }
+
   // table[idx] (a byte) for each 32-bit lane.
   static V GatherBytes(const uint8_t* table, V idx) {
     alignas(16) uint32_t i[4];

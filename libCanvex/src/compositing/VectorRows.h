@@ -11,8 +11,9 @@
 //   opaque base                   c' = Div255(B * e + b * (255 - e)), alpha 255;
 //                                 a top-keeping mode with every e 255: the top;
 //   transparent base              the top colour with alpha e (base where e is 0);
-//   otherwise                     the whole over rule, dividing by the result
-//                                 alpha through the integer reciprocal table.
+//   otherwise                     the whole over rule, one channel at a time,
+//                                 dividing by the result alpha through its
+//                                 reciprocal.
 // Each row is compiled once per combination of gate (mask or clip) and
 // opacity (1 or less), so the loops test neither.
 
@@ -29,10 +30,10 @@ inline namespace CX_KERNEL_NS {
 
 // ---- 32-bit lanes, one per pixel, each holding a value below 65536 ----
 
+// ((x + 128) * 257) >> 16 in the low half of each lane; the high half stays 0.
 template <class Isa, class V = typename Isa::V>
 CX_KERNEL_INLINE V Div255x32(V x) {
-  const V y = Isa::Add32(x, Isa::Set32(128));
-  return Isa::template Srli32<8>(Isa::Add32(y, Isa::template Srli32<8>(y)));
+  return Isa::Mulhi16(Isa::Add32(x, Isa::Set32(128)), Isa::Set32(257));
 }
 
 // Products of two lanes below 256 (the upper 16 bits of every lane are 0).
@@ -71,18 +72,33 @@ CX_KERNEL_INLINE V OverOpaqueBase(V blend, V base, V e) {
   return Div255x16<Isa>(x);
 }
 
-// The whole rule for one widened half. r_lo/r_hi: the reciprocals of the
-// result alphas spread over each pixel's lanes (low and high 16 bits).
+// The whole rule, one channel per step in the pixels' 32-bit lanes: the
+// blend weighted by the base alpha, the weighted sum, and the division by the
+// result alpha through its reciprocal.
 template <class Isa, class Mode, class V = typename Isa::V>
-CX_KERNEL_INLINE V OverGeneral(V top, V blend, V base, V e, V ab, V w, V ra, V r_lo, V r_hi) {
-  V t = top;
-  if constexpr (!Mode::kKeepsTop) {
-    t = Div255x16<Isa>(Isa::Add16(Isa::Mullo16(Isa::Sub16(Isa::Set16(255), ab), top), Isa::Mullo16(ab, blend)));
-  }
-  const V p = Isa::Add16(Isa::Mullo16(t, e), Isa::Mullo16(base, w));
-  const V x = Isa::Add16(p, Isa::template Srli16<1>(ra));
-  // floor(x * r / 2^24) with r = r_hi * 2^16 + r_lo; the sum stays below 2^16.
-  return Isa::template Srli16<8>(Isa::Add16(Isa::Mullo16(x, r_hi), Isa::Mulhi16(x, r_lo)));
+CX_KERNEL_INLINE V OverGeneral(V te, V base, V e) {
+  const V byte = Isa::Set32(0xFF);
+  const V ab = AlphaOf32<Isa>(base);
+  const V w = Div255x32<Isa>(SmallProduct32<Isa>(ab, Isa::Sub32(Isa::Set32(255), e)));
+  const V ra = Isa::Add32(e, w);
+  const V half = Isa::template Srli32<1>(ra);
+  const typename Isa::F inverse = Isa::Inverse(ra);
+  V out = Isa::template Slli32<24>(ra);
+  auto channel = [&](V t, V b) {
+    if constexpr (!Mode::kKeepsTop) {
+      const V blend = Mode::template BlendChannel<Isa>(t, b);
+      t = Div255x32<Isa>(Isa::Add32(SmallProduct32<Isa>(Isa::Sub32(Isa::Set32(255), ab), t),
+                                    SmallProduct32<Isa>(ab, blend)));
+    }
+    const V p = Isa::Add32(SmallProduct32<Isa>(t, e), SmallProduct32<Isa>(b, w));
+    return Isa::DivideFloor(Isa::Add32(p, half), inverse);
+  };
+  out = Isa::Or(out, channel(Isa::And(te, byte), Isa::And(base, byte)));
+  out = Isa::Or(out, Isa::template Slli32<8>(channel(Isa::And(Isa::template Srli32<8>(te), byte),
+                                                      Isa::And(Isa::template Srli32<8>(base), byte))));
+  out = Isa::Or(out, Isa::template Slli32<16>(channel(Isa::And(Isa::template Srli32<16>(te), byte),
+                                                       Isa::And(Isa::template Srli32<16>(base), byte))));
+  return out;
 }
 
 // Lays the top pixels with effective alphas e (32-bit lanes) onto the base
@@ -105,26 +121,7 @@ CX_KERNEL_INLINE V ComposeGroup(V te, V base, V e) {
   const V e_zero = Isa::CmpEq32(e, Isa::Zero());
   if (Isa::AllAlphaZero(base)) return Isa::Select(e_zero, base, te);
 
-  const PixelPairs<Isa> p{te, base, Isa::WidenLo(te), Isa::WidenHi(te), Isa::WidenLo(base),
-                          Isa::WidenHi(base)};
-  V b_lo = p.top_lo, b_hi = p.top_hi;
-  if constexpr (!Mode::kKeepsTop) Mode::template Blend<Isa>(p, &b_lo, &b_hi);
-  const V c255x16 = Isa::Set16(255);
-  const V e_lo = Isa::template Shuffle16<0xFF>(p.top_lo), e_hi = Isa::template Shuffle16<0xFF>(p.top_hi);
-  const V ab_lo = Isa::template Shuffle16<0xFF>(p.base_lo), ab_hi = Isa::template Shuffle16<0xFF>(p.base_hi);
-  const V w_lo = Div255x16<Isa>(Isa::Mullo16(ab_lo, Isa::Sub16(c255x16, e_lo)));
-  const V w_hi = Div255x16<Isa>(Isa::Mullo16(ab_hi, Isa::Sub16(c255x16, e_hi)));
-  const V ra_lo = Isa::Add16(e_lo, w_lo), ra_hi = Isa::Add16(e_hi, w_hi);
-  // The result alphas as one 32-bit lane per pixel, to look up their reciprocals.
-  const V ra = Isa::Narrow(ra_lo, ra_hi);
-  const V r = Isa::Gather32(g_alpha_reciprocals, AlphaOf32<Isa>(ra));
-  const V r_lo = Isa::UnpackLo32(r, r), r_hi = Isa::UnpackHi32(r, r);
-  const V lo = OverGeneral<Isa, Mode>(p.top_lo, b_lo, p.base_lo, e_lo, ab_lo, w_lo, ra_lo,
-                                      Isa::template Shuffle16<0x00>(r_lo), Isa::template Shuffle16<0x55>(r_lo));
-  const V hi = OverGeneral<Isa, Mode>(p.top_hi, b_hi, p.base_hi, e_hi, ab_hi, w_hi, ra_hi,
-                                      Isa::template Shuffle16<0x00>(r_hi), Isa::template Shuffle16<0x55>(r_hi));
-  const V colour = Isa::AndNot(alpha_bytes, Isa::Narrow(lo, hi));
-  return Isa::Select(e_zero, base, Isa::Or(colour, Isa::And(ra, alpha_bytes)));
+  return Isa::Select(e_zero, base, OverGeneral<Isa, Mode>(te, base, e));
 }
 
 // The top pixels with their effective alphas: through a gate (32-bit lanes)
