@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "TileWalk.h"
 
@@ -77,17 +78,25 @@ void CheckerImageRect(cv::Mat* img, TskPixel32 c1, TskPixel32 c2, int cell, cons
     l = std::max<int64_t>(l, rect->left), t = std::max<int64_t>(t, rect->top);
     r = std::min<int64_t>(r, rect->right), b = std::min<int64_t>(b, rect->bottom);
   }
+  if (r <= l || b <= t) return;
+  // A row's colours depend only on whether its cell row is even or odd: lay
+  // both rows once, then copy one of them into each row of the rectangle.
   const int ch = img->channels();
-  for (int64_t y = t; y < b; ++y) {
-    uint8_t* row = img->ptr<uint8_t>(static_cast<int>(y));
-    const int64_t ycell = y / cell;
+  const size_t row_bytes = static_cast<size_t>(r - l) * ch;
+  std::vector<uint8_t> rows(2 * row_bytes);
+  for (int parity = 0; parity < 2; ++parity) {
+    uint8_t* row = rows.data() + parity * row_bytes;
     for (int64_t x = l; x < r;) {
       // Runs of one cell's width share a colour.
       const int64_t xcell = x / cell;
       const int64_t end = std::min(r, (xcell + 1) * cell);
-      FillPixels(row + x * ch, static_cast<int>(end - x), ch, ((xcell + ycell) & 1) ? c2 : c1);
+      FillPixels(row + (x - l) * ch, static_cast<int>(end - x), ch, ((xcell + parity) & 1) ? c2 : c1);
       x = end;
     }
+  }
+  for (int64_t y = t; y < b; ++y) {
+    std::memcpy(img->ptr<uint8_t>(static_cast<int>(y)) + l * ch, rows.data() + ((y / cell) & 1) * row_bytes,
+                row_bytes);
   }
 }
 
