@@ -63,8 +63,9 @@ void Rubpick::Dab(const _CX_INPUT_DATA* lpd) {
   std::shared_ptr<ImgMask> mask = handle->m_pEditMask.lock();
   if (!mask) return;
   std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush();
-  if (!brush || brush->GetBrushType() != 1) return;  // only the round brush erases
-  RECT rc = StampNodeDab(*mask, *handle->m_pEditNode, *static_cast<CXEMBrush*>(brush.get()), TskPixel32{}, *lpd);
+  if (!brush) return;
+  // Round and picture brushes alike.
+  RECT rc = StampNodeDab(*mask, *handle->m_pEditNode, *brush, TskPixel32{}, *lpd);
   if (rc.top != rc.bottom) handle->PushEditNode(&rc);
 }
 
