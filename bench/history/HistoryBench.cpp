@@ -1,7 +1,9 @@
 // Undo and redo of a 200-dab stroke on a 4096 x 4096 layer against a plain
 // copy of the 128 x 128 blocks the stroke touched, run in turn with the
 // measured work on the same thread (the "vs_copy" counter is the ratio of the
-// two times; on a shared machine it is steadier than either).
+// two times). Both sides are timed in the thread's own CPU time, so that
+// another process taking the core away in the middle of one side does not
+// count; on a shared machine the ratio is steadier than either time.
 // - LayerWork: what the history does to the layer: the take-back, or the
 //   redo, applied to the blocks the stroke touched.
 // - Step: the whole step a painter waits for: the same plus the update
@@ -10,7 +12,8 @@
 //   nothing queued (what a step cost when it recomposed the bounding box).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,6 +28,13 @@
 namespace {
 
 constexpr int kSize = 4096;
+
+// The calling thread's CPU time in seconds.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 void Cycle(const std::shared_ptr<ImgFile>& f) {
   RECT r{0, 0, 0, 0};
@@ -81,10 +91,10 @@ struct BlockCopy {
       : src(static_cast<size_t>(blocks), std::vector<uint8_t>(kBytes, 7)),
         dst(static_cast<size_t>(blocks), std::vector<uint8_t>(kBytes)) {}
   void Run() {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadSeconds();
     for (size_t i = 0; i < src.size(); ++i) std::memcpy(dst[i].data(), src[i].data(), kBytes);
     benchmark::ClobberMemory();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += ThreadSeconds() - t0;
   }
   static constexpr size_t kBytes = size_t{128} * 128 * 4;
   std::vector<std::vector<uint8_t>> src, dst;
@@ -100,7 +110,7 @@ void UndoRedo(benchmark::State& state, bool whole_cycle) {
   double seconds = 0;
   for (auto _ : state) {
     copy.Run();
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadSeconds();
     if (undone) {
       s.f->Redo(1);
     } else {
@@ -112,7 +122,7 @@ void UndoRedo(benchmark::State& state, bool whole_cycle) {
     } else {
       s.layer->ApplyQueued();
     }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += ThreadSeconds() - t0;
   }
   state.counters["blocks"] = s.blocks;
   state.counters["vs_copy"] = copy.seconds > 0 ? seconds / copy.seconds : 0;
@@ -132,7 +142,7 @@ void BM_RecomposeStrokeArea(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     copy.Run();
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadSeconds();
     _UPDATE_DATA* d = s.layer->CreateUpdateData();
     d->rect = area;
     s.layer->PushUpdateData(d);
@@ -140,7 +150,7 @@ void BM_RecomposeStrokeArea(benchmark::State& state) {
     d->rect = area;
     s.f->PushUpdateData(d);
     Cycle(s.f);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += ThreadSeconds() - t0;
   }
   state.counters["vs_copy"] = copy.seconds > 0 ? seconds / copy.seconds : 0;
 }

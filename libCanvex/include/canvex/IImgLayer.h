@@ -172,7 +172,12 @@ class IImgLayer {
   // ImgLayer, shared weakly with the nodes that wait in them.
   std::shared_ptr<EditQueueSet> m_EditQueues;
 
-  mutable std::recursive_mutex m_ListenerMutex;
+  // Calls fn for each listener under the document's event lock (the one
+  // lock every listener walk of a document and its layers takes, so two walks
+  // never wait for each other's locks) and the list's own lock.
+  template <class Fn>
+  void NotifyListeners(Fn&& fn);
+  mutable std::recursive_mutex m_ListenerMutex;  // guards m_EventListeners; inside the event lock
   std::vector<ImgLayerEventListener*> m_EventListeners;  // not owned
 
   std::weak_ptr<ImgFile> m_ParentFile;

@@ -21,10 +21,12 @@
 //   its own named mutex. The order, outermost first: the cycle lock; then
 //   IMGFILE_LOCK_LAYER or IMGFILE_LOCK_MASK; then a layer's or the mask's
 //   own two locks (edit nodes, then update records). The image locks (draw,
-//   draw mask, display), IMGFILE_LOCK_UPDATE_DATA and IMGFILE_LOCK_EVENT are
-//   taken alone. So a thread that holds a layer's or the mask's lock never
-//   waits for the tree or the mask lock, and nobody waits for the cycle lock
-//   while holding one of the seven.
+//   draw mask, display) and IMGFILE_LOCK_UPDATE_DATA are taken alone. So a
+//   thread that holds a layer's or the mask's lock never waits for the tree
+//   or the mask lock, and nobody waits for the cycle lock while holding one
+//   of the seven. IMGFILE_LOCK_EVENT stands outside this order: it is held
+//   while the listeners of the document and of its layers are called, and is
+//   never taken while any other lock of the document is held.
 // - The view fields and the matrix are guarded by a view lock; the cycle works
 //   on a snapshot taken under it, so it never sees a torn view.
 // - The root pointer, the layers' rectangles and what composition reads of a
@@ -32,10 +34,10 @@
 //   under IMGFILE_LOCK_MASK.
 // - PushUpdateData (and the layers' and mask's pushes) may come at any time
 //   from any thread. The history runs on the GUI thread only.
-// - Listeners are called with no lock of the document held: OnUpdateImgFile
-//   and the layers' OnUpdateLayer when the cycle has ended (on the cycle's
-//   thread), every other event after the change is made, on the thread that
-//   made it. See ImgFileEventListener.h.
+// - Listeners are called with no lock of the document held but the event
+//   lock: OnUpdateImgFile and the layers' OnUpdateLayer when the cycle has
+//   ended (on the cycle's thread), every other event after the change is
+//   made, on the thread that made it. See ImgFileEventListener.h.
 // - GetDrawImg, GetDrawMaskImg and GetDisplayImg hand out the images without
 //   a lock: read them under the matching lock, or while no cycle runs.
 

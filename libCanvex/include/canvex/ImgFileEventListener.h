@@ -9,7 +9,16 @@
 // it. A handler may call into the document, and may remove itself (or other
 // listeners) from the document; a removed listener receives nothing more.
 // OnUpdateImgFile arrives on the thread that runs the update cycle (usually the
-// view's drawing thread); every other event on the thread that made the change.
+// view's drawing thread), after the cycle; every other event on the thread
+// that made the change, after the change.
+//
+// Locks: a listener is called with no lock of the engine held but the
+// document's event lock, which no thread takes while it holds another of the
+// document's locks. So a listener may ask the document for its layers, read
+// them and change them. What it must not do is wait for another thread that
+// may notify this document or its layers (the drawing thread does, at the end
+// of each cycle): that thread would wait for the event lock. Once
+// DeleteEventListener has returned, no thread is calling the listener.
 
 #include <memory>
 

@@ -6,9 +6,16 @@
 // (never one of its two critical sections). A listener whose m_IsMute or
 // m_IsNotifying is set is skipped, m_IsNotifying is set around each call. A
 // handler may remove itself or others; a removed listener receives nothing
-// more. OnUpdateLayer arrives on the thread that runs the update cycle, the
-// others on the thread that made the change. Name, opacity and blend-code
-// events come only on a real change.
+// more. OnUpdateLayer arrives on the thread that runs the update cycle, after
+// the cycle; the others on the thread that made the change. Name, opacity and
+// blend-code events come only on a real change.
+//
+// Locks: as for the document's listeners (ImgFileEventListener.h): the only
+// locks held during a call are the document's event lock and the layer's
+// listener lock, taken in that order and never while another lock of the
+// document or the layer is held. A listener may ask the document for its
+// layers and change them; it must not wait for another thread that may notify
+// this document or its layers.
 
 struct _UPDATE_DATA;
 

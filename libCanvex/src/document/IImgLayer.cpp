@@ -11,8 +11,6 @@
 #include "document/RectOps.h"
 #include "document/UpdateRecords.h"
 
-using document_detail::NotifyListeners;
-
 IImgLayer::IImgLayer(std::weak_ptr<ImgFile> file)
     : m_EditQueues(std::make_shared<EditQueueSet>()), m_ParentFile(std::move(file)) {}
 
@@ -104,6 +102,14 @@ void IImgLayer::UnderTreeLock(const std::function<void()>& fn) {
   file->ResourceUnlock(IMGFILE_LOCK_LAYER);
 }
 
+template <class Fn>
+void IImgLayer::NotifyListeners(Fn&& fn) {
+  std::shared_ptr<ImgFile> file = m_ParentFile.lock();
+  if (file) file->ResourceLock(IMGFILE_LOCK_EVENT);
+  document_detail::NotifyListeners(m_EventListeners, m_ListenerMutex, fn);
+  if (file) file->ResourceUnlock(IMGFILE_LOCK_EVENT);
+}
+
 void IImgLayer::SetVisible(bool visible) {
   UnderTreeLock([&] { m_IsVisible = visible; });
 }
@@ -113,8 +119,7 @@ void IImgLayer::SetOpacity(double opacity) {
   if (opacity == m_Opacity) return;
   UnderTreeLock([&] { m_Opacity = opacity; });
   const int byte = static_cast<int>(opacity * 255 + 0.5);
-  NotifyListeners(m_EventListeners, m_ListenerMutex,
-                  [&](ImgLayerEventListener* l) { l->OnChangeLayerOpacity(byte); });
+  NotifyListeners([&](ImgLayerEventListener* l) { l->OnChangeLayerOpacity(byte); });
 }
 
 void IImgLayer::SetOpacity(unsigned char opacity) { SetOpacity(opacity / 255.0); }
@@ -131,15 +136,14 @@ int IImgLayer::GetOpacityPer() const { return static_cast<int>(m_Opacity * 100 +
 void IImgLayer::SetLayerSynthFourCC(unsigned int fourcc) {
   if (fourcc == m_LayerSynthFourCC) return;
   UnderTreeLock([&] { m_LayerSynthFourCC = fourcc; });
-  NotifyListeners(m_EventListeners, m_ListenerMutex,
-                  [&](ImgLayerEventListener* l) { l->OnChangeLayerSynthFourCC(fourcc); });
+  NotifyListeners([&](ImgLayerEventListener* l) { l->OnChangeLayerSynthFourCC(fourcc); });
 }
 
 void IImgLayer::SetName(const char* name) {
   if (!name) name = "";
   if (m_Name == name) return;
   m_Name = name;
-  NotifyListeners(m_EventListeners, m_ListenerMutex, [&](ImgLayerEventListener* l) { l->OnChangeLayerName(name); });
+  NotifyListeners([&](ImgLayerEventListener* l) { l->OnChangeLayerName(name); });
 }
 
 void IImgLayer::GetLayerRect(RECT* out) const {
@@ -171,12 +175,11 @@ void IImgLayer::NoteUpdate() {
 }
 
 void IImgLayer::NotifyUpdateLayer() {
-  NotifyListeners(m_EventListeners, m_ListenerMutex, [](ImgLayerEventListener* l) { l->OnUpdateLayer(); });
+  NotifyListeners([](ImgLayerEventListener* l) { l->OnUpdateLayer(); });
 }
 
 void IImgLayer::NotifyPushUpdateData(_UPDATE_DATA* data) {
-  NotifyListeners(m_EventListeners, m_ListenerMutex,
-                  [&](ImgLayerEventListener* l) { l->OnPushUpdateData(data); });
+  NotifyListeners([&](ImgLayerEventListener* l) { l->OnPushUpdateData(data); });
 }
 
 void IImgLayer::AddEventLilstener(ImgLayerEventListener* listener) {
