@@ -18,6 +18,7 @@
 #include "canvex/UpdateData.h"
 #include "engine/CodecImage.h"
 #include "platform/FileSystem.h"
+#include "canvex/CXAtomicFile.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ bool Canvex::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file) {
   std::vector<unsigned char> bytes;
   const cv::Mat image = ComposeDocument(file);
   if (!image.empty() && cx::codec::EncodeForPath(path, image, bytes) &&
-      platform::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+      CXAtomicFile::WriteWhole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     file->SetPath(path);
     return true;
   }
