@@ -26,6 +26,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "canvex/CXListenerList.h"
 #include "canvex/UpdateData.h"
 #include "canvex/UpdateRegion.h"
 #include "platform/WinTypes.h"
@@ -177,8 +178,8 @@ class IImgLayer {
   // never wait for each other's locks) and the list's own lock.
   template <class Fn>
   void NotifyListeners(Fn&& fn);
-  mutable std::recursive_mutex m_ListenerMutex;  // guards m_EventListeners; inside the event lock
-  std::vector<ImgLayerEventListener*> m_EventListeners;  // not owned
+  mutable std::recursive_mutex m_ListenerMutex;  // inside the document's event lock
+  CXListenerList<ImgLayerEventListener> m_EventListeners;  // walked and changed under m_ListenerMutex
 
   std::weak_ptr<ImgFile> m_ParentFile;
   std::weak_ptr<IImgLayer> m_ParentLayer;

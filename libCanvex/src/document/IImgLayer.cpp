@@ -7,7 +7,6 @@
 #include "canvex/ImgLayerEventListener.h"
 #include "canvex/OutputError.h"
 #include "document/EditQueueSet.h"
-#include "document/ListenerWalk.h"
 #include "document/RectOps.h"
 #include "document/UpdateRecords.h"
 
@@ -106,7 +105,12 @@ template <class Fn>
 void IImgLayer::NotifyListeners(Fn&& fn) {
   std::shared_ptr<ImgFile> file = m_ParentFile.lock();
   if (file) file->ResourceLock(IMGFILE_LOCK_EVENT);
-  document_detail::NotifyListeners(m_EventListeners, m_ListenerMutex, fn);
+  {
+    // Removal takes the same lock: once DeleteEventListener returns, no
+    // other thread is calling that listener.
+    std::lock_guard<std::recursive_mutex> g(m_ListenerMutex);
+    m_EventListeners.Notify(fn);
+  }
   if (file) file->ResourceUnlock(IMGFILE_LOCK_EVENT);
 }
 
@@ -183,13 +187,13 @@ void IImgLayer::NotifyPushUpdateData(_UPDATE_DATA* data) {
 }
 
 void IImgLayer::AddEventLilstener(ImgLayerEventListener* listener) {
-  if (!listener) return;
   std::lock_guard<std::recursive_mutex> g(m_ListenerMutex);
-  m_EventListeners.push_back(listener);
+  m_EventListeners.Add(listener);
 }
 
 void IImgLayer::DeleteEventListener(ImgLayerEventListener* listener) {
-  document_detail::RemoveListener(m_EventListeners, m_ListenerMutex, listener);
+  std::lock_guard<std::recursive_mutex> g(m_ListenerMutex);
+  m_EventListeners.Remove(listener);
 }
 
 void IImgLayer::ResourceLock(unsigned int type) const {

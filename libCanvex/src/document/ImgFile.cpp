@@ -171,11 +171,11 @@ void ImgFile::SetPath(const char* path) {
 std::string ImgFile::GetPath() const { return m_Path; }
 
 void ImgFile::AddEventListener(ImgFileEventListener* listener) {
-  if (!listener) return;
   Guard g(m_EventMutex);
-  m_EventListeners.push_back(listener);
+  m_EventListeners.Add(listener);
 }
 
 void ImgFile::DeleteEventListener(ImgFileEventListener* listener) {
-  document_detail::RemoveListener(m_EventListeners, m_EventMutex, listener);
+  Guard g(m_EventMutex);
+  m_EventListeners.Remove(listener);
 }
