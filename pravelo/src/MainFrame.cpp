@@ -25,6 +25,7 @@
 #include "AppEngine.h"
 #include "CommandCatalog.h"
 #include "ToolBarSet.h"
+#include "dialogs/CBrushPopupWnd.h"
 #include "dialogs/ToolBarCustomizeDialog.h"
 #include "dialogs/WindowListDialog.h"
 #include "widgets/AutoHidePanes.h"
@@ -36,6 +37,8 @@
 #include "FileDialogs.h"
 #include "NewFileDialog.h"
 #include "ToolPane.h"
+#include "panes/CBrushSelectWnd.h"
+#include "panes/CToolEditWnd.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 #include "platform/Alert.h"
@@ -107,6 +110,7 @@ MainFrame::MainFrame(Canvex* engine) : m_Engine(engine), m_Commands(std::make_un
 MainFrame::~MainFrame() {
   // Document windows go first: their views stop drawing before the documents close.
   for (QMdiSubWindow* w : m_Mdi->subWindowList()) delete w;
+  m_Engine->SetBrushPopupWnd(nullptr);
 }
 
 QAction* MainFrame::AddCommand(QMenu* menu, const QString& text, int id, const QString& category) {
@@ -272,8 +276,15 @@ void MainFrame::ShowWindowList() {
 void MainFrame::BuildPanes() {
   m_ToolPane = new ToolPane(m_Engine, this);
   AddPane(m_ToolPane, Qt::LeftDockWidgetArea, true);
+  m_BrushSelectWnd = new CBrushSelectWnd(m_Engine, this);
+  AddPane(m_BrushSelectWnd, Qt::RightDockWidgetArea, false);
   m_EffectTreeWnd = new CEffectTreeWnd(m_Engine, this);
   AddPane(m_EffectTreeWnd, Qt::RightDockWidgetArea, false);
+  m_ToolEditWnd = new CToolEditWnd(m_Engine, this);
+  AddPane(m_ToolEditWnd, Qt::TopDockWidgetArea, true);
+  // The brush tool shows the brush-size popup on a right click.
+  m_BrushPopup = std::make_unique<CBrushPopupWnd>();
+  m_Engine->SetBrushPopupWnd(m_BrushPopup.get());
 }
 
 void MainFrame::OnCommand(int id) {
