@@ -73,7 +73,7 @@ TEST_F(BrushEditDialogTest, RadiusDragAppliesAtOnceAndOkKeepsIt) {
   ASSERT_NE(brush, nullptr);
   CCXEMBrushEditDialog* dlg = OpenEditor(cell);
   ASSERT_NE(dlg, nullptr);
-  WAIT_TRUE(dlg->isVisible());
+  ASSERT_EVENTUALLY(dlg->isVisible());
   EXPECT_EQ(dlg->Brush(), brush);
   ASSERT_EQ(dlg->Tabs()->count(), 2);
   EXPECT_EQ(dlg->Tabs()->tabText(0), "基本");
@@ -91,7 +91,7 @@ TEST_F(BrushEditDialogTest, RadiusDragAppliesAtOnceAndOkKeepsIt) {
   const QPoint grab = SliderHandleCentre(radius);
   QTest::mousePress(radius, Qt::LeftButton, {}, grab);
   QTest::mouseMove(radius, grab + QPoint(3, 0));
-  WAIT_TRUE(radius->value() > 4);
+  ASSERT_EVENTUALLY(radius->value() > 4);
   EXPECT_EQ(brush->GetOrgRadius(), radius->value());
   EXPECT_EQ(brush->GetRadius(), radius->value());
   EXPECT_EQ(base->NumberBox(CBrushBaseParamTabDialog::kRadius)->text(), QString::number(radius->value()));
@@ -113,7 +113,7 @@ TEST_F(BrushEditDialogTest, RadiusDragAppliesAtOnceAndOkKeepsIt) {
 
   QPointer<CCXEMBrushEditDialog> alive(dlg);
   QTest::mouseClick(Button(dlg, QStringLiteral("OK")), Qt::LeftButton);
-  WAIT_TRUE(alive.isNull());  // the dialog deletes itself
+  ASSERT_EVENTUALLY(alive.isNull());  // the dialog deletes itself
   EXPECT_EQ(brush->GetOrgRadius(), 11);
   Stroke(150);
   ExpectWidthOfRadius(StrokeWidth(LayerAlpha(), 200, 150), 11);
@@ -141,7 +141,7 @@ TEST_F(BrushEditDialogTest, CancelPutsBackEveryParameter) {
     const BrushState before = StateOf(*brush);
     CCXEMBrushEditDialog* dlg = OpenEditor(IndexOf(brush));
     ASSERT_NE(dlg, nullptr);
-    WAIT_TRUE(dlg->isVisible());
+    ASSERT_EVENTUALLY(dlg->isVisible());
     CBrushBaseParamTabDialog* base = dlg->BaseTab();
     // Every slider to its end, both controls one down, the texture toggled.
     for (int p = 0; p < CBrushBaseParamTabDialog::kParamCount; ++p) {
@@ -169,7 +169,7 @@ TEST_F(BrushEditDialogTest, CancelPutsBackEveryParameter) {
 
     QPointer<CCXEMBrushEditDialog> alive(dlg);
     QTest::mouseClick(Button(dlg, QStringLiteral("キャンセル")), Qt::LeftButton);
-    WAIT_TRUE(alive.isNull());
+    ASSERT_EVENTUALLY(alive.isNull());
     EXPECT_EQ(StateOf(*brush), before) << "had texture " << c.had_texture;
   }
 }
@@ -182,7 +182,7 @@ TEST_F(BrushEditDialogTest, TwoOpenDialogsEachPutBackWhatTheyFound) {
   CCXEMBrushEditDialog* a = OpenEditor(IndexOf(mine));
   CCXEMBrushEditDialog* b = OpenEditor(IndexOf(other));
   ASSERT_TRUE(a && b);
-  WAIT_TRUE(a->isVisible() && b->isVisible());
+  ASSERT_EVENTUALLY(a->isVisible() && b->isVisible());
   QTest::keyClick(a->BaseTab()->Slider(CBrushBaseParamTabDialog::kInterval), Qt::Key_End);
   QTest::keyClick(b->BaseTab()->Slider(CBrushBaseParamTabDialog::kRadius), Qt::Key_Home);
   EXPECT_EQ(mine->GetInterval(), 800);

@@ -30,9 +30,6 @@
 #include "panes/CBrushSelectFrame.h"
 #include "panes/CBrushSelectWnd.h"
 
-// Waits until the condition holds (5 s at most), else fails the test.
-#define WAIT_TRUE(cond) ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(cond); }, 5000)) << #cond
-
 class BrushGuiTest : public GuiFixture {
  protected:
   static constexpr int kClear = 2;  // the new-document dialog's clear background
@@ -56,7 +53,7 @@ class BrushGuiTest : public GuiFixture {
     file_ = child_->GetDocument()->GetImgFile();
     view_ = child_->GetView();
     ASSERT_TRUE(WaitForFrame(view_));
-    WAIT_TRUE(grid_->viewport()->width() >= CBrushSelectFrame::kCellSize);
+    ASSERT_EVENTUALLY(grid_->viewport()->width() >= CBrushSelectFrame::kCellSize);
   }
   void TearDown() override {
     file_.reset();

@@ -66,7 +66,7 @@ TEST_F(BrushPaneTest, CellsFlowInAsManyColumnsAsTheWidthHolds) {
   for (const Case& c : {Case{149, 2}, Case{150, 3}, Case{30, 1}, Case{260, 5}}) {
     pane_->setFloating(true);
     grid_->resize(c.width + 2 * grid_->frameWidth(), 1000);
-    WAIT_TRUE(grid_->Columns() == c.columns);
+    ASSERT_EVENTUALLY(grid_->Columns() == c.columns);
     for (int k = 0; k < grid_->CellCount(); ++k) {
       EXPECT_EQ(grid_->CellRect(k).topLeft(), QPoint(50 * (k % c.columns), 50 * (k / c.columns))) << c.width;
       EXPECT_EQ(grid_->CellAt(CellCentre(k)), k) << c.width;

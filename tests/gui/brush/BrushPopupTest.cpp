@@ -32,7 +32,7 @@ TEST_F(BrushPopupTest, RightClickOpensItAndTheSliderSetsTheWorkingRadius) {
   const QPoint at = Wnd(250, 200);
   QTest::mouseMove(vp, at);
   QTest::mouseClick(vp, Qt::RightButton, {}, at);
-  WAIT_TRUE(popup->isVisible());
+  ASSERT_EVENTUALLY(popup->isVisible());
   EXPECT_EQ(popup->pos(), vp->mapToGlobal(at)) << QCursor::pos().x() << "," << QCursor::pos().y();  // its corner at the pointer
   EXPECT_EQ(popup->Brush(), brush);
   EXPECT_EQ(popup->Slider()->value(), 4);
@@ -46,7 +46,7 @@ TEST_F(BrushPopupTest, RightClickOpensItAndTheSliderSetsTheWorkingRadius) {
   const QPoint grab = SliderHandleCentre(slider);
   QTest::mousePress(slider, Qt::LeftButton, {}, grab);
   QTest::mouseMove(slider, grab + QPoint(20, 0));
-  WAIT_TRUE(slider->value() > 4);
+  ASSERT_EVENTUALLY(slider->value() > 4);
   EXPECT_EQ(brush->GetRadius(), 4);
   QTest::mouseRelease(slider, Qt::LeftButton, {}, grab + QPoint(20, 0));
   EXPECT_EQ(brush->GetRadius(), slider->value());
@@ -70,7 +70,7 @@ TEST_F(BrushPopupTest, RightClickOpensItAndTheSliderSetsTheWorkingRadius) {
   // A click elsewhere closes it, changing nothing.
   // (Through the window system, as a real click comes: the popup sees it first.)
   QTest::mouseClick(frame_->windowHandle(), Qt::LeftButton, {}, pane_->widget()->mapTo(frame_.get(), QPoint(5, 5)));
-  WAIT_TRUE(!popup->isVisible());
+  ASSERT_EVENTUALLY(!popup->isVisible());
   EXPECT_EQ(brush->GetRadius(), 11);
 
   // The next stroke is 22 wide.

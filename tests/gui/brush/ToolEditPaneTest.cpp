@@ -54,7 +54,7 @@ TEST_F(ToolEditPaneTest, OptionsFlowInRowsOf48Pixels) {
   for (const Case& c : {Case{slider_w + blend_->width() + 10, QPoint(slider_w, 0)}, Case{slider_w + 50, QPoint(0, 48)},
                         Case{100, QPoint(0, 48)}}) {
     pane_->Frame()->resize(c.width, 200);
-    WAIT_TRUE(blend_->pos() == c.combo_at);
+    ASSERT_EVENTUALLY(blend_->pos() == c.combo_at);
     EXPECT_EQ(opacity_->pos(), QPoint(0, 0));
     EXPECT_EQ(opacity_->height(), 48);
     EXPECT_EQ(blend_->height(), 48);
