@@ -141,6 +141,14 @@ class BrushGuiTest : public GuiFixture {
     return n;
   }
 
+  // Pixels of a preview picture that are not white.
+  static int InkedPixels(const QImage& picture) {
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) n += (picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  }
+
   // The whole screen under a display (floating windows included), else the widget.
   static void Shot(QWidget* w, const char* name) {
     QCoreApplication::processEvents();

@@ -25,13 +25,6 @@ std::shared_ptr<CXEMBrush> HardBrush(int radius) {
   return brush;
 }
 
-// Pixels of the preview strip that are not white.
-int InkedPixels(const QImage& picture) {
-  int n = 0;
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) n += (picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
-  return n;
-}
 
 using BrushPaneTest = BrushGuiTest;
 

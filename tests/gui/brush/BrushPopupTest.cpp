@@ -13,13 +13,6 @@
 
 namespace {
 
-int InkedPixels(const QImage& picture) {
-  int n = 0;
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) n += (picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
-  return n;
-}
-
 using BrushPopupTest = BrushGuiTest;
 
 TEST_F(BrushPopupTest, RightClickOpensItAndTheSliderSetsTheWorkingRadius) {
