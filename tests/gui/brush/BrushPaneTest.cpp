@@ -25,7 +25,6 @@ std::shared_ptr<CXEMBrush> HardBrush(int radius) {
   return brush;
 }
 
-
 using BrushPaneTest = BrushGuiTest;
 
 TEST_F(BrushPaneTest, ClickedBrushPaintsTheNextStrokeAtItsRadius) {
