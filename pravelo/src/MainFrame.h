@@ -107,6 +107,10 @@ class MainFrame : public QMainWindow {
   // Tells the user why a document was not saved. Tests replace it.
   std::function<void(const QString& text)> m_ReportSaveFailure;
 
+  // The layout file when the window layout could not be saved at the last
+  // close; empty when it was.
+  const std::string& UnsavedLayout() const { return m_UnsavedLayout; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   // Files dropped on the window open as documents.
@@ -145,4 +149,5 @@ class MainFrame : public QMainWindow {
   CEffectTreeWnd* m_EffectTreeWnd = nullptr;
   bool m_IdleStepPending = false;
   bool m_DiscardingAll = false;  // quitting after "discard all": no more questions
+  std::string m_UnsavedLayout;
 };
