@@ -23,6 +23,7 @@
 #include <QToolBar>
 
 #include "AppEngine.h"
+#include "AppFolders.h"
 #include "CommandCatalog.h"
 #include "DocumentTabs.h"
 #include "ToolBarSet.h"
@@ -300,7 +301,7 @@ void MainFrame::OnCommand(int id) {
 }
 
 void MainFrame::OnFileNew() {
-  NewFileDialog dlg(m_Engine, m_Engine->GetStartDirectory() + "/size_template.ini", this);
+  NewFileDialog dlg(m_Engine, SizeTemplateFile(m_Engine->GetFolders()), this);
   if (dlg.exec() != QDialog::Accepted || !dlg.GetCreatedFile()) return;
   AddDocument(dlg.GetCreatedFile(), "");
 }
@@ -473,17 +474,20 @@ void MainFrame::dropEvent(QDropEvent* event) {
 }
 
 void MainFrame::SaveLayout() {
-  QSettings s("canvexui", "pravelo");
+  const std::string file = LayoutFile(m_Engine->GetFolders());
+  QSettings s(QString::fromStdString(file), QSettings::IniFormat);
   m_ToolBars->Save(s);
   s.setValue("MainFrame/autohide", m_AutoHide->SaveState());
   // Panes slide back in before the layout is taken.
   m_AutoHide->SlideIn();
   s.setValue("MainFrame/geometry", saveGeometry());
   s.setValue("MainFrame/state", saveState());
+  s.sync();
+  m_UnsavedLayout = s.status() == QSettings::NoError ? std::string() : file;
 }
 
 void MainFrame::RestoreLayout() {
-  QSettings s("canvexui", "pravelo");
+  QSettings s(QString::fromStdString(LayoutFile(m_Engine->GetFolders())), QSettings::IniFormat);
   // The toolbars exist before the layout that places them is read.
   m_ToolBars->Restore(s);
   restoreGeometry(s.value("MainFrame/geometry").toByteArray());

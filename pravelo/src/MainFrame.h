@@ -114,6 +114,10 @@ class MainFrame : public QMainWindow {
   // Tells the user why a document was not saved. Tests replace it.
   std::function<void(const QString& text)> m_ReportSaveFailure;
 
+  // The layout file when the window layout could not be saved at the last
+  // close; empty when it was.
+  const std::string& UnsavedLayout() const { return m_UnsavedLayout; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   // Files dropped on the window open as documents.
@@ -155,4 +159,5 @@ class MainFrame : public QMainWindow {
   std::unique_ptr<CBrushPopupWnd> m_BrushPopup;  // a window of its own; the engine borrows it
   bool m_IdleStepPending = false;
   bool m_DiscardingAll = false;  // quitting after "discard all": no more questions
+  std::string m_UnsavedLayout;
 };
