@@ -24,6 +24,7 @@ function(cx_add_plugin name kind)
     BUILD_RPATH "$ORIGIN/../.."
     INSTALL_RPATH "$ORIGIN/../..")
   add_dependencies(cx_run_tree ${name})
+  install(TARGETS ${name} LIBRARY DESTINATION ${CX_INSTALL_DIR}/data/${kind}_dll)
 endfunction()
 
 # cx_add_test(<target> SOURCES ... [LIBS ...])
@@ -39,7 +40,8 @@ function(cx_add_test name)
     CX_TESTDATA_DIR="${CX_TESTDATA_DIR}"
     CX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # Listing the tests may take seconds on a busy machine: a generous limit.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES TIMEOUT 600)
 endfunction()

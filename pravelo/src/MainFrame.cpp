@@ -23,9 +23,11 @@
 #include <QToolBar>
 
 #include "AppEngine.h"
+#include "AppFolders.h"
 #include "CommandCatalog.h"
 #include "DocumentTabs.h"
 #include "ToolBarSet.h"
+#include "dialogs/CBrushPopupWnd.h"
 #include "dialogs/ToolBarCustomizeDialog.h"
 #include "dialogs/WindowListDialog.h"
 #include "widgets/AutoHidePanes.h"
@@ -37,6 +39,8 @@
 #include "FileDialogs.h"
 #include "NewFileDialog.h"
 #include "ToolPane.h"
+#include "panes/CBrushSelectWnd.h"
+#include "panes/CToolEditWnd.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 #include "platform/Alert.h"
@@ -109,6 +113,7 @@ MainFrame::MainFrame(Canvex* engine) : m_Engine(engine), m_Commands(std::make_un
 MainFrame::~MainFrame() {
   // Document windows go first: their views stop drawing before the documents close.
   for (QMdiSubWindow* w : m_Mdi->subWindowList()) delete w;
+  m_Engine->SetBrushPopupWnd(nullptr);
 }
 
 QAction* MainFrame::AddCommand(QMenu* menu, const QString& text, int id, const QString& category) {
@@ -264,8 +269,15 @@ void MainFrame::ShowWindowList() {
 void MainFrame::BuildPanes() {
   m_ToolPane = new ToolPane(m_Engine, this);
   AddPane(m_ToolPane, Qt::LeftDockWidgetArea, true);
+  m_BrushSelectWnd = new CBrushSelectWnd(m_Engine, this);
+  AddPane(m_BrushSelectWnd, Qt::RightDockWidgetArea, false);
   m_EffectTreeWnd = new CEffectTreeWnd(m_Engine, this);
   AddPane(m_EffectTreeWnd, Qt::RightDockWidgetArea, false);
+  m_ToolEditWnd = new CToolEditWnd(m_Engine, this);
+  AddPane(m_ToolEditWnd, Qt::TopDockWidgetArea, true);
+  // The brush tool shows the brush-size popup on a right click.
+  m_BrushPopup = std::make_unique<CBrushPopupWnd>();
+  m_Engine->SetBrushPopupWnd(m_BrushPopup.get());
 }
 
 void MainFrame::OnCommand(int id) {
@@ -289,7 +301,7 @@ void MainFrame::OnCommand(int id) {
 }
 
 void MainFrame::OnFileNew() {
-  NewFileDialog dlg(m_Engine, m_Engine->GetStartDirectory() + "/size_template.ini", this);
+  NewFileDialog dlg(m_Engine, SizeTemplateFile(m_Engine->GetFolders()), this);
   if (dlg.exec() != QDialog::Accepted || !dlg.GetCreatedFile()) return;
   AddDocument(dlg.GetCreatedFile(), "");
 }
@@ -462,17 +474,20 @@ void MainFrame::dropEvent(QDropEvent* event) {
 }
 
 void MainFrame::SaveLayout() {
-  QSettings s("canvexui", "pravelo");
+  const std::string file = LayoutFile(m_Engine->GetFolders());
+  QSettings s(QString::fromStdString(file), QSettings::IniFormat);
   m_ToolBars->Save(s);
   s.setValue("MainFrame/autohide", m_AutoHide->SaveState());
   // Panes slide back in before the layout is taken.
   m_AutoHide->SlideIn();
   s.setValue("MainFrame/geometry", saveGeometry());
   s.setValue("MainFrame/state", saveState());
+  s.sync();
+  m_UnsavedLayout = s.status() == QSettings::NoError ? std::string() : file;
 }
 
 void MainFrame::RestoreLayout() {
-  QSettings s("canvexui", "pravelo");
+  QSettings s(QString::fromStdString(LayoutFile(m_Engine->GetFolders())), QSettings::IniFormat);
   // The toolbars exist before the layout that places them is read.
   m_ToolBars->Restore(s);
   restoreGeometry(s.value("MainFrame/geometry").toByteArray());

@@ -31,6 +31,9 @@ class ToolBarSet;
 class ToolPane;
 class ToolBarCustomizeDialog;
 class CEffectTreeWnd;
+class CBrushPopupWnd;
+class CBrushSelectWnd;
+class CToolEditWnd;
 
 // Command ids the frame handles itself.
 enum FrameCommand : int {
@@ -75,6 +78,10 @@ class MainFrame : public QMainWindow {
   QMdiArea* MdiArea() const { return m_Mdi; }
   ToolPane* GetToolPane() const { return m_ToolPane; }
   CEffectTreeWnd* GetEffectTreeWnd() const { return m_EffectTreeWnd; }
+  CBrushSelectWnd* GetBrushSelectWnd() const { return m_BrushSelectWnd; }
+  CToolEditWnd* GetToolEditWnd() const { return m_ToolEditWnd; }
+  // The brush-size popup the engine holds for the brush tool.
+  CBrushPopupWnd* GetBrushPopup() const { return m_BrushPopup.get(); }
 
   // Adds a dockable pane: docked at `area`, shown or hidden at first start
   // (a saved layout decides after that), with a caption strip that can pin
@@ -106,6 +113,10 @@ class MainFrame : public QMainWindow {
   std::function<int(const QStringList& titles)> m_AskSaveAll;
   // Tells the user why a document was not saved. Tests replace it.
   std::function<void(const QString& text)> m_ReportSaveFailure;
+
+  // The layout file when the window layout could not be saved at the last
+  // close; empty when it was.
+  const std::string& UnsavedLayout() const { return m_UnsavedLayout; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -143,6 +154,10 @@ class MainFrame : public QMainWindow {
   QMenu* m_WindowMenu = nullptr;
   ToolPane* m_ToolPane = nullptr;
   CEffectTreeWnd* m_EffectTreeWnd = nullptr;
+  CBrushSelectWnd* m_BrushSelectWnd = nullptr;
+  CToolEditWnd* m_ToolEditWnd = nullptr;
+  std::unique_ptr<CBrushPopupWnd> m_BrushPopup;  // a window of its own; the engine borrows it
   bool m_IdleStepPending = false;
   bool m_DiscardingAll = false;  // quitting after "discard all": no more questions
+  std::string m_UnsavedLayout;
 };

@@ -4,27 +4,10 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include <opencv2/core.hpp>
-
+#include "MatImage.h"
 #include "canvex/CXToolGroup.h"
 #include "canvex/Canvex.h"
 #include "canvex/ICXTool.h"
-
-namespace {
-
-QImage ToQImage(const cv::Mat& m) {
-  if (m.empty() || m.depth() != CV_8U || (m.channels() != 3 && m.channels() != 4)) return QImage();
-  QImage img(m.cols, m.rows, QImage::Format_RGB32);
-  const int ch = m.channels();
-  for (int y = 0; y < m.rows; ++y) {
-    const uchar* s = m.ptr<uchar>(y);
-    auto* d = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < m.cols; ++x, s += ch) d[x] = qRgb(s[2], s[1], s[0]);
-  }
-  return img;
-}
-
-}  // namespace
 
 ToolPanel::ToolPanel(Canvex* engine, QWidget* parent) : QWidget(parent), m_Engine(engine) {
   setMouseTracking(true);
@@ -34,7 +17,7 @@ ToolPanel::ToolPanel(Canvex* engine, QWidget* parent) : QWidget(parent), m_Engin
 void ToolPanel::AddButton(ICXTool* tool) {
   Button b;
   b.tool = tool;
-  if (tool) b.image = ToQImage(tool->GetButtonImg());
+  if (tool) b.image = MatToQImage(tool->GetButtonImg());
   m_Buttons.push_back(std::move(b));
 }
 

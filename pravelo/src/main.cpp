@@ -1,12 +1,22 @@
 // pravelo: the painting program's main(). The engine starts with the
-// program's folder as its start directory and ends before the Qt
-// application goes away, after every window removed its listeners.
+// program's folder (what ships) and the user's folders (what the user's runs
+// write, see AppFolders.h), and ends while the main window and the alert hook
+// are still there, so that settings it cannot save are reported. The current
+// folder is left as the user started the program in.
+//
+// `pravelo --check-install` checks an installation without a window (see
+// InstallCheck.h).
+
+#include <cstring>
+#include <iostream>
 
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 
 #include "AppEngine.h"
+#include "AppFolders.h"
+#include "AppShutdown.h"
+#include "InstallCheck.h"
 #include "KeyHook.h"
 #include "MainFrame.h"
 #include "PlatformHooks.h"
@@ -14,18 +24,24 @@
 #include "canvex/Canvex.h"
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], kCheckInstallFlag) == 0) return RunInstallCheck(std::cout);
+
   QApplication app(argc, argv);
   QApplication::setOrganizationName("canvexui");
   QApplication::setApplicationName("pravelo");
 
+  const CXFolders folders = ProgramFolders(QCoreApplication::applicationDirPath().toStdString());
+  if (folders.config.empty()) {
+    QMessageBox::critical(nullptr, "Pravelo",
+                          QStringLiteral("設定を保存するフォルダーが決まりません。HOME を設定してください。"));
+    return 1;
+  }
+  SeedGuiFiles(folders);
+
   Canvex engine;
   SetCxEngine(&engine);
-  const QByteArray start_dir = QCoreApplication::applicationDirPath().toUtf8();
+  engine.SetFolders(folders);
   const QByteArray program = QCoreApplication::applicationFilePath().toUtf8();
-  // Plug-in, brush and palette paths in the lists are relative to the
-  // current folder: the program runs in its own folder wherever it was started.
-  QDir::setCurrent(QCoreApplication::applicationDirPath());
-  engine.SetStartDirectory(start_dir.constData());
   if (!engine.Init(".\\config.ini", program.constData(), ".\\log")) {
     QMessageBox::critical(nullptr, "Pravelo",
                           QStringLiteral("エンジンを開始できませんでした。プログラムを終了します。"));
@@ -49,9 +65,12 @@ int main(int argc, char** argv) {
     g_KeyHookEnabled = false;
     g_WheelHookEnabled = false;
     app.removeEventFilter(&key_hook);
+    std::vector<std::string> gui_unsaved;
+    if (!frame.UnsavedLayout().empty()) gui_unsaved.push_back(frame.UnsavedLayout());
+    EndEngineAndReport(engine, gui_unsaved,
+                       [](const QString& text) { QMessageBox::warning(nullptr, "Pravelo", text); });
     RemovePlatformHooks();
   }
-  engine.End();
   SetCxEngine(nullptr);
   return result;
 }

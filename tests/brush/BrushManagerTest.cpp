@@ -402,7 +402,8 @@ TEST_F(BrushManager, TextureFolder) {
   mg->GetBrushTexturePath(buf, sizeof buf, 1);
   EXPECT_TRUE(b->AddTexture(buf));
   mg->End();
-  EXPECT_NE(ReadText(list_).find("      <texture path=\"" + paper + "\"/>\r\n      <hardness"), std::string::npos);
+  // Stored relative to the start folder that holds it, so the folder may move.
+  EXPECT_NE(ReadText(list_).find("      <texture path=\"brush_texture/paper.png\"/>\r\n      <hardness"), std::string::npos);
   auto again = Start();
   EXPECT_TRUE(again->GetBrushAtIndex(0)->IsValidTexture());
   EXPECT_FALSE(again->GetBrushAtIndex(1)->IsValidTexture());

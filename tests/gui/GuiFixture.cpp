@@ -175,13 +175,15 @@ void GuiFixture::TearDown() {
   engine_.reset();
 }
 
-ChildFrame* GuiFixture::NewWhiteDocument(int width, int height) {
+ChildFrame* GuiFixture::NewWhiteDocument(int width, int height) { return NewDocument(width, height, 0); }
+
+ChildFrame* GuiFixture::NewDocument(int width, int height, int background) {
   NewFileDialog dlg(engine_.get(), dir_.File("size_template.ini"));
   dlg.SetShowErrors(false);
   dlg.UnitBox()->setCurrentIndex(0);
   dlg.WidthEdit()->setText(QString::number(width));
   dlg.HeightEdit()->setText(QString::number(height));
-  dlg.BackgroundBox()->setCurrentIndex(0);
+  dlg.BackgroundBox()->setCurrentIndex(background);
   dlg.accept();
   if (dlg.result() != QDialog::Accepted || !dlg.GetCreatedFile()) return nullptr;
   ChildFrame* child = frame_->AddDocument(dlg.GetCreatedFile(), "");

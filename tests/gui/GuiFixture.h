@@ -89,6 +89,8 @@ class GuiFixture : public ::testing::Test {
 
   // A new white document of the size through the new-document dialog.
   ChildFrame* NewWhiteDocument(int width, int height);
+  // The same with the dialog's background choice: 0 white, 1 black, 2 clear.
+  ChildFrame* NewDocument(int width, int height, int background);
   // Waits until the view has delivered a frame drawn after every change made
   // before the call.
   bool WaitForFrame(CanvasView* view);

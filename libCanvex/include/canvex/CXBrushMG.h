@@ -40,16 +40,27 @@ class CXBrushMG {
   CXBrushMG(const CXBrushMG&) = delete;
   CXBrushMG& operator=(const CXBrushMG&) = delete;
 
-  // The base of the texture folder and of relative paths in the brush list.
+  // The base of the texture folder and of relative paths in the brush list
+  // (the user's data folder).
   void SetStartDir(const char* dir);
-  // Reads the brush list at `path` (used as given); builds the presets when
-  // it is missing, or when it does not parse (the file is kept as
-  // "<path>.bak" first). The first group read is selected, and in it the
-  // first brush, so painting works from the first start.
+  // The program's folder: relative paths of the list that the start folder
+  // does not have are looked for there (shipped pictures and textures).
+  void SetProgramDir(const char* dir) { m_ProgramDir = dir ? dir : ""; }
+  // The brush list that ships with the program: it takes the place of a list
+  // that does not parse (kept as "<path>.bak"). Empty: none.
+  void SetShippedFile(const std::string& path) { m_ShippedFile = path; }
+  // Reads the brush list at `path` (used as given) into a manager without
+  // groups, selection or textures; builds the presets when it is missing, or
+  // when it does not parse and nothing ships to replace it. The first group
+  // read is selected, and in it the first brush, so painting works from the
+  // first start.
   void Init(const char* path);
   // Writes the brush list (pictures of image brushes that came from brush
-  // files are stored as ".cxb" files beside it) and drops the groups.
-  void End();
+  // files are stored as ".cxb" files beside it; paths below the start folder
+  // or the program's folder relative to it) and drops the groups. A damaged
+  // list that could not be kept as a backup is not written over. False when
+  // the list could not be written.
+  bool End();
 
   void AddBrushGroup(std::shared_ptr<CXBrushGroup> group);
   void DeleteBrushGroup(std::shared_ptr<CXBrushGroup> group);
@@ -108,8 +119,11 @@ class CXBrushMG {
   std::vector<std::shared_ptr<CXBrushGroup>> m_BrushGroupVec;
   std::shared_ptr<CXBrushGroup> m_SelectBrushGroup;
   std::string m_StartDir;
+  std::string m_ProgramDir;
+  std::string m_ShippedFile;
   std::string m_BrushXmlPath;
   bool m_IsInited = false;
+  bool m_KeepListFile = false;  // a damaged list without a backup: End leaves it
 
   CXBitLock m_Lock;
 };

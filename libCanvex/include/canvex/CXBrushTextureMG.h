@@ -12,8 +12,9 @@
 class CXBrushTextureMG {
  public:
   void SetStartDir(const char* dir) { m_StartDir = dir ? dir : ""; }
-  // Lists the folder (created with its parents when missing) and appends
-  // every entry name, sorted; false when the folder cannot be listed.
+  // Lists the folder (created with its parents when missing): every entry
+  // name, sorted, replacing an earlier listing; false when the folder cannot
+  // be listed.
   bool Open(const char* folder);
 
   int GetBrushTextureCount() const { return static_cast<int>(m_FileNames.size()); }

@@ -43,7 +43,8 @@ class CXKeyMap {
   // Reads the file into empty tables (the defaults when it is missing or
   // cannot be read).
   void Init();
-  void End();
+  // Writes the file when the tables changed; false when that failed.
+  bool End();
 
   // False (nothing stored, changed flag untouched) when the name is too long
   // for the file. An existing binding of the key code is kept; the changed

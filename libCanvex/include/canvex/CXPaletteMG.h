@@ -42,14 +42,20 @@ class CXPaletteMG {
   CXPaletteMG(const CXPaletteMG&) = delete;
   CXPaletteMG& operator=(const CXPaletteMG&) = delete;
 
+  // The palette list that ships with the program: it takes the place of a
+  // list that does not parse. Empty: none.
+  void SetShippedFile(const std::string& path) { m_ShippedFile = path; }
   // Reads the list at path (used as given, relative to the current
-  // directory). A missing list gives one empty palette "プリセット". A list
-  // that exists but cannot be read is first renamed to "<path>.bak", so the
-  // list written at End never replaces the user's palettes.
+  // directory) into a manager without palettes or selection. A missing list
+  // gives one empty palette "プリセット". A list that exists but cannot be
+  // read is first kept as "<path>.bak" (so the list written at End never
+  // loses the user's palettes) and replaced by the shipped list, or else
+  // the preset.
   void Init(const char* path);
   // Writes the list back (atomically: the old file stays whole when writing
-  // fails) and drops the palettes. Nothing when Init did not run.
-  void End();
+  // fails) and drops the palettes. Nothing when Init did not run. False when
+  // the list could not be written.
+  bool End();
 
   void AddPalette(CXPalette_Ptr palette);
   void DeletePalette(CXPalette_Ptr palette);
@@ -84,7 +90,9 @@ class CXPaletteMG {
   std::vector<CXPalette_Ptr> m_Palettes;
   CXPalette_Ptr m_SelectPalette;
   std::string m_Path;
+  std::string m_ShippedFile;
   bool m_IsStarted = false;
+  bool m_KeepListFile = false;  // a damaged list without a backup: End leaves it
 
   bool WriteList() const;
 

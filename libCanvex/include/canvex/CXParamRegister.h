@@ -37,7 +37,8 @@ class CXParamRegister {
 
   // Reads the file into an empty store.
   void Init();
-  void End();
+  // Writes the file; false when that failed.
+  bool End();
 
   // True and the value when the module has the key; false and the value
   // untouched otherwise.

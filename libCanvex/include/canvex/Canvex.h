@@ -5,10 +5,13 @@
 // tells CanvexEventListeners about changes. The GUI and the plug-ins reach
 // every engine service through it.
 //
-// Life: constructed -> SetStartDirectory -> Init -> End. Every path of the
-// configuration (the ini file, the log folder, the lists and data files, the
-// plug-in folders) is resolved against the start directory, so the engine
-// behaves the same from whatever folder the program was started. End may be
+// Life: constructed -> SetFolders (or SetStartDirectory) -> Init -> End.
+// Every path of the configuration is resolved against the folder of its kind
+// (see CXFolders.h): plug-ins and shipped defaults come from the program's
+// folder, which is only read; the ini file, the lists and data files and the
+// log live in the user folders. Nothing depends on the current directory, so
+// the engine behaves the same from whatever folder the program was started.
+// Init may follow End again: every manager starts from nothing. End may be
 // called explicitly (and more than once); the destructor calls it when the
 // engine is still running.
 //
@@ -29,6 +32,7 @@
 
 #include "canvex/CXListenerList.h"
 #include "canvex/CXBrushMG.h"
+#include "canvex/CXFolders.h"
 #include "canvex/CXEventCapture.h"
 #include "canvex/CXKeyMap.h"
 #include "canvex/CXPaletteMG.h"
@@ -70,14 +74,22 @@ class Canvex {
   Canvex& operator=(const Canvex&) = delete;
 
   // --- start-up, shut-down, configuration ---
-  // The folder every configuration path is relative to (the program's folder).
+  // The program's folder and the user folders (see CXFolders.h); before Init.
+  void SetFolders(const CXFolders& folders);
+  const CXFolders& GetFolders() const { return m_Folders; }
+  // One folder for everything: SetFolders(CXFolders::Single(dir)).
   void SetStartDirectory(const char* dir);
-  const std::string& GetStartDirectory() const { return m_StartDir; }
+  // The folder of configuration files (the start directory of the user's
+  // settings; the program's folder when one folder holds everything).
+  const std::string& GetStartDirectory() const { return m_Folders.config; }
   // False only on a processor without SSE2 (the log then runs, nothing else).
   // An empty ini path leaves the configuration unread (and unwritten at End).
   bool Init(const char* ini_path, const char* program_path, const char* log_dir);
   void End();
   bool IsInited() const { return m_IsInited; }
+  // The files the last End could not write (a full or read-only disk), so
+  // that the GUI can tell the user; empty when everything was saved.
+  const std::vector<std::string>& GetUnsavedFiles() const { return m_UnsavedFiles; }
 
   CanvexConfig* GetCXConfig() { return &m_Config; }
   void SetNumOfHistory(unsigned int n);
@@ -288,11 +300,19 @@ class Canvex {
   void EndManagers();
   void RestoreSelection();
   void StoreSelection();
-  // An absolute path for a configured path, resolved against the start directory.
-  std::string ResolvePath(const char* configured) const;
+  // An absolute path for a configured path, resolved against a folder (an
+  // empty setting stays empty), and the shipped file at the same place ("" for
+  // a setting that is absolute or empty, or when one folder holds everything).
+  std::string ResolvePath(const std::string& folder, const char* configured) const;
+  std::string ShippedPath(const std::string& user_folder, const char* configured) const;
+  // Copies what ships in the program's folder to the user folders where the
+  // user has nothing yet.
+  void SeedUserFiles();
+  void GiveManagersTheirFiles();
 
-  std::string m_StartDir;
+  CXFolders m_Folders;
   std::string m_IniPath;  // as given to Init
+  std::vector<std::string> m_UnsavedFiles;
   CXListenerList<CanvexEventListener> m_Listeners;
   std::vector<std::shared_ptr<ImgFile>> m_ImgFiles;
   ICXBrushPopupWnd* m_BrushPopupWnd = nullptr;  // not owned

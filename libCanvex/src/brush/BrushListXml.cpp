@@ -7,6 +7,7 @@
 
 #include <tinyxml2.h>
 
+#include "brush/BrushPaths.h"
 #include "brush/BrushText.h"
 #include "engine/XmlListText.h"
 #include "canvex/CXAtomicFile.h"
@@ -36,7 +37,7 @@ namespace {
 
 class CXBrushXmlVisitor : public tinyxml2::XMLVisitor {
  public:
-  CXBrushXmlVisitor(CXBrushMG* mg, std::string start_dir) : mg_(mg), start_dir_(std::move(start_dir)) {}
+  CXBrushXmlVisitor(CXBrushMG* mg, std::vector<std::string> folders) : mg_(mg), folders_(std::move(folders)) {}
 
   bool VisitEnter(const tinyxml2::XMLElement& e, const tinyxml2::XMLAttribute*) override {
     const char* name = e.Name();
@@ -78,10 +79,7 @@ class CXBrushXmlVisitor : public tinyxml2::XMLVisitor {
     return ParseBrushListInt(e.Attribute("val"), &v) ? v : -1;
   }
 
-  std::string Resolve(const char* raw) const {
-    std::string p = platform::ConfigPathToUtf8(raw ? raw : "");
-    return p.empty() ? p : platform::JoinPath(start_dir_, p);
-  }
+  std::string Resolve(const char* raw) const { return ListedPath(raw ? raw : "", folders_); }
 
   void EnterBrush(const tinyxml2::XMLElement& e) {
     const char* type = e.Attribute("type");
@@ -111,23 +109,25 @@ class CXBrushXmlVisitor : public tinyxml2::XMLVisitor {
   }
 
   CXBrushMG* mg_;
-  std::string start_dir_;
+  std::vector<std::string> folders_;
   std::shared_ptr<CXBrushGroup> group_;
   std::shared_ptr<CXBrush> brush_;
 };
 
 }  // namespace
 
-BrushListRead ReadBrushList(const std::string& path, CXBrushMG* mg, const std::string& start_dir) {
+BrushListRead ReadBrushList(const std::string& path, CXBrushMG* mg, const std::vector<std::string>& folders) {
   if (!platform::FileExists(path)) return BrushListRead::kMissing;
   tinyxml2::XMLDocument doc;
   if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return BrushListRead::kBroken;
-  CXBrushXmlVisitor visitor(mg, start_dir);
+  CXBrushXmlVisitor visitor(mg, folders);
   doc.Accept(&visitor);
   return BrushListRead::kLoaded;
 }
 
-bool WriteBrushList(const std::string& path, const std::vector<std::shared_ptr<CXBrushGroup>>& groups) {
+bool WriteBrushList(const std::string& path, const std::vector<std::shared_ptr<CXBrushGroup>>& groups,
+                    const std::vector<std::string>& folders) {
+  StoredPathScope relative_to(folders);
   CXAtomicFile file(path);
   FILE* fp = file.Open();
   if (!fp) return false;

@@ -27,11 +27,14 @@ namespace cxbrush {
 enum class BrushListRead { kLoaded, kMissing, kBroken };
 
 // Reads the list and adds its groups to the manager as it meets them.
-// Relative texture and picture paths are taken below `start_dir`.
-BrushListRead ReadBrushList(const std::string& path, CXBrushMG* mg, const std::string& start_dir);
+// Relative texture and picture paths are looked for below each of `folders`
+// in turn (see BrushPaths.h).
+BrushListRead ReadBrushList(const std::string& path, CXBrushMG* mg, const std::vector<std::string>& folders);
 
-// Writes the whole list to `path` atomically; false when it cannot be written.
-bool WriteBrushList(const std::string& path, const std::vector<std::shared_ptr<CXBrushGroup>>& groups);
+// Writes the whole list to `path` atomically, texture and picture paths below
+// one of `folders` relative to it; false when it cannot be written.
+bool WriteBrushList(const std::string& path, const std::vector<std::shared_ptr<CXBrushGroup>>& groups,
+                    const std::vector<std::string>& folders);
 
 // A leading decimal integer of an attribute value; false when the text has
 // none or it does not fit an int.

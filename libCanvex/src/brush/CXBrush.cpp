@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "brush/BrushPaths.h"
 #include "brush/BrushPercent.h"
 #include "brush/BrushText.h"
 #include "canvex/OutputError.h"
@@ -240,6 +241,6 @@ void CXBrush::WriteBrushToXml(FILE* fp, int indent) const {
   line("interval", GetInterval());
   if (IsValidTexture()) {
     cxbrush::WriteIndent(fp, indent + 1);
-    std::fprintf(fp, "<texture path=\"%s\"/>\r\n", cxbrush::XmlEscape(m_TexturePath).c_str());
+    std::fprintf(fp, "<texture path=\"%s\"/>\r\n", cxbrush::XmlEscape(cxbrush::StoredPath(m_TexturePath)).c_str());
   }
 }

@@ -41,24 +41,36 @@ void CXBrushMG::SetStartDir(const char* dir) {
 
 void CXBrushMG::Init(const char* path) {
   m_IsInited = true;
+  m_KeepListFile = false;
+  // A manager started again starts from nothing: the selection of an earlier
+  // run names a group that is no longer listed.
+  {
+    CXBitLock::Scope lock(m_Lock, kGroupLockBit);
+    m_BrushGroupVec.clear();
+    m_SelectBrushGroup.reset();
+  }
   if (!m_TextureMG.Open("brush_texture")) OutputError::PushLog(LOG_LEVEL_2, "can't open brush texture dir");
 
   m_BrushXmlPath = path ? path : "";
-  switch (cxbrush::ReadBrushList(m_BrushXmlPath, this, m_StartDir)) {
+  const std::vector<std::string> folders = {m_StartDir, m_ProgramDir};
+  switch (cxbrush::ReadBrushList(m_BrushXmlPath, this, folders)) {
     case cxbrush::BrushListRead::kLoaded:
       SelectFirstBrushIfNone(*this);
       return;
-    case cxbrush::BrushListRead::kBroken: {
-      // Keep the user's file: the presets would overwrite it at End.
-      const std::string bak = cx::config_file::KeepBackup(m_BrushXmlPath);
-      if (bak.empty()) {
-        OutputError::PushLog(LOG_LEVEL_2, "brush config xml does not parse and could not be kept as ",
-                             (m_BrushXmlPath + ".bak").c_str());
-      } else {
-        OutputError::PushLog(LOG_LEVEL_1, "brush config xml does not parse, kept as ", bak.c_str());
+    case cxbrush::BrushListRead::kBroken:
+      // The user's file is kept; the shipped list takes its place, or the
+      // presets, which End writes over it only when the backup exists.
+      switch (cx::config_file::ReplaceDamaged(m_BrushXmlPath, m_ShippedFile, "brush config xml")) {
+        case cx::config_file::Damaged::kReplaced:
+          if (cxbrush::ReadBrushList(m_BrushXmlPath, this, folders) == cxbrush::BrushListRead::kLoaded) return;
+          break;
+        case cx::config_file::Damaged::kBackedUp:
+          break;
+        case cx::config_file::Damaged::kUntouched:
+          m_KeepListFile = true;
+          break;
       }
       break;
-    }
     case cxbrush::BrushListRead::kMissing:
       OutputError::PushLog(LOG_LEVEL_0, "don't exist brush config xml file");
       break;
@@ -102,18 +114,25 @@ void CXBrushMG::StorePicturesBesideList() {
   }
 }
 
-void CXBrushMG::End() {
-  if (!m_IsInited) return;
+bool CXBrushMG::End() {
+  if (!m_IsInited) return true;
   const std::string dir = platform::SplitPath(m_BrushXmlPath).dir;
   if (!dir.empty()) platform::CreateDirectories(dir);
   StorePicturesBesideList();
-  if (!cxbrush::WriteBrushList(m_BrushXmlPath, m_BrushGroupVec))
+  bool written = true;
+  if (m_KeepListFile) {
+    OutputError::PushLog(LOG_LEVEL_2, "brush config xml left as it was (damaged, without a backup): ",
+                         m_BrushXmlPath.c_str());
+  } else if (!cxbrush::WriteBrushList(m_BrushXmlPath, m_BrushGroupVec, {m_StartDir, m_ProgramDir})) {
     OutputError::Alert("ブラシ設定ファイルの書き込みに失敗しました");
+    written = false;
+  }
   {
     CXBitLock::Scope lock(m_Lock, kGroupLockBit);
     m_BrushGroupVec.clear();
   }
   m_IsInited = false;
+  return written;
 }
 
 void CXBrushMG::AddBrushGroup(std::shared_ptr<CXBrushGroup> group) {

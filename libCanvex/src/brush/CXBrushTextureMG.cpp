@@ -8,6 +8,7 @@
 
 bool CXBrushTextureMG::Open(const char* folder) {
   m_Folder = folder ? folder : "";
+  m_FileNames.clear();
   const std::string path = platform::JoinPath(m_StartDir, m_Folder);
   if (!platform::DirectoryExists(path)) platform::CreateDirectories(path);
   if (!platform::DirectoryExists(path)) return false;

@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "brush/BrushPaths.h"
 #include "brush/BrushText.h"
 #include "brush/CxbFormat.h"
 #include "brush/GreyToImage.h"
@@ -248,7 +249,7 @@ void CXImgBrush::WriteBrushToXml(FILE* fp, int indent) const {
   std::fprintf(fp, "<brush type=\"img\" name=\"%s\">\r\n", cxbrush::XmlEscape(m_Name).c_str());
   CXBrush::WriteBrushToXml(fp, indent);
   cxbrush::WriteIndent(fp, indent + 1);
-  std::fprintf(fp, "<brush_img val=\"%s\"/>\r\n", cxbrush::XmlEscape(m_BrushImgPath).c_str());
+  std::fprintf(fp, "<brush_img val=\"%s\"/>\r\n", cxbrush::XmlEscape(cxbrush::StoredPath(m_BrushImgPath)).c_str());
   cxbrush::WriteIndent(fp, indent);
   std::fputs("</brush>\r\n", fp);
 }

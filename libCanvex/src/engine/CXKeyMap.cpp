@@ -144,15 +144,15 @@ bool CXKeyMap::ReadFile(FILE* fp) {
   return true;
 }
 
-void CXKeyMap::End() {
-  if (!m_IsChanged) return;
+bool CXKeyMap::End() {
+  if (!m_IsChanged) return true;
   const std::string path = GetFilePath();
   cx::config_file::MakeParentDir(path);
   CXAtomicFile out(path);
   FILE* fp = out.Open();
   if (fp == nullptr) {
     OutputError::PushLog(LOG_LEVEL_1, "can't open keymap dat file");
-    return;
+    return false;
   }
   try {
     WriteInt16(fp, kKeyMapVersion);
@@ -163,13 +163,14 @@ void CXKeyMap::End() {
   } catch (const std::exception& e) {
     out.Abort();
     OutputError::PushLog(LOG_LEVEL_1, "write keymap dat file exception: ", e.what());
-    return;
+    return false;
   }
   if (!out.Commit()) {
     OutputError::PushLog(LOG_LEVEL_1, "can't write keymap dat file");
-    return;
+    return false;
   }
   m_IsChanged = false;
+  return true;
 }
 
 bool CXKeyMap::AddShortCut(uint32_t key, const char* cmd_name) {

@@ -78,17 +78,17 @@ bool CXParamRegister::ReadFile(FILE* fp) {
   return true;
 }
 
-void CXParamRegister::End() {
+bool CXParamRegister::End() {
   // A damaged file that nobody added to is left as it is: rewriting it would
   // only drop the part that could not be read.
-  if (m_IsDamaged && !m_IsChanged) return;
+  if (m_IsDamaged && !m_IsChanged) return true;
   const std::string path = GetFilePath();
   cx::config_file::MakeParentDir(path);
   CXAtomicFile out(path);
   FILE* fp = out.Open();
   if (fp == nullptr) {
     OutputError::PushLog(LOG_LEVEL_1, "can't open param register dat file");
-    return;
+    return false;
   }
   try {
     WriteInt32(fp, static_cast<int32_t>(m_ParamMap.size()));
@@ -103,14 +103,15 @@ void CXParamRegister::End() {
   } catch (const std::exception& e) {
     out.Abort();
     OutputError::PushLog(LOG_LEVEL_2, "write param register file exception: ", e.what());
-    return;
+    return false;
   }
   if (!out.Commit()) {
     OutputError::PushLog(LOG_LEVEL_2, "write param register file exception: ", "fwrite");
-    return;
+    return false;
   }
   m_IsDamaged = false;
   m_IsChanged = false;
+  return true;
 }
 
 bool CXParamRegister::ReadParam(const char* module_name, const char* key, std::string& value) const {

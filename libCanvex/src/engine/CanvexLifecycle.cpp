@@ -5,6 +5,7 @@
 #include <string>
 
 #include "canvex/Canvex.h"
+#include "canvex/CXAtomicFile.h"
 #include "canvex/CXCommandMG.h"
 #include "canvex/ImgFileIOMG.h"
 #include "canvex/ICXTool.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr const char* kModule = "canvex";
+// The brush manager's texture folder, below the data folder.
+constexpr const char* kTextureFolder = "brush_texture";
 
 // One INFO record per manager step, so the order can be followed in the log.
 void LogStep(const char* phase, const char* manager) {
@@ -48,37 +51,86 @@ Canvex::~Canvex() {
 
 void Canvex::SetStartDirectory(const char* dir) {
   OutputError::PushLog(LOG_LEVEL_0, "start Canvex::SetStartDirectory()");
-  m_StartDir = dir ? dir : "";
-  CXCommandMG::SetStartDir(m_StartDir.c_str());
-  ImgFileIOMG::SetStartDir(m_StartDir.c_str());
-  m_EffectMG.SetStartDir(m_StartDir.c_str());
-  m_ToolMG.SetStartDir(m_StartDir.c_str());
-  m_BrushMG.SetStartDir(m_StartDir.c_str());
-  m_KeyMap.SetStartDir(m_StartDir.c_str());
-  m_ParamRegister.SetStartDir(m_StartDir.c_str());
+  SetFolders(CXFolders::Single(dir ? dir : ""));
   OutputError::PushLog(LOG_LEVEL_0, "end Canvex::SetStartDirectory()");
 }
 
-std::string Canvex::ResolvePath(const char* configured) const {
-  // An empty setting stays empty: resolved, it would name the start
-  // directory itself, which a manager might take for its (unreadable) file.
+void Canvex::SetFolders(const CXFolders& folders) {
+  m_Folders = folders;
+  // Plug-ins load from the program's folder only; what the managers read and
+  // write is the user's.
+  CXCommandMG::SetStartDir(m_Folders.program.c_str());
+  ImgFileIOMG::SetStartDir(m_Folders.program.c_str());
+  m_EffectMG.SetStartDir(m_Folders.config.c_str());
+  m_EffectMG.SetProgramDir(m_Folders.program.c_str());
+  m_ToolMG.SetStartDir(m_Folders.config.c_str());
+  m_ToolMG.SetProgramDir(m_Folders.program.c_str());
+  m_BrushMG.SetStartDir(m_Folders.data.c_str());
+  m_BrushMG.SetProgramDir(m_Folders.program.c_str());
+  m_KeyMap.SetStartDir(m_Folders.config.c_str());
+  m_ParamRegister.SetStartDir(m_Folders.config.c_str());
+}
+
+std::string Canvex::ResolvePath(const std::string& folder, const char* configured) const {
+  // An empty setting stays empty: resolved, it would name the folder itself,
+  // which a manager might take for its (unreadable) file.
   if (configured == nullptr || *configured == '\0') return std::string();
-  return platform::JoinPath(m_StartDir, platform::ConfigPathToUtf8(configured ? configured : ""));
+  return platform::JoinPath(folder, platform::ConfigPathToUtf8(configured));
+}
+
+std::string Canvex::ShippedPath(const std::string& user_folder, const char* configured) const {
+  if (configured == nullptr || *configured == '\0' || m_Folders.program.empty() ||
+      m_Folders.program == user_folder) {
+    return std::string();
+  }
+  const std::string relative = platform::ConfigPathToUtf8(configured);
+  if (relative.front() == '/') return std::string();  // the user's own choice of file
+  return platform::JoinPath(m_Folders.program, relative);
+}
+
+void Canvex::SeedUserFiles() {
+  using cx::config_file::SeedFile;
+  for (const char* file : {m_Config.keymap_dat, m_Config.prm_reg_dat, m_Config.tool_xml, m_Config.effect_xml}) {
+    SeedFile(ShippedPath(m_Folders.config, file), ResolvePath(m_Folders.config, file));
+  }
+  for (const char* file : {m_Config.brush_xml, m_Config.palette_xml}) {
+    SeedFile(ShippedPath(m_Folders.data, file), ResolvePath(m_Folders.data, file));
+  }
+  // The textures that ship, beside the user's own.
+  const std::string shipped_textures = ShippedPath(m_Folders.data, kTextureFolder);
+  if (!shipped_textures.empty()) {
+    const std::string textures = ResolvePath(m_Folders.data, kTextureFolder);
+    for (const std::string& name : platform::ListDirectory(shipped_textures, "*")) {
+      SeedFile(platform::JoinPath(shipped_textures, name), platform::JoinPath(textures, name));
+    }
+  }
+}
+
+void Canvex::GiveManagersTheirFiles() {
+  m_KeyMap.SetShippedFile(ShippedPath(m_Folders.config, m_Config.keymap_dat));
+  m_ParamRegister.SetShippedFile(ShippedPath(m_Folders.config, m_Config.prm_reg_dat));
+  m_ToolMG.SetShippedFile(ShippedPath(m_Folders.config, m_Config.tool_xml));
+  m_EffectMG.SetShippedFile(ShippedPath(m_Folders.config, m_Config.effect_xml));
+  m_BrushMG.SetShippedFile(ShippedPath(m_Folders.data, m_Config.brush_xml));
+  m_PaletteMG.SetShippedFile(ShippedPath(m_Folders.data, m_Config.palette_xml));
 }
 
 bool Canvex::Init(const char* ini_path, const char* program_path, const char* log_dir) {
   if (m_IsInited) return true;
   m_IniPath = ini_path ? ini_path : "";
-  // Without a start directory the program's own folder is the base: plug-ins
-  // and configuration never come from the current directory.
-  if (m_StartDir.empty()) {
+  // Without folders the program's own folder is the base: plug-ins and
+  // configuration never come from the current directory.
+  if (m_Folders.config.empty()) {
     std::string dir = platform::SplitPath(program_path ? program_path : "").dir;
     if (dir.empty()) dir = platform::SplitPath(platform::GetProgramPath()).dir;
     SetStartDirectory(dir.c_str());
   }
+  for (const std::string* dir : {&m_Folders.config, &m_Folders.data, &m_Folders.state}) {
+    if (!dir->empty()) platform::CreateDirectories(*dir);
+  }
 
   if (!OutputError::m_IsInited) {
-    OutputError::Init(program_path, ResolvePath(log_dir).c_str(), LOG_LEVEL_0);
+    OutputError::Init(program_path, ResolvePath(m_Folders.state, log_dir).c_str(), LOG_LEVEL_0);
   }
   OutputError::PushLog(LOG_LEVEL_0, "start Canvex::Init()");
 
@@ -89,11 +141,23 @@ bool Canvex::Init(const char* ini_path, const char* program_path, const char* lo
   }
   m_IsInited = true;
 
+  // Saves cut short by a crash or a kill leave their temporaries behind.
+  for (const std::string* dir : {&m_Folders.config, &m_Folders.data, &m_Folders.state}) {
+    if (dir->empty() || *dir == m_Folders.program) continue;
+    if (int n = CXAtomicFile::RemoveStaleTemporaries(*dir)) {
+      OutputError::PushLog(LOG_LEVEL_1, "removed unfinished temporary files: ", n);
+    }
+  }
+
   if (!m_IniPath.empty()) {
-    CanvexConfigRead(ResolvePath(m_IniPath.c_str()), m_Config);
+    const std::string ini = ResolvePath(m_Folders.config, m_IniPath.c_str());
+    cx::config_file::SeedFile(ShippedPath(m_Folders.config, m_IniPath.c_str()), ini);
+    CanvexConfigRead(ini, m_Config);
   } else {
     OutputError::PushLog(LOG_LEVEL_1, "not load config ini file");
   }
+  SeedUserFiles();
+  GiveManagersTheirFiles();
 
   m_InputReviseMG.SelectInputRevise(m_Config.input_revise);
   StartManagers();
@@ -105,9 +169,12 @@ bool Canvex::Init(const char* ini_path, const char* program_path, const char* lo
 void Canvex::StartManagers() {
   // The managers write their files into these folders (some at start-up, the
   // rest at shut-down); a missing config folder is made once, here.
-  for (const char* file : {m_Config.effect_xml, m_Config.tool_xml, m_Config.brush_xml,
-                           m_Config.palette_xml, m_Config.keymap_dat, m_Config.prm_reg_dat}) {
-    const std::string path = ResolvePath(file);
+  for (const char* file : {m_Config.effect_xml, m_Config.tool_xml, m_Config.keymap_dat, m_Config.prm_reg_dat}) {
+    const std::string path = ResolvePath(m_Folders.config, file);
+    if (!path.empty()) cx::config_file::MakeParentDir(path);
+  }
+  for (const char* file : {m_Config.brush_xml, m_Config.palette_xml}) {
+    const std::string path = ResolvePath(m_Folders.data, file);
     if (!path.empty()) cx::config_file::MakeParentDir(path);
   }
 
@@ -138,10 +205,10 @@ void Canvex::StartManagers() {
   // The brush and palette lists are resolved here: their managers take the
   // path as given.
   LogStep("Canvex::Init: ", "CXBrushMG");
-  m_BrushMG.Init(ResolvePath(m_Config.brush_xml).c_str());
+  m_BrushMG.Init(ResolvePath(m_Folders.data, m_Config.brush_xml).c_str());
 
   LogStep("Canvex::Init: ", "CXPaletteMG");
-  m_PaletteMG.Init(ResolvePath(m_Config.palette_xml).c_str());
+  m_PaletteMG.Init(ResolvePath(m_Folders.data, m_Config.palette_xml).c_str());
 }
 
 void Canvex::RestoreSelection() {
@@ -177,9 +244,12 @@ void Canvex::End() {
 
   StoreSelection();
   EndCommand();
+  m_UnsavedFiles.clear();
   if (!m_IniPath.empty()) {
-    if (!CanvexConfigWrite(ResolvePath(m_IniPath.c_str()), m_Config)) {
+    const std::string ini = ResolvePath(m_Folders.config, m_IniPath.c_str());
+    if (!CanvexConfigWrite(ini, m_Config)) {
       OutputError::PushLog(LOG_LEVEL_1, "can't write config ini file");
+      m_UnsavedFiles.push_back(ini);
     }
   }
   // The list lets go of the documents; the active pointer keeps its own.
@@ -191,11 +261,14 @@ void Canvex::End() {
 }
 
 void Canvex::EndManagers() {
+  auto note = [this](bool written, const std::string& path) {
+    if (!written) m_UnsavedFiles.push_back(path);
+  };
   LogStep("Canvex::End: ", "CXPaletteMG");
-  m_PaletteMG.End();
+  note(m_PaletteMG.End(), ResolvePath(m_Folders.data, m_Config.palette_xml));
 
   LogStep("Canvex::End: ", "CXBrushMG");
-  m_BrushMG.End();
+  note(m_BrushMG.End(), m_BrushMG.GetBrushListPath());
 
   LogStep("Canvex::End: ", "CXToolMG");
   m_ToolMG.End();
@@ -204,10 +277,10 @@ void Canvex::EndManagers() {
   m_EffectMG.End();
 
   LogStep("Canvex::End: ", "CXParamRegister");
-  m_ParamRegister.End();
+  note(m_ParamRegister.End(), m_ParamRegister.GetFilePath());
 
   LogStep("Canvex::End: ", "CXKeyMap");
-  m_KeyMap.End();
+  note(m_KeyMap.End(), m_KeyMap.GetFilePath());
 
   LogStep("Canvex::End: ", "ImgFileIOMG");
   ImgFileIOMG::End();

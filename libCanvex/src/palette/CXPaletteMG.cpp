@@ -8,6 +8,7 @@
 #include <tinyxml2.h>
 
 #include "canvex/OutputError.h"
+#include "engine/ConfigFileUtil.h"
 #include "palette/CXPaletteXmlVisitor.h"
 #include "platform/FileSystem.h"
 
@@ -15,32 +16,40 @@ namespace {
 
 constexpr const char* kPresetPaletteName = "プリセット";
 
-// A list that exists but does not parse is kept beside itself, so the list
-// written at shut-down cannot replace the user's palettes with the preset.
-void KeepUnreadableList(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return;
-  const std::string backup = path + ".bak";
-  std::filesystem::rename(path, backup, ec);
-  if (ec) {
-    OutputError::PushLog(LOG_LEVEL_2, "palette config xml: cannot keep the unreadable list as ", backup.c_str());
-  } else {
-    OutputError::PushLog(LOG_LEVEL_1, "palette config xml: unreadable list kept as ", backup.c_str());
-  }
-}
-
 }  // namespace
 
 void CXPaletteMG::Init(const char* path) {
   m_IsStarted = true;
+  m_KeepListFile = false;
+  // A manager started again starts from nothing: the selection of an earlier
+  // run names a palette that is no longer listed.
+  ResourceLock(PALETTE_MG_LOCK_PALETTES);
+  m_Palettes.clear();
+  m_SelectPalette.reset();
+  ResourceUnlock(PALETTE_MG_LOCK_PALETTES);
   // Used as given, relative to the current directory; a path written for the
   // older program may use "\\" and cp932.
   m_Path = platform::ConfigPathToUtf8(path ? path : "");
 
   tinyxml2::XMLDocument doc;
-  if (m_Path.empty() || doc.LoadFile(m_Path.c_str()) != tinyxml2::XML_SUCCESS) {
+  bool loaded = !m_Path.empty() && doc.LoadFile(m_Path.c_str()) == tinyxml2::XML_SUCCESS;
+  if (!loaded && !m_Path.empty() && platform::PathExists(m_Path)) {
+    // A list that does not parse is kept as "<list>.bak"; the shipped list
+    // takes its place, or the preset, which End writes only over a list that
+    // was backed up.
+    switch (cx::config_file::ReplaceDamaged(m_Path, m_ShippedFile, "palette config xml")) {
+      case cx::config_file::Damaged::kReplaced:
+        loaded = doc.LoadFile(m_Path.c_str()) == tinyxml2::XML_SUCCESS;
+        break;
+      case cx::config_file::Damaged::kBackedUp:
+        break;
+      case cx::config_file::Damaged::kUntouched:
+        m_KeepListFile = true;
+        break;
+    }
+  }
+  if (!loaded) {
     OutputError::PushLog(LOG_LEVEL_0, "faild load palette config xml file");
-    if (!m_Path.empty()) KeepUnreadableList(m_Path);
     CXPalette_Ptr preset = CreateCXPalette();
     preset->SetName(kPresetPaletteName);
     AddPalette(preset);
@@ -50,15 +59,19 @@ void CXPaletteMG::Init(const char* path) {
   doc.Accept(&visitor);
 }
 
-void CXPaletteMG::End() {
-  if (!m_IsStarted) return;
-  if (!WriteList()) {
+bool CXPaletteMG::End() {
+  if (!m_IsStarted) return true;
+  bool written = true;
+  if (m_KeepListFile) {
+    OutputError::PushLog(LOG_LEVEL_2, "palette config xml left as it was (damaged, without a backup): ", m_Path.c_str());
+  } else if (!(written = WriteList())) {
     OutputError::PushLog(LOG_LEVEL_2, "パレット設定ファイルの書き込みに失敗しました");
   }
   ResourceLock(PALETTE_MG_LOCK_PALETTES);
   m_Palettes.clear();
   ResourceUnlock(PALETTE_MG_LOCK_PALETTES);
   m_IsStarted = false;
+  return written;
 }
 
 void CXPaletteMG::AddPalette(CXPalette_Ptr palette) {

@@ -1,0 +1,52 @@
+#pragma once
+// The brush-size popup, the GUI's ICXBrushPopupWnd: a small window with the
+// label "ブラシサイズ" and a slider from 1 to 800 for the working radius of a
+// brush. The brush tool gives it the selected brush and shows it at the
+// pointer on a right-button release over the canvas. The slider changes the
+// brush when a movement ends: when the thumb is let go after a drag, at a
+// click in the groove, at a key or a wheel step; the value in between shows
+// beside the label. A click anywhere outside the popup (or Esc) closes it
+// without any further change.
+//
+// The slider sets the working radius only (CXBrush::SetRadius); the nominal
+// radius, which the brush list keeps, stays as it is.
+//
+// GUI thread only. The program makes one popup, hands it to the engine and
+// takes it back before the popup goes. The popup keeps its brush alive until
+// the next SetBrush.
+
+#include <memory>
+
+#include <QWidget>
+
+#include "canvex/ICXBrushPopupWnd.h"
+
+class CXBrush;
+class QLabel;
+class QSlider;
+
+class CBrushPopupWnd : public QWidget, public ICXBrushPopupWnd {
+  Q_OBJECT
+ public:
+  static constexpr int kMinRadius = 1;
+  static constexpr int kMaxRadius = 800;
+
+  CBrushPopupWnd();
+  ~CBrushPopupWnd() override;
+
+  // ICXBrushPopupWnd
+  void ShowPopup() override;
+  void SetBrush(std::shared_ptr<CXBrush> brush) override;
+
+  std::shared_ptr<CXBrush> Brush() const { return m_Brush; }
+  QSlider* Slider() const { return m_Slider; }
+  QLabel* ValueLabel() const { return m_Value; }
+
+ private:
+  void Apply();
+
+  std::shared_ptr<CXBrush> m_Brush;
+  QLabel* m_Label;
+  QLabel* m_Value;
+  QSlider* m_Slider;
+};

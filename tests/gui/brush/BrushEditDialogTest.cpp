@@ -1,0 +1,200 @@
+// The brush edit dialog opened from a cell's menu: every change applies to
+// the brush at once (the pane, both previews and the next stroke follow), OK
+// keeps it, Cancel puts back every parameter, texture included, also with
+// two dialogs open.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+
+#include "BrushGuiFixture.h"
+#include "canvex/CXEMBrush.h"
+#include "dialogs/CBrushBaseParamTabDialog.h"
+#include "dialogs/CBrushTextureParamTabDialog.h"
+#include "dialogs/CCXEMBrushEditDialog.h"
+#include "panes/CBrushPreviewFrame.h"
+
+namespace {
+
+using Param = CBrushBaseParamTabDialog::Param;
+
+
+// Everything the dialog edits.
+struct BrushState {
+  int org_radius, radius, hardness, min_radius, min_alpha, interval;
+  CX_BRUSH_CTRL_ID radius_ctrl, alpha_ctrl;
+  bool textured;
+  std::string texture;
+  bool operator==(const BrushState&) const = default;
+};
+BrushState StateOf(const CXEMBrush& b) {
+  return {b.GetOrgRadius(),    b.GetRadius(),       b.GetHardness(),    b.GetMinRadius(),
+          b.GetMinAlpha(),     b.GetInterval(),     b.GetRadiusCtrlID(), b.GetAlphaCtrlID(),
+          b.IsValidTexture(),  b.IsValidTexture() ? b.GetTexturePath() : std::string()};
+}
+void PrintTo(const BrushState& s, std::ostream* os) {
+  *os << "radius " << s.org_radius << "/" << s.radius << " hardness " << s.hardness << " min " << s.min_radius
+      << "/" << s.min_alpha << " interval " << s.interval << " ctrl " << s.radius_ctrl << "/" << s.alpha_ctrl
+      << " texture " << s.textured << " " << s.texture;
+}
+
+class BrushEditDialogTest : public BrushGuiTest {
+ protected:
+  // Opens the dialog on a cell's brush through its menu.
+  CCXEMBrushEditDialog* OpenEditor(int cell) {
+    const auto before = frame_->findChildren<CCXEMBrushEditDialog*>();
+    ChooseFromCellMenu(cell, QStringLiteral("ブラシ編集"));
+    for (CCXEMBrushEditDialog* d : frame_->findChildren<CCXEMBrushEditDialog*>())
+      if (!before.contains(d)) return d;
+    return nullptr;
+  }
+  // The dialog's button with the text.
+  static QPushButton* Button(CCXEMBrushEditDialog* dlg, const QString& text) {
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+      if (b->text() == text) return b;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+  }
+};
+
+TEST_F(BrushEditDialogTest, RadiusDragAppliesAtOnceAndOkKeepsIt) {
+  const int cell = IndexOf(engine_->GetSelectBrush());
+  auto brush = std::dynamic_pointer_cast<CXEMBrush>(engine_->GetSelectBrush());
+  ASSERT_NE(brush, nullptr);
+  CCXEMBrushEditDialog* dlg = OpenEditor(cell);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EVENTUALLY(dlg->isVisible());
+  EXPECT_EQ(dlg->Brush(), brush);
+  ASSERT_EQ(dlg->Tabs()->count(), 2);
+  EXPECT_EQ(dlg->Tabs()->tabText(0), "基本");
+  EXPECT_EQ(dlg->Tabs()->tabText(1), "テクスチャ");
+  ASSERT_NE(Button(dlg, QStringLiteral("キャンセル")), nullptr);
+  CBrushBaseParamTabDialog* base = dlg->BaseTab();
+  QSlider* radius = base->Slider(CBrushBaseParamTabDialog::kRadius);
+  EXPECT_EQ(radius->value(), 4);
+  EXPECT_EQ(radius->maximum(), 1250);
+  EXPECT_EQ(base->RadiusCtrlBox()->itemText(1), "筆圧");
+
+  // Dragging the thumb: the number, the brush and the previews follow each move.
+  const int pane_inked = InkedPixels(pane_->Preview()->Picture());
+  const int dialog_inked = InkedPixels(dlg->Preview()->Picture());
+  const QPoint grab = SliderHandleCentre(radius);
+  QTest::mousePress(radius, Qt::LeftButton, {}, grab);
+  QTest::mouseMove(radius, grab + QPoint(3, 0));
+  ASSERT_EVENTUALLY(radius->value() > 4);
+  EXPECT_EQ(brush->GetOrgRadius(), radius->value());
+  EXPECT_EQ(brush->GetRadius(), radius->value());
+  EXPECT_EQ(base->NumberBox(CBrushBaseParamTabDialog::kRadius)->text(), QString::number(radius->value()));
+  QTest::mouseRelease(radius, Qt::LeftButton, {}, grab + QPoint(3, 0));
+  EXPECT_GT(InkedPixels(pane_->Preview()->Picture()), pane_inked);
+  EXPECT_GT(InkedPixels(dlg->Preview()->Picture()), dialog_inked);
+
+  // To an exact radius with the keys; the pane's cell renders again.
+  QTest::keyClick(radius, Qt::Key_Home);
+  ScrollToCell(cell);
+  const int renders = grid_->SampleRenderCount();
+  QTest::keyClick(radius, Qt::Key_PageUp);
+  ASSERT_EQ(brush->GetOrgRadius(), 11);
+  grid_->viewport()->repaint();
+  EXPECT_GT(grid_->SampleRenderCount(), renders);
+  Shot(dlg, "brush_edit_dialog_base");
+  dlg->Tabs()->setCurrentIndex(1);
+  Shot(dlg, "brush_edit_dialog_texture");
+
+  QPointer<CCXEMBrushEditDialog> alive(dlg);
+  QTest::mouseClick(Button(dlg, QStringLiteral("OK")), Qt::LeftButton);
+  ASSERT_EVENTUALLY(alive.isNull());  // the dialog deletes itself
+  EXPECT_EQ(brush->GetOrgRadius(), 11);
+  Stroke(150);
+  ExpectWidthOfRadius(StrokeWidth(LayerAlpha(), 200, 150), 11);
+}
+
+TEST_F(BrushEditDialogTest, CancelPutsBackEveryParameter) {
+  const std::string grain = dir_.File("brush_texture/grain.png");
+  struct Case {
+    bool had_texture;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    auto brush = CreateCXEMBrush();
+    brush->SetOrgRadius(9);
+    brush->SetRadius(7);  // the popup's working radius
+    brush->SetHardness(37);
+    brush->SetMinRadius(29);
+    brush->SetMinAlpha(13);
+    brush->SetInterval(55);
+    brush->SetRadiusCtrlID(static_cast<CX_BRUSH_CTRL_ID>(1));
+    brush->SetAlphaCtrlID(static_cast<CX_BRUSH_CTRL_ID>(4));
+    if (c.had_texture) {
+      ASSERT_TRUE(brush->AddTexture(grain.c_str()));
+    }
+    engine_->AddBrush(brush);
+    const BrushState before = StateOf(*brush);
+    CCXEMBrushEditDialog* dlg = OpenEditor(IndexOf(brush));
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EVENTUALLY(dlg->isVisible());
+    CBrushBaseParamTabDialog* base = dlg->BaseTab();
+    // Every slider to its end, both controls one down, the texture toggled.
+    for (int p = 0; p < CBrushBaseParamTabDialog::kParamCount; ++p) {
+      QSlider* s = base->Slider(static_cast<Param>(p));
+      QTest::keyClick(s, s->value() == s->maximum() ? Qt::Key_Home : Qt::Key_End);
+    }
+    QTest::keyClick(base->RadiusCtrlBox(), Qt::Key_Down);
+    QTest::keyClick(base->AlphaCtrlBox(), Qt::Key_Up);
+    dlg->Tabs()->setCurrentIndex(1);
+    CBrushTextureParamTabDialog* texture = dlg->TextureTab();
+    ASSERT_EQ(texture->FileBox()->count(), 1);
+    EXPECT_EQ(texture->UseBox()->isChecked(), c.had_texture);
+    EXPECT_EQ(texture->FileBox()->currentIndex(), 0);
+    QTest::mouseClick(texture->UseBox(), Qt::LeftButton, {}, QPoint(5, texture->UseBox()->height() / 2));
+    EXPECT_EQ(brush->IsValidTexture(), !c.had_texture);
+    EXPECT_EQ(texture->Picture().isNull(), c.had_texture);
+    const BrushState changed = StateOf(*brush);
+    EXPECT_NE(changed.org_radius, before.org_radius);
+    EXPECT_NE(changed.hardness, before.hardness);
+    EXPECT_NE(changed.min_radius, before.min_radius);
+    EXPECT_NE(changed.min_alpha, before.min_alpha);
+    EXPECT_NE(changed.interval, before.interval);
+    EXPECT_NE(changed.radius_ctrl, before.radius_ctrl);
+    EXPECT_NE(changed.alpha_ctrl, before.alpha_ctrl);
+
+    QPointer<CCXEMBrushEditDialog> alive(dlg);
+    QTest::mouseClick(Button(dlg, QStringLiteral("キャンセル")), Qt::LeftButton);
+    ASSERT_EVENTUALLY(alive.isNull());
+    EXPECT_EQ(StateOf(*brush), before) << "had texture " << c.had_texture;
+  }
+}
+
+TEST_F(BrushEditDialogTest, TwoOpenDialogsEachPutBackWhatTheyFound) {
+  auto other = CreateCXEMBrush();
+  other->SetOrgRadius(20);
+  engine_->AddBrush(other);
+  auto mine = std::dynamic_pointer_cast<CXEMBrush>(engine_->GetSelectBrush());
+  CCXEMBrushEditDialog* a = OpenEditor(IndexOf(mine));
+  CCXEMBrushEditDialog* b = OpenEditor(IndexOf(other));
+  ASSERT_TRUE(a && b);
+  ASSERT_EVENTUALLY(a->isVisible() && b->isVisible());
+  QTest::keyClick(a->BaseTab()->Slider(CBrushBaseParamTabDialog::kInterval), Qt::Key_End);
+  QTest::keyClick(b->BaseTab()->Slider(CBrushBaseParamTabDialog::kRadius), Qt::Key_Home);
+  EXPECT_EQ(mine->GetInterval(), 800);
+  EXPECT_EQ(other->GetOrgRadius(), 1);
+  // A third dialog on the first brush sees the change made by the first.
+  CCXEMBrushEditDialog* c = OpenEditor(IndexOf(mine));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->BaseTab()->Slider(CBrushBaseParamTabDialog::kInterval)->value(), 800);
+  QTest::keyClick(c->BaseTab()->Slider(CBrushBaseParamTabDialog::kHardness), Qt::Key_Home);
+  EXPECT_EQ(a->BaseTab()->Slider(CBrushBaseParamTabDialog::kHardness)->value(), 0);  // a follows
+  // Closing c with Cancel puts back what c found: spacing 800, hardness 100.
+  c->reject();
+  EXPECT_EQ(mine->GetInterval(), 800);
+  EXPECT_EQ(mine->GetHardness(), 100);
+  b->accept();
+  EXPECT_EQ(other->GetOrgRadius(), 1);
+  a->reject();
+  EXPECT_EQ(mine->GetInterval(), 25);
+}
+
+}  // namespace
