@@ -27,9 +27,11 @@
 #include "FileDialogs.h"
 #include "NewFileDialog.h"
 #include "ToolPane.h"
+#include "canvex/CXCommandMG.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 #include "platform/Alert.h"
+#include "scan/LoadFromTWAIN.h"
 
 namespace {
 
@@ -39,8 +41,9 @@ QString BuildTitle() {
 
 }  // namespace
 
-MainFrame::MainFrame(Canvex* engine) : m_Engine(engine) {
+MainFrame::MainFrame(Canvex* engine) : m_Engine(engine), m_ScanCommand(std::make_unique<LoadFromTWAIN>(this)) {
   setObjectName("MainFrame");
+  CXCommandMG::AddExtrnCommandToTable(kScanCommandName, m_ScanCommand.get());
   setWindowTitle(BuildTitle());
   m_Mdi = new QMdiArea(this);
   m_Mdi->setViewMode(QMdiArea::TabbedView);
@@ -84,6 +87,11 @@ MainFrame::MainFrame(Canvex* engine) : m_Engine(engine) {
 MainFrame::~MainFrame() {
   // Document windows go first: their views stop drawing before the documents close.
   for (QMdiSubWindow* w : m_Mdi->subWindowList()) delete w;
+  // A scan still running ends first (no command has the empty name, so
+  // nothing starts in its place); then the engine forgets the command.
+  if (m_Engine->GetRunningCommand() == m_ScanCommand.get()) m_Engine->RunCommandAsync("", nullptr);
+  CXCommandMG::RemoveExtrnCommandToTable(kScanCommandName);
+  m_ScanCommand.reset();
 }
 
 QAction* MainFrame::AddCommand(QMenu* menu, const QString& text, int id) {
@@ -183,6 +191,8 @@ void MainFrame::OnCommand(int id) {
     case ID_APP_EXIT: close(); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_LOAD_BRUSH: OnLoadBrush(); break;
+    // No document window: the scan makes its own document.
+    case ID_SCAN_IMAGE: m_Engine->RunCommandAsync(kScanCommandName, nullptr); break;
     default: break;
   }
 }
@@ -296,7 +306,7 @@ void MainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
   if (child) child->GetView()->SetActive(true);
   // With a document window active the scanner item runs the engine command.
   if (m_ScanAction) {
-    const int id = child ? m_Engine->GetCommandID("LoadFromTWAIN") : ID_SCAN_IMAGE;
+    const int id = child ? m_Engine->GetCommandID(kScanCommandName) : ID_SCAN_IMAGE;
     m_ScanAction->disconnect();
     connect(m_ScanAction, &QAction::triggered, this, [this, id] { OnCommand(id); });
   }

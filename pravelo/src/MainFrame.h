@@ -20,6 +20,7 @@ class ChildFrame;
 class ImgFile;
 class ToolPane;
 class CEffectTreeWnd;
+class LoadFromTWAIN;
 
 // Command ids the frame handles itself.
 enum FrameCommand : int {
@@ -58,6 +59,8 @@ class MainFrame : public QMainWindow {
   QMdiArea* MdiArea() const { return m_Mdi; }
   ToolPane* GetToolPane() const { return m_ToolPane; }
   CEffectTreeWnd* GetEffectTreeWnd() const { return m_EffectTreeWnd; }
+  // The scanner command this window registers with the engine.
+  LoadFromTWAIN* GetScanCommand() const { return m_ScanCommand.get(); }
 
   // The question asked before closing a modified document: returns
   // QMessageBox::Save, Discard or Cancel. Tests replace it.
@@ -86,6 +89,9 @@ class MainFrame : public QMainWindow {
   void RestoreLayout();
 
   Canvex* m_Engine;  // borrowed
+  // Registered before the menus are built: its place in the table shifts
+  // the ids of the commands named after it.
+  std::unique_ptr<LoadFromTWAIN> m_ScanCommand;
   QMdiArea* m_Mdi;
   QAction* m_ScanAction = nullptr;
   QMenu* m_WindowMenu = nullptr;

@@ -1,0 +1,39 @@
+#include "scan/ScanToDocument.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "canvex/AddNewLayerHandle.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandleMG.h"
+#include "canvex/ImgLayer.h"
+#include "canvex/UpdateData.h"
+
+bool AddScanLayer(const std::shared_ptr<ImgFile>& file, const cv::Mat& page) {
+  if (!file || page.empty() || page.type() != CV_8UC4) return false;
+  const cv::Size canvas = file->GetImgSize();
+  const RECT rect{0, 0, std::max(canvas.width, page.cols), std::max(canvas.height, page.rows)};
+  // The block images address pixels with 32-bit arithmetic.
+  if (static_cast<long long>(rect.right) * rect.bottom > (1LL << 30)) return false;
+
+  auto* add = dynamic_cast<AddNewLayerHandle*>(file->CreateImgFileHandle(IFH_ADD_NEW_LAYER));
+  if (add == nullptr) return false;
+  add->SetNewLayerRect(&rect);
+  std::snprintf(add->m_HandleName, sizeof add->m_HandleName, "%s", kScanHistoryName);
+  std::shared_ptr<ImgLayer> layer;
+  if (file->DoImgFileHandle(add)) layer = add->GetNewLayer().lock();
+  if (!layer) {
+    // The entry went in without its layer: take it out again.
+    file->Undo(1);
+    file->DiscardLastUndone();
+    return false;
+  }
+  file->ResourceLock(IMGFILE_LOCK_LAYER);
+  layer->ImgBltToLayer(0, 0, page.cols, page.rows, &page, 0, 0);
+  file->ResourceUnlock(IMGFILE_LOCK_LAYER);
+  _UPDATE_DATA* update = layer->CreateUpdateData();
+  update->update_flag = UPDATE_FLAG_LAYER;
+  update->whole_area = true;
+  layer->PushUpdateData(update);
+  return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A configuration folder for the scanner library that names only its
+// built-in test backend ("test"), with the test backend's settings given by
+// the test, and SANE_CONFIG_DIR pointing at it. The test backend's devices
+// are "test:0", "test:1", ...; their defaults here: grey, 8 bits, 254 dpi, a
+// 10 x 20 mm area (100 x 200 pixels), solid white.
+//
+// The library reads SANE_CONFIG_DIR once per process and keeps the folder
+// it named, so every object of a process shares one folder; each rewrites
+// the settings, which the library reads again when its next session starts.
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+
+class SaneTestConfig {
+ public:
+  // Each line is one setting of the test backend ("mode Color"); later
+  // lines win over the defaults.
+  explicit SaneTestConfig(const std::vector<std::string>& settings = {}) {
+    static TempDir dir;  // for the process
+    WriteAll(dir.File("dll.conf"), "test\n");
+    std::string conf =
+        "number_of_devices 2\n"
+        "mode Gray\n"
+        "depth 8\n"
+        "resolution 254.0\n"
+        "test-picture \"Solid white\"\n"
+        "tl_x 0.0\ntl_y 0.0\nbr_x 10.0\nbr_y 20.0\n";
+    for (const std::string& s : settings) conf += s + "\n";
+    WriteAll(dir.File("test.conf"), conf);
+    // Without a trailing colon only this folder is read: no other backend
+    // (no network search) takes part.
+    setenv("SANE_CONFIG_DIR", dir.path().c_str(), 1);
+  }
+  SaneTestConfig(const SaneTestConfig&) = delete;
+  SaneTestConfig& operator=(const SaneTestConfig&) = delete;
+};

@@ -1,0 +1,438 @@
+// Scanner import through the File menu against the scanner library's test
+// backend: colour and grey pages into a new document and into an open one,
+// Cancel at every stage, the library missing, a device that goes away, and
+// the dialogs (with the preview) as a user sees them.
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "CanvexUIDoc.h"
+#include "ChildFrame.h"
+#include "../GuiFixture.h"
+#include "MainFrame.h"
+#include "SaneTestConfig.h"
+#include "canvex/Canvex.h"
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileHandle.h"
+#include "dialogs/ScanDeviceDialog.h"
+#include "dialogs/ScanPreview.h"
+#include "dialogs/ScanSettingsDialog.h"
+#include "platform/Alert.h"
+#include "scan/LoadFromTWAIN.h"
+#include "scan/SaneApi.h"
+#include "scan/ScanImport.h"
+#include "scan/ScanThread.h"
+
+namespace {
+
+const char* const kScanName = "スキャナから読み込み";
+
+class ScanImportTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    if (HasFatalFailure()) return;
+    platform::SetAlertHook([this](const std::string& text) { alerts_ << QString::fromStdString(text); });
+  }
+  void TearDown() override {
+    SetSaneLoadHookForTest({});
+    GuiFixture::TearDown();
+    platform::SetAlertHook({});
+    config_.reset();
+  }
+
+  void Configure(const std::vector<std::string>& settings = {}) { config_.emplace(settings); }
+  ScanImport* Import() const { return frame_->GetScanCommand()->CurrentImport(); }
+  QAction* ScanMenuItem() const {
+    for (QAction* top : frame_->menuBar()->actions()) {
+      if (top->menu() == nullptr) continue;
+      for (QAction* a : top->menu()->actions()) {
+        if (a->text() == kScanName) return a;
+      }
+    }
+    return nullptr;
+  }
+  // Starts the import from the File menu; the device list once it is filled.
+  ScanDeviceDialog* StartFromTheMenu() {
+    QAction* item = ScanMenuItem();
+    EXPECT_NE(item, nullptr);
+    if (item == nullptr) return nullptr;
+    item->trigger();
+    if (!QTest::qWaitFor([&] {
+          return Import() && Import()->DeviceDialog() && Import()->DeviceDialog()->isVisible() &&
+                 Import()->DeviceDialog()->DeviceList()->topLevelItemCount() > 0 &&
+                 Import()->DeviceDialog()->OkButton()->isEnabled();
+        }, 10000)) {
+      ADD_FAILURE() << "the device list did not fill: "
+                    << (Import() && Import()->DeviceDialog()
+                            ? Import()->DeviceDialog()->StatusLabel()->text().toStdString()
+                            : "no list");
+      return nullptr;
+    }
+    return Import()->DeviceDialog();
+  }
+  // Picks the device's row and OK; the scan dialog once it is up.
+  ScanSettingsDialog* Choose(ScanDeviceDialog* list, const QString& device) {
+    const QList<QTreeWidgetItem*> rows = list->DeviceList()->findItems(device, Qt::MatchExactly, 1);
+    EXPECT_EQ(rows.size(), 1);
+    if (rows.size() != 1) return nullptr;
+    list->DeviceList()->setCurrentItem(rows.front());
+    QTest::mouseClick(list->OkButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return Import() && Import()->SettingsDialog() && Import()->SettingsDialog()->isVisible(); },
+                         10000)) {
+      ADD_FAILURE() << "the scan dialog did not come";
+      return nullptr;
+    }
+    return Import()->SettingsDialog();
+  }
+  // Chooses the mode by its text and scans; the progress dialog.
+  QProgressDialog* ScanAs(ScanSettingsDialog* dialog, const QString& mode) {
+    EXPECT_NE(dialog->ModeBox(), nullptr);
+    if (dialog->ModeBox()) dialog->ModeBox()->setCurrentText(mode);
+    QTest::mouseClick(dialog->ScanButton(), Qt::LeftButton);
+    return Import() ? Import()->ProgressDialog() : nullptr;
+  }
+  // The command has ended and the scanner thread has closed the device.
+  bool ImportEnded() {
+    return QTest::qWaitFor(
+        [&] {
+          const ScanThread* thread = frame_->GetScanCommand()->Thread();
+          return engine_->GetRunningCommand() == nullptr && (thread == nullptr || thread->IsIdle());
+        },
+        20000);
+  }
+  int DocumentWindows() const { return int(frame_->MdiArea()->subWindowList().size()); }
+  static std::string NewestEntry(const ImgFile& file) {
+    const ImgFileHandle* h = file.GetUndoHandleAt(int(file.GetUndoHandleSize()) - 1);
+    return h ? h->m_HandleName : "";
+  }
+  static TskPixel32 Pixel(const IImgLayer& layer, int x, int y) {
+    TskPixel32 p = tskPixel32(1, 2, 3, 4);
+    layer.GetPixel(x, y, &p);
+    return p;
+  }
+  // The test backend's colour pattern scanned in colour has pixels that are
+  // not grey; in grey every pixel is. Both have dark and full-intensity ones.
+  static void ExpectPattern(const IImgLayer& layer, int width, int height, bool colour) {
+    bool coloured = false, dark = false, light = false;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const TskPixel32 p = Pixel(layer, x, y);
+        ASSERT_EQ(p.a, 255) << x << "," << y;
+        coloured = coloured || p.r != p.g || p.g != p.b;
+        dark = dark || (p.r + p.g + p.b) < 30;
+        light = light || std::max({p.r, p.g, p.b}) == 255;
+      }
+    }
+    EXPECT_EQ(coloured, colour);
+    EXPECT_TRUE(dark);
+    EXPECT_TRUE(light);
+  }
+
+  std::optional<SaneTestConfig> config_;
+  QStringList alerts_;
+};
+
+struct ModeCase {
+  const char* name;
+  QString mode;
+  bool colour;
+};
+const ModeCase kModes[] = {{"colour", QStringLiteral("カラー"), true}, {"grey", QStringLiteral("グレー"), false}};
+
+TEST_F(ScanImportTest, ColourAndGreyPagesWithoutADocumentOpenOneOfTheirSize) {
+  Configure({"test-picture \"Color pattern\""});
+  for (const ModeCase& c : kModes) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(DocumentWindows(), 0);
+    ScanDeviceDialog* list = StartFromTheMenu();
+    ASSERT_NE(list, nullptr);
+    ScanSettingsDialog* dialog = Choose(list, "test:0");
+    ASSERT_NE(dialog, nullptr);
+    ScanAs(dialog, c.mode);
+    ASSERT_TRUE(ImportEnded());
+    EXPECT_TRUE(alerts_.isEmpty()) << alerts_.join('\n').toStdString();
+    ASSERT_EQ(DocumentWindows(), 1);
+    ChildFrame* child = frame_->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    std::shared_ptr<ImgFile> file = child->GetDocument()->GetImgFile();
+    EXPECT_EQ(file->GetImgSize(), cv::Size(100, 200));
+    EXPECT_EQ(engine_->GetActiveFile(), file);
+    ASSERT_EQ(file->GetLayerSize(), 1);
+    ASSERT_EQ(file->GetUndoHandleSize(), 1u);
+    EXPECT_EQ(NewestEntry(*file), kScanName);
+    std::shared_ptr<IImgLayer> layer = file->GetSelectLayer().lock();
+    ASSERT_NE(layer, nullptr);
+    ExpectPattern(*layer, 100, 200, c.colour);
+    EXPECT_TRUE(child->GetDocument()->IsModified());
+    // The scan is what the document was made of, as an opened file is:
+    // undoing its entry keeps it.
+    file->Undo(1);
+    EXPECT_EQ(file->GetUndoHandleSize(), 0u);
+    EXPECT_EQ(file->GetLayerSize(), 1);
+    EXPECT_EQ(Pixel(*layer, 0, 0).a, 255);
+    layer.reset();
+    file.reset();
+    child->close();
+    QTRY_COMPARE(DocumentWindows(), 0);
+  }
+}
+
+TEST_F(ScanImportTest, ColourAndGreyPagesGoIntoTheOpenDocumentAsOneUndoableEntry) {
+  Configure({"test-picture \"Color pattern\""});
+  ChildFrame* child = NewWhiteDocument(150, 120);
+  ASSERT_NE(child, nullptr);
+  std::shared_ptr<ImgFile> file = child->GetDocument()->GetImgFile();
+  const char* devices[] = {"test:1", "test:0"};
+  int run = 0;
+  for (const ModeCase& c : kModes) {
+    SCOPED_TRACE(c.name);
+    const int layers = file->GetLayerSize();
+    const uint64_t entries = file->GetUndoHandleSize();
+    ScanDeviceDialog* list = StartFromTheMenu();
+    ASSERT_NE(list, nullptr);
+    // The scanner of the last scan comes selected.
+    if (run > 0) {
+      EXPECT_EQ(list->SelectedDevice(), devices[run - 1]);
+    }
+    ScanSettingsDialog* dialog = Choose(list, devices[run++]);
+    ASSERT_NE(dialog, nullptr);
+    ScanAs(dialog, c.mode);
+    ASSERT_TRUE(ImportEnded());
+    EXPECT_TRUE(alerts_.isEmpty()) << alerts_.join('\n').toStdString();
+
+    EXPECT_EQ(DocumentWindows(), 1);
+    EXPECT_EQ(file->GetImgSize(), cv::Size(150, 120));  // the canvas stays
+    ASSERT_EQ(file->GetLayerSize(), layers + 1);
+    ASSERT_EQ(file->GetUndoHandleSize(), entries + 1);
+    EXPECT_EQ(NewestEntry(*file), kScanName);
+    std::shared_ptr<IImgLayer> layer = file->GetSelectLayer().lock();
+    ASSERT_NE(layer, nullptr);
+    // The layer holds the whole page (taller than the canvas) and covers the canvas.
+    RECT rect;
+    layer->GetLayerRect(&rect);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, 150);
+    EXPECT_EQ(rect.bottom, 200);
+    ExpectPattern(*layer, 100, 200, c.colour);
+    EXPECT_EQ(Pixel(*layer, 120, 10).a, 0);
+
+    // One undo takes the page away; redo brings it back as it was.
+    const TskPixel32 before = Pixel(*layer, 40, 150);
+    file->Undo(1);
+    EXPECT_EQ(file->GetLayerSize(), layers);
+    EXPECT_EQ(file->GetUndoHandleSize(), entries);
+    file->Redo(1);
+    EXPECT_EQ(file->GetLayerSize(), layers + 1);
+    EXPECT_EQ(Pixel(*layer, 40, 150).value, before.value);
+  }
+  // The canvas shows the last page over the white background.
+  ASSERT_TRUE(WaitForFrame(child->GetView()));
+  cv::Mat composed(120, 150, CV_8UC4);
+  ASSERT_TRUE(file->CopyFileImage(&composed));
+  const cv::Vec4b scanned = composed.at<cv::Vec4b>(60, 50);
+  const cv::Vec4b beside = composed.at<cv::Vec4b>(60, 130);
+  EXPECT_EQ(beside, cv::Vec4b(255, 255, 255, 255));
+  EXPECT_EQ(scanned[0], scanned[2]);  // the grey page is on top
+}
+
+TEST_F(ScanImportTest, CancelAtEveryStageLeavesNothing) {
+  // The test backend sends about 8 KiB every 200 ms: the 100 x 600 pixel
+  // colour page takes seconds, and Cancel comes after its first piece.
+  Configure({"test-picture \"Color pattern\"", "br_y 60.0", "read-delay true", "read-delay-duration 200000"});
+  ChildFrame* child = NewWhiteDocument(80, 60);
+  ASSERT_NE(child, nullptr);
+  std::shared_ptr<ImgFile> file = child->GetDocument()->GetImgFile();
+  const int layers = file->GetLayerSize();
+  const uint64_t entries = file->GetUndoHandleSize();
+  for (const char* stage : {"device list", "scan dialog", "scan"}) {
+    SCOPED_TRACE(stage);
+    ScanDeviceDialog* list = StartFromTheMenu();
+    ASSERT_NE(list, nullptr);
+    if (std::string(stage) == "device list") {
+      QTest::mouseClick(list->CancelButton(), Qt::LeftButton);
+    } else {
+      ScanSettingsDialog* dialog = Choose(list, "test:0");
+      ASSERT_NE(dialog, nullptr);
+      if (std::string(stage) == "scan dialog") {
+        QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+      } else {
+        QProgressDialog* progress = ScanAs(dialog, QStringLiteral("カラー"));
+        ASSERT_NE(progress, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 10000));
+        EXPECT_LT(progress->value(), progress->maximum());
+        auto* cancel = progress->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), QStringLiteral("キャンセル"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+      }
+    }
+    ASSERT_TRUE(ImportEnded());
+    EXPECT_TRUE(alerts_.isEmpty()) << alerts_.join('\n').toStdString();
+    EXPECT_EQ(DocumentWindows(), 1);
+    EXPECT_EQ(file->GetLayerSize(), layers);
+    EXPECT_EQ(file->GetUndoHandleSize(), entries);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+}
+
+TEST_F(ScanImportTest, WithoutTheLibraryTheUserIsToldAndNothingStarts) {
+  Configure();
+  SetSaneLoadHookForTest({"libsane-not-installed.so.1", {}});
+  QAction* item = ScanMenuItem();
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  QTRY_COMPARE(alerts_.size(), 1);
+  EXPECT_TRUE(alerts_[0].startsWith("cannot load sane library: ")) << alerts_[0].toStdString();
+  EXPECT_TRUE(alerts_[0].contains("libsane-not-installed.so.1"));
+  EXPECT_EQ(engine_->GetRunningCommand(), nullptr);
+  EXPECT_EQ(Import(), nullptr);
+  EXPECT_EQ(frame_->GetScanCommand()->Thread(), nullptr);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(DocumentWindows(), 0);
+}
+
+// The chosen device answers the open, or some reads, and then is gone.
+std::atomic<int> g_ReadsLeft{0};
+SANE_Status (*g_RealRead)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*) = nullptr;
+SANE_Status VanishingRead(SANE_Handle h, SANE_Byte* data, SANE_Int max, SANE_Int* length) {
+  if (g_ReadsLeft.fetch_sub(1) <= 0) {
+    *length = 0;
+    return SANE_STATUS_IO_ERROR;
+  }
+  return g_RealRead(h, data, max, length);
+}
+SANE_Status GoneOpen(SANE_String_Const, SANE_Handle*) { return SANE_STATUS_INVAL; }
+
+TEST_F(ScanImportTest, ADeviceThatGoesAwayIsToldAndLeavesNothing) {
+  Configure({"read-limit true", "read-limit-size 500"});
+  ChildFrame* child = NewWhiteDocument(80, 60);
+  ASSERT_NE(child, nullptr);
+  std::shared_ptr<ImgFile> file = child->GetDocument()->GetImgFile();
+  const int layers = file->GetLayerSize();
+  const uint64_t entries = file->GetUndoHandleSize();
+  struct Case {
+    const char* when;
+    std::function<void(SaneApi&)> patch;
+    const char* told;  // part of the message
+  };
+  const Case cases[] = {
+      {"before it is opened", [](SaneApi& api) { api.open = GoneOpen; }, "test:0"},
+      {"in the middle of the page",
+       [](SaneApi& api) {
+         g_RealRead = api.read;
+         api.read = VanishingRead;
+       },
+       "Error during device I/O"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    alerts_.clear();
+    g_ReadsLeft = 5;
+    SetSaneLoadHookForTest({"", c.patch});
+    ScanDeviceDialog* list = StartFromTheMenu();
+    ASSERT_NE(list, nullptr);
+    const QList<QTreeWidgetItem*> rows = list->DeviceList()->findItems("test:0", Qt::MatchExactly, 1);
+    ASSERT_EQ(rows.size(), 1);
+    list->DeviceList()->setCurrentItem(rows.front());
+    QTest::mouseClick(list->OkButton(), Qt::LeftButton);
+    if (std::string(c.when) != "before it is opened") {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Import() && Import()->SettingsDialog(); }, 10000));
+      QTest::mouseClick(Import()->SettingsDialog()->ScanButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(ImportEnded());
+    QTRY_COMPARE(alerts_.size(), 1);
+    EXPECT_TRUE(alerts_[0].contains(c.told)) << alerts_[0].toStdString();
+    EXPECT_EQ(DocumentWindows(), 1);
+    EXPECT_EQ(file->GetLayerSize(), layers);
+    EXPECT_EQ(file->GetUndoHandleSize(), entries);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
+// The dialogs as a user sees them: the device list, the scan dialog with a
+// preview and an area dragged on it, the progress of a scan. Under Xvfb the
+// pictures stay in tests/artifacts.
+TEST_F(ScanImportTest, ScreenshotsOfTheDialogsWithAPreview) {
+  // About 8 KiB every 50 ms: the preview takes a few seconds, the scan of
+  // the dragged area long enough to be cancelled.
+  Configure({"test-picture \"Color pattern\"", "mode Color", "read-delay true", "read-delay-duration 50000"});
+  const std::filesystem::path dir = std::filesystem::path(CX_RUN_DIR).parent_path() / "tests" / "artifacts";
+  std::filesystem::create_directories(dir);
+  const QString suffix = QGuiApplication::platformName() == "offscreen" ? "_offscreen.png" : ".png";
+  auto save = [&](QWidget* w, const char* name) {
+    QTest::qWait(50);  // lets the window manager place and paint it
+    const QImage shot = w->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QString::fromStdString((dir / name).string()) + suffix));
+  };
+
+  ScanDeviceDialog* list = StartFromTheMenu();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->windowTitle(), QStringLiteral("スキャナの選択"));
+  EXPECT_EQ(list->DeviceList()->topLevelItemCount(), 2);
+  EXPECT_EQ(list->OkButton()->text(), "OK");
+  EXPECT_EQ(list->CancelButton()->text(), QStringLiteral("キャンセル"));
+  save(list, "scan_device_dialog");
+
+  ScanSettingsDialog* dialog = Choose(list, "test:0");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("スキャン"));
+  EXPECT_EQ(dialog->ScanButton()->text(), QStringLiteral("スキャン"));
+  ASSERT_NE(dialog->ResolutionBox(), nullptr);
+  EXPECT_EQ(dialog->ResolutionBox()->value(), 254);
+  ASSERT_NE(dialog->SourceBox(), nullptr);
+  EXPECT_EQ(dialog->SourceBox()->currentText(), "Flatbed");
+  EXPECT_EQ(dialog->ModeBox()->currentText(), QStringLiteral("カラー"));
+
+  // The preview shows the whole 200 x 200 mm bed at about 50 dpi.
+  QTest::mouseClick(dialog->PreviewButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Preview()->Picture().isNull(); }, 60000));
+  EXPECT_EQ(dialog->Preview()->Picture().size(), QSize(393, 393));
+  // A drag from a quarter to three quarters of the picture chooses the
+  // middle of the bed.
+  const QRectF pic = dialog->Preview()->PictureRect();
+  const QPoint from = (pic.topLeft() + QPointF(pic.width() / 4, pic.height() / 4)).toPoint();
+  const QPoint to = (pic.topLeft() + QPointF(pic.width() * 3 / 4, pic.height() * 3 / 4)).toPoint();
+  QTest::mousePress(dialog->Preview(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(dialog->Preview(), to);
+  QTest::mouseRelease(dialog->Preview(), Qt::LeftButton, {}, to);
+  const double tolerance = 200.0 / pic.width() + 0.1;
+  EXPECT_NEAR(dialog->AreaBox(0)->value(), 50, tolerance);
+  EXPECT_NEAR(dialog->AreaBox(1)->value(), 50, tolerance);
+  EXPECT_NEAR(dialog->AreaBox(2)->value(), 150, tolerance);
+  EXPECT_NEAR(dialog->AreaBox(3)->value(), 150, tolerance);
+  save(dialog, "scan_settings_dialog");
+
+  // The scan of that area is cancelled once the bar has moved.
+  QProgressDialog* progress = ScanAs(dialog, QStringLiteral("カラー"));
+  ASSERT_NE(progress, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() > 20; }, 20000));
+  save(progress, "scan_progress_dialog");
+  auto* cancel = progress->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  ASSERT_TRUE(ImportEnded());
+  EXPECT_EQ(DocumentWindows(), 0);
+}
+
+}  // namespace
