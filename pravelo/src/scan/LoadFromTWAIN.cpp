@@ -5,7 +5,6 @@
 #include <QApplication>
 
 #include "canvex/Canvex.h"
-#include "canvex/ImgFile.h"
 #include "canvex/OutputError.h"
 #include "scan/SaneApi.h"
 #include "scan/ScanImport.h"
@@ -38,11 +37,7 @@ bool LoadFromTWAIN::Init(Canvex* engine) {
   return true;
 }
 
-int LoadFromTWAIN::Run(Canvex*, void* data) {
-  if (m_Import == nullptr || m_Import->IsFinished()) return 0;
-  if (data != nullptr) m_Import->SetTarget(*static_cast<std::shared_ptr<ImgFile>*>(data));
-  return 1;
-}
+int LoadFromTWAIN::Run(Canvex*, void*) { return m_Import != nullptr && !m_Import->IsFinished() ? 1 : 0; }
 
 void LoadFromTWAIN::End(Canvex*) {
   if (m_Import == nullptr) return;

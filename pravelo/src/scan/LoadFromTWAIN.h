@@ -2,12 +2,11 @@
 // The scanner command the program adds to the engine's command table under
 // the name "LoadFromTWAIN" (kept from the program's first scanner interface,
 // so key maps and menus that name it stay valid; the scanning goes through
-// SANE). Started like any engine command, it opens the scanner library and
-// runs one ScanImport into the active document, or into a new document when
-// none is active; a pointer to a document's shared pointer given as the
-// command's data names the document instead. The command runs (its Run
-// answers 1) until the import has ended; another command started meanwhile
-// ends the import without a trace.
+// SANE). Started like any engine command (its data is not used), it opens
+// the scanner library and runs one ScanImport into the document active at
+// the start, or into a new document when none is active. The command runs
+// (its Run answers 1) until the import has ended; another command started
+// meanwhile ends the import without a trace.
 //
 // A missing library is told at once ("cannot load sane library") and the
 // command does not start.

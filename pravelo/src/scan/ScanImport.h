@@ -54,7 +54,6 @@ class ScanImport : public QObject {
   // Ends the import at once without importing anything or saying so.
   void Abort();
   bool IsFinished() const { return m_State == State::kDone; }
-  void SetTarget(std::shared_ptr<ImgFile> target) { m_Target = target; }
 
   // The dialog of the current stage, null at other stages.
   ScanDeviceDialog* DeviceDialog() const;
