@@ -79,6 +79,9 @@ void ScanDeviceDialog::ShowDevices(const std::vector<ScanDevice>& devices, const
                         ? QStringLiteral("スキャナが見つかりません。スキャナがつながっていて、電源が入っているか確かめてください。")
                         : QStringLiteral("読み込むスキャナを選んでください。"));
   SetBusy(false);
+  // Enter takes the selected scanner (the list was disabled meanwhile, so
+  // the focus had gone to Cancel).
+  m_List->setFocus();
 }
 
 void ScanDeviceDialog::ShowError(const QString& text) {

@@ -72,11 +72,6 @@ void ScanPreview::paintEvent(QPaintEvent*) {
   } else {
     p.fillRect(pic, Qt::white);
   }
-  if (!m_Message.isEmpty() || m_Picture.isNull()) {
-    p.setPen(palette().color(QPalette::Text));
-    const QString text = m_Message.isEmpty() ? QStringLiteral("「プレビュー」で原稿を確かめられます") : m_Message;
-    p.drawText(pic.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text);
-  }
   const QRectF area = AreaInWidget();
   if (!area.isEmpty()) {
     // Dim what stays outside the area, then outline the area.
@@ -84,10 +79,23 @@ void ScanPreview::paintEvent(QPaintEvent*) {
     outside.addRect(pic);
     QPainterPath inside;
     inside.addRect(area);
-    p.fillPath(outside.subtracted(inside), QColor(0, 0, 0, 70));
+    p.fillPath(outside.subtracted(inside), QColor(0, 0, 0, 40));
     p.setPen(QPen(QColor(0, 120, 215), 2));
     p.setBrush(Qt::NoBrush);
     p.drawRect(area);
+  }
+  p.setPen(QPen(palette().color(QPalette::Dark), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(pic);
+  if (!m_Message.isEmpty() || m_Picture.isNull()) {
+    const QString text = m_Message.isEmpty() ? QStringLiteral("「プレビュー」で原稿を確かめられます") : m_Message;
+    // On a band of its own, so it reads over any picture; Japanese has no
+    // spaces to break at.
+    const QRectF band = p.boundingRect(pic.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWrapAnywhere, text)
+                            .adjusted(-6, -4, 6, 4);
+    p.fillRect(band, QColor(255, 255, 255, 220));
+    p.setPen(QColor(0, 0, 0));
+    p.drawText(band, Qt::AlignCenter | Qt::TextWrapAnywhere, text);
   }
 }
 

@@ -134,8 +134,12 @@ void ScanSettingsDialog::AreaChanged() {
 void ScanSettingsDialog::SetArea(double left, double top, double right, double bottom) {
   const double values[4] = {left, top, right, bottom};
   for (int e = 0; e < 4; ++e) {
+    // A dragged edge lands on a value the device takes.
+    const ScanRange& range = e % 2 == 0 ? m_Caps.x_range : m_Caps.y_range;
+    double v = values[e];
+    if (range.step > 0) v = std::min(range.max, range.min + std::round((v - range.min) / range.step) * range.step);
     QSignalBlocker block(m_Edges[e]);
-    m_Edges[e]->setValue(values[e]);
+    m_Edges[e]->setValue(v);
   }
   AreaChanged();
 }
@@ -172,14 +176,19 @@ void ScanSettingsDialog::ShowPreviewRunning() {
   m_Preview->SetMessage(QStringLiteral("プレビューを読み込んでいます..."));
 }
 
-void ScanSettingsDialog::ShowPreview(const QImage& picture) {
+void ScanSettingsDialog::PreviewEnded() {
   m_PreviewButton->setEnabled(true);
   m_Ok->setEnabled(true);
+  // The focus went to Cancel while the buttons were off; Enter scans again.
+  if (focusWidget() == nullptr || focusWidget() == m_Cancel) m_PreviewButton->setFocus();
+}
+
+void ScanSettingsDialog::ShowPreview(const QImage& picture) {
+  PreviewEnded();
   m_Preview->SetPicture(picture);
 }
 
 void ScanSettingsDialog::ShowPreviewFailed(const QString& text) {
-  m_PreviewButton->setEnabled(true);
-  m_Ok->setEnabled(true);
+  PreviewEnded();
   m_Preview->SetMessage(text);
 }

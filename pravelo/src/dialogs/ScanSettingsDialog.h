@@ -52,6 +52,7 @@ class ScanSettingsDialog : public QDialog {
 
  private:
   void AreaChanged();
+  void PreviewEnded();
   void SetArea(double left, double top, double right, double bottom);
 
   ScanCaps m_Caps;

@@ -5,9 +5,30 @@
 
 #include "canvex/AddNewLayerHandle.h"
 #include "canvex/ImgFile.h"
-#include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/UpdateData.h"
+
+namespace {
+
+void PushWholeLayer(const std::shared_ptr<ImgLayer>& layer) {
+  _UPDATE_DATA* update = layer->CreateUpdateData();
+  update->update_flag = UPDATE_FLAG_LAYER;
+  update->whole_area = true;
+  layer->PushUpdateData(update);
+}
+
+// The new-layer operation whose layer holds pixels from the start: putting it
+// back also recomposes its area (an added layer is otherwise empty, and its
+// redo only refreshes the display).
+class ScanLayerHandle : public AddNewLayerHandle {
+ public:
+  void Redo(std::weak_ptr<ImgFile> file) override {
+    AddNewLayerHandle::Redo(file);
+    if (std::shared_ptr<ImgLayer> layer = m_IsAdded ? m_NewLayer.lock() : nullptr) PushWholeLayer(layer);
+  }
+};
+
+}  // namespace
 
 bool AddScanLayer(const std::shared_ptr<ImgFile>& file, const cv::Mat& page) {
   if (!file || page.empty() || page.type() != CV_8UC4) return false;
@@ -16,8 +37,13 @@ bool AddScanLayer(const std::shared_ptr<ImgFile>& file, const cv::Mat& page) {
   // The block images address pixels with 32-bit arithmetic.
   if (static_cast<long long>(rect.right) * rect.bottom > (1LL << 30)) return false;
 
-  auto* add = dynamic_cast<AddNewLayerHandle*>(file->CreateImgFileHandle(IFH_ADD_NEW_LAYER));
-  if (add == nullptr) return false;
+  // Made here rather than by the document's factory: the factory's kind 3
+  // is the plain operation. The document owns it once it is recorded.
+  auto* add = new ScanLayerHandle;
+  if (!add->Init(file)) {
+    delete add;
+    return false;
+  }
   add->SetNewLayerRect(&rect);
   std::snprintf(add->m_HandleName, sizeof add->m_HandleName, "%s", kScanHistoryName);
   std::shared_ptr<ImgLayer> layer;
@@ -31,9 +57,6 @@ bool AddScanLayer(const std::shared_ptr<ImgFile>& file, const cv::Mat& page) {
   file->ResourceLock(IMGFILE_LOCK_LAYER);
   layer->ImgBltToLayer(0, 0, page.cols, page.rows, &page, 0, 0);
   file->ResourceUnlock(IMGFILE_LOCK_LAYER);
-  _UPDATE_DATA* update = layer->CreateUpdateData();
-  update->update_flag = UPDATE_FLAG_LAYER;
-  update->whole_area = true;
-  layer->PushUpdateData(update);
+  PushWholeLayer(layer);
   return true;
 }

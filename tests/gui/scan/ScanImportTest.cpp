@@ -120,6 +120,14 @@ class ScanImportTest : public GuiFixture {
         20000);
   }
   int DocumentWindows() const { return int(frame_->MdiArea()->subWindowList().size()); }
+  // The canvas as drawn once every change so far is in.
+  cv::Mat Composed(ChildFrame* child) {
+    std::shared_ptr<ImgFile> file = child->GetDocument()->GetImgFile();
+    cv::Mat image(file->GetImgSize(), CV_8UC4);
+    EXPECT_TRUE(WaitForFrame(child->GetView()));
+    EXPECT_TRUE(file->CopyFileImage(&image));
+    return image;
+  }
   static std::string NewestEntry(const ImgFile& file) {
     const ImgFileHandle* h = file.GetUndoHandleAt(int(file.GetUndoHandleSize()) - 1);
     return h ? h->m_HandleName : "";
@@ -207,6 +215,7 @@ TEST_F(ScanImportTest, ColourAndGreyPagesGoIntoTheOpenDocumentAsOneUndoableEntry
     SCOPED_TRACE(c.name);
     const int layers = file->GetLayerSize();
     const uint64_t entries = file->GetUndoHandleSize();
+    const cv::Mat before = Composed(child);
     ScanDeviceDialog* list = StartFromTheMenu();
     ASSERT_NE(list, nullptr);
     // The scanner of the last scan comes selected.
@@ -236,23 +245,43 @@ TEST_F(ScanImportTest, ColourAndGreyPagesGoIntoTheOpenDocumentAsOneUndoableEntry
     ExpectPattern(*layer, 100, 200, c.colour);
     EXPECT_EQ(Pixel(*layer, 120, 10).a, 0);
 
-    // One undo takes the page away; redo brings it back as it was.
-    const TskPixel32 before = Pixel(*layer, 40, 150);
+    // The canvas shows the page where it differs from what was there, and
+    // nothing changed beside it. One undo takes the page away; redo brings
+    // it back as it was.
+    const cv::Point beside(130, 60);
+    cv::Point changed(-1, -1);
+    for (int y = 0; y < 120 && changed.x < 0; ++y) {
+      for (int x = 0; x < 100 && changed.x < 0; ++x) {
+        const TskPixel32 p = Pixel(*layer, x, y);
+        if (before.at<cv::Vec4b>(y, x) != cv::Vec4b(p.b, p.g, p.r, 255)) changed = cv::Point(x, y);
+      }
+    }
+    ASSERT_GE(changed.x, 0);
+    const TskPixel32 page = Pixel(*layer, changed.x, changed.y);
+    const cv::Vec4b shown(page.b, page.g, page.r, 255);
+    cv::Mat now = Composed(child);
+    EXPECT_EQ(now.at<cv::Vec4b>(changed), shown);
+    EXPECT_EQ(now.at<cv::Vec4b>(beside), before.at<cv::Vec4b>(beside));
     file->Undo(1);
     EXPECT_EQ(file->GetLayerSize(), layers);
     EXPECT_EQ(file->GetUndoHandleSize(), entries);
+    now = Composed(child);
+    EXPECT_EQ(now.at<cv::Vec4b>(changed), before.at<cv::Vec4b>(changed));
     file->Redo(1);
     EXPECT_EQ(file->GetLayerSize(), layers + 1);
-    EXPECT_EQ(Pixel(*layer, 40, 150).value, before.value);
+    EXPECT_EQ(Pixel(*layer, changed.x, changed.y).value, page.value);
+    now = Composed(child);
+    EXPECT_EQ(now.at<cv::Vec4b>(changed), shown);
   }
-  // The canvas shows the last page over the white background.
-  ASSERT_TRUE(WaitForFrame(child->GetView()));
-  cv::Mat composed(120, 150, CV_8UC4);
-  ASSERT_TRUE(file->CopyFileImage(&composed));
-  const cv::Vec4b scanned = composed.at<cv::Vec4b>(60, 50);
-  const cv::Vec4b beside = composed.at<cv::Vec4b>(60, 130);
-  EXPECT_EQ(beside, cv::Vec4b(255, 255, 255, 255));
-  EXPECT_EQ(scanned[0], scanned[2]);  // the grey page is on top
+}
+
+// Counts what the device sends.
+std::atomic<long> g_BytesRead{0};
+SANE_Status (*g_CountedRead)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*) = nullptr;
+SANE_Status CountingRead(SANE_Handle h, SANE_Byte* data, SANE_Int max, SANE_Int* length) {
+  const SANE_Status s = g_CountedRead(h, data, max, length);
+  if (s == SANE_STATUS_GOOD) g_BytesRead += *length;
+  return s;
 }
 
 TEST_F(ScanImportTest, CancelAtEveryStageLeavesNothing) {
@@ -264,8 +293,13 @@ TEST_F(ScanImportTest, CancelAtEveryStageLeavesNothing) {
   std::shared_ptr<ImgFile> file = child->GetDocument()->GetImgFile();
   const int layers = file->GetLayerSize();
   const uint64_t entries = file->GetUndoHandleSize();
+  SetSaneLoadHookForTest({"", [](SaneApi& api) {
+                            g_CountedRead = api.read;
+                            api.read = CountingRead;
+                          }});
   for (const char* stage : {"device list", "scan dialog", "scan"}) {
     SCOPED_TRACE(stage);
+    g_BytesRead = 0;
     ScanDeviceDialog* list = StartFromTheMenu();
     ASSERT_NE(list, nullptr);
     if (std::string(stage) == "device list") {
@@ -292,6 +326,8 @@ TEST_F(ScanImportTest, CancelAtEveryStageLeavesNothing) {
     EXPECT_EQ(file->GetLayerSize(), layers);
     EXPECT_EQ(file->GetUndoHandleSize(), entries);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    // The scan stopped there: the device did not go on to the page's end.
+    EXPECT_LT(g_BytesRead, 100 * 600 * 3);
   }
 }
 
@@ -308,6 +344,37 @@ TEST_F(ScanImportTest, WithoutTheLibraryTheUserIsToldAndNothingStarts) {
   EXPECT_EQ(Import(), nullptr);
   EXPECT_EQ(frame_->GetScanCommand()->Thread(), nullptr);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(DocumentWindows(), 0);
+}
+
+// The library answers as on a machine without a scanner (the test backend
+// cannot be told to have no device).
+SANE_Status NoDevices(const SANE_Device*** list, SANE_Bool) {
+  static const SANE_Device* none[] = {nullptr};
+  *list = none;
+  return SANE_STATUS_GOOD;
+}
+
+TEST_F(ScanImportTest, WithoutAScannerTheListSaysSoAndCancelLeavesNothing) {
+  Configure();
+  SetSaneLoadHookForTest({"", [](SaneApi& api) { api.get_devices = NoDevices; }});
+  QAction* item = ScanMenuItem();
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return Import() && Import()->DeviceDialog() &&
+               Import()->DeviceDialog()->StatusLabel()->text().startsWith(QStringLiteral("スキャナが見つかりません"));
+      },
+      10000));
+  ScanDeviceDialog* list = Import()->DeviceDialog();
+  EXPECT_EQ(list->DeviceList()->topLevelItemCount(), 0);
+  EXPECT_FALSE(list->OkButton()->isEnabled());
+  QTest::keyClick(list, Qt::Key_Return);  // nothing to take
+  EXPECT_EQ(Import()->SettingsDialog(), nullptr);
+  QTest::mouseClick(list->CancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(ImportEnded());
+  EXPECT_TRUE(alerts_.isEmpty());
   EXPECT_EQ(DocumentWindows(), 0);
 }
 
