@@ -26,6 +26,15 @@ bool PageFits(const cv::Size& canvas, const cv::Mat& page) {
   return !page.empty() && w * h <= (1LL << 30);
 }
 
+// Closes a dialog of the import without its signals reaching the import.
+// Dialogs are closed from inside their own signals at times: they go later.
+void Dismiss(QWidget* dialog, QObject* import) {
+  if (dialog == nullptr) return;
+  dialog->disconnect(import);
+  dialog->hide();
+  dialog->deleteLater();
+}
+
 // Shown once the import has ended, outside every handler of it.
 void PostAlert(const QString& text) {
   const std::string utf8 = text.toStdString();
@@ -112,9 +121,7 @@ void ScanImport::OnDeviceOpened(quint64 ticket, const ScanCaps& caps, const QStr
   m_SettingsDialog->open();
   // The list goes once the settings are up, so the window is never without
   // a modal dialog in between.
-  m_DeviceDialog->disconnect(this);
-  m_DeviceDialog->hide();
-  m_DeviceDialog->deleteLater();
+  Dismiss(m_DeviceDialog, this);
 }
 
 void ScanImport::OnPreviewRequested() {
@@ -139,8 +146,7 @@ void ScanImport::OnScanRequested() {
   connect(m_Progress, &QDialog::rejected, this, &ScanImport::Finish);
   m_State = State::kScanning;
   m_Progress->show();
-  m_SettingsDialog->disconnect(this);
-  m_SettingsDialog->deleteLater();
+  Dismiss(m_SettingsDialog, this);
   m_Thread->Scan(m_Ticket, settings, false);
 }
 
@@ -232,16 +238,9 @@ void ScanImport::Finish() {
   for (const auto& c : m_WorkerConnections) disconnect(c);
   m_Thread->Cancel(m_Ticket);
   m_Thread->End(m_Ticket);
-  // Closed from inside their own signals at times: they go later.
-  auto close = [this](QWidget* dialog) {
-    if (dialog == nullptr) return;
-    dialog->disconnect(this);
-    dialog->hide();
-    dialog->deleteLater();
-  };
-  close(m_DeviceDialog);
-  close(m_SettingsDialog);
-  close(m_Progress);
+  Dismiss(m_DeviceDialog, this);
+  Dismiss(m_SettingsDialog, this);
+  Dismiss(m_Progress, this);
   m_KeyHookPause.reset();
 }
 

@@ -2,7 +2,6 @@
 // devices and what they offer, pages as the settings ask, a feeder, a
 // cancel in the middle of a page, and a device that fails or goes away.
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -206,25 +205,9 @@ TEST(SaneSession, ADeviceErrorFailsTheScanWithItsReason) {
   }
 }
 
-// The test backend's device vanishes after a few reads: the library
-// answers as for an unplugged scanner.
-std::atomic<int> g_ReadsLeft{0};
-SANE_Status (*g_RealRead)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*) = nullptr;
-SANE_Status VanishingRead(SANE_Handle h, SANE_Byte* data, SANE_Int max, SANE_Int* length) {
-  if (g_ReadsLeft.fetch_sub(1) <= 0) {
-    *length = 0;
-    return SANE_STATUS_IO_ERROR;
-  }
-  return g_RealRead(h, data, max, length);
-}
-
 TEST(SaneSession, ADeviceThatGoesAwayFailsTheScanOrTheOpen) {
   SaneTestConfig config({"read-limit true", "read-limit-size 500"});
-  SetSaneLoadHookForTest({"", [](SaneApi& api) {
-                            g_RealRead = api.read;
-                            api.read = VanishingRead;
-                          }});
-  g_ReadsLeft = 5;
+  SetSaneLoadHookForTest({"", sane_test::VanishAfterReads(5)});
   SaneSession session(Api());
   SetSaneLoadHookForTest({});
   ASSERT_TRUE(OpenTestDevice(session));

@@ -11,10 +11,13 @@
 
 #include <stdlib.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
+#include "scan/SaneApi.h"
 
 class SaneTestConfig {
  public:
@@ -39,3 +42,24 @@ class SaneTestConfig {
   SaneTestConfig(const SaneTestConfig&) = delete;
   SaneTestConfig& operator=(const SaneTestConfig&) = delete;
 };
+
+// A patch for SetSaneLoadHookForTest: the device answers `reads` reads and
+// then is gone, as an unplugged scanner (the library's I/O error).
+namespace sane_test {
+inline std::atomic<int> g_ReadsLeft{0};
+inline SANE_Status (*g_RealRead)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*) = nullptr;
+inline SANE_Status VanishingRead(SANE_Handle h, SANE_Byte* data, SANE_Int max, SANE_Int* length) {
+  if (g_ReadsLeft.fetch_sub(1) <= 0) {
+    *length = 0;
+    return SANE_STATUS_IO_ERROR;
+  }
+  return g_RealRead(h, data, max, length);
+}
+inline std::function<void(SaneApi&)> VanishAfterReads(int reads) {
+  return [reads](SaneApi& api) {
+    g_ReadsLeft = reads;
+    g_RealRead = api.read;
+    api.read = VanishingRead;
+  };
+}
+}  // namespace sane_test

@@ -378,16 +378,7 @@ TEST_F(ScanImportTest, WithoutAScannerTheListSaysSoAndCancelLeavesNothing) {
   EXPECT_EQ(DocumentWindows(), 0);
 }
 
-// The chosen device answers the open, or some reads, and then is gone.
-std::atomic<int> g_ReadsLeft{0};
-SANE_Status (*g_RealRead)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*) = nullptr;
-SANE_Status VanishingRead(SANE_Handle h, SANE_Byte* data, SANE_Int max, SANE_Int* length) {
-  if (g_ReadsLeft.fetch_sub(1) <= 0) {
-    *length = 0;
-    return SANE_STATUS_IO_ERROR;
-  }
-  return g_RealRead(h, data, max, length);
-}
+// The chosen device is gone by the time it is opened.
 SANE_Status GoneOpen(SANE_String_Const, SANE_Handle*) { return SANE_STATUS_INVAL; }
 
 TEST_F(ScanImportTest, ADeviceThatGoesAwayIsToldAndLeavesNothing) {
@@ -404,17 +395,11 @@ TEST_F(ScanImportTest, ADeviceThatGoesAwayIsToldAndLeavesNothing) {
   };
   const Case cases[] = {
       {"before it is opened", [](SaneApi& api) { api.open = GoneOpen; }, "test:0"},
-      {"in the middle of the page",
-       [](SaneApi& api) {
-         g_RealRead = api.read;
-         api.read = VanishingRead;
-       },
-       "Error during device I/O"},
+      {"in the middle of the page", sane_test::VanishAfterReads(5), "Error during device I/O"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
     alerts_.clear();
-    g_ReadsLeft = 5;
     SetSaneLoadHookForTest({"", c.patch});
     ScanDeviceDialog* list = StartFromTheMenu();
     ASSERT_NE(list, nullptr);
