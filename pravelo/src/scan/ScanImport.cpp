@@ -19,13 +19,6 @@
 
 namespace {
 
-// The layer a page needs over a canvas must stay within what the engine
-// addresses; the first page of a new document is its canvas.
-bool PageFits(const cv::Size& canvas, const cv::Mat& page) {
-  const long long w = std::max(canvas.width, page.cols), h = std::max(canvas.height, page.rows);
-  return !page.empty() && w * h <= (1LL << 30);
-}
-
 // Closes a dialog of the import without its signals reaching the import.
 // Dialogs are closed from inside their own signals at times: they go later.
 void Dismiss(QWidget* dialog, QObject* import) {
@@ -206,7 +199,7 @@ void ScanImport::Import(const std::vector<cv::Mat>& pages) {
   std::shared_ptr<ImgFile> file = OpenTarget();
   const cv::Size canvas = file ? file->GetImgSize() : pages.front().size();
   for (const cv::Mat& page : pages) {
-    if (!PageFits(canvas, page)) {
+    if (!ScanLayerFits(canvas, page.size())) {
       PostAlert(QStringLiteral("スキャンした画像 (%1 x %2) は大きすぎて読み込めません").arg(page.cols).arg(page.rows));
       return;
     }

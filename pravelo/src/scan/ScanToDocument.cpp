@@ -30,12 +30,17 @@ class ScanLayerHandle : public AddNewLayerHandle {
 
 }  // namespace
 
+bool ScanLayerFits(const cv::Size& canvas, const cv::Size& page) {
+  // The block images address pixels with 32-bit arithmetic.
+  const long long w = std::max(canvas.width, page.width), h = std::max(canvas.height, page.height);
+  return page.width > 0 && page.height > 0 && w * h <= (1LL << 30);
+}
+
 bool AddScanLayer(const std::shared_ptr<ImgFile>& file, const cv::Mat& page) {
   if (!file || page.empty() || page.type() != CV_8UC4) return false;
   const cv::Size canvas = file->GetImgSize();
+  if (!ScanLayerFits(canvas, page.size())) return false;
   const RECT rect{0, 0, std::max(canvas.width, page.cols), std::max(canvas.height, page.rows)};
-  // The block images address pixels with 32-bit arithmetic.
-  if (static_cast<long long>(rect.right) * rect.bottom > (1LL << 30)) return false;
 
   // Made here rather than by the document's factory: the factory's kind 3
   // is the plain operation. The document owns it once it is recorded.

@@ -18,6 +18,10 @@ class ImgFile;
 
 inline constexpr const char* kScanHistoryName = "スキャナから読み込み";
 
+// Whether the layer a page needs over a canvas of that size stays within
+// what the engine addresses (a new document's canvas is its first page).
+bool ScanLayerFits(const cv::Size& canvas, const cv::Size& page);
+
 // False, with the document as it was, for a page that is not 8-bit BGRA or
-// a layer too large for the engine.
+// does not fit.
 bool AddScanLayer(const std::shared_ptr<ImgFile>& file, const cv::Mat& page);
