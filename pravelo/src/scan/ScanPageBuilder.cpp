@@ -28,8 +28,14 @@ bool ScanPageBuilder::BeginFrame(const SANE_Parameters& p, std::string* error) {
     return false;
   };
   if (m_Complete) return fail("the page is already complete");
-  if (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB && !IsBand(p.format)) {
-    return fail("frame format " + std::to_string(p.format) + " is not supported");
+  // Backends send formats the enum does not list (JPEG, infrared...): read
+  // it as the integer it is before comparing.
+  int format;
+  static_assert(sizeof format == sizeof p.format);
+  std::memcpy(&format, &p.format, sizeof format);
+  if (format != SANE_FRAME_GRAY && format != SANE_FRAME_RGB && format != SANE_FRAME_RED &&
+      format != SANE_FRAME_GREEN && format != SANE_FRAME_BLUE) {
+    return fail("frame format " + std::to_string(format) + " is not supported");
   }
   if (p.depth != 1 && p.depth != 8 && p.depth != 16) {
     return fail(std::to_string(p.depth) + "-bit samples are not supported");

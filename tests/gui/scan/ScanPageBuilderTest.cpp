@@ -13,7 +13,7 @@
 namespace {
 
 struct Frame {
-  SANE_Frame format;
+  int format;  // a SANE_Frame, or a value beyond the enum as backends send
   int depth;
   int width;
   int lines;  // as announced; -1 unknown
@@ -26,7 +26,7 @@ using Bgra = std::array<unsigned char, 4>;
 
 SANE_Parameters Params(const Frame& f) {
   SANE_Parameters p{};
-  p.format = f.format;
+  std::memcpy(&p.format, &f.format, sizeof f.format);
   p.last_frame = f.last ? SANE_TRUE : SANE_FALSE;
   p.bytes_per_line = f.bytes_per_line;
   p.pixels_per_line = f.width;
@@ -134,7 +134,7 @@ TEST(ScanPageBuilder, RefusesWhatItCannotTake) {
   };
   const Case cases[] = {
       {"4-bit samples", {{SANE_FRAME_GRAY, 4, 2, 1, 1, {0}}}},
-      {"a JPEG frame", {{static_cast<SANE_Frame>(0x0B), 8, 2, 1, 2, {0, 0}}}},
+      {"a JPEG frame (format 11)", {{0x0B, 8, 2, 1, 2, {0, 0}}}},
       {"a line length shorter than the pixels", {{SANE_FRAME_RGB, 8, 2, 1, 5, {0, 0, 0, 0, 0}}}},
       {"no pixels per line", {{SANE_FRAME_GRAY, 8, 0, 1, 0, {}}}},
       {"a frame without a whole line", {{SANE_FRAME_GRAY, 8, 4, 2, 4, {1, 2, 3}}}},
