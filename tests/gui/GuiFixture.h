@@ -15,6 +15,8 @@
 
 #include "TempDir.h"
 #include "canvex/ICXTool.h"
+#include "platform/WinTypes.h"
+#include "tesselkit/TskPixel32.h"
 
 // A tool that records what the engine hands it (window coordinates).
 class RecordingTool : public ICXTool {
@@ -34,6 +36,7 @@ class RecordingTool : public ICXTool {
 class Canvex;
 class ImgFile;
 class QWidget;
+class QSlider;
 class MainFrame;
 class ChildFrame;
 class CanvasView;
@@ -54,6 +57,8 @@ bool SendTablet(QWidget* w, QEvent::Type type, QPointF pos, double pressure, flo
                 float y_tilt = 0);
 // The window pixel over an image point in the document's current view state.
 QPoint ImgToWnd(const ImgFile& file, double x, double y);
+// The centre of a slider's thumb, where a user grabs it.
+QPoint SliderHandleCentre(QSlider* slider);
 // The pen entering or leaving the tablet's proximity; true when accepted.
 bool SendProximity(QWidget* w, QEvent::Type type);
 
@@ -72,7 +77,14 @@ class GuiFixture : public ::testing::Test {
   // Selects the brush tool with a new hard round brush of the radius in
   // opaque blue; null when the brush tool plug-in is not built.
   ICXTool* SelectInkstroke(int radius = 4);
+  // Fills the rectangle of the selected layer with the colour as one history
+  // entry named `name`, the way a tool's edit does.
+  static void PaintBlock(const std::shared_ptr<ImgFile>& file, RECT r, TskPixel32 colour,
+                         const char* name = "block");
 
+  // Set before SetUp: the engine keeps the tool and brush a first start
+  // gives (no recording tool is selected).
+  bool fresh_start_ = false;
   TempDir dir_;
   std::filesystem::path old_cwd_;
   std::unique_ptr<Canvex> engine_;
