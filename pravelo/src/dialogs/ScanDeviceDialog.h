@@ -1,7 +1,7 @@
 #pragma once
 // "スキャナの選択": the scanners the library found, one row each (maker and
 // model, the name the library opens it by, its kind). The list fills in when
-// the search on the scanner thread answers; meanwhile, and while the chosen
+// the search (a background job) answers; meanwhile, and while the chosen
 // scanner is being opened, a moving bar shows that work goes on and Cancel
 // stays live. OK (or a double click on a row) asks for the selected
 // scanner through DeviceChosen; the dialog stays up until its owner closes

@@ -8,7 +8,7 @@
 #include "canvex/OutputError.h"
 #include "scan/SaneApi.h"
 #include "scan/ScanImport.h"
-#include "scan/ScanThread.h"
+#include "scan/ScanJobs.h"
 
 LoadFromTWAIN::LoadFromTWAIN(MainFrame* frame) : m_Frame(frame) {
   std::strcpy(m_name, kScanCommandName);
@@ -17,7 +17,7 @@ LoadFromTWAIN::LoadFromTWAIN(MainFrame* frame) : m_Frame(frame) {
 
 LoadFromTWAIN::~LoadFromTWAIN() {
   delete m_Import;
-  m_Thread.reset();
+  m_Jobs.reset();
 }
 
 bool LoadFromTWAIN::Init(Canvex* engine) {
@@ -30,9 +30,9 @@ bool LoadFromTWAIN::Init(Canvex* engine) {
         qApp, [why] { OutputError::Alert("cannot load sane library: ", why.c_str()); }, Qt::QueuedConnection);
     return false;
   }
-  if (!m_Thread) m_Thread = std::make_unique<ScanThread>();
+  if (!m_Jobs) m_Jobs = std::make_unique<ScanJobs>();
   delete m_Import;
-  m_Import = new ScanImport(m_Thread.get(), api, m_Frame, engine, engine->GetActiveFile(), &m_LastDevice);
+  m_Import = new ScanImport(m_Jobs.get(), api, m_Frame, engine, engine->GetActiveFile(), &m_LastDevice);
   m_Import->Start();
   return true;
 }

@@ -13,8 +13,8 @@
 //
 // GUI thread only. The main window owns the object for its own lifetime and
 // ends it as a running command before destroying it; the engine only borrows
-// it. The scanner thread is made at the first start and joined on
-// destruction.
+// it. The scanner jobs are made at the first start; their destruction waits
+// for a job still running.
 
 #include <memory>
 #include <string>
@@ -23,7 +23,7 @@
 
 class MainFrame;
 class ScanImport;
-class ScanThread;
+class ScanJobs;
 
 inline constexpr const char* kScanCommandName = "LoadFromTWAIN";
 
@@ -40,12 +40,12 @@ class LoadFromTWAIN : public ICXCommand {
 
   // The import that runs, null between runs.
   ScanImport* CurrentImport() const { return m_Import; }
-  // The scanner thread, null before the first run.
-  ScanThread* Thread() const { return m_Thread.get(); }
+  // The scanner jobs, null before the first run.
+  ScanJobs* Jobs() const { return m_Jobs.get(); }
 
  private:
   MainFrame* m_Frame;  // borrowed
-  std::unique_ptr<ScanThread> m_Thread;
+  std::unique_ptr<ScanJobs> m_Jobs;
   ScanImport* m_Import = nullptr;  // owned
   std::string m_LastDevice;        // the scanner of the last scan
 };

@@ -7,7 +7,7 @@
 //
 // Threads: loading may happen on any thread; the table is immutable and may
 // be shared. Which thread calls the entry points is the caller's business
-// (the scanner import calls them all from its one scanner thread).
+// (the scanner import calls them from its background jobs, one at a time).
 //
 // Test hook: SetSaneLoadHookForTest replaces the library name (a name that
 // does not exist makes the load fail as on a system without the library) and

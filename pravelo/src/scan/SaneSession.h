@@ -2,7 +2,9 @@
 // One session with the scanner library: start it, list the devices, open
 // one, read what it offers, scan with the user's settings, close. Each call
 // blocks until the library answers (a network search may take seconds), so
-// the program runs a session on its scanner thread, never on the GUI thread.
+// the program runs a session in background jobs, never on the GUI thread.
+// One thread at a time uses a session; successive calls may come from
+// different threads.
 //
 // A scan converts every page as it comes (ScanPageBuilder) and hands back
 // all pages or none: a failure or a cancel on any page drops the others.

@@ -36,10 +36,10 @@ void PostAlert(const QString& text) {
 
 }  // namespace
 
-ScanImport::ScanImport(ScanThread* thread, std::shared_ptr<const SaneApi> api, MainFrame* frame,
+ScanImport::ScanImport(ScanJobs* jobs, std::shared_ptr<const SaneApi> api, MainFrame* frame,
                        Canvex* engine, std::shared_ptr<ImgFile> target, std::string* last_device)
     : QObject(frame),
-      m_Thread(thread),
+      m_Jobs(jobs),
       m_Api(std::move(api)),
       m_Frame(frame),
       m_Engine(engine),
@@ -62,13 +62,12 @@ QProgressDialog* ScanImport::ProgressDialog() const {
 
 void ScanImport::Start() {
   if (m_State != State::kIdle) return;
-  m_Ticket = m_Thread->NewTicket();
-  const ScanWorker* worker = m_Thread->Worker();
-  m_WorkerConnections = {
-      connect(worker, &ScanWorker::DevicesListed, this, &ScanImport::OnDevicesListed, Qt::QueuedConnection),
-      connect(worker, &ScanWorker::DeviceOpened, this, &ScanImport::OnDeviceOpened, Qt::QueuedConnection),
-      connect(worker, &ScanWorker::Progress, this, &ScanImport::OnProgress, Qt::QueuedConnection),
-      connect(worker, &ScanWorker::Scanned, this, &ScanImport::OnScanned, Qt::QueuedConnection),
+  m_Ticket = m_Jobs->NewTicket();
+  m_JobConnections = {
+      connect(m_Jobs, &ScanJobs::DevicesListed, this, &ScanImport::OnDevicesListed),
+      connect(m_Jobs, &ScanJobs::DeviceOpened, this, &ScanImport::OnDeviceOpened),
+      connect(m_Jobs, &ScanJobs::Progress, this, &ScanImport::OnProgress),
+      connect(m_Jobs, &ScanJobs::Scanned, this, &ScanImport::OnScanned),
   };
   m_KeyHookPause.emplace();
   m_DeviceDialog = new ScanDeviceDialog(m_Frame);
@@ -76,7 +75,7 @@ void ScanImport::Start() {
   connect(m_DeviceDialog, &QDialog::rejected, this, &ScanImport::Finish);
   m_State = State::kChoosing;
   m_DeviceDialog->open();
-  m_Thread->Discover(m_Ticket, m_Api);
+  m_Jobs->Discover(m_Ticket, m_Api);
 }
 
 void ScanImport::OnDevicesListed(quint64 ticket, const std::vector<ScanDevice>& devices, const QString& error) {
@@ -97,7 +96,7 @@ void ScanImport::OnDeviceChosen(const QString& device) {
   }
   m_State = State::kOpening;
   m_DeviceDialog->ShowOpening(m_Device);
-  m_Thread->Open(m_Ticket, m_Device);
+  m_Jobs->Open(m_Ticket, m_Device);
 }
 
 void ScanImport::OnDeviceOpened(quint64 ticket, const ScanCaps& caps, const QString& error) {
@@ -121,7 +120,7 @@ void ScanImport::OnPreviewRequested() {
   if (m_State != State::kSettings) return;
   m_State = State::kPreview;
   m_SettingsDialog->ShowPreviewRunning();
-  m_Thread->Scan(m_Ticket, m_SettingsDialog->PreviewSettings(), true);
+  m_Jobs->Scan(m_Ticket, m_SettingsDialog->PreviewSettings(), true);
 }
 
 void ScanImport::OnScanRequested() {
@@ -140,7 +139,7 @@ void ScanImport::OnScanRequested() {
   m_State = State::kScanning;
   m_Progress->show();
   Dismiss(m_SettingsDialog, this);
-  m_Thread->Scan(m_Ticket, settings, false);
+  m_Jobs->Scan(m_Ticket, settings, false);
 }
 
 void ScanImport::OnProgress(quint64 ticket, int page, double share) {
@@ -228,9 +227,9 @@ void ScanImport::Finish() {
     return;
   }
   m_State = State::kDone;
-  for (const auto& c : m_WorkerConnections) disconnect(c);
-  m_Thread->Cancel(m_Ticket);
-  m_Thread->End(m_Ticket);
+  for (const auto& c : m_JobConnections) disconnect(c);
+  m_Jobs->Cancel(m_Ticket);
+  m_Jobs->End(m_Ticket);
   Dismiss(m_DeviceDialog, this);
   Dismiss(m_SettingsDialog, this);
   Dismiss(m_Progress, this);

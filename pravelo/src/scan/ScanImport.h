@@ -1,13 +1,13 @@
 #pragma once
 // One scanner import, from the device list to the new layers:
-//   the device dialog while the scanner thread searches -> the user picks a
+//   the device dialog while a background job searches -> the user picks a
 //   scanner -> it is opened and asked what it offers -> the scan dialog
 //   (with a preview on request) -> the scan, with a progress dialog and
 //   Cancel -> the pages go into the document the import was started on (a
 //   new layer each, one history entry each), or, when there is none or it
 //   was closed meanwhile, into a new document the size of the first page.
 // The dialogs are modal to the main window, which keeps repainting; nothing
-// of the library runs on the GUI thread.
+// of the library runs on the GUI thread (ScanJobs).
 //
 // Every way out leaves no trace but a message: a cancel at any stage, a
 // device that fails or disappears, a page that cannot be taken. Pages go in
@@ -15,7 +15,7 @@
 // to fit. A message is shown after the import has ended (posted to the GUI
 // thread's queue), so nothing of it runs inside the message box's loop.
 //
-// GUI thread only. The scanner thread, the main window and the engine are
+// GUI thread only. The scanner jobs, the main window and the engine are
 // borrowed and outlive the import (a child of the main window, so it goes
 // with the window at the latest); the key hook is off while it runs, since
 // its dialogs take typed numbers.
@@ -30,7 +30,7 @@
 #include <QString>
 
 #include "AppEngine.h"
-#include "scan/ScanThread.h"
+#include "scan/ScanJobs.h"
 #include "scan/ScanTypes.h"
 
 class Canvex;
@@ -46,7 +46,7 @@ class ScanImport : public QObject {
   // `target`: the document to scan into; empty for a new document.
   // `last_device` is preselected in the list and set to the scanner of a
   // successful scan.
-  ScanImport(ScanThread* thread, std::shared_ptr<const SaneApi> api, MainFrame* frame, Canvex* engine,
+  ScanImport(ScanJobs* jobs, std::shared_ptr<const SaneApi> api, MainFrame* frame, Canvex* engine,
              std::shared_ptr<ImgFile> target, std::string* last_device);
   ~ScanImport() override;
 
@@ -76,7 +76,7 @@ class ScanImport : public QObject {
   void Finish();
   void Fail(const QString& message);
 
-  ScanThread* m_Thread;  // borrowed
+  ScanJobs* m_Jobs;  // borrowed
   std::shared_ptr<const SaneApi> m_Api;
   MainFrame* m_Frame;  // borrowed
   Canvex* m_Engine;    // borrowed
@@ -90,5 +90,5 @@ class ScanImport : public QObject {
   QPointer<ScanDeviceDialog> m_DeviceDialog;
   QPointer<ScanSettingsDialog> m_SettingsDialog;
   QPointer<QProgressDialog> m_Progress;
-  std::vector<QMetaObject::Connection> m_WorkerConnections;
+  std::vector<QMetaObject::Connection> m_JobConnections;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// What the scanner import passes between its scanner thread and the GUI:
+// What the scanner import passes between its background jobs and the GUI:
 // the devices found, what a device offers, what the user chose, and what a
 // scan gave. Plain values, copied across threads.
 

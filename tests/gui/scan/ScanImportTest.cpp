@@ -1,13 +1,16 @@
 // Scanner import through the File menu against the scanner library's test
 // backend: colour and grey pages into a new document and into an open one,
-// Cancel at every stage, the library missing, a device that goes away, and
-// the dialogs (with the preview) as a user sees them.
+// Cancel at every stage, a slow search or open that never holds the window,
+// the library missing, a device that goes away, and the dialogs (with the
+// preview) as a user sees them.
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "CanvexUIDoc.h"
@@ -39,7 +43,7 @@
 #include "scan/LoadFromTWAIN.h"
 #include "scan/SaneApi.h"
 #include "scan/ScanImport.h"
-#include "scan/ScanThread.h"
+#include "scan/ScanJobs.h"
 
 namespace {
 
@@ -110,12 +114,12 @@ class ScanImportTest : public GuiFixture {
     QTest::mouseClick(dialog->ScanButton(), Qt::LeftButton);
     return Import() ? Import()->ProgressDialog() : nullptr;
   }
-  // The command has ended and the scanner thread has closed the device.
+  // The command has ended and the scanner jobs have closed the device.
   bool ImportEnded() {
     return QTest::qWaitFor(
         [&] {
-          const ScanThread* thread = frame_->GetScanCommand()->Thread();
-          return engine_->GetRunningCommand() == nullptr && (thread == nullptr || thread->IsIdle());
+          const ScanJobs* jobs = frame_->GetScanCommand()->Jobs();
+          return engine_->GetRunningCommand() == nullptr && (jobs == nullptr || jobs->IsIdle());
         },
         20000);
   }
@@ -297,7 +301,10 @@ TEST_F(ScanImportTest, CancelAtEveryStageLeavesNothing) {
                             g_CountedRead = api.read;
                             api.read = CountingRead;
                           }});
-  for (const char* stage : {"device list", "scan dialog", "scan"}) {
+  // What the device would send if the stage's scan ran to its end: the page
+  // in colour, the preview of the whole 200 x 200 mm bed at 50 dpi in grey.
+  const long page_bytes = 100 * 600 * 3, preview_bytes = 393 * 393;
+  for (const char* stage : {"device list", "scan dialog", "preview", "scan"}) {
     SCOPED_TRACE(stage);
     g_BytesRead = 0;
     ScanDeviceDialog* list = StartFromTheMenu();
@@ -308,6 +315,11 @@ TEST_F(ScanImportTest, CancelAtEveryStageLeavesNothing) {
       ScanSettingsDialog* dialog = Choose(list, "test:0");
       ASSERT_NE(dialog, nullptr);
       if (std::string(stage) == "scan dialog") {
+        QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+      } else if (std::string(stage) == "preview") {
+        QTest::mouseClick(dialog->PreviewButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g_BytesRead > 0; }, 10000));
+        ASSERT_TRUE(dialog->CancelButton()->isEnabled());
         QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
       } else {
         QProgressDialog* progress = ScanAs(dialog, QStringLiteral("カラー"));
@@ -327,8 +339,131 @@ TEST_F(ScanImportTest, CancelAtEveryStageLeavesNothing) {
     EXPECT_EQ(file->GetUndoHandleSize(), entries);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     // The scan stopped there: the device did not go on to the page's end.
-    EXPECT_LT(g_BytesRead, 100 * 600 * 3);
+    EXPECT_LT(g_BytesRead, std::string(stage) == "preview" ? preview_bytes : page_bytes);
   }
+}
+
+// A library call held until the test lets it go, as a slow network search or
+// a slow device answers. It notes the thread it ran on; held on the GUI
+// thread it would freeze the window, so it gives up after a while and the
+// test fails instead of hanging.
+struct HeldCall {
+  std::atomic<bool> hold{false};
+  std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+  std::atomic<bool> on_gui_thread{false};
+  void Reset(bool held) {
+    entered = false;
+    released = false;
+    on_gui_thread = false;
+    hold = held;
+  }
+  void Wait() {
+    if (!hold) return;
+    on_gui_thread = std::this_thread::get_id() == g_GuiThread;
+    entered = true;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(on_gui_thread ? 3 : 30);
+    while (!released && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  static inline std::thread::id g_GuiThread;
+};
+HeldCall g_HeldSearch, g_HeldOpen;
+std::atomic<int> g_Closes{0};
+SANE_Status (*g_RealGetDevices)(const SANE_Device***, SANE_Bool) = nullptr;
+SANE_Status (*g_RealOpen)(SANE_String_Const, SANE_Handle*) = nullptr;
+void (*g_RealClose)(SANE_Handle) = nullptr;
+SANE_Status HeldGetDevices(const SANE_Device*** list, SANE_Bool local_only) {
+  g_HeldSearch.Wait();
+  return g_RealGetDevices(list, local_only);
+}
+SANE_Status HeldOpen(SANE_String_Const name, SANE_Handle* handle) {
+  g_HeldOpen.Wait();
+  return g_RealOpen(name, handle);
+}
+void CountedClose(SANE_Handle handle) {
+  ++g_Closes;
+  g_RealClose(handle);
+}
+
+TEST_F(ScanImportTest, ASlowSearchOrOpenNeverHoldsTheWindowAndCancelLeavesIt) {
+  Configure();
+  ChildFrame* child = NewWhiteDocument(80, 60);
+  ASSERT_NE(child, nullptr);
+  std::shared_ptr<ImgFile> file = child->GetDocument()->GetImgFile();
+  const int layers = file->GetLayerSize();
+  const uint64_t entries = file->GetUndoHandleSize();
+  HeldCall::g_GuiThread = std::this_thread::get_id();
+  SetSaneLoadHookForTest({"", [](SaneApi& api) {
+                            g_RealGetDevices = api.get_devices;
+                            g_RealOpen = api.open;
+                            g_RealClose = api.close;
+                            api.get_devices = HeldGetDevices;
+                            api.open = HeldOpen;
+                            api.close = CountedClose;
+                          }});
+  struct Stage {
+    const char* name;
+    HeldCall* held;
+    QString status;  // what the list says meanwhile
+  };
+  const Stage stages[] = {
+      {"search", &g_HeldSearch, QStringLiteral("スキャナを探しています...")},
+      {"open", &g_HeldOpen, QStringLiteral("test:0 に接続しています...")},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    alerts_.clear();
+    g_Closes = 0;
+    g_HeldSearch.Reset(stage.held == &g_HeldSearch);
+    g_HeldOpen.Reset(stage.held == &g_HeldOpen);
+    ScanDeviceDialog* list = nullptr;
+    if (stage.held == &g_HeldSearch) {
+      QAction* item = ScanMenuItem();
+      ASSERT_NE(item, nullptr);
+      item->trigger();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Import() && Import()->DeviceDialog(); }, 10000));
+      list = Import()->DeviceDialog();
+    } else {
+      list = StartFromTheMenu();
+      ASSERT_NE(list, nullptr);
+      const QList<QTreeWidgetItem*> rows = list->DeviceList()->findItems("test:0", Qt::MatchExactly, 1);
+      ASSERT_EQ(rows.size(), 1);
+      list->DeviceList()->setCurrentItem(rows.front());
+      QTest::mouseClick(list->OkButton(), Qt::LeftButton);
+    }
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.held->entered.load(); }, 10000));
+    EXPECT_FALSE(stage.held->on_gui_thread);
+    // While the library has not answered, the window answers: events are
+    // handled, the list says what goes on and Cancel is live.
+    bool handled = false;
+    QTimer::singleShot(0, qApp, [&] { handled = true; });
+    QTRY_VERIFY(handled);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->StatusLabel()->text(), stage.status);
+    EXPECT_FALSE(list->OkButton()->isEnabled());
+    ASSERT_TRUE(list->CancelButton()->isEnabled());
+    QTest::mouseClick(list->CancelButton(), Qt::LeftButton);
+    // Cancel does not wait for the library: the import is over at once.
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_VERIFY(engine_->GetRunningCommand() == nullptr);
+    EXPECT_FALSE(stage.held->released);
+    EXPECT_FALSE(frame_->GetScanCommand()->Jobs()->IsIdle());
+    // When the library answers at last, its answer is dropped and a device
+    // it opened meanwhile is closed again.
+    stage.held->released = true;
+    ASSERT_TRUE(ImportEnded());
+    EXPECT_EQ(g_Closes, stage.held == &g_HeldOpen ? 1 : 0);
+    EXPECT_TRUE(alerts_.isEmpty()) << alerts_.join('\n').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(DocumentWindows(), 1);
+    EXPECT_EQ(file->GetLayerSize(), layers);
+    EXPECT_EQ(file->GetUndoHandleSize(), entries);
+  }
+  g_HeldSearch.Reset(false);
+  g_HeldOpen.Reset(false);
 }
 
 TEST_F(ScanImportTest, WithoutTheLibraryTheUserIsToldAndNothingStarts) {
@@ -342,7 +477,7 @@ TEST_F(ScanImportTest, WithoutTheLibraryTheUserIsToldAndNothingStarts) {
   EXPECT_TRUE(alerts_[0].contains("libsane-not-installed.so.1"));
   EXPECT_EQ(engine_->GetRunningCommand(), nullptr);
   EXPECT_EQ(Import(), nullptr);
-  EXPECT_EQ(frame_->GetScanCommand()->Thread(), nullptr);
+  EXPECT_EQ(frame_->GetScanCommand()->Jobs(), nullptr);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(DocumentWindows(), 0);
 }
