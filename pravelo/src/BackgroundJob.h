@@ -57,8 +57,9 @@ class BackgroundJob : public QObject {
   void finished();
 
  private:
-  void DeliverProgress();
-  void DeliverFinished(unsigned run);
+  // Posted by name from the job's thread (see Start).
+  Q_INVOKABLE void DeliverProgress();
+  Q_INVOKABLE void DeliverFinished(unsigned run);
 
   std::thread m_Thread;
   bool m_Running = false;             // GUI thread only
