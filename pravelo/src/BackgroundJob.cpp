@@ -18,9 +18,9 @@ bool BackgroundJob::Start(Work work) {
   m_Thread = std::thread([this, run, work = std::move(work)] {
     work(*this);
     // Queued: delivered on the GUI thread after every progress posted before.
-    // Posted by name, not as a lambda: Qt then builds the event inside its
-    // own library, whose queue lock ThreadSanitizer cannot see; a lambda's
-    // slot object built here and read on the GUI thread would look unordered.
+    // Posted by name: the call record is then made and read inside Qt, whose
+    // queue lock orders it (a functor made here would be a heap object handed
+    // across threads behind that lock, which ThreadSanitizer cannot see).
     QMetaObject::invokeMethod(this, "DeliverFinished", Qt::QueuedConnection, Q_ARG(unsigned, run));
   });
   return true;
@@ -29,7 +29,7 @@ bool BackgroundJob::Start(Work work) {
 void BackgroundJob::Progress(int value) {
   m_Progress = value;
   if (!m_ProgressPosted.exchange(true)) {
-    QMetaObject::invokeMethod(this, "DeliverProgress", Qt::QueuedConnection);  // by name, as above
+    QMetaObject::invokeMethod(this, "DeliverProgress", Qt::QueuedConnection);
   }
 }
 

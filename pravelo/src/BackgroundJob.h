@@ -56,11 +56,11 @@ class BackgroundJob : public QObject {
   void progress(int value);
   void finished();
 
- private:
-  // Posted by name from the job's thread (see Start).
-  Q_INVOKABLE void DeliverProgress();
-  Q_INVOKABLE void DeliverFinished(unsigned run);
+ private slots:
+  void DeliverProgress();
+  void DeliverFinished(unsigned run);
 
+ private:
   std::thread m_Thread;
   bool m_Running = false;             // GUI thread only
   unsigned m_Run = 0;                 // GUI thread only: the number of the latest run

@@ -204,7 +204,7 @@ TEST_F(ScanImportTest, ColourAndGreyPagesWithoutADocumentOpenOneOfTheirSize) {
     layer.reset();
     file.reset();
     child->close();
-    QTRY_COMPARE(DocumentWindows(), 0);
+    ASSERT_EVENTUALLY(DocumentWindows() == 0);
   }
 }
 
@@ -337,7 +337,7 @@ TEST_F(ScanImportTest, CancelAtEveryStageLeavesNothing) {
     EXPECT_EQ(DocumentWindows(), 1);
     EXPECT_EQ(file->GetLayerSize(), layers);
     EXPECT_EQ(file->GetUndoHandleSize(), entries);
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    ASSERT_EVENTUALLY(QApplication::activeModalWidget() == nullptr);
     // The scan stopped there: the device did not go on to the page's end.
     EXPECT_LT(g_BytesRead, std::string(stage) == "preview" ? preview_bytes : page_bytes);
   }
@@ -440,15 +440,15 @@ TEST_F(ScanImportTest, ASlowSearchOrOpenNeverHoldsTheWindowAndCancelLeavesIt) {
     // handled, the list says what goes on and Cancel is live.
     bool handled = false;
     QTimer::singleShot(0, qApp, [&] { handled = true; });
-    QTRY_VERIFY(handled);
+    ASSERT_EVENTUALLY(handled);
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->StatusLabel()->text(), stage.status);
     EXPECT_FALSE(list->OkButton()->isEnabled());
     ASSERT_TRUE(list->CancelButton()->isEnabled());
     QTest::mouseClick(list->CancelButton(), Qt::LeftButton);
     // Cancel does not wait for the library: the import is over at once.
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QTRY_VERIFY(engine_->GetRunningCommand() == nullptr);
+    ASSERT_EVENTUALLY(QApplication::activeModalWidget() == nullptr);
+    ASSERT_EVENTUALLY(engine_->GetRunningCommand() == nullptr);
     EXPECT_FALSE(stage.held->released);
     EXPECT_FALSE(frame_->GetScanCommand()->Jobs()->IsIdle());
     // When the library answers at last, its answer is dropped and a device
@@ -472,7 +472,7 @@ TEST_F(ScanImportTest, WithoutTheLibraryTheUserIsToldAndNothingStarts) {
   QAction* item = ScanMenuItem();
   ASSERT_NE(item, nullptr);
   item->trigger();
-  QTRY_COMPARE(alerts_.size(), 1);
+  ASSERT_EVENTUALLY(alerts_.size() == 1);
   EXPECT_TRUE(alerts_[0].startsWith("cannot load sane library: ")) << alerts_[0].toStdString();
   EXPECT_TRUE(alerts_[0].contains("libsane-not-installed.so.1"));
   EXPECT_EQ(engine_->GetRunningCommand(), nullptr);
@@ -547,7 +547,7 @@ TEST_F(ScanImportTest, ADeviceThatGoesAwayIsToldAndLeavesNothing) {
       QTest::mouseClick(Import()->SettingsDialog()->ScanButton(), Qt::LeftButton);
     }
     ASSERT_TRUE(ImportEnded());
-    QTRY_COMPARE(alerts_.size(), 1);
+    ASSERT_EVENTUALLY(alerts_.size() == 1);
     EXPECT_TRUE(alerts_[0].contains(c.told)) << alerts_[0].toStdString();
     EXPECT_EQ(DocumentWindows(), 1);
     EXPECT_EQ(file->GetLayerSize(), layers);
