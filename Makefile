@@ -2,7 +2,7 @@
 # Everything the build needs comes from Debian's packages.
 
 PACKAGES := cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
-            libopencv-dev qt6-base-dev libtinyxml2-dev libgoogle-glog-dev libsane-dev sane-utils \
+            libopencv-dev qt6-base-dev libtinyxml2-dev libgoogle-glog-dev libsane-dev libsane1 sane-utils \
             xvfb xauth fonts-ipafont-gothic imagemagick libpixman-1-dev libmypaint-dev \
             qt6-translations-l10n libx11-dev
 

@@ -41,9 +41,11 @@
 #include "ToolPane.h"
 #include "panes/CBrushSelectWnd.h"
 #include "panes/CToolEditWnd.h"
+#include "canvex/CXCommandMG.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 #include "platform/Alert.h"
+#include "scan/LoadFromTWAIN.h"
 
 namespace {
 
@@ -53,8 +55,12 @@ QString BuildTitle() {
 
 }  // namespace
 
-MainFrame::MainFrame(Canvex* engine) : m_Engine(engine), m_Commands(std::make_unique<CommandCatalog>()) {
+MainFrame::MainFrame(Canvex* engine)
+    : m_Engine(engine),
+      m_ScanCommand(std::make_unique<LoadFromTWAIN>(this)),
+      m_Commands(std::make_unique<CommandCatalog>()) {
   setObjectName("MainFrame");
+  CXCommandMG::AddExtrnCommandToTable(kScanCommandName, m_ScanCommand.get());
   setWindowTitle(BuildTitle());
   m_Mdi = new QMdiArea(this);
   m_Mdi->setViewMode(QMdiArea::TabbedView);
@@ -113,6 +119,11 @@ MainFrame::MainFrame(Canvex* engine) : m_Engine(engine), m_Commands(std::make_un
 MainFrame::~MainFrame() {
   // Document windows go first: their views stop drawing before the documents close.
   for (QMdiSubWindow* w : m_Mdi->subWindowList()) delete w;
+  // A scan still running ends first (no command has the empty name, so
+  // nothing starts in its place); then the engine forgets the command.
+  if (m_Engine->GetRunningCommand() == m_ScanCommand.get()) m_Engine->RunCommandAsync("", nullptr);
+  CXCommandMG::RemoveExtrnCommandToTable(kScanCommandName);
+  m_ScanCommand.reset();
   m_Engine->SetBrushPopupWnd(nullptr);
 }
 
@@ -294,6 +305,8 @@ void MainFrame::OnCommand(int id) {
     case ID_APP_EXIT: close(); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_LOAD_BRUSH: OnLoadBrush(); break;
+    // No document window: the scan makes its own document.
+    case ID_SCAN_IMAGE: m_Engine->RunCommandAsync(kScanCommandName, nullptr); break;
     case ID_VIEW_CUSTOMIZE: ShowCustomizeDialog(); break;
     case ID_WINDOW_MANAGER: ShowWindowList(); break;
     default: break;
@@ -417,7 +430,7 @@ void MainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
   if (child) child->GetView()->SetActive(true);
   // With a document window active the scanner item runs the engine command.
   if (m_ScanAction) {
-    const int id = child ? m_Engine->GetCommandID("LoadFromTWAIN") : ID_SCAN_IMAGE;
+    const int id = child ? m_Engine->GetCommandID(kScanCommandName) : ID_SCAN_IMAGE;
     m_ScanAction->disconnect();
     connect(m_ScanAction, &QAction::triggered, this, [this, id] { OnCommand(id); });
   }

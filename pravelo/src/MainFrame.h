@@ -34,6 +34,7 @@ class CEffectTreeWnd;
 class CBrushPopupWnd;
 class CBrushSelectWnd;
 class CToolEditWnd;
+class LoadFromTWAIN;
 
 // Command ids the frame handles itself.
 enum FrameCommand : int {
@@ -82,6 +83,8 @@ class MainFrame : public QMainWindow {
   CToolEditWnd* GetToolEditWnd() const { return m_ToolEditWnd; }
   // The brush-size popup the engine holds for the brush tool.
   CBrushPopupWnd* GetBrushPopup() const { return m_BrushPopup.get(); }
+  // The scanner command this window registers with the engine.
+  LoadFromTWAIN* GetScanCommand() const { return m_ScanCommand.get(); }
 
   // Adds a dockable pane: docked at `area`, shown or hidden at first start
   // (a saved layout decides after that), with a caption strip that can pin
@@ -143,6 +146,9 @@ class MainFrame : public QMainWindow {
   void ShowWindowList();
 
   Canvex* m_Engine;  // borrowed
+  // Registered before the menus are built: its place in the table shifts
+  // the ids of the commands named after it.
+  std::unique_ptr<LoadFromTWAIN> m_ScanCommand;
   QMdiArea* m_Mdi;
   std::unique_ptr<CommandCatalog> m_Commands;
   ToolBarSet* m_ToolBars = nullptr;       // child

@@ -91,6 +91,28 @@ TEST_F(CanvexFilesTest, ImageFilesLoadThroughTheCodecs) {
   EXPECT_EQ(c_.GetImgFileCount(), 3u);
 }
 
+TEST_F(CanvexFilesTest, AnImageInMemoryBecomesADocumentOfItsSize) {
+  const cv::Mat image(3, 5, CV_8UC4, cv::Scalar(10, 20, 30, 255));
+  std::shared_ptr<ImgFile> f = c_.CreateFileFromImage(image, "取り込み");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(c_.GetActiveFile(), f);
+  EXPECT_EQ(c_.GetImgFileCount(), 1u);
+  EXPECT_EQ(f->GetImgSize(), cv::Size(5, 3));
+  EXPECT_EQ(f->GetLayerSize(), 1);
+  EXPECT_EQ(PixelOf(f, 4, 2), Px(10, 20, 30, 255));
+  ASSERT_EQ(f->GetUndoHandleSize(), 1u);
+  EXPECT_EQ(UndoName(f, 0), "取り込み");
+  EXPECT_EQ(f->GetNumOfHistory(), c_.GetNumOfHistory());
+
+  // Only 8-bit BGRA of a size a canvas can take.
+  for (const cv::Mat& refused : {cv::Mat(), cv::Mat(3, 5, CV_8UC3, cv::Scalar(1, 2, 3)),
+                                 cv::Mat(3, 5, CV_16UC4, cv::Scalar(1, 2, 3, 4))}) {
+    EXPECT_EQ(c_.CreateFileFromImage(refused, "取り込み"), nullptr);
+  }
+  EXPECT_EQ(c_.GetImgFileCount(), 1u);
+  EXPECT_EQ(c_.GetActiveFile(), f);
+}
+
 TEST_F(CanvexFilesTest, CodecSaveWritesTheLayersWithoutTheCheckerboard) {
   cv::Mat src(2, 2, CV_8UC4, cv::Scalar(0, 0, 0, 0));
   src.at<cv::Vec4b>(0, 0) = {10, 200, 30, 255};

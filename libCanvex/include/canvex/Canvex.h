@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
 #include "canvex/CXListenerList.h"
@@ -131,6 +132,11 @@ class Canvex {
   // A new document of the size with one layer filled with the colour, added
   // and made active; empty for a size that is not positive.
   std::shared_ptr<ImgFile> CreateNewFile(int width, int height, const TskPixel32* fill);
+  // A new document of the image's size holding it as its one layer, with one
+  // history entry of the name (an event marker that changes nothing when
+  // undone); added and made active. Empty for an image that is not 8-bit
+  // BGRA or whose size a canvas cannot take.
+  std::shared_ptr<ImgFile> CreateFileFromImage(const cv::Mat& image, const char* history_name);
   // Opens a document (native or plug-in format, else an image file through
   // the codecs), adds it and makes it active; empty when nothing reads it.
   std::shared_ptr<ImgFile> LoadImgFile(const char* path);
@@ -294,6 +300,8 @@ class Canvex {
   bool PrepareCoordinates(ICXGuiFrame* receiver, _CX_INPUT_DATA* lpd);
   IInputRevise* PrepareRevise(ICXGuiFrame* receiver, _CX_INPUT_DATA* lpd, const char* null_alert);
 
+  // The document CreateFileFromImage makes, not yet added.
+  std::shared_ptr<ImgFile> BuildFileFromImage(const cv::Mat& image, const char* history_name) const;
   void ReadConfig();
   void WriteConfig() const;
   void StartManagers();

@@ -118,6 +118,30 @@ std::shared_ptr<ImgFile> Canvex::CreateNewFile(int width, int height, const TskP
   return file;
 }
 
+std::shared_ptr<ImgFile> Canvex::BuildFileFromImage(const cv::Mat& image, const char* history_name) const {
+  if (image.empty() || image.type() != CV_8UC4 || !ValidCanvas(image.cols, image.rows)) return nullptr;
+  auto file = CreateCXImgFile();
+  if (!file->Init(image.size())) return nullptr;
+  file->SetBGColor(m_Config.bg_color);
+  file->SetNumOfHistory(m_Config.num_of_history);
+  std::shared_ptr<ImgLayer> layer = AddCanvasLayer(file);
+  if (!layer) return nullptr;
+  // The image's own alpha is kept: a transparent picture stays transparent.
+  layer->ImgBltToLayer(0, 0, image.cols, image.rows, &image, 0, 0);
+  PushWholeLayer(layer);
+  RecordMarker(file, history_name);
+  return file;
+}
+
+std::shared_ptr<ImgFile> Canvex::CreateFileFromImage(const cv::Mat& image, const char* history_name) {
+  OutputError::PushLog(LOG_LEVEL_0, "Canvex::CreateFileFromImage()");
+  std::shared_ptr<ImgFile> file = BuildFileFromImage(image, history_name);
+  if (!file) return nullptr;
+  AddImgFile(file);
+  SetActiveFile(file);
+  return file;
+}
+
 std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
   OutputError::PushLog(LOG_LEVEL_0, "Canvex::LoadImgFile()");
   if (path == nullptr || *path == '\0') return nullptr;
@@ -126,18 +150,8 @@ std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
     file->SetBGColor(m_Config.bg_color);
     file->SetNumOfHistory(m_Config.num_of_history);
   } else {
-    const cv::Mat image = cx::codec::DecodeToBGRA(path);
-    if (image.empty() || !ValidCanvas(image.cols, image.rows)) return nullptr;
-    file = CreateCXImgFile();
-    if (!file->Init(image.size())) return nullptr;
-    file->SetBGColor(m_Config.bg_color);
-    file->SetNumOfHistory(m_Config.num_of_history);
-    std::shared_ptr<ImgLayer> layer = AddCanvasLayer(file);
-    if (!layer) return nullptr;
-    // The image's own alpha is kept: a transparent picture stays transparent.
-    layer->ImgBltToLayer(0, 0, image.cols, image.rows, &image, 0, 0);
-    PushWholeLayer(layer);
-    RecordMarker(file, "ファイル読み込み");
+    file = BuildFileFromImage(cx::codec::DecodeToBGRA(path), "ファイル読み込み");
+    if (!file) return nullptr;
   }
   file->SetPath(path);
   AddImgFile(file);
