@@ -5,6 +5,7 @@
 
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
+#include "compositing/ReplaceRows.h"
 #include "compositing/RowDispatch.h"
 #include "compositing/TiledAccess.h"
 
@@ -30,6 +31,18 @@ void SubAlphaLockPixelAlphaRow(const double*, uint8_t* dst, const uint8_t* under
   for (int i = 0; i < n; ++i) {
     for (int c = 0; c < 3; ++c) dst[4 * i + c] = under != nullptr ? under[4 * i + c] : 0;
   }
+}
+
+// "copy": the edit replaces the backup, weighted by the mask (the opacity is
+// not used; edits are applied whole).
+void ReplaceRow(const double*, uint8_t* dst, const uint8_t* under, const uint8_t* over, const uint8_t* mask,
+                int n) {
+  ReplaceScalarRow<false>(dst, under, over, mask, n);
+}
+
+void ReplaceLockPixelAlphaRow(const double*, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                              const uint8_t* mask, int n) {
+  ReplaceScalarRow<true>(dst, under, over, mask, n);
 }
 
 // One run inside one block of the over (and under) image, cut into pieces by
@@ -122,6 +135,8 @@ void RunPlainMaskForm(bool lock, unsigned int fourcc, double opacity, IplImageEx
   if (fourcc == SYNTH_FOURCC_SUBA) {
     row = lock ? &SubAlphaLockPixelAlphaRow : &SubAlphaRow;
     use_mask = false;
+  } else if (fourcc == SYNTH_FOURCC_COPY) {
+    row = lock ? &ReplaceLockPixelAlphaRow : &ReplaceRow;
   } else if (const LayerModeRows* rows = FindLayerModeRows(fourcc)) {
     row = lock ? rows->blend_lock : rows->blend;
   } else {
@@ -147,6 +162,8 @@ void LayerSynthesizerMG::BlendSynth(unsigned int fourcc, double opacity, IplImag
   const bool sub_alpha = fourcc == SYNTH_FOURCC_SUBA;
   if (sub_alpha) {
     row = &SubAlphaRow;
+  } else if (fourcc == SYNTH_FOURCC_COPY) {
+    row = &ReplaceRow;
   } else if (const LayerModeRows* rows = FindLayerModeRows(fourcc)) {
     row = rows->blend;
   } else {

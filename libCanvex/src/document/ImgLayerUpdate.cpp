@@ -100,7 +100,11 @@ void ImgLayer::AddEditNode(EditNode* node, const RECT* area) {
   if (!node->m_IsFixed) {
     CopyToEditNodeBackup(&node->m_BackupImg, s.nx, s.ny, s.w, s.h, m_LayerImage, s.lx, s.ly,
                          &node->m_BackupMarkImg, s.nx, s.ny);
-    MarkEditNodeBackup(&node->m_BackupMarkImg, s.nx, s.ny, s.w, s.h, &node->m_OverImg, s.nx, s.ny);
+    if (node->m_SynthFourCC == SYNTH_FOURCC_COPY) {
+      MarkEditNodeBackupRect(&node->m_BackupMarkImg, s.nx, s.ny, s.w, s.h);
+    } else {
+      MarkEditNodeBackup(&node->m_BackupMarkImg, s.nx, s.ny, s.w, s.h, &node->m_OverImg, s.nx, s.ny);
+    }
   }
   const cv::Mat* mask = nullptr;
   if (auto file = m_ParentFile.lock()) {
