@@ -27,6 +27,7 @@
 #include "ToolBarSet.h"
 #include "dialogs/ToolBarCustomizeDialog.h"
 #include "dialogs/WindowListDialog.h"
+#include "dialogs/settings/CXConfigDialog.h"
 #include "widgets/AutoHidePanes.h"
 #include "widgets/LockIndicators.h"
 #include "CanvasView.h"
@@ -290,6 +291,7 @@ void MainFrame::OnCommand(int id) {
     case ID_APP_EXIT: close(); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_LOAD_BRUSH: OnLoadBrush(); break;
+    case ID_SETTINGS: CXConfigDialog::ShowDialog(m_Engine, this); break;
     case ID_VIEW_CUSTOMIZE: ShowCustomizeDialog(); break;
     case ID_WINDOW_MANAGER: ShowWindowList(); break;
     default: break;
