@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "CanvexUIDoc.h"
 #include "ChildFrame.h"
@@ -411,18 +413,24 @@ TEST_F(SettingsDialogTest, ToolShiftKeyAndTimeActAsSet) {
     const std::string& tool;
     uint32_t held_ms;
     bool back;
+    // The modifiers the platform reports with the press: the Alt key's own
+    // press comes with or without Alt depending on the platform.
+    Qt::KeyboardModifiers press_mods = Qt::NoModifier;
   };
   const Case cases[] = {{"held longer", Qt::Key_Q, shifted[0], 301, true},
                         {"tapped", Qt::Key_Q, shifted[0], 300, false},
-                        {"Alt held longer", Qt::Key_Alt, shifted[1], 301, true}};
+                        {"Alt held longer", Qt::Key_Alt, shifted[1], 301, true},
+                        {"Alt reported held", Qt::Key_Alt, shifted[1], 301, true, Qt::AltModifier}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine_->SetSelectTool(other);
     g_now = 1000;
-    QTest::keyPress(frame_->windowHandle(), c.key);
+    QKeyEvent press(QEvent::KeyPress, c.key, c.press_mods);
+    QCoreApplication::sendEvent(frame_->windowHandle(), &press);
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->GetSelectTool()->GetName() == c.tool; }, 2000));
     g_now += c.held_ms;
-    QTest::keyRelease(frame_->windowHandle(), c.key);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+    QCoreApplication::sendEvent(frame_->windowHandle(), &release);
     // The release reaches the engine after the hook's repeat window.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hook_.HasPendingRelease(); }, 2000));
     EXPECT_EQ(engine_->GetSelectTool() == other, c.back);
