@@ -105,12 +105,20 @@ inline void SubAlphaScalarRow(int level, uint8_t* dst, const uint8_t* under, con
 template <bool kLock>
 void ReplaceScalarRow(uint8_t* dst, const uint8_t* under, const uint8_t* over, const uint8_t* mask, int n) {
   if (over == nullptr) return;
+  // A pixel kept whole, or replaced whole by a pixel with some alpha, is a
+  // copy (exactly what the rule gives), so an edit without a selection is
+  // nearly a copy. A transparent edit pixel lends no colour.
+  constexpr int kTaken = kLock ? 3 : 4;
   static constexpr uint8_t kZero[4] = {0, 0, 0, 0};
   for (int i = 0; i < n; ++i) {
     const uint8_t* u = under != nullptr ? under + 4 * i : kZero;
     const uint8_t* t = over + 4 * i;
     uint8_t* d = dst + 4 * i;
     const int m = mask != nullptr ? mask[i] : 255;
+    if (m == 0 || (m == 255 && t[kA] != 0)) {
+      std::memmove(d, m == 0 ? u : t, kTaken);
+      continue;
+    }
     const int ku = u[kA] * (255 - m);
     const int ko = t[kA] * m;
     const int k = ku + ko;
