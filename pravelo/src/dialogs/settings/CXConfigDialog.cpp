@@ -32,11 +32,13 @@ std::unique_ptr<ICXConfig_DialogComponent> MakePage(const QString& text) {
 
 }  // namespace
 
-QWidget* AddPageRoot(QWidget* area) {
-  auto* root = new QWidget(area);
-  root->setObjectName("pageRoot");
-  area->layout()->addWidget(root);
-  return root;
+QVBoxLayout* AddPageRoot(QWidget* area, QWidget** root) {
+  *root = new QWidget(area);
+  (*root)->setObjectName("pageRoot");
+  area->layout()->addWidget(*root);
+  auto* layout = new QVBoxLayout(*root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  return layout;
 }
 
 CXConfigDialog::CXConfigDialog(Canvex* engine, QWidget* parent) : QDialog(parent), m_Params{this, engine} {

@@ -11,6 +11,7 @@
 
 class CXConfigDialog;
 class Canvex;
+class QVBoxLayout;
 class QWidget;
 
 // What every page is given: the dialog and the engine.
@@ -34,6 +35,7 @@ class ICXConfig_DialogComponent {
   virtual bool Message(Command) { return false; }
 };
 
-// A new root widget for a page's controls, filling the page area; the page
-// deletes it when it goes.
-QWidget* AddPageRoot(QWidget* area);
+// A new root widget for a page's controls, filling the page area, laid out
+// as a column without margins; returns its layout. The page deletes the root
+// when it goes.
+QVBoxLayout* AddPageRoot(QWidget* area, QWidget** root);

@@ -26,9 +26,7 @@ CXConfig_Environment::~CXConfig_Environment() { delete m_Root; }
 
 void CXConfig_Environment::Create(QWidget* area, const ConfigDialogParams& params) {
   m_Params = params;
-  m_Root = AddPageRoot(area);
-  auto* layout = new QVBoxLayout(m_Root);
-  layout->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* layout = AddPageRoot(area, &m_Root);
   m_Grid = new PropertyGrid(m_Root);
   layout->addWidget(m_Grid);
   QTreeWidgetItem* group = m_Grid->AddGroup(QStringLiteral("環境設定"));

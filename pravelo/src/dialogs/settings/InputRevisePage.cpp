@@ -10,9 +10,7 @@ CXConfig_InputRevise::~CXConfig_InputRevise() { delete m_Root; }
 
 void CXConfig_InputRevise::Create(QWidget* area, const ConfigDialogParams& params) {
   m_Params = params;
-  m_Root = AddPageRoot(area);
-  auto* layout = new QVBoxLayout(m_Root);
-  layout->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* layout = AddPageRoot(area, &m_Root);
   m_Combo = new CLabelComboBox(m_Root);
   // The label in the dialog font's 12 pixels; the list 300 wide, opening to 200.
   m_Combo->SetItemSize(90, 14, 300, 200);

@@ -7,9 +7,9 @@
 
 void CXConfig_Shortcut::Create(QWidget* area, const ConfigDialogParams& params) {
   SetParams(params);
-  SetRoot(AddPageRoot(area));
-  auto* layout = new QVBoxLayout(Root());
-  layout->setContentsMargins(0, 0, 0, 0);
+  QWidget* root = nullptr;
+  QVBoxLayout* layout = AddPageRoot(area, &root);
+  SetRoot(root);
   // The commands in id order; one without both names cannot be shown or bound.
   std::vector<Row> rows;
   for (int id = CXCommandMG::GetMinID(); id <= CXCommandMG::GetMaxID(); ++id) {

@@ -16,9 +16,9 @@
 
 void CXConfig_ToolShift::Create(QWidget* area, const ConfigDialogParams& params) {
   SetParams(params);
-  SetRoot(AddPageRoot(area));
-  auto* layout = new QVBoxLayout(Root());
-  layout->setContentsMargins(0, 0, 0, 0);
+  QWidget* root = nullptr;
+  QVBoxLayout* layout = AddPageRoot(area, &root);
+  SetRoot(root);
   auto* time_row = new QHBoxLayout;
   auto* label = new QLabel(QStringLiteral("ツールシフトタイム"), Root());
   m_Time = new QLineEdit(Root());
