@@ -52,6 +52,15 @@ unsigned KeypadVirtualKey(int qt_key) {
   }
 }
 
+unsigned OwnModifierBit(int qt_key) {
+  switch (qt_key) {
+    case Qt::Key_Control: return CX_KEY_MOD_CTRL;
+    case Qt::Key_Shift: return CX_KEY_MOD_SHIFT;
+    case Qt::Key_Alt: return CX_KEY_MOD_ALT;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 unsigned QtKeyToVirtualKey(int qt_key, bool keypad) {
@@ -106,7 +115,9 @@ bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
       const unsigned key = CXKeyFromVirtualKey(vk);
       const unsigned mods = KeyModifierBits(ke->modifiers());
       if (t == QEvent::KeyPress) {
-        CxEngine().OnKeyboardDown(key, mods);
+        // A modifier key going down counts as held, so the Alt key alone
+        // arrives as Alt with its Alt bit whatever the platform reports.
+        CxEngine().OnKeyboardDown(key, mods | OwnModifierBit(ke->key()));
       } else {
         m_Pending = {true, ke->key(), key, mods};
         m_ReleaseTimer.start();

@@ -30,6 +30,7 @@
 #include "dialogs/CBrushPopupWnd.h"
 #include "dialogs/ToolBarCustomizeDialog.h"
 #include "dialogs/WindowListDialog.h"
+#include "dialogs/settings/CXConfigDialog.h"
 #include "widgets/AutoHidePanes.h"
 #include "widgets/LockIndicators.h"
 #include "CanvasView.h"
@@ -307,6 +308,7 @@ void MainFrame::OnCommand(int id) {
     case ID_LOAD_BRUSH: OnLoadBrush(); break;
     // No document window: the scan makes its own document.
     case ID_SCAN_IMAGE: m_Engine->RunCommandAsync(kScanCommandName, nullptr); break;
+    case ID_SETTINGS: CXConfigDialog::ShowDialog(m_Engine, this); break;
     case ID_VIEW_CUSTOMIZE: ShowCustomizeDialog(); break;
     case ID_WINDOW_MANAGER: ShowWindowList(); break;
     default: break;

@@ -175,7 +175,7 @@ TEST(BlendSynthWalk, UnknownCodeLogsAndTouchesNothing) {
                                    &im.over, 0, 0, nullptr, 0, 0);
     LayerSynthesizerMG::BlendSynthLockPixelAlpha(0, 1.0, &dst, 0, 0, 100, 100, &im.under, 0, 0,
                                                  &im.over, 0, 0, nullptr, 0, 0);
-    LayerSynthesizerMG::BlendSynth(SYNTH_FOURCC_COPY, 1.0, &dst, 0, 0, 100, 100, &im.under, 0, 0,
+    LayerSynthesizerMG::BlendSynth(MakeSynthFourCC("zzzz"), 1.0, &dst, 0, 0, 100, 100, &im.under, 0, 0,
                                    &im.over, 0, 0, &im.mask, 0, 0);
     EXPECT_EQ(log.Count(LOG_LEVEL_2, "LayerSynthesizerMG::BlendSynth() unknown layer synth fourcc"),
               3u);

@@ -3,6 +3,7 @@
 // against the whole-image reference byte for byte.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -177,4 +178,22 @@ TEST(SoftHazeBlur, TilesGoIntoABlockImageFromSeveralWorkers) {
   cv::Mat diff;
   cv::absdiff(back, ref, diff);
   EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
+}
+
+// A wide blur takes long per tile: the stop is heeded inside a tile, not
+// only between tiles, and a tile cut short is never reported as made. The
+// image is one band of two tiles; the stop says true from its fourth
+// question on, which a check before each tile alone would never reach.
+TEST(SoftHazeBlur, StopIsHeededInsideATile) {
+  const cv::Mat src = RandomPixels(cv::Size(300, 200), 5);
+  for (int radius : {40, 150}) {
+    SCOPED_TRACE(testing::Message() << "radius " << radius);
+    std::atomic<int> asked{0};
+    int reported = 0;
+    cv::Mat dst;
+    softhaze::BlurPremultiplied(
+        src, dst, radius, nullptr, 0, [&](const cv::Rect&) { ++reported; }, [&] { return ++asked > 3; });
+    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(asked.load(), 4);
+  }
 }

@@ -13,6 +13,7 @@
 #include "canvex/CXPluginExports.h"
 #include "canvex/IEffect.h"
 #include "canvex/IEffectEditDialog.h"
+#include "canvex/ImgLayer.h"
 #include "SoftHazeBlur.h"
 
 namespace {
@@ -304,4 +305,66 @@ TEST_F(SoftHazeTest, RefusedStartsRecordNothing) {
   alerts_.clear();
   EXPECT_FALSE(Use({5}, true, &dialog));
   EXPECT_EQ(alerts_, (std::vector<std::string>{"選択レイヤーがありません"}));
+}
+
+// The blurred pixels take the place of the originals: at the inside of a
+// transparent edge the alpha falls below 255 (laid over the original, it
+// would stay 255), every changed pixel is the reference blur of the working
+// rectangle, a layer that keeps its alpha keeps every alpha byte, and undo
+// and redo give back each state byte for byte.
+TEST_F(SoftHazeTest, BlurredPixelsReplaceTheOriginals) {
+  const TskPixel32 clear{0x00000000u};
+  struct Case {
+    const char* name;
+    bool select;
+    bool keep_alpha;
+  };
+  const Case cases[] = {{"whole layer", false, false}, {"rectangle", true, false}, {"alpha kept", false, true}};
+  const RECT sel{20, 8, 50, 34};
+  const int radius = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaintHalves(32, kRed, clear);
+    auto* plain = static_cast<ImgLayer*>(layer_.get());
+    plain->SetLockPixelAlpha(c.keep_alpha);
+    if (c.select) SelectRect(sel);
+    const RECT r = c.select ? sel : RECT{0, 0, kW, kH};
+    const cv::Rect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    const cv::Mat before = Pixels();
+    cv::Mat reference;
+    softhaze::BlurPremultipliedReference(before(rect), reference, radius);
+
+    FakeEffectDialog dialog;
+    ASSERT_TRUE(Use({radius}, true, &dialog));
+    const cv::Mat after = Pixels();
+    cv::Mat expected = before.clone();
+    if (c.keep_alpha) {
+      // The colour is blurred, the alpha stays (where the blur left no
+      // alpha the colour stays too: both are 0 here).
+      cv::Mat mixed = reference.clone();
+      std::vector<cv::Mat> planes;
+      cv::split(mixed, planes);
+      std::vector<cv::Mat> old;
+      cv::split(before(rect), old);
+      planes[3] = old[3];
+      cv::merge(planes, mixed);
+      mixed.copyTo(expected(rect));
+    } else {
+      reference.copyTo(expected(rect));
+    }
+    EXPECT_EQ(MaxDiff(after, expected), 0);
+    // The red column at the edge is no longer opaque.
+    if (!c.keep_alpha) {
+      EXPECT_LT(At(after, 31, 20).a, 255);
+    }
+    UndoOne();
+    EXPECT_EQ(MaxDiff(Pixels(), before), 0);
+    doc_->Redo(1);
+    Cycle();
+    EXPECT_EQ(MaxDiff(Pixels(), after), 0);
+    UndoOne();
+    if (c.select) UndoOne();
+    plain->SetLockPixelAlpha(false);
+    UndoOne();  // the paint
+  }
 }

@@ -225,6 +225,20 @@ TEST_F(EffectTest, DoubleClickRunsTheBlurReappliesOnReleaseAndOkKeepsOneEntry) {
   EXPECT_GT(MaxDiff(Pixels(), before), 0);
 }
 
+// The dialog over the main window once its first blur is done (under Xvfb
+// with the system's Japanese fonts).
+TEST_F(EffectTest, ScreenshotOfTheDialog) {
+  OpenPaintedDocument();
+  bool saved = false;
+  OnEffectDialog([&](QDialog* dialog) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Applying(dialog); }, 5000));
+    saved = SaveScreenshot("effect", "gaussian_blur_dialog", dialog);
+    dialog->findChild<QPushButton*>("ok")->click();
+  });
+  DoubleClick(Item(kBlurName));
+  EXPECT_TRUE(saved);
+}
+
 TEST_F(EffectTest, CancelLeavesPixelsAndHistoryAsTheyWere) {
   OpenPaintedDocument();
   const cv::Mat before = Pixels();

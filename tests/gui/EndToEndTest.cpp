@@ -20,7 +20,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -68,9 +67,6 @@ class SessionTest : public GuiFixture {
       questions_ << titles;
       return int(QMessageBox::Cancel);
     };
-    shots_ = fs::path(CX_RUN_DIR).parent_path() / "tests" / "artifacts" / "session" /
-             QGuiApplication::platformName().toStdString();
-    fs::create_directories(shots_);
   }
   void TearDown() override {
     qApp->removeEventFilter(&key_hook_);
@@ -79,17 +75,7 @@ class SessionTest : public GuiFixture {
     GuiFixture::TearDown();
   }
 
-  // The whole screen on a display (dialogs included), the window offscreen.
-  void Shot(const char* name) {
-    QCoreApplication::processEvents();
-    QPixmap pm;
-    if (QGuiApplication::platformName() != "offscreen") pm = QGuiApplication::primaryScreen()->grabWindow(0);
-    if (pm.isNull()) {
-      QWidget* top = QApplication::activeModalWidget();
-      pm = (top ? top : frame_.get())->grab();
-    }
-    EXPECT_TRUE(pm.save(QString::fromStdString((shots_ / (std::string(name) + ".png")).string())));
-  }
+  void Shot(const char* name) { EXPECT_TRUE(SaveScreenshot("session", name, frame_.get())); }
 
   // Runs `step` on the next modal window of the type once it is up, while
   // `start` opens it; fails when none came.
@@ -194,7 +180,6 @@ class SessionTest : public GuiFixture {
 
   KeyHookFilter key_hook_;
   QStringList alerts_, questions_;
-  fs::path shots_;
   ChildFrame* child_ = nullptr;
   std::shared_ptr<ImgFile> file_;
   CanvasView* view_ = nullptr;

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QStyle>
@@ -117,6 +119,21 @@ bool SendProximity(QWidget* w, QEvent::Type type) {
   return ev.isAccepted();
 }
 
+bool SaveScreenshot(const std::string& folder, const std::string& name, QWidget* widget) {
+  QCoreApplication::processEvents();
+  const fs::path dir = fs::path(CX_RUN_DIR).parent_path() / "tests" / "artifacts" / folder /
+                       QGuiApplication::platformName().toStdString();
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  QPixmap pm;
+  if (QGuiApplication::platformName() != "offscreen") pm = QGuiApplication::primaryScreen()->grabWindow(0);
+  if (pm.isNull()) {
+    QWidget* top = QApplication::activeModalWidget();
+    pm = (top ? top : widget)->grab();
+  }
+  return pm.save(QString::fromStdString((dir / (name + ".png")).string()));
+}
+
 GuiFixture::GuiFixture() = default;
 GuiFixture::~GuiFixture() = default;
 
@@ -136,6 +153,10 @@ void GuiFixture::SetUp() {
   // Listed plug-in paths are relative to the working folder, as in the program.
   old_cwd_ = fs::current_path();
   fs::current_path(dir_.path());
+  StartEngine();
+}
+
+void GuiFixture::StartEngine() {
   engine_ = std::make_unique<Canvex>();
   SetCxEngine(engine_.get());
   engine_->SetStartDirectory(dir_.path().c_str());
@@ -151,6 +172,17 @@ void GuiFixture::SetUp() {
 }
 
 void GuiFixture::TearDown() {
+  StopEngine();
+  std::error_code ec;
+  if (!old_cwd_.empty()) fs::current_path(old_cwd_, ec);
+}
+
+void GuiFixture::Restart() {
+  StopEngine();
+  StartEngine();
+}
+
+void GuiFixture::StopEngine() {
   g_KeyHookEnabled = false;
   g_WheelHookEnabled = false;
   frame_.reset();
@@ -169,8 +201,6 @@ void GuiFixture::TearDown() {
       if (release) release(&t);
     }
   }
-  std::error_code ec;
-  if (!old_cwd_.empty()) fs::current_path(old_cwd_, ec);
   SetCxEngine(nullptr);
   engine_.reset();
 }

@@ -80,13 +80,24 @@ QPoint SliderHandleCentre(QSlider* slider);
 // The pen entering or leaving the tablet's proximity; true when accepted.
 bool SendProximity(QWidget* w, QEvent::Type type);
 
+// Saves a screenshot as tests/artifacts/<folder>/<platform>/<name>.png in
+// the build folder: the whole screen on a display (dialogs and the window
+// under them), else `widget` (or the active modal window when there is one).
+// True when the file was written.
+bool SaveScreenshot(const std::string& folder, const std::string& name, QWidget* widget);
+
 class GuiFixture : public ::testing::Test {
  protected:
   GuiFixture();
   ~GuiFixture() override;
   void SetUp() override;
   void TearDown() override;
+  void StartEngine();
+  void StopEngine();
 
+  // The program quits (the engine writes its files) and starts again in
+  // the same start directory, with a new main window.
+  void Restart();
   // A new white document of the size through the new-document dialog.
   ChildFrame* NewWhiteDocument(int width, int height);
   // The same with the dialog's background choice: 0 white, 1 black, 2 clear.

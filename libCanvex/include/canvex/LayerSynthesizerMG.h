@@ -89,7 +89,9 @@ class LayerSynthesizerMG {
                                          unsigned char a, double opacity);
 
   // Applies an edit onto `dst` with a tiled 8-bit mask (null: no mask). Only
-  // the mask's existing blocks are applied. Codes: the twelve modes and "subA".
+  // the mask's existing blocks are applied. Codes: the twelve modes, "subA"
+  // and "copy" (the edit replaces the under pixels instead of lying over
+  // them, weighted by the mask; the opacity is not used).
   static void BlendSynth(unsigned int fourcc, double opacity, IplImageExt* dst, int dx, int dy,
                          int width, int height, const IplImageExt* under, int ux, int uy,
                          const IplImageExt* over, int ox, int oy, const IplImageExt* mask, int mx,

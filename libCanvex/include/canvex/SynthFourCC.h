@@ -41,7 +41,9 @@ inline constexpr SynthFourCC SYNTH_FOURCC_SLIT = MakeSynthFourCC("sLit");  // so
 // registered mode.
 inline constexpr SynthFourCC SYNTH_FOURCC_SUBA = MakeSynthFourCC("subA");
 
-// Selection-mask combinations (MaskSynthesizerMG).
+// Selection-mask combinations (MaskSynthesizerMG). "copy" is also the layer
+// edit that replaces pixels (LayerSynthesizerMG::BlendSynth), for effects
+// whose result may be more transparent than the original.
 inline constexpr SynthFourCC SYNTH_FOURCC_ADD = MakeSynthFourCC("add ");
 inline constexpr SynthFourCC SYNTH_FOURCC_SUB = MakeSynthFourCC("sub ");
 inline constexpr SynthFourCC SYNTH_FOURCC_COPY = MakeSynthFourCC("copy");

@@ -34,6 +34,17 @@ void SubAlphaLockPixelAlphaRow(int, uint8_t* dst, const uint8_t* under,
   }
 }
 
+// "copy": the edit replaces the backup, weighted by the mask (the opacity is
+// not used; edits are applied whole).
+void ReplaceRow(int, uint8_t* dst, const uint8_t* under, const uint8_t* over, const uint8_t* mask, int n) {
+  ReplaceScalarRow<false>(dst, under, over, mask, n);
+}
+
+void ReplaceLockPixelAlphaRow(int, uint8_t* dst, const uint8_t* under, const uint8_t* over, const uint8_t* mask,
+                              int n) {
+  ReplaceScalarRow<true>(dst, under, over, mask, n);
+}
+
 constexpr int kMaskRowsAhead = 4;
 
 void PrefetchRow(const uint8_t* p, int bytes) {
@@ -134,6 +145,8 @@ void RunPlainMaskForm(bool lock, unsigned int fourcc, double opacity, IplImageEx
   if (fourcc == SYNTH_FOURCC_SUBA) {
     row = lock ? &SubAlphaLockPixelAlphaRow : &SubAlphaRow;
     use_mask = false;
+  } else if (fourcc == SYNTH_FOURCC_COPY) {
+    row = lock ? &ReplaceLockPixelAlphaRow : &ReplaceRow;
   } else if (const LayerModeRows* rows = FindLayerModeRows(fourcc)) {
     row = lock ? rows->blend_lock : rows->blend;
   } else {
@@ -159,6 +172,8 @@ void LayerSynthesizerMG::BlendSynth(unsigned int fourcc, double opacity, IplImag
   const bool sub_alpha = fourcc == SYNTH_FOURCC_SUBA;
   if (sub_alpha) {
     row = &SubAlphaRow;
+  } else if (fourcc == SYNTH_FOURCC_COPY) {
+    row = &ReplaceRow;
   } else if (const LayerModeRows* rows = FindLayerModeRows(fourcc)) {
     row = rows->blend;
   } else {

@@ -20,6 +20,17 @@
 //     layer composition arranges (see MaskedComposition.h).
 //   SubAlphaScalarRow(level, dst, under, over, n)
 //     alpha subtraction: d = u's colour with alpha max(0, u.a - ScaleByLevel(t.a, level)).
+//   ReplaceScalarRow<kLock>(dst, under, over, mask, n)
+//     the "copy" edit: the over pixel takes the place of the backup pixel u
+//     instead of lying on it, so an edit may lower alpha as well as raise it
+//     (a blur of a transparent edge). The mask m weighs how far each pixel is
+//     replaced (m = 255 without a mask); the premultiplied pixels are mixed
+//     and turned back:
+//       k_u = u.a * (255 - m), k_o = t.a * m, k = k_u + k_o
+//       a = Div255(k), colour = round((u.c * k_u + t.c * k_o) / k), u's colour when k = 0
+//     m = 255 gives t byte for byte, m = 0 gives u. The opacity is not used
+//     (edits are applied whole). Null rows as for BlendSynthScalarRow; kLock
+//     keeps every destination alpha byte and writes the mixed colour only.
 
 #include <cstdint>
 #include <cstring>
@@ -88,6 +99,33 @@ inline void SubAlphaScalarRow(int level, uint8_t* dst, const uint8_t* under, con
     d[kG] = u[kG];
     d[kR] = u[kR];
     d[kA] = static_cast<uint8_t>(a < 0 ? 0 : a);
+  }
+}
+
+template <bool kLock>
+void ReplaceScalarRow(uint8_t* dst, const uint8_t* under, const uint8_t* over, const uint8_t* mask, int n) {
+  if (over == nullptr) return;
+  // A pixel kept whole, or replaced whole by a pixel with some alpha, is a
+  // copy (exactly what the rule gives), so an edit without a selection is
+  // nearly a copy. A transparent edit pixel lends no colour.
+  constexpr int kTaken = kLock ? 3 : 4;
+  static constexpr uint8_t kZero[4] = {0, 0, 0, 0};
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* u = under != nullptr ? under + 4 * i : kZero;
+    const uint8_t* t = over + 4 * i;
+    uint8_t* d = dst + 4 * i;
+    const int m = mask != nullptr ? mask[i] : 255;
+    if (m == 0 || (m == 255 && t[kA] != 0)) {
+      std::memmove(d, m == 0 ? u : t, kTaken);
+      continue;
+    }
+    const int ku = u[kA] * (255 - m);
+    const int ko = t[kA] * m;
+    const int k = ku + ko;
+    for (int c = 0; c < 3; ++c) {
+      d[c] = k == 0 ? u[c] : static_cast<uint8_t>((u[c] * ku + t[c] * ko + k / 2) / k);
+    }
+    if constexpr (!kLock) d[kA] = static_cast<uint8_t>(Div255(k));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "document/EditNodeBackup.h"
 #include "document/TileWalk.h"
 #include "document/RectOps.h"
+#include "canvex/SynthFourCC.h"
 
 namespace document_detail {
 
@@ -118,8 +119,13 @@ void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, 
   CopyToEditNodeBackup(&node->m_BackupImg, s.nx, s.ny, s.w, s.h, t.img, s.tx, s.ty, &node->m_BackupMarkImg, s.nx,
                        s.ny);
   if (!node->m_IsFixed) {
-    MarkEditNodeBackup(&node->m_BackupMarkImg, s.nx, s.ny, s.w, s.h, &node->m_OverImg, s.nx, s.ny,
-                       t.writes_whole_blocks);
+    if (node->m_SynthFourCC == SYNTH_FOURCC_COPY) {
+      // A replacing edit may change every pixel it covers, transparent ones too.
+      MarkEditNodeBackupRect(&node->m_BackupMarkImg, s.nx, s.ny, s.w, s.h);
+    } else {
+      MarkEditNodeBackup(&node->m_BackupMarkImg, s.nx, s.ny, s.w, s.h, &node->m_OverImg, s.nx, s.ny,
+                         t.writes_whole_blocks);
+    }
     node->m_HasAppliedImg = false;
   }
   if (node->m_IsApplied && t.combine_reads_target) {

@@ -64,6 +64,16 @@ void MarkEditNodeBackup(IplImageExt* marker, int mx, int my, int w, int h, const
   });
 }
 
+void MarkEditNodeBackupRect(IplImageExt* marker, int mx, int my, int w, int h) {
+  TileStart s[1] = {{marker, mx, my}};
+  if (!ClipToImages(s, w, h)) return;
+  ForEachPiece(s, w, h, [&](int i, int j, int pw, int ph) {
+    cv::Mat* blk = marker->CreateBlockFromPos(s[0].x + i, s[0].y + j);
+    if (!blk) return;
+    for (int r = 0; r < ph; ++r) std::memset(PixelIn(blk, marker, s[0].x + i, s[0].y + j + r), 255, pw);
+  });
+}
+
 void ClearRect(IplImageExt* img, int x, int y, int w, int h) {
   TileStart s[1] = {{img, x, y}};
   if (!ClipToImages(s, w, h)) return;

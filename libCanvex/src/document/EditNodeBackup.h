@@ -19,6 +19,11 @@ void CopyToEditNodeBackup(IplImageExt* backup, int bx, int by, int w, int h, con
 void MarkEditNodeBackup(IplImageExt* marker, int mx, int my, int w, int h, const IplImageExt* over, int ox,
                         int oy, bool every_pixel = false);
 
+// Marks every pixel of the w x h rectangle at (mx, my) (255): for an edit
+// that replaces the target's pixels, every pixel it covers may change,
+// including those where its own image is transparent.
+void MarkEditNodeBackupRect(IplImageExt* marker, int mx, int my, int w, int h);
+
 // Sets the w x h rectangle at (x, y) to 0, visiting only the blocks inside
 // it (absent ones already read 0): the cost follows the rectangle, not the
 // number of blocks the image holds.

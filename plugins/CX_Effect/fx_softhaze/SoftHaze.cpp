@@ -1,6 +1,7 @@
 // fx_softhaze: the Gaussian blur of the selected plain layer, within the
 // selection when there is one. One history entry per use; every Edit blurs
-// the pixels as they were at Init with the current radius. Edit may run off
+// the pixels as they were at Init with the current radius, and the blurred
+// pixels replace the originals (weighted by the selection). Edit may run off
 // the GUI thread: it reports progress per tile (from the blur's worker
 // threads) and stops between tiles when the dialog asks it to.
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/OutputError.h"
+#include "canvex/SynthFourCC.h"
 #include "tesselkit/IplImageExt.h"
 #include "tesselkit/TskRect.h"
 
@@ -93,10 +95,21 @@ class fx_softhaze : public IEffect {
     auto* entry = static_cast<EditLayerHandle*>(pFile->CreateImgFileHandle(IFH_EDIT_LAYER));
     if (entry == nullptr) return false;
     entry->SetHandleName(kDisplayName);
+    // The node comes first: an entry without one would sit in the history
+    // and take nothing back.
+    EditNode* node = entry->CreateEditNode(&m_rect);
+    if (node == nullptr) {
+      pFile->ReleaseImgFileHandle(entry);
+      OutputError::PushLog(LOG_LEVEL_2, "fx_softhaze: can't create the edit node");
+      return false;
+    }
+    node->m_BltRect = m_rect;
+    // The blurred pixels take the place of the originals, so a blurred edge
+    // may grow more transparent than it was.
+    node->m_SynthFourCC = SYNTH_FOURCC_COPY;
     pFile->DoImgFileHandle(entry);
     m_entry = entry;
-    m_node = entry->CreateEditNode(&m_rect);
-    if (m_node != nullptr) m_node->m_BltRect = m_rect;
+    m_node = node;
 
     m_source = cv::Mat::zeros(h, w, CV_8UC4);
     layer->CopyLayerImage(&m_source, 0, 0, r.left, r.top, w, h, nullptr);

@@ -27,9 +27,18 @@ int BandRowsOf(int k) {
   return (want + kBandAlign - 1) / kBandAlign * kBandAlign;
 }
 
+// Columns per pass of a tile's blur: a wide kernel makes each column dear,
+// so the passes narrow (down to 32 columns) to keep the work between two
+// stop checks to a few tens of milliseconds. Narrow passes cost nothing
+// extra: each output column is filtered once whatever the pass width.
+int PassColsOf(int k) { return std::clamp(8192 / k / 32 * 32, 32, kTileCols); }
+
 // Blurs one tile of src into dst; weighted and blurred are the worker's
-// buffers, kept between its tiles.
-void BlurTile(const cv::Mat& src, cv::Mat& dst, const cv::Rect& tile, int k, cv::Mat& weighted, cv::Mat& blurred) {
+// buffers, kept between its tiles. The tile is blurred in passes of
+// columns, asking `stop` before each; returns false when it said true (the
+// tile is then left part made).
+bool BlurTile(const cv::Mat& src, cv::Mat& dst, const cv::Rect& tile, int k, cv::Mat& weighted, cv::Mat& blurred,
+              const std::function<bool()>& stop) {
   const int m = (k - 1) / 2;
   const cv::Rect around = cv::Rect(tile.x - m, tile.y - m, tile.width + 2 * m, tile.height + 2 * m) &
                           cv::Rect(0, 0, src.cols, src.rows);
@@ -40,10 +49,17 @@ void BlurTile(const cv::Mat& src, cv::Mat& dst, const cv::Rect& tile, int k, cv:
   // A view into the weighted margin: the blur reads the real pixels around
   // the tile, and repeats edge pixels only where the margin was cut at the
   // image's own edges, exactly as a blur of the whole image does.
-  GaussianOf(weighted(tile - around.tl()), blurred, k);
-  for (int y = 0; y < tile.height; ++y) {
-    UnpremultiplyRow(blurred.ptr<float>(y), dst.ptr<uint8_t>(tile.y + y) + 4 * tile.x, tile.width);
+  const cv::Rect inner = tile - around.tl();
+  const int pass_cols = PassColsOf(k);
+  for (int x0 = 0; x0 < tile.width; x0 += pass_cols) {
+    if (stop && stop()) return false;
+    const int w = std::min(pass_cols, tile.width - x0);
+    GaussianOf(weighted(cv::Rect(inner.x + x0, inner.y, w, inner.height)), blurred, k);
+    for (int y = 0; y < tile.height; ++y) {
+      UnpremultiplyRow(blurred.ptr<float>(y), dst.ptr<uint8_t>(tile.y + y) + 4 * (tile.x + x0), w);
+    }
   }
+  return true;
 }
 
 }  // namespace
@@ -93,8 +109,8 @@ void BlurPremultiplied(const cv::Mat& src, cv::Mat& dst, int radius, const cv::M
         }
         if (k == 1) {
           src(tile).copyTo(dst(tile));
-        } else {
-          BlurTile(src, dst, tile, k, weighted, blurred);
+        } else if (!BlurTile(src, dst, tile, k, weighted, blurred, stop)) {
+          return;
         }
         if (done) done(tile);
       }

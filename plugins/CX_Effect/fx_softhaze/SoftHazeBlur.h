@@ -30,8 +30,10 @@ using TileDone = std::function<void(const cv::Rect&)>;
 // size) only the pixels inside each tile's bounding rectangle of non-zero
 // mask bytes are made, and tiles without one are skipped; dst keeps its old
 // bytes elsewhere. Every pixel made equals BlurPremultipliedReference's.
-// `stop`, when given, is asked before each tile (on the workers' threads):
-// once it says true, the remaining tiles are skipped and dst is left partly
+// `stop`, when given, is asked before each tile and between the column
+// passes inside a tile (on the workers' threads), a few tens of milliseconds
+// of work apart even at radius 150: once it says true, the tile at hand is
+// dropped unreported, the remaining ones are skipped, and dst is left partly
 // blurred.
 void BlurPremultiplied(const cv::Mat& src, cv::Mat& dst, int radius, const cv::Mat* mask, int band_phase,
                        const TileDone& done, const std::function<bool()>& stop = {});

@@ -1,0 +1,56 @@
+#include "dialogs/settings/EnvironmentPage.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <QApplication>
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include "canvex/Canvex.h"
+#include "canvex/UpdateData.h"
+#include "dialogs/settings/PropertyGrid.h"
+
+namespace {
+
+QColor ToQColor(TskPixel32 p) { return QColor(p.r, p.g, p.b); }
+
+TskPixel32 ToPixel(const QColor& c) {
+  return tskPixel32(static_cast<uint8_t>(c.blue()), static_cast<uint8_t>(c.green()),
+                    static_cast<uint8_t>(c.red()), 255);
+}
+
+}  // namespace
+
+CXConfig_Environment::~CXConfig_Environment() { delete m_Root; }
+
+void CXConfig_Environment::Create(QWidget* area, const ConfigDialogParams& params) {
+  m_Params = params;
+  QVBoxLayout* layout = AddPageRoot(area, &m_Root);
+  m_Grid = new PropertyGrid(m_Root);
+  layout->addWidget(m_Grid);
+  QTreeWidgetItem* group = m_Grid->AddGroup(QStringLiteral("環境設定"));
+  // "Default" is the system's face colour of dialogs and buttons.
+  m_Color = new ColorPropertyEdit(ToQColor(params.engine->GetEditWndBGColor()),
+                                  QApplication::palette().color(QPalette::Button));
+  m_Grid->AddProperty(group, QStringLiteral("エディットウィンドウ背景色"),
+                      QStringLiteral("エディットウィンドウの背景色を指定する。"), m_Color);
+  const unsigned history = params.engine->GetNumOfHistory();
+  m_History = new IntPropertyEdit(static_cast<int>(std::min<unsigned>(history, INT_MAX)), 0);
+  m_Grid->AddProperty(group, QStringLiteral("最大ヒストリ数"),
+                      QStringLiteral("記憶しておく最大のヒストリの数を指定する。"), m_History);
+}
+
+void CXConfig_Environment::Apply() {
+  Canvex* engine = m_Params.engine;
+  if (m_Color->IsModified()) engine->SetEditWndBGColor(ToPixel(m_Color->Color()));
+  if (m_History->IsModified()) {
+    // The spin box takes no negative number, so every value it holds is a limit.
+    engine->SetNumOfHistory(static_cast<unsigned>(m_History->Value()));
+  }
+  // Every view recomposes, with the new background.
+  _UPDATE_DATA whole;
+  whole.update_flag = UPDATE_FLAG_FILE;
+  whole.whole_area = true;
+  engine->PushUpdateDataToAllFile(&whole);
+}
