@@ -10,7 +10,6 @@
 namespace cx::compositing {
 namespace {
 
-constexpr const char* kUnknownCode = "LayerSynthesizerMG::BltSynth() unknown layer synth fourcc";
 constexpr const char* kBadImage = "LayerSynthesizerMG::BltSynth() image of a wrong format";
 
 // ---- Plain destination ----
@@ -104,10 +103,13 @@ void BltSynthClipWalk(BltRowFn row, const double* opacity, IplImageExt* dst, int
   });
 }
 
-const LayerModeRows* FindRowsOrLog(unsigned int fourcc) {
+// A layer keeps a blend code the compositing does not know (a Photoshop
+// mode read from a file, so that a save writes it back) and is drawn as
+// "norm": hiding it would be worse. The load that brought the code in
+// warned once; composing says nothing.
+const LayerModeRows* FindRowsOrNormal(unsigned int fourcc) {
   const LayerModeRows* rows = FindLayerModeRows(fourcc);
-  if (rows == nullptr) OutputError::PushLog(LOG_LEVEL_2, kUnknownCode);
-  return rows;
+  return rows != nullptr ? rows : FindLayerModeRows(SYNTH_FOURCC_NORM);
 }
 
 bool IsLayerImage(const IplImageExt* img) { return img != nullptr && img->GetChannels() == 4; }
@@ -119,8 +121,8 @@ using namespace cx::compositing;
 
 void LayerSynthesizerMG::BltSynth(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy,
                                   int width, int height, const IplImageExt* src, int sx, int sy) {
-  const LayerModeRows* rows = FindRowsOrLog(fourcc);
-  if (rows == nullptr || src == nullptr) return;
+  const LayerModeRows* rows = FindRowsOrNormal(fourcc);
+  if (src == nullptr) return;
   if (dst == nullptr || dst->type() != CV_8UC4 || !IsLayerImage(src)) {
     OutputError::PushLog(LOG_LEVEL_2, kBadImage);
     return;
@@ -131,8 +133,7 @@ void LayerSynthesizerMG::BltSynth(unsigned int fourcc, double opacity, cv::Mat* 
 void LayerSynthesizerMG::BltSynth(unsigned int fourcc, double opacity, IplImageExt* dst, int dx,
                                   int dy, int width, int height, const IplImageExt* src, int sx,
                                   int sy, const IplImageExt* clip, int cx, int cy) {
-  const LayerModeRows* rows = FindRowsOrLog(fourcc);
-  if (rows == nullptr) return;
+  const LayerModeRows* rows = FindRowsOrNormal(fourcc);
   if (!IsLayerImage(dst) || (src != nullptr && !IsLayerImage(src)) ||
       (clip != nullptr && !IsLayerImage(clip))) {
     OutputError::PushLog(LOG_LEVEL_2, kBadImage);

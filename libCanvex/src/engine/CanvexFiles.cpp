@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "canvex/CXFileRefusal.h"
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
@@ -77,6 +78,52 @@ bool ValidCanvas(int width, int height) {
   return width > 0 && height > 0 && static_cast<long long>(width) * height <= (1LL << 30);
 }
 
+constexpr char kLoadFailed[] = "ファイルの読み込みに失敗しました。";
+constexpr char kCodecLoadFailed[] = "画像ファイルの読み込みに失敗しました。";
+constexpr char kSaveFailed[] = "can't save image file:";
+
+// A single-layer document from an image file; empty (the reason reported)
+// when the codecs cannot read it.
+std::shared_ptr<ImgFile> LoadThroughCodecs(const char* path) {
+  auto refuse = [path](const std::string& why) {
+    CXFileRefusal::Report(CXFileRefusal::Text(kCodecLoadFailed, path, why));
+    return nullptr;
+  };
+  std::string why;
+  const cv::Mat image = cx::codec::DecodeToBGRA(path, &why);
+  if (image.empty()) return refuse(why);
+  if (!ValidCanvas(image.cols, image.rows)) {
+    return refuse("an image of " + std::to_string(image.cols) + " x " + std::to_string(image.rows) +
+                  " pixels is too large");
+  }
+  auto file = CreateCXImgFile();
+  if (!file->Init(image.size())) return refuse("not enough memory for the document");
+  std::shared_ptr<ImgLayer> layer = AddCanvasLayer(file);
+  if (!layer) return refuse("not enough memory for the document");
+  // The image's own alpha is kept: a transparent picture stays transparent.
+  layer->ImgBltToLayer(0, 0, image.cols, image.rows, &image, 0, 0);
+  PushWholeLayer(layer);
+  RecordMarker(file, "ファイル読み込み");
+  return file;
+}
+
+// The composed picture through the codec the extension names; false (the
+// reason reported) when none writes it or the file cannot be written.
+bool SaveThroughCodecs(const char* path, const std::shared_ptr<ImgFile>& file) {
+  auto refuse = [path](const std::string& why) {
+    CXFileRefusal::Report(CXFileRefusal::Text(kSaveFailed, path, why));
+    return false;
+  };
+  std::vector<unsigned char> bytes;
+  const cv::Mat image = ComposeDocument(file);
+  if (image.empty()) return refuse("the document is empty");
+  if (!cx::codec::EncodeForPath(path, image, bytes)) return refuse("no image codec writes this kind of file");
+  if (!platform::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    return refuse("the file could not be written");
+  }
+  return true;
+}
+
 }  // namespace
 
 void Canvex::DeleteImgFile(std::shared_ptr<ImgFile> file) {
@@ -120,24 +167,16 @@ std::shared_ptr<ImgFile> Canvex::CreateNewFile(int width, int height, const TskP
 std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
   OutputError::PushLog(LOG_LEVEL_0, "Canvex::LoadImgFile()");
   if (path == nullptr || *path == '\0') return nullptr;
+  // Whatever refuses the file reports why; the user hears it here, once.
+  CXFileRefusal::Scope refusal;
   std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(path);
-  if (file) {
-    file->SetBGColor(m_Config.bg_color);
-    file->SetNumOfHistory(m_Config.num_of_history);
-  } else {
-    const cv::Mat image = cx::codec::DecodeToBGRA(path);
-    if (image.empty() || !ValidCanvas(image.cols, image.rows)) return nullptr;
-    file = CreateCXImgFile();
-    if (!file->Init(image.size())) return nullptr;
-    file->SetBGColor(m_Config.bg_color);
-    file->SetNumOfHistory(m_Config.num_of_history);
-    std::shared_ptr<ImgLayer> layer = AddCanvasLayer(file);
-    if (!layer) return nullptr;
-    // The image's own alpha is kept: a transparent picture stays transparent.
-    layer->ImgBltToLayer(0, 0, image.cols, image.rows, &image, 0, 0);
-    PushWholeLayer(layer);
-    RecordMarker(file, "ファイル読み込み");
+  if (!file) file = LoadThroughCodecs(path);
+  if (!file) {
+    refusal.Alert(CXFileRefusal::Text(kLoadFailed, path, ""));
+    return nullptr;
   }
+  file->SetBGColor(m_Config.bg_color);
+  file->SetNumOfHistory(m_Config.num_of_history);
   file->SetPath(path);
   AddImgFile(file);
   SetActiveFile(file);
@@ -147,21 +186,14 @@ std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
 bool Canvex::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file) {
   OutputError::PushLog(LOG_LEVEL_0, "Canvex::SaveAsImgFile()");
   if (path == nullptr || *path == '\0' || !file) return false;
+  CXFileRefusal::Scope refusal;
   // The document takes the path whichever way it was written, so a later
   // SaveImgFile goes to the same file.
-  if (ImgFileIOMG::SaveAsImgFile(path, file)) {
+  if (ImgFileIOMG::SaveAsImgFile(path, file) || SaveThroughCodecs(path, file)) {
     file->SetPath(path);
     return true;
   }
-
-  std::vector<unsigned char> bytes;
-  const cv::Mat image = ComposeDocument(file);
-  if (!image.empty() && cx::codec::EncodeForPath(path, image, bytes) &&
-      platform::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-    file->SetPath(path);
-    return true;
-  }
-  OutputError::Alert("can't save image file: ", path);
+  refusal.Alert(CXFileRefusal::Text(kSaveFailed, path, ""));
   return false;
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include <opencv2/core.hpp>
@@ -85,11 +88,28 @@ cv::Mat ToBGRA8(const cv::Mat& decoded) {
   return out;
 }
 
-cv::Mat DecodeToBGRA(const std::string& path) {
-  try {
-    return ToBGRA8(cv::imread(path, cv::IMREAD_UNCHANGED));
-  } catch (const cv::Exception&) {
+cv::Mat DecodeToBGRA(const std::string& path, std::string* why) {
+  auto fail = [why](const std::string& reason) {
+    if (why) *why = reason;
     return cv::Mat();
+  };
+  // The codecs say nothing about a file they cannot open or do not know.
+  if (FILE* fp = std::fopen(path.c_str(), "rb")) {
+    std::fclose(fp);
+  } else {
+    return fail(std::string("cannot open the file: ") + std::strerror(errno));
+  }
+  try {
+    if (!cv::haveImageReader(path)) return fail("no image codec reads this kind of file");
+    const cv::Mat decoded = cv::imread(path, cv::IMREAD_UNCHANGED);
+    if (decoded.empty()) return fail("the image data is damaged or of a kind the image codecs do not read");
+    cv::Mat bgra = ToBGRA8(decoded);
+    if (bgra.empty()) {
+      return fail("images of " + std::to_string(decoded.channels()) + " channels are not supported");
+    }
+    return bgra;
+  } catch (const cv::Exception& e) {
+    return fail("the image codecs failed: " + (e.err.empty() ? std::string(e.what()) : e.err));
   }
 }
 
