@@ -13,7 +13,7 @@ FUZZ      ?= build-fuzz
 RUN_DIR   := $(BUILD)/run
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps configure build run test sanitize tsan bench fuzz clean
+.PHONY: all deps configure build run test sanitize tsan bench fuzz fuzz-soak clean
 
 all: build
 
@@ -73,6 +73,12 @@ bench: build
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) $(CMAKE_GEN) -DCX_WERROR=OFF -DCX_BUILD_BENCH=OFF -DCX_BUILD_GUI=OFF
 	cmake --build $(FUZZ) -j $(JOBS)
+
+# Every fuzz target to FUZZ_RUNS executions (10 million by default), several
+# at a time; a found fault fails the target and leaves its input in $(FUZZ)/soak/.
+FUZZ_RUNS ?= 10000000
+fuzz-soak: fuzz
+	fuzz/soak.sh $(FUZZ) $(FUZZ_RUNS) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ)

@@ -1,7 +1,5 @@
 #include "ConfigFileChecks.h"
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,32 +9,10 @@
 #include <vector>
 
 #include "canvex/CXKeyMap.h"
+#include "FuzzScratch.h"
 #include "canvex/CXParamRegister.h"
 
 namespace {
-
-// One scratch folder per process, removed at exit.
-class Scratch {
- public:
-  Scratch() {
-    std::string templ = (std::filesystem::temp_directory_path() / "cx_cfgfuzz_XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr) std::abort();
-    dir_ = templ;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-};
-
-const std::string& ScratchDir() {
-  static Scratch scratch;
-  return scratch.dir();
-}
 
 void Require(bool ok, const char* what) {
   if (!ok) {
@@ -60,7 +36,7 @@ void WriteInput(const std::string& path, const uint8_t* data, std::size_t size) 
 }  // namespace
 
 void CheckKeyMapFile(const uint8_t* data, std::size_t size) {
-  const std::string& dir = ScratchDir();
+  const std::string& dir = FuzzScratchDir();
   const std::string path = dir + "/keymap.dat";
   WriteInput(path, data, size);
 
@@ -90,7 +66,7 @@ void CheckKeyMapFile(const uint8_t* data, std::size_t size) {
 }
 
 void CheckParamRegisterFile(const uint8_t* data, std::size_t size) {
-  const std::string& dir = ScratchDir();
+  const std::string& dir = FuzzScratchDir();
   const std::string path = dir + "/prm_reg.dat";
   WriteInput(path, data, size);
 

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "canvex/CXIOPvd.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
@@ -53,15 +53,6 @@ std::string Shape(const IImgLayer& group, const cv::Size& canvas, int depth) {
   return s;
 }
 
-std::string TempFolder() {
-  static const std::string dir = [] {
-    std::string d = (std::filesystem::temp_directory_path() / ("cx_fuzz_pvd_" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
 }  // namespace
 
 void CheckPvdFile(const uint8_t* data, std::size_t size, bool round_trip) {
@@ -83,7 +74,7 @@ void CheckPvdFile(const uint8_t* data, std::size_t size, bool round_trip) {
 
   if (!round_trip) return;
   // What was read is written and read back unchanged.
-  const std::string copy = TempFolder() + "/copy.pvd";
+  const std::string copy = FuzzScratchDir() + "/copy.pvd";
   Require(CXIOPvd_SaveAsImgFile(copy.c_str(), file));
   auto back = CreateCXImgFile();
   Require(pvd::LoadDocument(copy.c_str(), back, SmallLimits()));

@@ -1,14 +1,13 @@
 // Feeds arbitrary bytes to the capture replay as its file. The replay must
 // end (with or without an ERROR record) and never read past what it checked.
 // Run: build-fuzz/fuzz/fuzz_capture fuzz/corpus/capture
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "canvex/CXEventCapture.h"
 
 namespace {
@@ -23,26 +22,16 @@ class NullTarget : public ICXEventCaptureTarget {
   ICXGuiFrame* GetInputReceiver() override { return nullptr; }
 };
 
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/fuzz_capture_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    std::atexit([] { std::remove(ScratchPath().c_str()); });
-    return std::string(tmpl);
-  }();
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* fp = std::fopen(ScratchPath().c_str(), "wb");
+  static const std::string path = FuzzScratchDir() + "/capture.pvec";
+  FILE* fp = std::fopen(path.c_str(), "wb");
   if (fp == nullptr) return 0;
   std::fwrite(data, 1, size, fp);
   std::fclose(fp);
   CXEventCapture capture;
   NullTarget target;
-  capture.PlayCapture(ScratchPath().c_str(), &target);
+  capture.PlayCapture(path.c_str(), &target);
   return 0;
 }

@@ -1,16 +1,15 @@
 // Reads and rewrites arbitrary ini files: a write must keep every other
 // value readable as before and make the written value readable.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/cx_fuzz_ini_" + std::to_string(::getpid()) + ".ini";
+  static const std::string path = FuzzScratchDir() + "/fuzz.ini";
   std::string text(reinterpret_cast<const char*>(data), size);
   if (!platform::WriteFileAtomically(path, text)) return 0;
   const std::string before = platform::GetIniString(path, "other", "k", "none");

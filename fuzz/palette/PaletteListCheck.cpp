@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
+#include "FuzzScratch.h"
 #include "canvex/CXPaletteMG.h"
 
 namespace {
@@ -42,33 +41,10 @@ void Require(bool ok, const char* what) {
   std::abort();
 }
 
-// One folder for every input of the process, removed when it ends.
-class WorkFolder {
- public:
-  WorkFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "cxpalette-XXXXXX").string();
-    Require(mkdtemp(tmpl.data()) != nullptr, "temporary folder");
-    path_ = tmpl;
-  }
-  ~WorkFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-const std::string& WorkDir() {
-  static const WorkFolder folder;
-  return folder.path();
-}
-
 }  // namespace
 
 void CheckPaletteListFile(const uint8_t* data, std::size_t size) {
-  const std::string path = WorkDir() + "/palette.xml";
+  const std::string path = FuzzScratchDir() + "/palette.xml";
   const std::string backup = path + ".bak";
   std::error_code ec;
   std::filesystem::remove(backup, ec);

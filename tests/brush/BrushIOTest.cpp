@@ -292,9 +292,7 @@ TEST_F(BrushIO, HostileLengths) {
 }
 
 TEST_F(BrushIO, FilesWrittenByOtherPrograms) {
-  const char* env = std::getenv("CX_TESTDATA_DIR");
-  const std::string base = std::string(env ? env : CX_TESTDATA_DIR) + "/abr/";
-  if (!std::filesystem::exists(base)) GTEST_SKIP() << "no test data at " << base;
+  const std::string base = std::string(CX_TESTDATA_DIR) + "/abr/";
   auto brushes = ReadAbr(base + "sample-and-pattern/src.abr");
   ASSERT_EQ(brushes.size(), 1u);
   EXPECT_EQ(PictureSize(brushes[0]), cv::Size(112, 105));

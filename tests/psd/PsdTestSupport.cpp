@@ -1,14 +1,8 @@
 #include "PsdTestSupport.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 using namespace psd;
 
-std::string TestDataDir() {
-  const char* env = std::getenv("CX_TESTDATA_DIR");
-  return env && *env ? env : CX_TESTDATA_DIR;
-}
+std::string TestDataDir() { return CX_TESTDATA_DIR; }
 
 PsdPlane PatternPlane(int32_t w, int32_t h, uint32_t seed, bool runs) {
   PsdPlane p;

@@ -10,8 +10,7 @@
 #include "PsdDocument.h"
 #include "TempDir.h"
 
-// The shared test data: CX_TESTDATA_DIR, unless the environment variable of
-// that name points elsewhere (a worktree outside the usual layout).
+// Files written by other programs, kept in tests/data/ (one folder per source).
 std::string TestDataDir();
 
 // A plane whose bytes come from a fixed-seed generator; `runs` makes long
