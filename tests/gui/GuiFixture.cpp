@@ -57,13 +57,15 @@ std::vector<CapturedEvent> ReadCapture(const std::string& path) {
 
 namespace {
 
+// Owned by the application, which goes before Qt's own statics: a device
+// left to the exit handlers outlived them and crashed the process at exit.
 const QPointingDevice* TestPen() {
-  static const QPointingDevice pen(
+  static const QPointingDevice* pen = new QPointingDevice(
       "test pen", 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
       QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
           QInputDevice::Capability::XTilt | QInputDevice::Capability::YTilt,
-      1, 3);
-  return &pen;
+      1, 3, QString(), QPointingDeviceUniqueId(), qApp);
+  return pen;
 }
 
 }  // namespace
