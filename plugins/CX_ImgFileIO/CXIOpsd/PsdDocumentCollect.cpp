@@ -40,17 +40,17 @@ void FromMat(const cv::Mat& m, PsdPlane& p) {
   for (int y = 0; y < m.rows; ++y) std::copy_n(m.ptr<uint8_t>(y), m.cols, p.Row(y));
 }
 
-// Where an alpha-mask layer has no pixels it masks nothing: the mask value
-// 255.
-constexpr uint8_t kOutsideMaskLayer = 255;
+// Where an alpha-mask layer has no pixels the layer below it does not show:
+// the mask value 0.
+constexpr uint8_t kOutsideMaskLayer = 0;
 
-// The mask value of one pixel of an alpha-mask layer: its grey, the
-// smallest of blue, green and red, faded towards 255 (no masking) as the
-// pixel's alpha and the layer's opacity fall.
+int Div255(int x) { return (x + 127) / 255; }
+
+// The mask value of one pixel of an alpha-mask layer, as the compositing
+// applies it: the darkest of blue, green and red, times the pixel's alpha,
+// times the layer's opacity.
 uint8_t MaskValue(uint8_t b, uint8_t g, uint8_t r, uint8_t a, uint8_t opacity) {
-  const int grey = std::min({b, g, r});
-  const int weight = a * opacity;  // 0 .. 255 * 255
-  return static_cast<uint8_t>(255 - ((255 - grey) * weight + 65025 / 2) / 65025);
+  return static_cast<uint8_t>(Div255(Div255(std::min({b, g, r}) * a) * opacity));
 }
 
 // The value all around the plane's edge, when it is one value.
