@@ -1,6 +1,7 @@
-// Opening a file that does not open: the program says why in one message
-// box (the reason its reader gave) and opens no window. Under Xvfb the box
-// is kept as a picture in tests/artifacts.
+// Files the program refuses: opening one says why in one message box (the
+// reason its reader gave) and opens no window; saving where the format
+// cannot go says why and keeps the file already there. Under Xvfb the
+// open's box is kept as a picture in tests/artifacts.
 
 #include <filesystem>
 
@@ -10,15 +11,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include "CanvexUIDoc.h"
+#include "ChildFrame.h"
 #include "GuiFixture.h"
 #include "MainFrame.h"
 #include "PlatformHooks.h"
 
 namespace {
 
-class OpenFailureTest : public GuiFixture {};
+class FileRefusalTest : public GuiFixture {};
 
-TEST_F(OpenFailureTest, ADamagedFileSaysWhyOnceAndOpensNoWindow) {
+TEST_F(FileRefusalTest, ADamagedFileSaysWhyOnceAndOpensNoWindow) {
   // A Photoshop file whose layer section runs past its end.
   std::vector<uint8_t> cut = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 4,
                               0, 0, 0, 4, 0, 8, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF};
@@ -47,6 +50,20 @@ TEST_F(OpenFailureTest, ADamagedFileSaysWhyOnceAndOpensNoWindow) {
   EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), windows);
   closer.stop();
   RemovePlatformHooks();
+}
+
+TEST_F(FileRefusalTest, ASaveTheFormatRefusesSaysWhyAndKeepsTheFile) {
+  ChildFrame* child = NewWhiteDocument(64, 48);
+  ASSERT_NE(child, nullptr);
+  const std::string path = dir_.File("big.psb");
+  const std::vector<uint8_t> before = {'o', 'l', 'd'};
+  WriteAllBytes(path, before);
+  child->GetDocument()->SetModifiedFlag(true);
+  EXPECT_FALSE(frame_->SaveDocumentAs(child, path));
+  ASSERT_EQ(save_failures_.size(), 1);
+  EXPECT_TRUE(save_failures_[0].contains("large documents (PSB) are not supported")) << save_failures_[0].toStdString();
+  EXPECT_EQ(ReadAllBytes(path), before);
+  EXPECT_TRUE(child->GetDocument()->IsModified());
 }
 
 }  // namespace
