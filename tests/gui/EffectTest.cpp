@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -51,21 +50,6 @@ W* Control(QDialog* dialog, int id) {
   return nullptr;
 }
 
-QPoint HandleCentre(QSlider* s) {
-  QStyleOptionSlider opt;
-  opt.initFrom(s);
-  opt.orientation = s->orientation();
-  opt.state |= QStyle::State_Horizontal;
-  opt.minimum = s->minimum();
-  opt.maximum = s->maximum();
-  opt.sliderPosition = s->sliderPosition();
-  opt.sliderValue = s->value();
-  opt.singleStep = s->singleStep();
-  opt.pageStep = s->pageStep();
-  opt.tickPosition = s->tickPosition();
-  opt.tickInterval = s->tickInterval();
-  return s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s).center();
-}
 
 void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons held) {
   QMouseEvent ev(type, QPointF(pos), w->mapToGlobal(QPointF(pos)),
@@ -217,7 +201,7 @@ TEST_F(EffectTest, DoubleClickRunsTheBlurReappliesOnReleaseAndOkKeepsOneEntry) {
     cv::Mat first;
     ASSERT_TRUE(QTest::qWaitFor([&] { return MaxDiff(first = Pixels(), before) > 0; }, 5000));
     // Dragging moves the value text only; letting go applies the new radius.
-    const QPoint grab = HandleCentre(slider);
+    const QPoint grab = SliderHandleCentre(slider);
     SendMouse(slider, QEvent::MouseButtonPress, grab, Qt::LeftButton);
     SendMouse(slider, QEvent::MouseMove, grab + QPoint(40, 0), Qt::LeftButton);
     ASSERT_GT(slider->value(), 3);

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointingDevice>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabletEvent>
 #include <QTest>
 
@@ -57,9 +60,8 @@ std::vector<CapturedEvent> ReadCapture(const std::string& path) {
 
 namespace {
 
-// Owned by the application, which goes before Qt's own statics: a device
-// left to the exit handlers outlived them and crashed the process at exit.
 const QPointingDevice* TestPen() {
+  // Owned by the application: a device that outlived it would crash at exit.
   static const QPointingDevice* pen = new QPointingDevice(
       "test pen", 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
       QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
@@ -85,6 +87,22 @@ QPoint ImgToWnd(const ImgFile& file, double x, double y) {
   cv::Point2d out;
   file.ConvertPosImgToWnd(&in, &out, 1);
   return QPoint(qRound(out.x), qRound(out.y));
+}
+
+QPoint SliderHandleCentre(QSlider* s) {
+  QStyleOptionSlider opt;
+  opt.initFrom(s);
+  opt.orientation = s->orientation();
+  if (s->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+  opt.minimum = s->minimum();
+  opt.maximum = s->maximum();
+  opt.sliderPosition = s->sliderPosition();
+  opt.sliderValue = s->value();
+  opt.singleStep = s->singleStep();
+  opt.pageStep = s->pageStep();
+  opt.tickPosition = s->tickPosition();
+  opt.tickInterval = s->tickInterval();
+  return s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s).center();
 }
 
 bool SendProximity(QWidget* w, QEvent::Type type) {

@@ -34,6 +34,7 @@ class RecordingTool : public ICXTool {
 class Canvex;
 class ImgFile;
 class QWidget;
+class QSlider;
 class MainFrame;
 class ChildFrame;
 class CanvasView;
@@ -54,6 +55,8 @@ bool SendTablet(QWidget* w, QEvent::Type type, QPointF pos, double pressure, flo
                 float y_tilt = 0);
 // The window pixel over an image point in the document's current view state.
 QPoint ImgToWnd(const ImgFile& file, double x, double y);
+// The centre of a slider's thumb, where a user grabs it.
+QPoint SliderHandleCentre(QSlider* slider);
 // The pen entering or leaving the tablet's proximity; true when accepted.
 bool SendProximity(QWidget* w, QEvent::Type type);
 
