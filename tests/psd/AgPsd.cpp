@@ -180,6 +180,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 void ExpectAgPsdReadsAsWeDo(const std::string& path) {
   SCOPED_TRACE(path);
+  REQUIRE_AGPSD();
   PsdDocument ours;
   PsdReadResult result;
   ASSERT_TRUE(ReadPsdFile(path, ours, result)) << result.message;

@@ -36,6 +36,7 @@ std::string Hex(const std::vector<uint8_t>& bytes);
 std::string Rgba(const psd::PsdPlane& r, const psd::PsdPlane& g, const psd::PsdPlane& b,
                  const psd::PsdPlane& a);
 
-// Reads the file with ag-psd and with our reader and expects the same tree,
-// names, blend modes, flags, pixels, masks and composite.
+// Reads the file with ag-psd (installing it first when needed) and with our
+// reader and expects the same tree, names, blend modes, flags, pixels, masks
+// and composite.
 void ExpectAgPsdReadsAsWeDo(const std::string& path);
