@@ -109,7 +109,7 @@ std::shared_ptr<ImgFile> LoadThroughCodecs(const char* path) {
 
 // The composed picture through the codec the extension names; false (the
 // reason reported) when none writes it or the file cannot be written.
-bool SaveThroughCodecs(const char* path, const std::shared_ptr<ImgFile>& file) {
+bool SaveThroughCodecs(const char* path, const std::shared_ptr<ImgFile>& file, const cv::Vec3b& matte) {
   auto refuse = [path](const std::string& why) {
     CXFileRefusal::Report(CXFileRefusal::Text(kSaveFailed, path, why));
     return false;
@@ -117,7 +117,7 @@ bool SaveThroughCodecs(const char* path, const std::shared_ptr<ImgFile>& file) {
   std::vector<unsigned char> bytes;
   const cv::Mat image = ComposeDocument(file);
   if (image.empty()) return refuse("the document is empty");
-  if (!cx::codec::EncodeForPath(path, image, bytes)) return refuse("no image codec writes this kind of file");
+  if (!cx::codec::EncodeForPath(path, image, bytes, matte)) return refuse("no image codec writes this kind of file");
   if (!platform::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     return refuse("the file could not be written");
   }
@@ -189,7 +189,10 @@ bool Canvex::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file) {
   CXFileRefusal::Scope refusal;
   // The document takes the path whichever way it was written, so a later
   // SaveImgFile goes to the same file.
-  if (ImgFileIOMG::SaveAsImgFile(path, file) || SaveThroughCodecs(path, file)) {
+  // Formats without transparency get the picture on the background colour,
+  // as the painter would flatten it.
+  const cv::Vec3b matte(m_BGColor.b, m_BGColor.g, m_BGColor.r);
+  if (ImgFileIOMG::SaveAsImgFile(path, file) || SaveThroughCodecs(path, file, matte)) {
     file->SetPath(path);
     return true;
   }
