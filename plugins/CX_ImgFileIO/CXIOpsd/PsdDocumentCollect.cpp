@@ -9,6 +9,7 @@
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
+#include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
 
 namespace psd {
@@ -43,15 +44,6 @@ void FromMat(const cv::Mat& m, PsdPlane& p) {
 // Where an alpha-mask layer has no pixels the layer below it does not show:
 // the mask value 0.
 constexpr uint8_t kOutsideMaskLayer = 0;
-
-int Div255(int x) { return (x + 127) / 255; }
-
-// The mask value of one pixel of an alpha-mask layer, as the compositing
-// applies it: the darkest of blue, green and red, times the pixel's alpha,
-// times the layer's opacity.
-uint8_t MaskValue(uint8_t b, uint8_t g, uint8_t r, uint8_t a, uint8_t opacity) {
-  return static_cast<uint8_t>(Div255(Div255(std::min({b, g, r}) * a) * opacity));
-}
 
 // The value all around the plane's edge, when it is one value.
 std::optional<uint8_t> UniformEdge(const PsdPlane& p) {
@@ -117,13 +109,14 @@ PsdUserMask MaskFromLayer(const ImgLayer& layer, const PsdLayerRecord& below) {
   const int w = rc.right - rc.left, h = rc.bottom - rc.top;
   cv::Mat b(h, w, CV_8UC1), g(h, w, CV_8UC1), r(h, w, CV_8UC1), a(h, w, CV_8UC1);
   layer.Split(&b, &g, &r, &a);
-  const uint8_t opacity = layer.GetOpacity();
+  const double opacity = layer.m_Opacity;
   PsdPlane values;
   values.Reset(w, h, 0);
   for (int y = 0; y < h; ++y) {
     uint8_t* out = values.Row(y);
     for (int x = 0; x < w; ++x) {
-      out[x] = MaskValue(b.at<uint8_t>(y, x), g.at<uint8_t>(y, x), r.at<uint8_t>(y, x), a.at<uint8_t>(y, x), opacity);
+      out[x] = LayerSynthesizerMG::GetAlphaMaskValue(b.at<uint8_t>(y, x), g.at<uint8_t>(y, x),
+                                                     r.at<uint8_t>(y, x), a.at<uint8_t>(y, x), opacity);
     }
   }
   const std::optional<uint8_t> edge = UniformEdge(values);
