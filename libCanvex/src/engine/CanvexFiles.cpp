@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "canvex/CXAtomicFile.h"
 #include "canvex/CXFileRefusal.h"
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
@@ -118,7 +119,7 @@ bool SaveThroughCodecs(const char* path, const std::shared_ptr<ImgFile>& file, c
   const cv::Mat image = ComposeDocument(file);
   if (image.empty()) return refuse("the document is empty");
   if (!cx::codec::EncodeForPath(path, image, bytes, matte)) return refuse("no image codec writes this kind of file");
-  if (!platform::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+  if (!CXAtomicFile::WriteWhole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     return refuse("the file could not be written");
   }
   return true;
