@@ -4,7 +4,7 @@
 PACKAGES := cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
             libopencv-dev qt6-base-dev libtinyxml2-dev libgoogle-glog-dev libsane-dev libsane1 sane-utils \
             xvfb xauth fonts-ipafont-gothic imagemagick libpixman-1-dev libmypaint-dev \
-            qt6-translations-l10n libx11-dev
+            qt6-translations-l10n libx11-dev nodejs
 
 JOBS      ?= $(shell nproc)
 BUILD     ?= build
@@ -19,10 +19,13 @@ CMAKE_GEN := -G Ninja
 all: build
 
 # Installs what is missing; as a non-root user prints the apt-get line and stops.
+# npm (the Photoshop interop tests install ag-psd with it) comes with some
+# builds of nodejs and is a package of its own in Debian's.
 deps:
 	@missing=""; for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
+	command -v npm >/dev/null 2>&1 || missing="$$missing npm"; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \

@@ -165,23 +165,35 @@ TEST(BltSynthWalk, ClipBlocksChooseTheArea) {
   EXPECT_EQ(tiled::Pixel(d3, 20, 20), 0u);
 }
 
-TEST(BltSynthWalk, UnknownCodesLogAndTouchNothing) {
-  IplImageExt dst = tiled::Make(300, 300, 4, 0, 0), src = dst;
-  src.SetPixel(1, 1, tskPixel32(1, 1, 1, 255));
-  cv::Mat plain(10, 10, CV_8UC4, cv::Scalar::all(7));
+// A code that is no layer mode (a Photoshop mode kept from a file, a mask
+// code, garbage) composes as "norm", without a log record per call.
+TEST(BltSynthWalk, UnknownCodesComposeAsNormalSilently) {
+  IplImageExt src = tiled::Make(300, 300, 4, 0, 0);
+  src.SetPixel(1, 1, tskPixel32(10, 20, 30, 200));
+  src.SetPixel(150, 2, tskPixel32(200, 100, 50, 255));
+  const cv::Mat under(10, 10, CV_8UC4, cv::Scalar(7, 90, 160, 255));
+  IplImageExt want_tiled = tiled::Make(300, 300, 4, 0, 0);
+  LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 0.75, &want_tiled, 0, 0, 300, 300, &src, 0, 0, nullptr, 0, 0);
+  cv::Mat want_plain = under.clone();
+  LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 0.75, &want_plain, 0, 0, 10, 10, &src, 0, 0);
   OutputError::Init("cxtest", testing::TempDir().c_str(), LOG_LEVEL_0);
   {
     LogCapture log;
-    for (SynthFourCC code : {SYNTH_FOURCC_SUBA, SYNTH_FOURCC_ADD, 0u}) {
-      LayerSynthesizerMG::BltSynth(code, 1.0, &dst, 0, 0, 300, 300, &src, 0, 0, nullptr, 0, 0);
-      LayerSynthesizerMG::BltSynth(code, 1.0, &plain, 0, 0, 10, 10, &src, 0, 0);
+    for (SynthFourCC code : {MakeSynthFourCC("lddg"), SYNTH_FOURCC_SUBA, SYNTH_FOURCC_ADD, 0u}) {
+      SCOPED_TRACE(code);
+      IplImageExt dst = tiled::Make(300, 300, 4, 0, 0);
+      LayerSynthesizerMG::BltSynth(code, 0.75, &dst, 0, 0, 300, 300, &src, 0, 0, nullptr, 0, 0);
+      EXPECT_EQ(tiled::Pixel(dst, 1, 1), tiled::Pixel(want_tiled, 1, 1));
+      EXPECT_EQ(tiled::Pixel(dst, 150, 2), tiled::Pixel(want_tiled, 150, 2));
+      EXPECT_EQ(tiled::Blocks(dst), tiled::Blocks(want_tiled));
+      cv::Mat plain = under.clone();
+      LayerSynthesizerMG::BltSynth(code, 0.75, &plain, 0, 0, 10, 10, &src, 0, 0);
+      EXPECT_EQ(cv::norm(plain, want_plain, cv::NORM_INF), 0.0);
     }
-    EXPECT_EQ(log.Count(LOG_LEVEL_2, "LayerSynthesizerMG::BltSynth() unknown layer synth fourcc"), 6u);
+    EXPECT_EQ(log.Count(LOG_LEVEL_2), 0u);
     cv::Mat grey(10, 10, CV_8UC1);
     LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &grey, 0, 0, 10, 10, &src, 0, 0);
-    EXPECT_EQ(log.Count(LOG_LEVEL_2), 7u);
+    EXPECT_EQ(log.Count(LOG_LEVEL_2), 1u);
   }
   OutputError::End();
-  EXPECT_EQ(dst.GetBlockCount(), 0u);
-  EXPECT_EQ(plain.at<cv::Vec4b>(1, 1), cv::Vec4b(7, 7, 7, 7));
 }

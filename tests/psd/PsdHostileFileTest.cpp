@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PsdBlendKey.h"
 #include "PsdReader.h"
 #include "PsdTestSupport.h"
 #include "PsdWriter.h"
@@ -279,12 +280,35 @@ TEST(PsdHostileFile, OtherWritersLayoutsAreRead) {
       {"negative layer count",
        [](CraftFile& f) { f.layer_count = -1; },
        [&](const PsdDocument& d, const PsdReadResult&) { EXPECT_EQ(shape(d), "L"); }},
-      {"unknown blend key",
-       [](CraftFile& f) { f.records[0].blend_key = "hue "; },
+      {"unknown blend keys: kept, one warning for the file",
+       [](CraftFile& f) {
+         f.records[0].blend_key = "hue ";
+         f.records.push_back(SolidRecord("b", 1));
+         f.records[1].blend_key = "lddg";
+         f.records.push_back(SolidRecord("c", 2));
+         f.records[2].blend_key = "hue ";
+       },
        [&](const PsdDocument& d, const PsdReadResult& r) {
-         EXPECT_EQ(d.records[0].blend, SYNTH_FOURCC_NORM);
+         EXPECT_EQ(FourCCText(d.records[0].blend), "hue ");
+         EXPECT_EQ(FourCCText(d.records[1].blend), "lddg");
          ASSERT_EQ(r.warnings.size(), 1u);
-         EXPECT_NE(r.warnings[0].find("\"hue \""), std::string::npos);
+         EXPECT_NE(r.warnings[0].find("(\"hue \", \"lddg\") on 3 layers"), std::string::npos) << r.warnings[0];
+       }},
+      {"a group's pass-through is its own kind of normal",
+       [](CraftFile& f) {
+         CraftRecord divider;
+         divider.channels = SolidLayerChannels({}, 0, 0, 0, 0);
+         divider.blocks = SectionBlock(3);
+         f.records.insert(f.records.begin(), divider);
+         CraftRecord group = divider;
+         group.blend_key = "pass";
+         group.pascal_name = "G";
+         group.blocks = SectionBlock(1);
+         f.records.push_back(group);
+       },
+       [&](const PsdDocument& d, const PsdReadResult& r) {
+         EXPECT_EQ(d.records[2].blend, SYNTH_FOURCC_NORM);
+         EXPECT_TRUE(r.warnings.empty());
        }},
       {"this program's earlier keys",
        [](CraftFile& f) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PsdPluginFixture.h"
 #include "PsdReader.h"
 #include "PsdTestSupport.h"
 #include "PsdWriter.h"
@@ -22,37 +23,6 @@
 using namespace psd;
 
 namespace {
-
-class PsdPlugin : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ImgFileIOServices services;
-    services.create_file = &CreateCXImgFile;
-    ImgFileIOMG::SetServices(services);
-    ImgFileIOMG::SetStartDir(CX_RUN_DIR);
-    ASSERT_TRUE(ImgFileIOMG::Init("data/img_file_io_dll"));
-    previous_ = platform::SetAlertHook([this](const std::string& text) { alerts_.push_back(text); });
-  }
-  void TearDown() override {
-    platform::SetAlertHook(previous_);
-    ImgFileIOMG::End();
-  }
-
-  // Writes the document, loads it through the plug-in and saves it again
-  // through the plug-in; `back` is what that second file holds.
-  void SaveThroughThePlugin(const PsdDocument& doc, PsdDocument& back) {
-    ASSERT_TRUE(WritePsdFile(dir_.File("first.psd"), doc, nullptr));
-    std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(dir_.File("first.psd").c_str());
-    ASSERT_TRUE(file);
-    ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir_.File("again.psd").c_str(), file));
-    PsdReadResult result;
-    ASSERT_TRUE(ReadPsdFile(dir_.File("again.psd"), back, result)) << result.message;
-  }
-
-  TempDir dir_;
-  std::vector<std::string> alerts_;
-  platform::AlertHook previous_;
-};
 
 std::string NameOf(const IImgLayer& layer) {
   std::string s(static_cast<size_t>(layer.GetNameSize()) + 1, '\0');
@@ -76,6 +46,11 @@ void Describe(const IImgLayer& group, const std::string& indent, std::vector<std
     if (name.size() > 100) name = name.substr(0, 3) + "..(" + std::to_string(name.size()) + ")";
     std::string line = indent + name + " " + Code(item->GetLayerSynthFourCC()) +
                        " " + std::to_string(item->GetOpacity()) + (item->IsVisible() ? "" : " hidden");
+    if (item->GetLayerType() != LAYER_TYPE_GROUP) {
+      const auto& layer = static_cast<const ImgLayer&>(*item);
+      if (layer.IsClipWithUnderLayer()) line += " clip";
+      if (layer.IsLockPixelAlpha()) line += " locked";
+    }
     if (item->GetLayerType() == LAYER_TYPE_GROUP) {
       line += static_cast<const ImgLayerGroup&>(*item).IsOpen() ? " open" : " closed";
       out.push_back(line);
@@ -86,9 +61,14 @@ void Describe(const IImgLayer& group, const std::string& indent, std::vector<std
   }
 }
 
+// Large documents are claimed too, so that opening one says why it does
+// not open.
 TEST_F(PsdPlugin, TheManagerFindsThePlugin) {
-  EXPECT_NE(ImgFileIOMG::GetModulePath(".psd").find("CXIOpsd.so"), std::string::npos);
-  EXPECT_NE(ImgFileIOMG::GetSaveExtFilters().find("PhotoShop(*.psd)|*.psd;*.PSD|"), std::string::npos);
+  for (const char* ext : {".psd", ".PSD", ".psb", ".PSB"}) {
+    EXPECT_NE(ImgFileIOMG::GetModulePath(ext).find("CXIOpsd.so"), std::string::npos) << ext;
+  }
+  EXPECT_NE(ImgFileIOMG::GetLoadExtFilters().find("PhotoShop(*.psd;*.psb)|*.psd;*.PSD;*.psb;*.PSB|"),
+            std::string::npos);
 }
 
 TEST_F(PsdPlugin, LoadBuildsTheLayerTreeWithMaskLayersAndOneHistoryEntry) {
@@ -113,8 +93,8 @@ TEST_F(PsdPlugin, LoadBuildsTheLayerTreeWithMaskLayersAndOneHistoryEntry) {
       "  内側のグループ norm 255 closed",
       "    ab dodg 255",
       "  empty norm 255",
-      "Group 1 マスク amsk 255",
-      "abc norm 255",
+      "Group 1 マスク amsk 255 hidden",
+      "abc norm 255 clip locked",
   };
   EXPECT_EQ(tree, expected);
 
@@ -154,7 +134,12 @@ TEST_F(PsdPlugin, SaveWritesTheTreeBack) {
     EXPECT_EQ(got.name, want.name);
     EXPECT_EQ(got.opacity, want.opacity);
     EXPECT_EQ(got.group_open, want.group_open);
-    EXPECT_EQ(got.mask.has_value(), want.mask.has_value());
+    EXPECT_EQ(got.clipping, want.clipping);
+    EXPECT_EQ(got.transparency_protected, want.transparency_protected);
+    ASSERT_EQ(got.mask.has_value(), want.mask.has_value());
+    if (want.mask) {
+      EXPECT_EQ(got.mask->IsDisabled(), want.mask->IsDisabled());
+    }
     if (want.kind != PsdRecordKind::kLayer || want.rect.IsEmpty()) continue;
     // The layer was grown over the canvas; its pixels keep their place.
     bool same = true;
@@ -201,25 +186,29 @@ TEST_F(PsdPlugin, MergedImageIsTheCompositionWithoutCheckerboard) {
   }
 }
 
+// Called without the engine's open around it, the plug-in still makes sure
+// the user hears every refusal, once.
 TEST_F(PsdPlugin, RefusalsSayWhatIsWrong) {
-  // Unsupported: an alert that names it.
-  EXPECT_FALSE(ImgFileIOMG::LoadImgFile((TestDataDir() + "/psd/16bit5x5.psd").c_str()));
-  ASSERT_EQ(alerts_.size(), 1u);
-  EXPECT_NE(alerts_[0].find("PSDファイルの読み込みに失敗しました。"), std::string::npos);
-  EXPECT_NE(alerts_[0].find("16-bit channels are not supported"), std::string::npos);
-
-  // A file that cannot be opened: the alert with the error number.
-  alerts_.clear();
   TempDir dir;
-  EXPECT_FALSE(ImgFileIOMG::LoadImgFile(dir.File("missing.psd").c_str()));
-  ASSERT_EQ(alerts_.size(), 1u);
-  EXPECT_NE(alerts_[0].find("err = 2"), std::string::npos) << alerts_[0];
-
-  // Damaged: false, logged, no alert.
-  alerts_.clear();
   WriteAllBytes(dir.File("bad.psd"), {'8', 'B', 'P', 'S', 0, 1});
-  EXPECT_FALSE(ImgFileIOMG::LoadImgFile(dir.File("bad.psd").c_str()));
-  EXPECT_TRUE(alerts_.empty());
+  CraftFile large;
+  large.version = 2;
+  WriteAllBytes(dir.File("large.psb"), large.Bytes());
+  const std::pair<std::string, std::string> kCases[] = {
+      {TestDataDir() + "/psd/16bit5x5.psd", "16-bit channels are not supported"},
+      {dir.File("missing.psd"), "err = 2"},
+      {dir.File("bad.psd"), "reserved bytes"},
+      {dir.File("large.psb"), "large documents (PSB) are not supported"},
+  };
+  for (const auto& [path, reason] : kCases) {
+    SCOPED_TRACE(path);
+    alerts_.clear();
+    EXPECT_FALSE(ImgFileIOMG::LoadImgFile(path.c_str()));
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_NE(alerts_[0].find("PSDファイルの読み込みに失敗しました。"), std::string::npos);
+    EXPECT_NE(alerts_[0].find(path), std::string::npos) << alerts_[0];
+    EXPECT_NE(alerts_[0].find(reason), std::string::npos) << alerts_[0];
+  }
 }
 
 TEST_F(PsdPlugin, EveryTestFileLoadsOrIsRefused) {

@@ -167,6 +167,35 @@ TEST(PsdRoundTrip, WriterRefusalsLeaveTheTargetAsItWas) {
   EXPECT_EQ(entries, 1u);
 }
 
+// The layer section's length is a 32-bit field: a document whose layers
+// need more is refused before anything is written (the limit stands in for
+// 4 GiB here), and the length the check counts is the length written.
+TEST(PsdRoundTrip, ALayerSectionBeyondItsLengthFieldIsRefusedBeforeWriting) {
+  TempDir dir;
+  const PsdDocument doc = SampleDocument();
+  ASSERT_TRUE(WritePsdFile(dir.File("free.psd"), doc, nullptr));
+  const std::vector<uint8_t> written = ReadAllBytes(dir.File("free.psd"));
+  // After the 26-byte header and the two empty sections' lengths.
+  ASSERT_GT(written.size(), 38u);
+  const uint64_t length = (uint64_t{written[34]} << 24) | (written[35] << 16) | (written[36] << 8) | written[37];
+  ASSERT_GT(length, 1000u);
+
+  PsdWriteLimits exact;
+  exact.max_layer_section = length;
+  std::string error;
+  ASSERT_TRUE(WritePsdFile(dir.File("exact.psd"), doc, &error, exact)) << error;
+  EXPECT_EQ(ReadAllBytes(dir.File("exact.psd")), written);
+
+  PsdWriteLimits tight;
+  tight.max_layer_section = length - 1;
+  EXPECT_FALSE(WritePsdFile(dir.File("exact.psd"), doc, &error, tight));
+  EXPECT_NE(error.find(std::to_string(length) + " bytes"), std::string::npos) << error;
+  EXPECT_EQ(ReadAllBytes(dir.File("exact.psd")), written);
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 2u);  // no temporary beside the target
+}
+
 // A write that fails half way (here: the file system refuses to grow the
 // file) reports failure and leaves the old document in place.
 TEST(PsdRoundTrip, FailedWriteKeepsTheOldFile) {

@@ -77,10 +77,8 @@ const ReadCase kReadCases[] = {
     {"blend-modes/pass-through.psd", PsdErrorKind::kNone, "", "(L)(L)(L)", {}},
     {"blend-modes/group-divider-blend-mode.psd", PsdErrorKind::kNone, "merged image not read",
      "()", {"Folder1"}},
-    {"blend-modes/dissolve.psd", PsdErrorKind::kNone, "blend mode \"diss\" is not supported",
-     "LLL", {}},
-    {"blend-modes/linear-dodge.psd", PsdErrorKind::kNone, "blend mode \"lddg\" is not supported",
-     "LLL", {}},
+    {"blend-modes/dissolve.psd", PsdErrorKind::kNone, "(\"diss\") on 3 layers: kept", "LLL", {}},
+    {"blend-modes/linear-dodge.psd", PsdErrorKind::kNone, "(\"lddg\") on 3 layers: kept", "LLL", {}},
     {"16bit5x5.psd", PsdErrorKind::kUnsupported, "16-bit channels are not supported", "", {}},
     {"colormodes/4x4_8bit_cmyk.psd", PsdErrorKind::kUnsupported, "CMYK documents are not supported",
      "", {}},
@@ -101,9 +99,10 @@ TEST(PsdTestData, EachFileReadsOrIsRefusedWithItsReason) {
       continue;
     }
     if (*c.message_part) {
-      bool found = false;
-      for (const std::string& w : result.warnings) found |= w.find(c.message_part) != std::string::npos;
-      EXPECT_TRUE(found) << c.message_part;
+      // Said once for the file, not once per layer.
+      size_t found = 0;
+      for (const std::string& w : result.warnings) found += w.find(c.message_part) != std::string::npos;
+      EXPECT_EQ(found, 1u) << c.message_part;
     }
     EXPECT_EQ(Shape(doc), c.shape);
     if (!c.names.empty()) {
@@ -113,8 +112,9 @@ TEST(PsdTestData, EachFileReadsOrIsRefusedWithItsReason) {
   }
 }
 
-// Photoshop's keys map onto the engine's codes; the files carry three
-// layers each, all in the file's mode.
+// Photoshop's keys map onto the engine's codes, and keys of modes the
+// engine lacks stay as they are; the files carry three layers each, all in
+// the file's mode.
 TEST(PsdTestData, BlendModeFilesMapTheirKeys) {
   const std::pair<const char*, SynthFourCC> kModes[] = {
       {"normal", SYNTH_FOURCC_NORM},      {"multiply", SYNTH_FOURCC_MUL},
@@ -122,8 +122,8 @@ TEST(PsdTestData, BlendModeFilesMapTheirKeys) {
       {"difference", SYNTH_FOURCC_DIFF},  {"color-dodge", SYNTH_FOURCC_DODG},
       {"hard-light", SYNTH_FOURCC_HLIT},  {"lighten", SYNTH_FOURCC_LITE},
       {"overlay", SYNTH_FOURCC_OVER},     {"screen", SYNTH_FOURCC_SCRN},
-      {"soft-light", SYNTH_FOURCC_SLIT},  {"dissolve", SYNTH_FOURCC_NORM},
-      {"linear-dodge", SYNTH_FOURCC_NORM},
+      {"soft-light", SYNTH_FOURCC_SLIT},  {"dissolve", MakeSynthFourCC("diss")},
+      {"linear-dodge", MakeSynthFourCC("lddg")},
   };
   for (const auto& [name, code] : kModes) {
     SCOPED_TRACE(name);

@@ -85,10 +85,14 @@ PsdDocument SampleDocument() {
   PsdUserMask group_mask;
   group_mask.rect = {2, 2, 12, 10};
   group_mask.default_color = 255;
+  group_mask.flags = 0x02;  // disabled
   group_mask.plane = PatternPlane(8, 10, 70);
   outer.mask = group_mask;
   doc.records.push_back(outer);
-  doc.records.push_back(PixelLayer("abc", {1, 2, 3, 4}, 50));
+  PsdLayerRecord top = PixelLayer("abc", {1, 2, 3, 4}, 50);
+  top.clipping = true;
+  top.transparency_protected = true;
+  doc.records.push_back(top);
 
   doc.merged_red = PatternPlane(48, 40, 60);
   doc.merged_green = PatternPlane(48, 40, 61);
@@ -188,7 +192,7 @@ std::vector<uint8_t> CraftFile::Bytes() const {
       PutText(info, rec.blend_signature);
       PutText(info, rec.blend_key);
       info.push_back(rec.opacity);
-      info.push_back(0);
+      info.push_back(rec.clipping);
       info.push_back(rec.flags);
       info.push_back(0);
       std::vector<uint8_t> extra;

@@ -23,8 +23,10 @@ psd::PsdLayerRecord GroupBegin();
 psd::PsdLayerRecord GroupEnd(const std::string& name);
 
 // 48 x 40 canvas: a background, a masked layer with a Japanese name, a
-// hidden "burn" layer with a 300-byte name inside a masked group, a nested
-// closed group, an empty layer, a layer reaching past the canvas, and a merged image.
+// hidden "burn" layer with a 300-byte name inside a group with a disabled
+// mask, a nested closed group, an empty layer, a layer reaching past the
+// canvas, a clipped layer with its transparency protected on top, and a
+// merged image.
 psd::PsdDocument SampleDocument();
 
 // Builds Photoshop files byte by byte, for files our writer would never
@@ -41,6 +43,7 @@ struct CraftRecord {
   std::string blend_signature = "8BIM";
   std::string blend_key = "norm";
   uint8_t opacity = 255;
+  uint8_t clipping = 0;
   uint8_t flags = 0x08;
   std::vector<uint8_t> mask_data;  // without its length field
   std::string pascal_name;

@@ -147,20 +147,36 @@ TEST_F(PvdTest, OddButValidFilesLoad) {
   EXPECT_EQ(PixelAt(layers[0], 2, 2).value, tskPixel32(30, 20, 10, 255).value);
   EXPECT_EQ(PixelAt(layers[0], 0, 0).value, 0u);
 
-  // An unknown blend code loads as "norm" with a warning.
+  // Blend codes the compositing does not know are kept (a save writes them
+  // back), with one warning for the file.
   log_->Clear();
-  f = LoadBytes(Path("c.pvd"), File(4, 4, {Record(0, 0, 4, 4, kArgb, 0x12345678, 255, 8, "odd")}, {LayerData(4, 4)}));
+  f = LoadBytes(Path("c.pvd"), File(4, 4,
+                                    {Record(0, 0, 4, 4, kArgb, MakeSynthFourCC("lddg"), 255, 8, "odd"),
+                                     Record(0, 0, 4, 4, kArgb, MakeSynthFourCC("diss"), 255, 8, "odder")},
+                                    {LayerData(4, 4), LayerData(4, 4)}));
   ASSERT_TRUE(f);
-  EXPECT_EQ(Describe(f), "odd(norm 255 v)");
-  EXPECT_EQ(log_->Count(LOG_LEVEL_1, "unknown blend code"), 1u);
+  EXPECT_EQ(Describe(f), "odd(lddg 255 v) odder(diss 255 v)");
+  EXPECT_EQ(log_->Count(LOG_LEVEL_1, "blend code"), 1u);
+  EXPECT_EQ(log_->Count(LOG_LEVEL_1, "2 layers or groups"), 1u);
+  ASSERT_TRUE(CXIOPvd_SaveAsImgFile(Path("c2.pvd").c_str(), f));
+  f = LoadBytes(Path("c3.pvd"), ReadAllBytes(Path("c2.pvd")));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Describe(f), "odd(lddg 255 v) odder(diss 255 v)");
 
-  // A closing record with no open group names the root and ends the tree; a
-  // group still open at the end is closed there.
+  // A closing record with no open group names the root; the records after
+  // it still become layers (a warning says so). A group still open at the
+  // end is closed there.
+  log_->Clear();
   f = LoadBytes(Path("d.pvd"), File(4, 4, {Layer(0, 0, 4, 4, "a"), Closing("root"), Layer(0, 0, 4, 4, "b")},
                                     {LayerData(4, 4), GroupData(), LayerData(4, 4)}));
   ASSERT_TRUE(f);
-  EXPECT_EQ(Describe(f), "a(norm 255 v)");
+  EXPECT_EQ(Describe(f), "a(norm 255 v) b(norm 255 v)");
   EXPECT_EQ(NameOf(*f->GetRootLayerGroup()), "root");
+  EXPECT_EQ(log_->Count(LOG_LEVEL_1, "records after it"), 1u);
+  f = LoadBytes(Path("d2.pvd"), File(4, 4, {Closing("root"), Layer(0, 0, 4, 4, "a"), Layer(0, 0, 4, 4, "b")},
+                                     {GroupData(), LayerData(4, 4), LayerData(4, 4)}));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Describe(f), "a(norm 255 v) b(norm 255 v)");
   f = LoadBytes(Path("e.pvd"), File(4, 4, {Marker(), Layer(0, 0, 4, 4, "in")}, {GroupData(), LayerData(4, 4)}));
   ASSERT_TRUE(f);
   EXPECT_EQ(Describe(f).substr(Describe(f).find('{')), "{in(norm 255 v)}");

@@ -8,14 +8,16 @@
 //
 // The writer replaces the target only when the whole file was written: it
 // writes a temporary file beside it and renames it over the target. It refuses
-// (false, one ERROR record) what the reader would not read back: a canvas or
+// (false, one refusal) what the reader would not read back: a canvas or
 // layer beyond the limits below, more than 65535 records, a packed row longer
 // than 65535 bytes.
 //
 // The reader validates the whole layer section against the limits below and
 // the file size before it touches the document: a refused file gives false
-// and one log record naming the file and the field, and the document stays
-// uninitialised. Unknown blend codes load as "norm" (WARNING).
+// and one refusal naming the file and the field (CXFileRefusal: the log
+// keeps it, the user hears it), and the document stays uninitialised. Blend
+// codes the compositing does not know are kept and drawn as "norm", with one
+// WARNING per file.
 //
 // Threading: GUI thread. The writer runs the document's update cycle once and
 // holds the cycle and the layer-tree lock while it reads the tree, so the
@@ -35,11 +37,11 @@ inline constexpr int kPvdMaxDepth = 64;          // groups nested in groups
 
 // Fills `file`, a new document that is not initialised yet, from `path` and
 // records one history entry "PVDファイル読み込み". False (document left
-// uninitialised) for a null path, a file that cannot be opened (with an
-// alert) or content the reader refuses.
+// uninitialised) for a null path, or a file that cannot be opened or whose
+// content the reader refuses (reported through CXFileRefusal).
 bool CXIOPvd_LoadImgFile(const char* path, std::shared_ptr<ImgFile> file);
 
-// Writes the document to `path`. False when it cannot be written completely
-// or holds what the format cannot keep; an existing file at `path` then stays
-// as it was.
+// Writes the document to `path`. False (reported through CXFileRefusal) when
+// it cannot be written completely or holds what the format cannot keep; an
+// existing file at `path` then stays as it was.
 bool CXIOPvd_SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file);

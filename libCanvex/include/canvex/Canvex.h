@@ -138,10 +138,12 @@ class Canvex {
   // BGRA or whose size a canvas cannot take.
   std::shared_ptr<ImgFile> CreateFileFromImage(const cv::Mat& image, const char* history_name);
   // Opens a document (native or plug-in format, else an image file through
-  // the codecs), adds it and makes it active; empty when nothing reads it.
+  // the codecs), adds it and makes it active; empty when nothing reads it,
+  // after one alert that says why (the reason the reader reported).
   std::shared_ptr<ImgFile> LoadImgFile(const char* path);
   // Saves the document (native or plug-in format, else the composed image
-  // through the codecs); false, with an alert, when it could not be written.
+  // through the codecs); false, with one alert that says why, when it could
+  // not be written.
   // The document takes the path only when it was written.
   bool SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file);
   bool SaveImgFile(std::shared_ptr<ImgFile> file);

@@ -44,10 +44,11 @@ class ImgFileIOMG {
   static void End();
 
   // A new document read from the file; empty when no format claims the
-  // extension (silently) or reading failed.
+  // extension (silently) or reading failed (the reader, or this manager for
+  // a broken plug-in, reports why through CXFileRefusal).
   static std::shared_ptr<ImgFile> LoadImgFile(const char* path);
   // True when written; false when no format claims the extension (silently)
-  // or writing failed.
+  // or writing failed (reported through CXFileRefusal).
   static bool SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file);
 
   // Copy the filter with its terminator; dst holds length + 1 bytes.

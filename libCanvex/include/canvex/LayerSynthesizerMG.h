@@ -17,8 +17,10 @@
 // image. Every image of one call has its own start in its own pixel
 // coordinates (0, 0 is its first pixel); the rectangle's size is shared.
 // Starts and sizes are clipped to the images; absent blocks read as 0; the
-// tiled destinations gain the blocks the rectangle touches. An unknown code
-// writes one ERROR log record and touches nothing.
+// tiled destinations gain the blocks the rectangle touches. A code BlendSynth
+// does not know writes one ERROR log record and touches nothing; BltSynth
+// composes a layer whose code is not one of the layer modes as "norm",
+// silently (such codes come from files, whose load warned of them once).
 //
 // The operations keep no state and take no lock: the caller keeps other
 // writers away from the destination and the sources for the whole call. They

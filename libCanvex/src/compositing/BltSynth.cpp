@@ -18,7 +18,6 @@
 namespace cx::compositing {
 namespace {
 
-constexpr const char* kUnknownCode = "LayerSynthesizerMG::BltSynth() unknown layer synth fourcc";
 constexpr const char* kBadImage = "LayerSynthesizerMG::BltSynth() image of a wrong format";
 
 // ---- Plain destination ----
@@ -197,10 +196,13 @@ void ForEachGateTile(int w, int h, const LayerMask& mask, int mx, int my, const 
   }
 }
 
-const LayerModeRows* FindRowsOrLog(unsigned int fourcc) {
+// A layer keeps a blend code the compositing does not know (a Photoshop
+// mode read from a file, so that a save writes it back) and is drawn as
+// "norm": hiding it would be worse. The load that brought the code in
+// warned once; composing says nothing.
+const LayerModeRows* FindRowsOrNormal(unsigned int fourcc) {
   const LayerModeRows* rows = FindLayerModeRows(fourcc);
-  if (rows == nullptr) OutputError::PushLog(LOG_LEVEL_2, kUnknownCode);
-  return rows;
+  return rows != nullptr ? rows : FindLayerModeRows(SYNTH_FOURCC_NORM);
 }
 
 bool IsLayerImage(const IplImageExt* img) { return img != nullptr && img->GetChannels() == 4; }
@@ -225,7 +227,7 @@ bool TiledImagesUsable(const IplImageExt* dst, const IplImageExt* src, const Ipl
 void BltSynthMasked(unsigned int fourcc, double opacity, IplImageExt* dst, int dx, int dy, int width,
                     int height, const IplImageExt* src, int sx, int sy, const IplImageExt* clip,
                     int cx, int cy, const LayerMask& mask) {
-  const LayerModeRows* rows = FindRowsOrLog(fourcc);
+  const LayerModeRows* rows = FindRowsOrNormal(fourcc);
   if (rows == nullptr || src == nullptr || !TiledImagesUsable(dst, src, clip) ||
       !IsLayerImage(mask.image)) {
     return;
@@ -247,7 +249,7 @@ void BltSynthMasked(unsigned int fourcc, double opacity, IplImageExt* dst, int d
 
 void BltSynthMasked(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy, int width,
                     int height, const IplImageExt* src, int sx, int sy, const LayerMask& mask) {
-  const LayerModeRows* rows = FindRowsOrLog(fourcc);
+  const LayerModeRows* rows = FindRowsOrNormal(fourcc);
   if (rows == nullptr || src == nullptr || !PlainDestinationUsable(dst, src) ||
       !IsLayerImage(mask.image)) {
     return;
@@ -273,7 +275,7 @@ using namespace cx::compositing;
 
 void LayerSynthesizerMG::BltSynth(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy,
                                   int width, int height, const IplImageExt* src, int sx, int sy) {
-  const LayerModeRows* rows = FindRowsOrLog(fourcc);
+  const LayerModeRows* rows = FindRowsOrNormal(fourcc);
   if (rows == nullptr || src == nullptr || !PlainDestinationUsable(dst, src)) return;
   BltSynthPlainWalk(rows->blt, OpacityLevel(opacity), RowsOf(dst), dx, dy, width, height, src, sx,
                     sy, {}, 0, 0);
@@ -282,7 +284,7 @@ void LayerSynthesizerMG::BltSynth(unsigned int fourcc, double opacity, cv::Mat* 
 void LayerSynthesizerMG::BltSynth(unsigned int fourcc, double opacity, IplImageExt* dst, int dx,
                                   int dy, int width, int height, const IplImageExt* src, int sx,
                                   int sy, const IplImageExt* clip, int cx, int cy) {
-  const LayerModeRows* rows = FindRowsOrLog(fourcc);
+  const LayerModeRows* rows = FindRowsOrNormal(fourcc);
   if (rows == nullptr || !TiledImagesUsable(dst, src, clip)) return;
   BltSynthClipWalk(rows->blt, OpacityLevel(opacity), dst, dx, dy, width, height, src, sx, sy, clip,
                    cx, cy);

@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "canvex/CXAtomicFile.h"
+#include "canvex/CXFileRefusal.h"
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
@@ -18,7 +21,6 @@
 #include "canvex/UpdateData.h"
 #include "engine/CodecImage.h"
 #include "platform/FileSystem.h"
-#include "canvex/CXAtomicFile.h"
 
 namespace {
 
@@ -76,6 +78,49 @@ cv::Mat ComposeDocument(const std::shared_ptr<ImgFile>& file) {
 bool ValidCanvas(int width, int height) {
   // The block images address pixels with 32-bit arithmetic.
   return width > 0 && height > 0 && static_cast<long long>(width) * height <= (1LL << 30);
+}
+
+constexpr char kLoadFailed[] = "ファイルの読み込みに失敗しました。";
+constexpr char kCodecLoadFailed[] = "画像ファイルの読み込みに失敗しました。";
+constexpr char kSaveFailed[] = "can't save image file:";
+
+// A single-layer document from an image file; empty (the reason reported)
+// when the codecs cannot read it.
+// A single-image file through OpenCV's codecs, made a document by `build`;
+// null (the reason reported) when it does not decode or cannot be held.
+std::shared_ptr<ImgFile> LoadThroughCodecs(
+    const char* path, const std::function<std::shared_ptr<ImgFile>(const cv::Mat&)>& build) {
+  auto refuse = [path](const std::string& why) {
+    CXFileRefusal::Report(CXFileRefusal::Text(kCodecLoadFailed, path, why));
+    return nullptr;
+  };
+  std::string why;
+  const cv::Mat image = cx::codec::DecodeToBGRA(path, &why);
+  if (image.empty()) return refuse(why);
+  if (!ValidCanvas(image.cols, image.rows)) {
+    return refuse("an image of " + std::to_string(image.cols) + " x " + std::to_string(image.rows) +
+                  " pixels is too large");
+  }
+  std::shared_ptr<ImgFile> file = build(image);
+  if (!file) return refuse("not enough memory for the document");
+  return file;
+}
+
+// The composed picture through the codec the extension names; false (the
+// reason reported) when none writes it or the file cannot be written.
+bool SaveThroughCodecs(const char* path, const std::shared_ptr<ImgFile>& file, const cv::Vec3b& matte) {
+  auto refuse = [path](const std::string& why) {
+    CXFileRefusal::Report(CXFileRefusal::Text(kSaveFailed, path, why));
+    return false;
+  };
+  std::vector<unsigned char> bytes;
+  const cv::Mat image = ComposeDocument(file);
+  if (image.empty()) return refuse("the document is empty");
+  if (!cx::codec::EncodeForPath(path, image, bytes, matte)) return refuse("no image codec writes this kind of file");
+  if (!CXAtomicFile::WriteWhole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    return refuse("the file could not be written");
+  }
+  return true;
 }
 
 }  // namespace
@@ -145,14 +190,20 @@ std::shared_ptr<ImgFile> Canvex::CreateFileFromImage(const cv::Mat& image, const
 std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
   OutputError::PushLog(LOG_LEVEL_0, "Canvex::LoadImgFile()");
   if (path == nullptr || *path == '\0') return nullptr;
+  // Whatever refuses the file reports why; the user hears it here, once.
+  CXFileRefusal::Scope refusal;
   std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(path);
-  if (file) {
-    file->SetBGColor(m_Config.bg_color);
-    file->SetNumOfHistory(m_Config.num_of_history);
-  } else {
-    file = BuildFileFromImage(cx::codec::DecodeToBGRA(path), "ファイル読み込み");
-    if (!file) return nullptr;
+  if (!file) {
+    file = LoadThroughCodecs(path, [this](const cv::Mat& image) {
+      return BuildFileFromImage(image, "ファイル読み込み");
+    });
   }
+  if (!file) {
+    refusal.Alert(CXFileRefusal::Text(kLoadFailed, path, ""));
+    return nullptr;
+  }
+  file->SetBGColor(m_Config.bg_color);
+  file->SetNumOfHistory(m_Config.num_of_history);
   file->SetPath(path);
   AddImgFile(file);
   SetActiveFile(file);
@@ -162,24 +213,17 @@ std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
 bool Canvex::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file) {
   OutputError::PushLog(LOG_LEVEL_0, "Canvex::SaveAsImgFile()");
   if (path == nullptr || *path == '\0' || !file) return false;
+  CXFileRefusal::Scope refusal;
   // The document takes the path whichever way it was written, so a later
   // SaveImgFile goes to the same file.
-  if (ImgFileIOMG::SaveAsImgFile(path, file)) {
-    file->SetPath(path);
-    return true;
-  }
-
-  std::vector<unsigned char> bytes;
-  const cv::Mat image = ComposeDocument(file);
   // Formats without transparency get the picture on the background colour,
   // as the painter would flatten it.
   const cv::Vec3b matte(m_BGColor.b, m_BGColor.g, m_BGColor.r);
-  if (!image.empty() && cx::codec::EncodeForPath(path, image, bytes, matte) &&
-      CXAtomicFile::WriteWhole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+  if (ImgFileIOMG::SaveAsImgFile(path, file) || SaveThroughCodecs(path, file, matte)) {
     file->SetPath(path);
     return true;
   }
-  OutputError::Alert("can't save image file: ", path);
+  refusal.Alert(CXFileRefusal::Text(kSaveFailed, path, ""));
   return false;
 }
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include <opencv2/core.hpp>
@@ -108,23 +111,43 @@ cv::Mat ToBGRA8(const cv::Mat& decoded) {
   return out;
 }
 
-cv::Mat DecodeFile(const std::string& path) {
+cv::Mat DecodeFile(const std::string& path, std::string* why) {
+  auto fail = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return cv::Mat();
+  };
+  // The codecs say nothing about a file they cannot open or do not know.
+  if (FILE* fp = std::fopen(path.c_str(), "rb")) {
+    std::fclose(fp);
+  } else {
+    return fail(std::string("cannot open the file: ") + std::strerror(errno));
+  }
   std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes) || bytes.empty() || bytes.size() > INT_MAX) return cv::Mat();
+  if (!platform::ReadWholeFile(path, bytes)) return fail("the file could not be read");
+  if (bytes.empty()) return fail("the file is empty");
+  if (bytes.size() > INT_MAX) return fail("the file is too large for the image codecs");
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   try {
+    if (!cv::haveImageReader(path)) return fail("no image codec reads this kind of file");
     cv::Mat decoded = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<uint8_t*>(data)),
                                    cv::IMREAD_UNCHANGED);
+    if (decoded.empty()) return fail("the image data is damaged or of a kind the image codecs do not read");
     return ApplyExifOrientation(decoded, ExifOrientation(data, bytes.size()));
-  } catch (const cv::Exception&) {
-    return cv::Mat();  // a decoder that gives up on a damaged file, or memory that ran out
+  } catch (const cv::Exception& e) {
+    // A decoder that gives up on a damaged file, or memory that ran out.
+    return fail("the image codecs failed: " + (e.err.empty() ? std::string(e.what()) : e.err));
   }
 }
 
-cv::Mat DecodeToBGRA(const std::string& path) {
+cv::Mat DecodeToBGRA(const std::string& path, std::string* why) {
+  const cv::Mat decoded = DecodeFile(path, why);
+  if (decoded.empty()) return cv::Mat();
   try {
-    return ToBGRA8(DecodeFile(path));
-  } catch (const cv::Exception&) {
+    cv::Mat bgra = ToBGRA8(decoded);
+    if (bgra.empty() && why) *why = "images of " + std::to_string(decoded.channels()) + " channels are not supported";
+    return bgra;
+  } catch (const cv::Exception& e) {
+    if (why) *why = "the image codecs failed: " + (e.err.empty() ? std::string(e.what()) : e.err);
     return cv::Mat();
   }
 }

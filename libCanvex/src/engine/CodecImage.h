@@ -12,14 +12,16 @@ namespace cx::codec {
 
 // Reads an image file as the codec gives it (any depth, channel count and
 // alpha), turned upright by its EXIF orientation. Empty when the file cannot
-// be read or decoded.
-cv::Mat DecodeFile(const std::string& path);
+// be read or decoded; `why` (when given) then says why, in words for the
+// user.
+cv::Mat DecodeFile(const std::string& path, std::string* why = nullptr);
 
 // Reads an image file (upright, as DecodeFile) as 8-bit BGRA: deeper images are scaled down to 8 bits
 // (16-bit 65535 -> 255), grey images are expanded (B = G = R), images
 // without alpha become opaque, and an image's own alpha is kept. Empty when
-// the file cannot be decoded.
-cv::Mat DecodeToBGRA(const std::string& path);
+// the file cannot be decoded; `why` (when given) then says why, in words
+// for the user.
+cv::Mat DecodeToBGRA(const std::string& path, std::string* why = nullptr);
 
 // Brings a decoded image of any depth and channel count to 8-bit BGRA.
 cv::Mat ToBGRA8(const cv::Mat& decoded);

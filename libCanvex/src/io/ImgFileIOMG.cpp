@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "canvex/CXFileRefusal.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/ImgFile.h"
 #include "canvex/OutputError.h"
@@ -161,12 +162,12 @@ std::shared_ptr<ImgFile> ImgFileIOMG::LoadImgFile(const char* path) {
   }
   LoadedLibrary lib(module);
   if (!lib) {
-    OutputError::Alert("error: ImgFileIOMG::LoadImgFile LoadLibrary()");
+    CXFileRefusal::Report("error: ImgFileIOMG::LoadImgFile LoadLibrary()");
     return nullptr;
   }
   auto load = lib.Find<CXIO_LoadImgFileProc>("CXIO_LoadImgFile");
   if (load == nullptr) {
-    OutputError::Alert("error: ImgFileIOMG::LoadImgFile() GetProcAdderss()");
+    CXFileRefusal::Report("error: ImgFileIOMG::LoadImgFile() GetProcAdderss()");
     return nullptr;
   }
   return load(path, file) ? file : nullptr;
@@ -186,12 +187,12 @@ bool ImgFileIOMG::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file)
   if (module.empty()) return false;
   LoadedLibrary lib(module);
   if (!lib) {
-    OutputError::Alert("error: ImgFileIOMG::SaveAsImgFile LoadLibrary()");
+    CXFileRefusal::Report("error: ImgFileIOMG::SaveAsImgFile LoadLibrary()");
     return false;
   }
   auto save = lib.Find<CXIO_SaveAsImgFileProc>("CXIO_SaveAsImgFile");
   if (save == nullptr) {
-    OutputError::Alert("error: ImgFileIOMG::SaveAsImgFile GetProcAdderss()");
+    CXFileRefusal::Report("error: ImgFileIOMG::SaveAsImgFile GetProcAdderss()");
     return false;
   }
   return save(path, std::move(file));

@@ -51,26 +51,28 @@ struct Record {
   uint8_t flags = kFlagAlways;
   std::string name;  // UTF-8, up to the first NUL byte of the stored name
   std::vector<Channel> channels;
+  bool names_root = false;  // a closing record with no open group
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
 };
 
 // A layer section read and checked: every record and the place of every
-// channel's data. `build_count` records are turned into the tree (a closing
-// record with no open group ends the tree there).
+// channel's data. A closing record with no open group only names the root
+// group (`names_root`); the records after it are built all the same.
 struct Layout {
   int width = 0;
   int height = 0;
   std::vector<Record> records;
-  size_t build_count = 0;
   std::string root_name;  // set when a closing record names the root group
   bool has_root_name = false;
 };
 
 // Reads the header and the layer section of an open file of `file_size`
 // bytes. False with `error` naming the field when anything is out of bounds,
-// inconsistent or cut short. Warnings (unknown blend codes, names that are
-// not cp932) go to the log tagged with `path`.
+// inconsistent or cut short. Warnings (blend codes the compositing does not
+// know, which are kept and drawn as "norm"; names that are not cp932; a
+// closing record with no open group) go to the log tagged with `path`, at
+// most one of each kind per file.
 bool ParseLayout(FILE* fp, uint64_t file_size, const Limits& limits, const char* path, Layout& out,
                  std::string& error);
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <memory>
 
+#include "canvex/CXFileRefusal.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileIOMG.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
-#include "canvex/OutputError.h"
 #include "canvex/PackBits.h"
 #include "io/PvdFormat.h"
 #include "io/PvdLoad.h"
@@ -84,8 +84,7 @@ void ApplyAttributes(const Record& rec, IImgLayer& item) {
 bool BuildTree(FILE* fp, const Layout& layout, const std::shared_ptr<ImgFile>& file, std::string& error) {
   std::vector<std::shared_ptr<IImgLayer>> parents{file->GetRootLayerGroup()};
   std::vector<char> buf;
-  for (size_t i = 0; i < layout.build_count; ++i) {
-    const Record& rec = layout.records[i];
+  for (const Record& rec : layout.records) {
     switch (rec.kind) {
       case RecordKind::kGroupMarker: {
         std::shared_ptr<ImgLayerGroup> group = AddNewGroup(file);
@@ -94,6 +93,7 @@ bool BuildTree(FILE* fp, const Layout& layout, const std::shared_ptr<ImgFile>& f
         break;
       }
       case RecordKind::kGroupRecord: {
+        if (rec.names_root) break;  // named after the walk
         ApplyAttributes(rec, *parents.back());
         parents.pop_back();
         // The next record lands on top of this parent, above the group just closed.
@@ -120,8 +120,10 @@ bool BuildTree(FILE* fp, const Layout& layout, const std::shared_ptr<ImgFile>& f
   return true;
 }
 
+constexpr char kLoadFailed[] = "PVDファイルの読み込みに失敗しました。";
+
 bool Refuse(const char* path, const std::string& why) {
-  OutputError::PushLog(LOG_LEVEL_2, ("CXIOPvd_LoadImgFile() " + why + ": ").c_str(), path);
+  CXFileRefusal::Report(CXFileRefusal::Text(kLoadFailed, path, why));
   return false;
 }
 
@@ -133,8 +135,8 @@ bool LoadDocument(const char* path, const std::shared_ptr<ImgFile>& file, const 
   if (fp == nullptr) {
     const int err = errno;
     char msg[1024];
-    std::snprintf(msg, sizeof msg, "PVDファイルの読み込みに失敗しました。 %s err = %d lasterror = %d", path, err, err);
-    OutputError::Alert(msg);
+    std::snprintf(msg, sizeof msg, "%s %s err = %d lasterror = %d", kLoadFailed, path, err, err);
+    CXFileRefusal::Report(CXFileRefusal::Text(msg, "", std::string("cannot open the file: ") + std::strerror(err)));
     return false;
   }
   FileCloser closer(fp);

@@ -86,7 +86,7 @@ bool ParseHeader(BoundedReader& r, const Limits& limits, Layout& out) {
   return true;
 }
 
-bool ParseRecord(BoundedReader& r, const Limits& limits, Record& rec, const char* path) {
+bool ParseRecord(BoundedReader& r, const Limits& limits, Record& rec, bool& lossy) {
   if (!r.I32(rec.top, "record top") || !r.I32(rec.left, "record left") || !r.I32(rec.bottom, "record bottom") ||
       !r.I32(rec.right, "record right")) {
     return false;
@@ -118,14 +118,30 @@ bool ParseRecord(BoundedReader& r, const Limits& limits, Record& rec, const char
   if (rec.flags & kFlagGroup) {
     rec.kind = stored == kGroupMarkerName ? RecordKind::kGroupMarker : RecordKind::kGroupRecord;
   }
-  bool lossy = false;
-  rec.name = DecodeName(stored, lossy);
-  if (lossy) OutputError::PushLog(LOG_LEVEL_1, "CXIOPvd_LoadImgFile() name is not cp932, read with \"?\": ", path);
-  if (rec.kind != RecordKind::kGroupMarker && !IsLayerBlendCode(rec.code)) {
-    OutputError::PushLog(LOG_LEVEL_1, "CXIOPvd_LoadImgFile() unknown blend code, loaded as \"norm\": ", path);
-    rec.code = SYNTH_FOURCC_NORM;
-  }
+  bool name_lossy = false;
+  rec.name = DecodeName(stored, name_lossy);
+  lossy = lossy || name_lossy;
   return true;
+}
+
+// One WARNING for every record whose blend code the compositing does not
+// know: the code is kept (a save writes it back) and the layer is drawn as
+// "norm".
+void WarnOfUnknownCodes(const Layout& out, const char* path) {
+  std::string codes;
+  int count = 0;
+  for (const Record& rec : out.records) {
+    if (rec.kind == RecordKind::kGroupMarker || IsLayerBlendCode(rec.code)) continue;
+    ++count;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08" PRIX32, rec.code);
+    if (codes.find(hex) == std::string::npos) codes += std::string(codes.empty() ? "" : ", ") + hex;
+  }
+  if (count == 0) return;
+  const std::string text = "CXIOPvd_LoadImgFile() " + std::to_string(count) +
+                           " layers or groups have a blend code the compositing does not know (" + codes +
+                           "); kept, drawn as \"norm\": ";
+  OutputError::PushLog(LOG_LEVEL_1, text.c_str(), path);
 }
 
 // The rows of one channel of a w x h layer: their lengths are checked and
@@ -169,23 +185,29 @@ bool ParseRecordData(BoundedReader& r, Record& rec) {
   return true;
 }
 
-// Nesting depth, and where a closing record with no open group ends the tree.
-bool CheckTree(BoundedReader& r, const Limits& limits, Layout& out) {
+// Nesting depth; closing records with no open group name the root.
+bool CheckTree(BoundedReader& r, const Limits& limits, Layout& out, const char* path) {
   int depth = 0;
-  out.build_count = out.records.size();
-  for (size_t i = 0; i < out.records.size(); ++i) {
-    const Record& rec = out.records[i];
+  bool records_follow = false;  // a record after a closing one that named the root
+  for (Record& rec : out.records) {
+    records_follow = records_follow || out.has_root_name;
     if (rec.kind == RecordKind::kGroupMarker) {
       if (++depth > limits.max_depth) return r.Fail("group nesting", "deeper than the maximum");
     } else if (rec.kind == RecordKind::kGroupRecord) {
       if (depth == 0) {
+        rec.names_root = true;
         out.root_name = rec.name;
         out.has_root_name = true;
-        out.build_count = i;
-        break;
+      } else {
+        --depth;
       }
-      --depth;
     }
+  }
+  if (records_follow) {
+    OutputError::PushLog(LOG_LEVEL_1,
+                         "CXIOPvd_LoadImgFile() a closing record with no open group names the root group; "
+                         "the records after it are read all the same: ",
+                         path);
   }
   return true;
 }
@@ -208,9 +230,14 @@ bool ParseLayout(FILE* fp, uint64_t file_size, const Limits& limits, const char*
       // Every record takes at least 24 bytes.
       if (ok && static_cast<uint64_t>(n) * 24 > r.remaining()) ok = r.Fail("record count", "past the end");
       if (ok) out.records.resize(n);
-      for (size_t i = 0; ok && i < out.records.size(); ++i) ok = ParseRecord(r, limits, out.records[i], path);
+      bool lossy = false;
+      for (size_t i = 0; ok && i < out.records.size(); ++i) ok = ParseRecord(r, limits, out.records[i], lossy);
       for (size_t i = 0; ok && i < out.records.size(); ++i) ok = ParseRecordData(r, out.records[i]);
-      ok = ok && CheckTree(r, limits, out);
+      ok = ok && CheckTree(r, limits, out, path);
+      if (ok && lossy) {
+        OutputError::PushLog(LOG_LEVEL_1, "CXIOPvd_LoadImgFile() name is not cp932, read with \"?\": ", path);
+      }
+      if (ok) WarnOfUnknownCodes(out, path);
     }
   }
   if (!ok) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "canvex/CXAtomicFile.h"
+#include "canvex/CXFileRefusal.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
@@ -213,7 +214,7 @@ cv::Mat ComposeCanvas(const ImgFile& file, const ImgLayerGroup& root) {
 }
 
 bool Fail(const char* path, const std::string& why) {
-  OutputError::PushLog(LOG_LEVEL_2, ("CXIOPvd_SaveAsImgFile() " + why + ": ").c_str(), path);
+  CXFileRefusal::Report(CXFileRefusal::Text("PVDファイルの保存に失敗しました。", path, why));
   return false;
 }
 

@@ -6,22 +6,28 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <strings.h>
 #include <memory>
 #include <string>
 
 #include "PsdDocumentBuilder.h"
 #include "PsdReader.h"
 #include "PsdWriter.h"
+#include "canvex/CXFileRefusal.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgFileHandle.h"
-#include "canvex/OutputError.h"
 
 namespace {
 
-constexpr char kFilter[] = "PhotoShop(*.psd)|*.psd;*.PSD";
+// Large documents (".psb") are claimed too, so that opening one says why it
+// does not open instead of falling through to the image codecs.
+constexpr char kFilter[] = "PhotoShop(*.psd;*.psb)|*.psd;*.PSD;*.psb;*.PSB";
 constexpr char kLoadFailed[] = "PSDファイルの読み込みに失敗しました。";
+constexpr char kSaveFailed[] = "PSDファイルの保存に失敗しました。";
+constexpr char kNoLargeDocuments[] = "large documents (PSB) are not supported";
 
 // Records the load's one history entry, "PSDファイル読み込み". The entry is
 // made by the document's own factory: this library is unloaded right after
@@ -33,8 +39,21 @@ void RecordLoadEntry(ImgFile& file) {
   }
 }
 
-void LogError(const char* what, const char* path, const std::string& why) {
-  OutputError::PushLog(LOG_LEVEL_2, (std::string(what) + " " + path + ": " + why).c_str());
+// Every refusal goes to the log and reaches the user once, through the
+// engine's open or save that called us.
+bool RefuseLoad(const char* path, const std::string& why) {
+  CXFileRefusal::Report(CXFileRefusal::Text(kLoadFailed, path, why));
+  return false;
+}
+
+bool RefuseSave(const char* path, const std::string& why) {
+  CXFileRefusal::Report(CXFileRefusal::Text(kSaveFailed, path, why));
+  return false;
+}
+
+bool HasLargeDocumentExtension(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  return dot != nullptr && strcasecmp(dot, ".psb") == 0;
 }
 
 bool Load(const char* path, const std::shared_ptr<ImgFile>& file) {
@@ -43,38 +62,28 @@ bool Load(const char* path, const std::shared_ptr<ImgFile>& file) {
   psd::PsdReadOptions options;
   options.merged = psd::PsdMergedImage::kWhenNoLayers;
   if (!psd::ReadPsdFile(path, doc, result, options)) {
-    switch (result.kind) {
-      case psd::PsdErrorKind::kOpen: {
-        char text[1024];
-        std::snprintf(text, sizeof text, "%s %s err = %d lasterror = %d", kLoadFailed, path,
-                      result.errno_value, result.errno_value);
-        OutputError::Alert(text);
-        break;
-      }
-      case psd::PsdErrorKind::kUnsupported:
-        OutputError::Alert((std::string(kLoadFailed) + " " + path + "\n" + result.message).c_str());
-        break;
-      default:
-        LogError("CXIO_LoadImgFile()", path, result.message);
-        break;
+    if (result.kind == psd::PsdErrorKind::kOpen) {
+      char text[1024];
+      std::snprintf(text, sizeof text, "%s %s err = %d lasterror = %d", kLoadFailed, path,
+                    result.errno_value, result.errno_value);
+      CXFileRefusal::Report(CXFileRefusal::Text(text, "", result.message));
+      return false;
     }
-    return false;
+    return RefuseLoad(path, result.message);
   }
   std::string error;
-  if (!psd::BuildImgFile(doc, file, &error)) {
-    LogError("CXIO_LoadImgFile()", path, error);
-    return false;
-  }
+  if (!psd::BuildImgFile(doc, file, &error)) return RefuseLoad(path, error);
   RecordLoadEntry(*file);
   return true;
 }
 
 bool Save(const char* path, const std::shared_ptr<ImgFile>& file) {
+  // Nothing is written, so a file already there stays as it is.
+  if (HasLargeDocumentExtension(path)) return RefuseSave(path, kNoLargeDocuments);
   psd::PsdDocument doc;
   std::string error;
   if (!psd::CollectPsdDocument(file, doc, &error) || !psd::WritePsdFile(path, doc, &error)) {
-    LogError("CXIO_SaveAsImgFile()", path, error);
-    return false;
+    return RefuseSave(path, error);
   }
   return true;
 }
@@ -98,24 +107,26 @@ bool CXIO_LoadImgFile(const char* path, std::shared_ptr<ImgFile> pFile) {
   if (path == nullptr || !pFile) return false;
   try {
     return Load(path, pFile);
+  } catch (const std::bad_alloc&) {
+    return RefuseLoad(path, "not enough memory for the document");
   } catch (const std::exception& e) {
-    LogError("CXIO_LoadImgFile()", path, e.what());
+    return RefuseLoad(path, e.what());
   } catch (...) {
-    LogError("CXIO_LoadImgFile()", path, "unknown exception");
+    return RefuseLoad(path, "unknown exception");
   }
-  return false;
 }
 
 bool CXIO_SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> pFile) {
   if (path == nullptr || !pFile) return false;
   try {
     return Save(path, pFile);
+  } catch (const std::bad_alloc&) {
+    return RefuseSave(path, "not enough memory");
   } catch (const std::exception& e) {
-    LogError("CXIO_SaveAsImgFile()", path, e.what());
+    return RefuseSave(path, e.what());
   } catch (...) {
-    LogError("CXIO_SaveAsImgFile()", path, "unknown exception");
+    return RefuseSave(path, "unknown exception");
   }
-  return false;
 }
 
 }  // extern "C"

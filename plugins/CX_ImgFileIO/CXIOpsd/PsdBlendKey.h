@@ -2,9 +2,10 @@
 // Blend keys at the file boundary. Photoshop names colour burn "idiv" and
 // colour dodge "div "; the engine's codes are "burn" and "dodg". Files written
 // by earlier versions of this program carry the engine's codes byte for byte,
-// so both spellings are read. Any other key that the engine has no mode for
-// reads as "norm" (the caller logs a WARNING naming the key): an unknown code
-// would make the layer invisible.
+// so both spellings are read. A key the engine has no mode for is not
+// mapped: the reader keeps it on the layer (a save writes it back), the
+// compositing draws such a layer as "norm", and the reader warns once per
+// file.
 //
 // Pure functions; any thread.
 
@@ -19,7 +20,8 @@ namespace psd {
 SynthFourCC FourCCFromKeyBytes(const uint8_t key[4]);
 void KeyBytesFromFourCC(SynthFourCC code, uint8_t key[4]);
 
-// File key -> engine code. `known` is false when the key fell back to "norm".
+// File key -> engine code; "norm", with `known` false, for a key the engine
+// has no mode for.
 SynthFourCC BlendCodeFromFileKey(SynthFourCC file_key, bool* known);
 // Engine code -> file key ("burn" -> "idiv", "dodg" -> "div ", others unchanged).
 SynthFourCC FileKeyFromBlendCode(SynthFourCC code);

@@ -6,6 +6,10 @@ namespace psd {
 
 void PsdByteWriter::Write(const void* data, size_t n) {
   if (n == 0) return;
+  if (fp_ == nullptr) {
+    pos_ += n;
+    return;
+  }
   if (std::fwrite(data, 1, n, fp_) != n) throw PsdWriteError("write failed (disk full?)");
   pos_ += n;
 }
@@ -35,6 +39,7 @@ void PsdByteWriter::SeekTo(uint64_t position) {
 }
 
 void PsdByteWriter::PatchU32(uint64_t position, uint32_t v) {
+  if (fp_ == nullptr) return;  // counting: the value changes no length
   uint64_t end = pos_;
   SeekTo(position);
   pos_ = position;

@@ -3,6 +3,8 @@
 // seek throws PsdWriteError, so a writer can never report success over a
 // half-written file. Lengths known only after their content are reserved
 // with a placeholder and filled in with PatchU32, which returns to the end.
+// A writer made without a file writes nothing and only counts: Position()
+// then says how long the file would be.
 //
 // Does not own the FILE*; one writer per file, one thread.
 
@@ -21,6 +23,7 @@ class PsdWriteError : public std::runtime_error {
 
 class PsdByteWriter {
  public:
+  PsdByteWriter() : fp_(nullptr) {}
   explicit PsdByteWriter(FILE* fp) : fp_(fp) {}
 
   uint64_t Position() const { return pos_; }

@@ -77,6 +77,8 @@ struct PsdLayerRecord {
   uint8_t opacity = 255;
   bool hidden = false;
   bool group_open = true;  // kGroupEnd: shown expanded in the layers pane
+  bool clipping = false;   // kLayer: clipped to the layer below
+  bool transparency_protected = false;  // kLayer: painting keeps its alpha
 
   // Colour and transparency planes of rect's size (all empty for group
   // records). A record without a transparency channel gets alpha 255.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <opencv2/core.hpp>
 #include "tesselkit/IplImageExt.h"
 #include <vector>
@@ -12,6 +13,7 @@
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/LayerSynthesizerMG.h"
+#include "canvex/OutputError.h"
 #include "canvex/UpdateData.h"
 
 namespace psd {
@@ -59,6 +61,67 @@ void MergeSparse(ImgLayer& layer, int left, int top, const PsdPlane& red, const 
 }
 
 RECT ToRect(const PsdRect& rc) { return RECT{rc.left, rc.top, rc.right, rc.bottom}; }
+
+PsdRect Intersect(const PsdRect& a, const PsdRect& b) {
+  PsdRect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+            std::min(a.right, b.right)};
+  return r.IsEmpty() ? PsdRect{} : r;
+}
+
+// The area a layer may cover: the canvas and, around it, a margin of up to
+// the canvas's own size, as far as a layer grown over the canvas stays
+// within what both document formats store. Photoshop keeps pixels anywhere;
+// a layer placed a billion pixels away would otherwise become a layer the
+// engine cannot save.
+PsdRect LayerArea(int32_t width, int32_t height) {
+  const int32_t mx = std::min(width, (kMaxCanvasSide - width) / 2);
+  const int32_t my = std::min(height, (kMaxCanvasSide - height) / 2);
+  return PsdRect{-my, -mx, height + my, width + mx};
+}
+
+// `plane` covered `from`; afterwards it covers `to`, a part of `from`.
+void CropPlane(PsdPlane& plane, const PsdRect& from, const PsdRect& to) {
+  if (plane.data.empty()) return;
+  PsdPlane cut;
+  cut.Reset(static_cast<int32_t>(to.Width()), static_cast<int32_t>(to.Height()), 0);
+  for (int32_t y = 0; y < cut.height; ++y) {
+    const uint8_t* src = plane.Row(to.top - from.top + y) + (to.left - from.left);
+    std::copy_n(src, cut.width, cut.Row(y));
+  }
+  plane = std::move(cut);
+}
+
+// Cuts the layer and its mask to `area`; true when anything was cut.
+bool CutToArea(PsdLayerRecord& rec, const PsdRect& area) {
+  bool cut = false;
+  if (rec.kind == PsdRecordKind::kLayer && !rec.rect.IsEmpty()) {
+    const PsdRect inside = Intersect(rec.rect, area);
+    if (inside != rec.rect) {
+      for (PsdPlane* p : {&rec.red, &rec.green, &rec.blue, &rec.alpha}) {
+        if (inside.IsEmpty()) {
+          *p = PsdPlane{};
+        } else {
+          CropPlane(*p, rec.rect, inside);
+        }
+      }
+      rec.rect = inside;
+      cut = true;
+    }
+  }
+  if (rec.mask && !rec.mask->rect.IsEmpty()) {
+    const PsdRect inside = Intersect(rec.mask->rect, area);
+    if (inside != rec.mask->rect) {
+      if (inside.IsEmpty()) {
+        rec.mask->plane = PsdPlane{};
+      } else {
+        CropPlane(rec.mask->plane, rec.mask->rect, inside);
+      }
+      rec.mask->rect = inside;
+      cut = true;
+    }
+  }
+  return cut;
+}
 
 RECT CanvasRect(const std::shared_ptr<ImgFile>& file) {
   cv::Size size = file->GetImgSize();
@@ -120,6 +183,8 @@ bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, PsdLayerRecord& rec) {
   layer->SetLayerSynthFourCC(rec.blend);
   layer->SetOpacity(static_cast<unsigned char>(rec.opacity));
   layer->SetVisible(!rec.hidden);
+  layer->SetClipWithUnderLayer(rec.clipping);
+  layer->SetLockPixelAlpha(rec.transparency_protected);
   layer->ExtendLayer();
   if (!rec.rect.IsEmpty()) {
     MergeSparse(*layer, rec.rect.left, rec.rect.top, rec.red, rec.green, rec.blue, rec.alpha);
@@ -151,6 +216,18 @@ bool BuildImgFile(PsdDocument& doc, const std::shared_ptr<ImgFile>& file,
   std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup();
   if (!root) return fail("the document has no layer tree");
   file->SetSelectLayer(root);
+
+  const PsdRect area = LayerArea(doc.width, doc.height);
+  int cut = 0;
+  for (PsdLayerRecord& rec : doc.records) cut += CutToArea(rec, area) ? 1 : 0;
+  if (cut > 0) {
+    const std::string text = "CXIOpsd: " + std::to_string(cut) +
+                             (cut == 1 ? " layer reaches" : " layers reach") +
+                             " far beyond the canvas; cut to (" + std::to_string(area.left) + ", " +
+                             std::to_string(area.top) + ") - (" + std::to_string(area.right) + ", " +
+                             std::to_string(area.bottom) + ")";
+    OutputError::PushLog(LOG_LEVEL_1, text.c_str());
+  }
 
   // Groups being filled, innermost last; new items land on top of the
   // selected one.

@@ -1,6 +1,7 @@
 // The engine's layer tree gathered into the model the writer stores.
 
 #include <algorithm>
+#include <optional>
 #include <opencv2/core.hpp>
 
 #include "PsdDocumentBuilder.h"
@@ -40,32 +41,98 @@ void FromMat(const cv::Mat& m, PsdPlane& p) {
   for (int y = 0; y < m.rows; ++y) std::copy_n(m.ptr<uint8_t>(y), m.cols, p.Row(y));
 }
 
-// An alpha-mask layer as a user mask: its own rectangle, its mask value
-// (darkest channel times alpha, at its opacity) as the mask; hidden, a
-// disabled mask. Outside the rectangle the masked layer does not show.
-PsdUserMask MaskFromLayer(const ImgLayer& layer) {
-  PsdUserMask mask;
-  if (!layer.IsVisible()) mask.flags |= 0x02;
-  RECT rc;
-  layer.GetLayerRect(&rc);
-  mask.rect = ToPsdRect(rc);
-  if (mask.rect.IsEmpty()) return mask;
-  cv::Mat b, g, r, a;
-  int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  b.create(h, w, CV_8UC1);
-  g.create(h, w, CV_8UC1);
-  r.create(h, w, CV_8UC1);
-  a.create(h, w, CV_8UC1);
-  layer.Split(&b, &g, &r, &a);
-  cv::Mat value(h, w, CV_8UC1);
-  const double opacity = layer.m_Opacity;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      value.at<uint8_t>(y, x) = LayerSynthesizerMG::GetAlphaMaskValue(
-          b.at<uint8_t>(y, x), g.at<uint8_t>(y, x), r.at<uint8_t>(y, x), a.at<uint8_t>(y, x), opacity);
+// Where an alpha-mask layer has no pixels the layer below it does not show:
+// the mask value 0.
+constexpr uint8_t kOutsideMaskLayer = 0;
+
+// The value all around the plane's edge, when it is one value.
+std::optional<uint8_t> UniformEdge(const PsdPlane& p) {
+  const uint8_t v = p.Row(0)[0];
+  for (int32_t x = 0; x < p.width; ++x) {
+    if (p.Row(0)[x] != v || p.Row(p.height - 1)[x] != v) return std::nullopt;
+  }
+  for (int32_t y = 0; y < p.height; ++y) {
+    if (p.Row(y)[0] != v || p.Row(y)[p.width - 1] != v) return std::nullopt;
+  }
+  return v;
+}
+
+// The part of the plane (which covers `rc`) that differs from `v`; empty
+// when none does.
+PsdRect PartOtherThan(const PsdPlane& p, const PsdRect& rc, uint8_t v) {
+  int32_t x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
+  for (int32_t y = 0; y < p.height; ++y) {
+    const uint8_t* row = p.Row(y);
+    for (int32_t x = 0; x < p.width; ++x) {
+      if (row[x] == v) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
     }
   }
-  FromMat(value, mask.plane);
+  if (x1 < 0) return PsdRect{};
+  return PsdRect{rc.top + y0, rc.left + x0, rc.top + y1 + 1, rc.left + x1 + 1};
+}
+
+// Whether the record shows anything outside `rc`. A group's extent is not
+// known here: it may.
+bool ShowsOutside(const PsdLayerRecord& rec, const PsdRect& rc) {
+  if (rec.kind != PsdRecordKind::kLayer) return true;
+  if (rec.rect.IsEmpty()) return false;
+  for (int32_t y = 0; y < rec.alpha.height; ++y) {
+    const int32_t dy = rec.rect.top + y;
+    const uint8_t* row = rec.alpha.Row(y);
+    for (int32_t x = 0; x < rec.alpha.width; ++x) {
+      const int32_t dx = rec.rect.left + x;
+      if (row[x] != 0 && (dy < rc.top || dy >= rc.bottom || dx < rc.left || dx >= rc.right)) return true;
+    }
+  }
+  return false;
+}
+
+// An alpha-mask layer as the user mask of `below`, the record it masks. A
+// hidden mask layer is a disabled mask. When the layer's edge holds one
+// value throughout, that value is the mask's default colour and the mask
+// keeps only the part that differs from it (a mask read from a file comes
+// back with its own rectangle and default colour); the default colour also
+// stands for everything outside the mask layer, so it is used only when
+// that changes nothing `below` shows.
+PsdUserMask MaskFromLayer(const ImgLayer& layer, const PsdLayerRecord& below) {
+  PsdUserMask mask;
+  mask.flags = layer.IsVisible() ? 0 : 0x02;
+  mask.default_color = kOutsideMaskLayer;
+  RECT rc;
+  layer.GetLayerRect(&rc);
+  const PsdRect whole = ToPsdRect(rc);
+  if (whole.IsEmpty()) return mask;
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  cv::Mat b(h, w, CV_8UC1), g(h, w, CV_8UC1), r(h, w, CV_8UC1), a(h, w, CV_8UC1);
+  layer.Split(&b, &g, &r, &a);
+  const double opacity = layer.m_Opacity;
+  PsdPlane values;
+  values.Reset(w, h, 0);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* out = values.Row(y);
+    for (int x = 0; x < w; ++x) {
+      out[x] = LayerSynthesizerMG::GetAlphaMaskValue(b.at<uint8_t>(y, x), g.at<uint8_t>(y, x),
+                                                     r.at<uint8_t>(y, x), a.at<uint8_t>(y, x), opacity);
+    }
+  }
+  const std::optional<uint8_t> edge = UniformEdge(values);
+  if (!edge || (*edge != kOutsideMaskLayer && ShowsOutside(below, whole))) {
+    mask.rect = whole;
+    mask.plane = std::move(values);
+    return mask;
+  }
+  mask.default_color = *edge;
+  mask.rect = PartOtherThan(values, whole, *edge);
+  if (mask.rect.IsEmpty()) return mask;
+  mask.plane.Reset(static_cast<int32_t>(mask.rect.Width()), static_cast<int32_t>(mask.rect.Height()), 0);
+  for (int32_t y = 0; y < mask.plane.height; ++y) {
+    const uint8_t* src = values.Row(mask.rect.top - whole.top + y) + (mask.rect.left - whole.left);
+    std::copy_n(src, mask.plane.width, mask.plane.Row(y));
+  }
   return mask;
 }
 
@@ -78,6 +145,8 @@ PsdLayerRecord LayerRecord(const ImgLayer& layer) {
   rec.blend = layer.GetLayerSynthFourCC();
   rec.opacity = layer.GetOpacity();
   rec.hidden = !layer.IsVisible();
+  rec.clipping = layer.IsClipWithUnderLayer();
+  rec.transparency_protected = layer.IsLockPixelAlpha();
   if (!rec.rect.IsEmpty()) {
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
     cv::Mat b(h, w, CV_8UC1), g(h, w, CV_8UC1), r(h, w, CV_8UC1), a(h, w, CV_8UC1);
@@ -123,7 +192,8 @@ void CollectGroup(const IImgLayer& group, PsdDocument& doc) {
                              NameOf(layer).c_str());
         continue;
       }
-      doc.records[static_cast<size_t>(last)].mask = MaskFromLayer(layer);
+      PsdLayerRecord& below = doc.records[static_cast<size_t>(last)];
+      below.mask = MaskFromLayer(layer, below);
       continue;
     }
     doc.records.push_back(LayerRecord(layer));

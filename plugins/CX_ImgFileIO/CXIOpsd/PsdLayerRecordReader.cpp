@@ -18,6 +18,7 @@ constexpr uint16_t kMaxChannelsPerRecord = 56;
 // Layers may reach beyond the canvas, but not by more than this per side.
 constexpr int64_t kMaxLayerSide = int64_t{1} << 20;
 constexpr char kDividerName[] = "</Layer group>";
+constexpr SynthFourCC kPassThroughKey = MakeSynthFourCC("pass");
 
 PsdRect ReadRect(PsdByteReader& r, const char* field) {
   PsdRect rc;
@@ -154,9 +155,10 @@ PsdRawRecord ReadLayerRecord(PsdByteReader& r, uint64_t section_end, int index,
   r.Read(key, 4, "blend mode key");
   SynthFourCC file_key = FourCCFromKeyBytes(key);
   raw.record.opacity = r.U8("opacity");
-  r.U8("clipping");
+  raw.record.clipping = r.U8("clipping") != 0;
   raw.flags = r.U8("layer flags");
   r.U8("filler");
+  raw.record.transparency_protected = (raw.flags & 0x01) != 0;
   raw.record.hidden = (raw.flags & 0x02) != 0;
 
   uint32_t extra_length = r.U32("extra data length");
@@ -175,11 +177,8 @@ PsdRawRecord ReadLayerRecord(PsdByteReader& r, uint64_t section_end, int index,
   }
   r.SeekTo(extra_end, "layer extra data");
 
-  // Group records carry "pass" (pass-through) as a rule; only pixel layers
-  // are worth a warning, and the kind is not settled yet, so keep the key.
-  bool known = false;
-  raw.record.blend = BlendCodeFromFileKey(file_key, &known);
-  if (!known) raw.record.blend = file_key;
+  // The kind is not settled yet: ResolveGroupStructure maps the key.
+  raw.record.blend = file_key;
   return raw;
 }
 
@@ -188,6 +187,8 @@ void ResolveGroupStructure(std::vector<PsdRawRecord>& raws, PsdWarnings& warning
   for (const PsdRawRecord& raw : raws) file_uses_sections |= raw.has_section;
 
   int depth = 0;
+  int unknown_count = 0;
+  std::string unknown_keys;
   for (size_t i = 0; i < raws.size(); ++i) {
     PsdRawRecord& raw = raws[i];
     PsdLayerRecord& rec = raw.record;
@@ -212,14 +213,6 @@ void ResolveGroupStructure(std::vector<PsdRawRecord>& raws, PsdWarnings& warning
       }
     }
 
-    bool known = true;
-    SynthFourCC code = BlendCodeFromFileKey(rec.blend, &known);
-    if (!known && rec.kind == PsdRecordKind::kLayer) {
-      warnings.Add(RecordLabel(static_cast<int>(i), rec.name) + ": blend mode \"" +
-                   FourCCText(rec.blend) + "\" is not supported; read as \"norm\"");
-    }
-    rec.blend = code;
-
     if (rec.kind == PsdRecordKind::kGroupBegin) {
       if (++depth > kMaxGroupDepth) {
         ThrowMalformed("groups are nested deeper than " + std::to_string(kMaxGroupDepth) +
@@ -234,6 +227,27 @@ void ResolveGroupStructure(std::vector<PsdRawRecord>& raws, PsdWarnings& warning
       }
       --depth;
     }
+
+    // A key the compositing has no mode for stays on the layer (a save
+    // writes it back) and is drawn as "norm"; the file is warned of once,
+    // below. A group's "pass" (pass-through) is the group's default: groups
+    // compose on their own, as "norm".
+    bool known = true;
+    SynthFourCC code = BlendCodeFromFileKey(rec.blend, &known);
+    if (known || (rec.kind != PsdRecordKind::kLayer && rec.blend == kPassThroughKey)) {
+      rec.blend = code;
+    } else if (rec.kind != PsdRecordKind::kGroupBegin) {
+      ++unknown_count;
+      std::string key = "\"" + FourCCText(rec.blend) + "\"";
+      if (unknown_keys.find(key) == std::string::npos) {
+        unknown_keys += (unknown_keys.empty() ? "" : ", ") + key;
+      }
+    }
+  }
+  if (unknown_count > 0) {
+    warnings.Add("blend modes this program does not have (" + unknown_keys + ") on " +
+                 std::to_string(unknown_count) + (unknown_count == 1 ? " layer" : " layers") +
+                 ": kept, and drawn as \"norm\"");
   }
 }
 

@@ -125,8 +125,9 @@ RecordSlots WriteRecord(PsdByteWriter& w, const PsdLayerRecord& rec) {
   KeyBytesFromFourCC(FileKeyFromBlendCode(rec.blend), key);
   w.Write(key, 4);
   w.U8(rec.kind == PsdRecordKind::kGroupBegin ? 0 : rec.opacity);
-  w.U8(0);  // clipping
+  w.U8(is_layer && rec.clipping ? 1 : 0);
   uint8_t flags = is_layer ? 0x08 : 0x18;
+  if (is_layer && rec.transparency_protected) flags |= 0x01;
   if (rec.hidden) flags |= 0x02;
   w.U8(flags);
   w.U8(0);
@@ -218,10 +219,11 @@ void WriteRecordChannels(PsdByteWriter& w, const PsdLayerRecord& rec, const Reco
   }
 }
 
-void WriteLayerSection(PsdByteWriter& w, const PsdDocument& doc) {
+// Writes the layer section; returns its length (after its length field).
+uint64_t WriteLayerSection(PsdByteWriter& w, const PsdDocument& doc) {
   if (doc.records.empty()) {
     w.U32(0);
-    return;
+    return 0;
   }
   uint64_t section_pos = w.Position();
   w.U32(0);
@@ -234,9 +236,45 @@ void WriteLayerSection(PsdByteWriter& w, const PsdDocument& doc) {
   for (const PsdLayerRecord& rec : doc.records) slots.push_back(WriteRecord(w, rec));
   for (size_t i = 0; i < doc.records.size(); ++i) WriteRecordChannels(w, doc.records[i], slots[i]);
   if ((w.Position() - info_pos - 4) % 2) w.U8(0);
-  w.PatchU32(info_pos, static_cast<uint32_t>(w.Position() - info_pos - 4));
+  const uint64_t info_length = w.Position() - info_pos - 4;
   w.U32(0);  // no global layer mask information
-  w.PatchU32(section_pos, static_cast<uint32_t>(w.Position() - section_pos - 4));
+  const uint64_t section_length = w.Position() - section_pos - 4;
+  // Checked before anything was written (WritePsdFile); never cut a length.
+  if (section_length > 0xFFFFFFFFu) throw PsdWriteError("layer section beyond 4 GiB");
+  w.PatchU32(info_pos, static_cast<uint32_t>(info_length));
+  w.PatchU32(section_pos, static_cast<uint32_t>(section_length));
+  return section_length;
+}
+
+// More than the layer section can take: fixed parts of a record with the
+// longest name, and every channel with rows packed as badly as PackBits can.
+uint64_t LayerSectionBound(const PsdDocument& doc) {
+  auto channel = [](int64_t w, int64_t h) -> uint64_t {
+    return 2 + static_cast<uint64_t>(h) * (2 + w + w / 128 + 2);
+  };
+  uint64_t total = 16;
+  for (const PsdLayerRecord& rec : doc.records) {
+    total += 512 + 4 * rec.name.size();
+    if (rec.kind == PsdRecordKind::kLayer && !rec.rect.IsEmpty()) {
+      total += 4 * channel(rec.rect.Width(), rec.rect.Height());
+    }
+    if (rec.mask && !rec.mask->rect.IsEmpty()) {
+      total += channel(rec.mask->rect.Width(), rec.mask->rect.Height());
+    }
+  }
+  return total;
+}
+
+// Empty when the layer section fits `limit`; otherwise why not. The exact
+// length comes from packing every channel without writing, which only a
+// document near the limit needs.
+std::string CheckSectionLength(const PsdDocument& doc, uint64_t limit) {
+  if (LayerSectionBound(doc) <= limit) return {};
+  PsdByteWriter counter;
+  const uint64_t length = WriteLayerSection(counter, doc);
+  if (length <= limit) return {};
+  return "the layers and masks take " + std::to_string(length) + " bytes, more than the " +
+         std::to_string(limit) + " a Photoshop document (PSD) can hold; merge or remove layers";
 }
 
 uint8_t MatteWithWhite(uint8_t v, uint8_t a) {
@@ -302,12 +340,20 @@ void WriteDocument(PsdByteWriter& w, const PsdDocument& doc) {
 
 }  // namespace
 
-bool WritePsdFile(const std::string& path, const PsdDocument& doc, std::string* error) {
+bool WritePsdFile(const std::string& path, const PsdDocument& doc, std::string* error,
+                  const PsdWriteLimits& limits) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
   std::string problem = CheckDocument(doc);
+  if (problem.empty()) {
+    try {
+      problem = CheckSectionLength(doc, limits.max_layer_section);
+    } catch (const std::bad_alloc&) {
+      problem = "not enough memory";
+    }
+  }
   if (!problem.empty()) return fail(problem);
   CXAtomicFile file(path);
   FILE* fp = file.Open();

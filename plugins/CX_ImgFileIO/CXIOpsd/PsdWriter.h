@@ -12,14 +12,26 @@
 // document is refused before anything is written. A group's mask goes on
 // its own (closing) record.
 //
+// A document whose layer section would not fit the format's 32-bit length
+// fields is refused, like an inconsistent one, before the file is created;
+// the test set its own limit through `limits`.
+//
 // One call per file on any thread; no shared state.
 
+#include <cstdint>
 #include <string>
 
 #include "PsdDocument.h"
 
 namespace psd {
 
-bool WritePsdFile(const std::string& path, const PsdDocument& doc, std::string* error);
+struct PsdWriteLimits {
+  // The largest layer section (records, channel data and the global mask
+  // information, after its length field) a file may hold.
+  uint64_t max_layer_section = 0xFFFFFFFFu;
+};
+
+bool WritePsdFile(const std::string& path, const PsdDocument& doc, std::string* error,
+                  const PsdWriteLimits& limits = {});
 
 }  // namespace psd
