@@ -27,6 +27,9 @@
 #include "FileDialogs.h"
 #include "NewFileDialog.h"
 #include "ToolPane.h"
+#include "panes/CHSVCircleWnd.h"
+#include "panes/CPaletteWnd.h"
+#include "panes/CRGBSliderWnd.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 #include "platform/Alert.h"
@@ -167,6 +170,16 @@ void MainFrame::BuildPanes() {
   addDockWidget(Qt::RightDockWidgetArea, m_EffectTreeWnd);
   m_EffectTreeWnd->hide();
   m_WindowMenu->addAction(m_EffectTreeWnd->toggleViewAction());
+  // The colour windows and the palette dock on the right, hidden at first.
+  m_HSVCircleWnd = new CHSVCircleWnd(m_Engine, this);
+  m_RGBSliderWnd = new CRGBSliderWnd(m_Engine, this);
+  m_PaletteWnd = new CPaletteWnd(m_Engine, this);
+  for (QDockWidget* pane : {static_cast<QDockWidget*>(m_HSVCircleWnd), static_cast<QDockWidget*>(m_RGBSliderWnd),
+                            static_cast<QDockWidget*>(m_PaletteWnd)}) {
+    addDockWidget(Qt::RightDockWidgetArea, pane);
+    pane->hide();
+    m_WindowMenu->addAction(pane->toggleViewAction());
+  }
 }
 
 void MainFrame::OnCommand(int id) {

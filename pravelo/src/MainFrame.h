@@ -20,6 +20,9 @@ class ChildFrame;
 class ImgFile;
 class ToolPane;
 class CEffectTreeWnd;
+class CHSVCircleWnd;
+class CRGBSliderWnd;
+class CPaletteWnd;
 
 // Command ids the frame handles itself.
 enum FrameCommand : int {
@@ -58,6 +61,9 @@ class MainFrame : public QMainWindow {
   QMdiArea* MdiArea() const { return m_Mdi; }
   ToolPane* GetToolPane() const { return m_ToolPane; }
   CEffectTreeWnd* GetEffectTreeWnd() const { return m_EffectTreeWnd; }
+  CHSVCircleWnd* GetHSVCircleWnd() const { return m_HSVCircleWnd; }
+  CRGBSliderWnd* GetRGBSliderWnd() const { return m_RGBSliderWnd; }
+  CPaletteWnd* GetPaletteWnd() const { return m_PaletteWnd; }
 
   // The question asked before closing a modified document: returns
   // QMessageBox::Save, Discard or Cancel. Tests replace it.
@@ -91,5 +97,8 @@ class MainFrame : public QMainWindow {
   QMenu* m_WindowMenu = nullptr;
   ToolPane* m_ToolPane = nullptr;
   CEffectTreeWnd* m_EffectTreeWnd = nullptr;
+  CHSVCircleWnd* m_HSVCircleWnd = nullptr;
+  CRGBSliderWnd* m_RGBSliderWnd = nullptr;
+  CPaletteWnd* m_PaletteWnd = nullptr;
   bool m_IdleStepPending = false;
 };

@@ -127,6 +127,10 @@ void GuiFixture::SetUp() {
   // Listed plug-in paths are relative to the working folder, as in the program.
   old_cwd_ = fs::current_path();
   fs::current_path(dir_.path());
+  StartEngine();
+}
+
+void GuiFixture::StartEngine() {
   engine_ = std::make_unique<Canvex>();
   SetCxEngine(engine_.get());
   engine_->SetStartDirectory(dir_.path().c_str());
@@ -142,6 +146,12 @@ void GuiFixture::SetUp() {
 }
 
 void GuiFixture::TearDown() {
+  EndEngine();
+  std::error_code ec;
+  if (!old_cwd_.empty()) fs::current_path(old_cwd_, ec);
+}
+
+void GuiFixture::EndEngine() {
   g_KeyHookEnabled = false;
   g_WheelHookEnabled = false;
   frame_.reset();
@@ -160,10 +170,13 @@ void GuiFixture::TearDown() {
       if (release) release(&t);
     }
   }
-  std::error_code ec;
-  if (!old_cwd_.empty()) fs::current_path(old_cwd_, ec);
   SetCxEngine(nullptr);
   engine_.reset();
+}
+
+void GuiFixture::RestartEngine() {
+  EndEngine();
+  StartEngine();
 }
 
 ChildFrame* GuiFixture::NewWhiteDocument(int width, int height) {

@@ -67,6 +67,12 @@ class GuiFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Ends the engine as the program does at exit (its files are written) and
+  // starts it again in the same start directory with a new main window.
+  void RestartEngine();
+  void StartEngine();
+  void EndEngine();
+
   // A new white document of the size through the new-document dialog.
   ChildFrame* NewWhiteDocument(int width, int height);
   // Waits until the view has delivered a frame drawn after every change made
