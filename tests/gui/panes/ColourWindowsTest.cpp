@@ -3,9 +3,7 @@
 // swap, the step boxes' ends, alpha, round trips and the next stroke.
 
 #include <cmath>
-#include <filesystem>
 
-#include <QGuiApplication>
 #include <QTest>
 
 #include "CanvasView.h"
@@ -391,15 +389,9 @@ TEST_F(ColourWindowsTest, ScreenshotOfThePanes) {
   engine_->SetSelectFGColor(tskPixel32(40, 160, 230, 255));
   Click(RingPoint(40));
   Click(SquarePoint(0.7, 0.85));
-  const std::filesystem::path dir = std::filesystem::path(CX_RUN_DIR).parent_path() / "tests" / "artifacts";
-  std::filesystem::create_directories(dir);
-  const bool offscreen = QGuiApplication::platformName() == "offscreen";
   for (QDockWidget* pane : {static_cast<QDockWidget*>(frame_->GetHSVCircleWnd()),
                             static_cast<QDockWidget*>(frame_->GetRGBSliderWnd())}) {
-    const QImage shot = pane->grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    const std::string name = pane->objectName().toStdString() + (offscreen ? "_offscreen.png" : ".png");
-    EXPECT_TRUE(shot.save(QString::fromStdString((dir / name).string())));
+    EXPECT_TRUE(SaveScreenshot(pane->grab().toImage(), pane->objectName().toStdString()));
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -341,12 +340,7 @@ TEST_F(PalettePaneTest, ChoosingPalettesShowsAndHidesTheScrollBar) {
 TEST_F(PalettePaneTest, ScreenshotOfThePane) {
   for (int k = 0; k < 14; ++k) engine_->AddColorToPalette(("色" + std::to_string(k)).c_str(), Colour(k, k % 5 == 4 ? 0x70 : 255));
   ClickChip(6);
-  const fs::path dir = fs::path(CX_RUN_DIR).parent_path() / "tests" / "artifacts";
-  fs::create_directories(dir);
-  const QImage shot = pane_->grab().toImage();
-  ASSERT_FALSE(shot.isNull());
-  const bool offscreen = QGuiApplication::platformName() == "offscreen";
-  EXPECT_TRUE(shot.save(QString::fromStdString((dir / (offscreen ? "CPaletteWnd_offscreen.png" : "CPaletteWnd.png")).string())));
+  EXPECT_TRUE(SaveScreenshot(pane_->grab().toImage(), "CPaletteWnd"));
 }
 
 }  // namespace
