@@ -81,6 +81,12 @@ class PalettePaneTest : public GuiFixture {
   void SetUp() override {
     GuiFixture::SetUp();
     if (HasFatalFailure()) return;
+    // Every test starts from the preset palette alone, whatever list the
+    // start directory was copied with.
+    EndEngine();
+    std::filesystem::remove(dir_.path() / "config" / "palette.xml");
+    StartEngine();
+    if (HasFatalFailure()) return;
     ShowPane();
   }
   void ShowPane() {
