@@ -3,7 +3,8 @@
 
 PACKAGES := cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
             libopencv-dev qt6-base-dev libtinyxml2-dev libgoogle-glog-dev libsane-dev sane-utils \
-            xvfb xauth fonts-ipafont-gothic imagemagick libpixman-1-dev libmypaint-dev
+            xvfb xauth fonts-ipafont-gothic imagemagick libpixman-1-dev libmypaint-dev \
+            qt6-translations-l10n libx11-dev
 
 JOBS      ?= $(shell nproc)
 BUILD     ?= build

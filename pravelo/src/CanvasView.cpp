@@ -127,6 +127,11 @@ void CanvasView::OnChangeViewSize(int) { Post("OnViewStateChanged"); }
 
 void CanvasView::OnChangeViewRot(int) { Post("OnViewStateChanged"); }
 
+// The bars' positions depend on the mirror flags too.
+void CanvasView::OnChangeViewFlipH(double) { Post("UpdateScrollPositions"); }
+
+void CanvasView::OnChangeViewFlipV(double) { Post("UpdateScrollPositions"); }
+
 void CanvasView::timerEvent(QTimerEvent* event) {
   if (event->timerId() == m_Timer.timerId()) {
     ApplyEngineCursor();
@@ -241,15 +246,46 @@ bool CanvasView::viewportEvent(QEvent* event) {
 
 void CanvasView::wheelEvent(QWheelEvent* event) {
   event->accept();
-  if (!g_WheelHookEnabled || !m_File || !m_File->IsInit()) return;
-  const int delta = event->angleDelta().y();
-  if (delta > 0) {
+  if (!g_WheelHookEnabled) return;
+  ZoomStep(event->angleDelta().y() > 0, event->position());
+}
+
+void CanvasView::ZoomStep(bool zoom_in, QPointF anchor) {
+  if (!m_File || !m_File->IsInit()) return;
+  // The image point under the cursor before the step...
+  const cv::Point2d at(anchor.x(), anchor.y());
+  cv::Point2d img;
+  m_File->ConvertPosWndToImg(&at, &img);
+  const int before = m_File->GetViewSize();
+  if (zoom_in) {
     m_File->UpViewSize();
   } else {
     m_File->DownViewSize();
   }
+  if (m_File->GetViewSize() == before) return;  // at the end of the zoom steps
+  // ...stays under it: the view position moves by the window offset taken
+  // back through the new view transform (a position change d moves the
+  // picture by A d).
+  cv::Point2d moved;
+  m_File->ConvertPosImgToWnd(&img, &moved);
+  const cv::Point2d origin(0, 0), offset(at.x - moved.x, at.y - moved.y);
+  cv::Point2d o_img, d_img;
+  m_File->ConvertPosWndToImg(&origin, &o_img);
+  m_File->ConvertPosWndToImg(&offset, &d_img);
+  cv::Point2d pos;
+  m_File->GetViewPos(&pos);
+  const cv::Point2d next(pos.x + d_img.x - o_img.x, pos.y + d_img.y - o_img.y);
+  m_File->SetViewPos(&next);
+  // The setters push nothing: the whole view is drawn at the new zoom now.
+  PushWholeUpdate();
   UpdateScrollRanges();
   UpdateScrollPositions();
+}
+
+void CanvasView::PushWholeUpdate() {
+  _UPDATE_DATA* u = m_File->CreateUpdateData();
+  u->whole_area = true;
+  m_File->PushUpdateData(u);
   RequestFrame();
 }
 
@@ -309,8 +345,5 @@ void CanvasView::OnScrollBarMoved(Qt::Orientation orientation, int value) {
   const double y = m_File->IsTopwend() ? s * d + c * e : -s * d - c * e;
   const cv::Point2d pos(x, y);
   m_File->SetViewPos(&pos);
-  _UPDATE_DATA* u = m_File->CreateUpdateData();
-  u->whole_area = true;
-  m_File->PushUpdateData(u);
-  RequestFrame();
+  PushWholeUpdate();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The canvas of one document window: shows the document's display image,
 // keeps its scroll bars in step with the view position, zoom and rotation,
-// zooms one step per wheel turn and hands mouse and pen input to the engine.
+// zooms one step per wheel turn about the point under the cursor and hands
+// mouse and pen input to the engine.
 //
 // Threading contract:
 // - Every handler runs on the GUI thread. Drawing happens on the view's
@@ -67,6 +68,12 @@ class CanvasView : public QAbstractScrollArea,
   void OnChangeViewPos(const cv::Point2d* pos) override;
   void OnChangeViewSize(int percent) override;
   void OnChangeViewRot(int degrees) override;
+  void OnChangeViewFlipH(double flipped) override;
+  void OnChangeViewFlipV(double flipped) override;
+
+  // One zoom step in or out that keeps the image point under `anchor`
+  // (window pixels) where it is, and draws the whole view at the new zoom.
+  void ZoomStep(bool zoom_in, QPointF anchor);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -90,6 +97,9 @@ class CanvasView : public QAbstractScrollArea,
   // Any thread: runs the named invokable method on the GUI thread later.
   void Post(const char* method);
   void ResizeDocumentWindow();
+  // A whole-area record, so the next frame rebuilds the view (the document's
+  // view setters push none), and a frame request.
+  void PushWholeUpdate();
   // The engine's cursor id (a brush tool selected) as the viewport's cursor.
   void ApplyEngineCursor();
 

@@ -3,8 +3,8 @@
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 
-CanvexUIDoc::CanvexUIDoc(Canvex* engine, std::shared_ptr<ImgFile> file)
-    : m_Engine(engine), m_File(std::move(file)) {}
+CanvexUIDoc::CanvexUIDoc(Canvex* engine, std::shared_ptr<ImgFile> file, bool modified)
+    : m_Engine(engine), m_File(std::move(file)), m_Modified(modified) {}
 
 CanvexUIDoc::~CanvexUIDoc() {
   if (m_File) m_Engine->DeleteImgFile(m_File);

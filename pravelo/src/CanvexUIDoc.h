@@ -13,7 +13,9 @@ class ImgFile;
 
 class CanvexUIDoc {
  public:
-  CanvexUIDoc(Canvex* engine, std::shared_ptr<ImgFile> file);
+  // `modified`: a new document starts modified (closing it asks); a file
+  // just opened does not, so viewing files never asks to save them.
+  CanvexUIDoc(Canvex* engine, std::shared_ptr<ImgFile> file, bool modified);
   ~CanvexUIDoc();
   CanvexUIDoc(const CanvexUIDoc&) = delete;
   CanvexUIDoc& operator=(const CanvexUIDoc&) = delete;
@@ -32,5 +34,5 @@ class CanvexUIDoc {
   std::shared_ptr<ImgFile> m_File;
   std::string m_Path;
   std::string m_Title = "untitled";
-  bool m_Modified = true;  // new and opened documents start modified
+  bool m_Modified;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 
+#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,8 +12,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QThread>
 
 #include "AppEngine.h"
+#include "BackgroundJob.h"
 #include "canvex/IEffect.h"
 #include "canvex/ImgFile.h"
 #include "canvex/OutputError.h"
@@ -44,11 +47,27 @@ class EffectTrackbar : public QSlider {
   }
 };
 
+// The dialog window: OK, Cancel, Escape and the close button go through the
+// effect run, which ends the window once no Edit runs.
+class EffectDialogWindow : public QDialog {
+ public:
+  using QDialog::QDialog;
+  std::function<void(bool accepted)> m_OnEnd;
+  void End(bool accepted) { QDialog::done(accepted ? Accepted : Rejected); }
+
+  void accept() override { m_OnEnd(true); }
+  void reject() override { m_OnEnd(false); }
+};
+
 constexpr int kButtonLeft = 247;  // 165 dialog units
 constexpr int kButtonWidth = 75;  // 50 dialog units
 constexpr int kButtonHeight = 23;  // 14 dialog units
 
+bool OnGuiThread() { return QThread::currentThread() == qApp->thread(); }
+
 }  // namespace
+
+CX_EffectEditDialog::CX_EffectEditDialog() : m_Job(std::make_unique<BackgroundJob>()) {}
 
 CX_EffectEditDialog::~CX_EffectEditDialog() = default;
 
@@ -57,7 +76,12 @@ int CX_EffectEditDialog::CreateDialogBox(HINSTANCE hInst, HWND hParent, std::sha
   m_Sliders.clear();
   m_RowCount = 0;
   m_NextCtrlId = 0;
-  m_ProgStep = 10;
+  m_EditAgain = false;
+  m_After = After::kNothing;
+  {
+    std::lock_guard<std::mutex> g(m_ProgMutex);
+    m_Prog = Progress{};
+  }
   if (pEffect == nullptr) {
     char text[128];
     std::snprintf(text, sizeof text, "IEffectEditDialog::CreateDialogBox() error code %d", 0);
@@ -71,34 +95,41 @@ int CX_EffectEditDialog::CreateDialogBox(HINSTANCE hInst, HWND hParent, std::sha
   // Keys typed here belong to the dialog, not to the engine's shortcuts: an
   // undo from the key map would take away the entry the effect is applying.
   KeyHookPause key_pause;
-  QDialog dialog(static_cast<QWidget*>(hParent));
+  EffectDialogWindow dialog(static_cast<QWidget*>(hParent));
   dialog.setObjectName("EffectEditDialog");
-  dialog.setWindowTitle(QStringLiteral("EffectEditDialog"));
+  dialog.setWindowTitle(m_Caption.isEmpty() ? QStringLiteral("エフェクト") : m_Caption);
   dialog.setFixedSize(kDialogWidth, kDialogHeight);
-  auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-  ok->setObjectName("ok");
-  ok->setGeometry(kButtonLeft, 11, kButtonWidth, kButtonHeight);
-  ok->setDefault(true);
+  dialog.setProperty("applying", false);
+  m_OK = new QPushButton(QStringLiteral("OK"), &dialog);
+  m_OK->setObjectName("ok");
+  m_OK->setGeometry(kButtonLeft, 11, kButtonWidth, kButtonHeight);
+  m_OK->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("キャンセル"), &dialog);
   cancel->setObjectName("cancel");
   cancel->setGeometry(kButtonLeft, 39, kButtonWidth, kButtonHeight);
   m_Progress = new QProgressBar(&dialog);
   m_Progress->setObjectName("progress");
   m_Progress->setTextVisible(false);
-  m_Progress->setRange(0, 100);
-  m_Progress->setValue(0);
-  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  ShowProgress();
+  QObject::connect(m_OK, &QPushButton::clicked, &dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  dialog.m_OnEnd = [this](bool accepted) { Finish(accepted ? After::kAccept : After::kReject); };
+  QObject::connect(m_Job.get(), &BackgroundJob::progress, &dialog, [this] { ShowProgress(); });
+  QObject::connect(m_Job.get(), &BackgroundJob::finished, &dialog, [this] { OnEditFinished(); });
   m_Dialog = &dialog;
   PlaceProgressBar();
 
   // The effect adds its sliders, then shows the result of the initial values.
   m_Effect->SetEditDialog(this);
-  m_Effect->Edit(m_File);
+  StartEdit();
   const int code = dialog.exec();
+  // exec ends only once no Edit runs; this is the guard for any other path.
+  m_Job->RequestStop();
+  m_Job->WaitAndForget();
 
   m_Sliders.clear();
   m_Progress = nullptr;
+  m_OK = nullptr;
   m_Dialog = nullptr;
   m_Effect = nullptr;
   m_File.reset();
@@ -106,7 +137,7 @@ int CX_EffectEditDialog::CreateDialogBox(HINSTANCE hInst, HWND hParent, std::sha
 }
 
 void CX_EffectEditDialog::AddTrackbar(const char* name, int min, int max, int set, int* change) {
-  if (m_Dialog == nullptr) return;
+  if (!OnGuiThread() || m_Dialog == nullptr) return;
   const int id = m_NextCtrlId;
   const int top = kRowPitch * m_RowCount + 5;
   auto* label = new QLabel(QString::fromUtf8(name ? name : ""), m_Dialog);
@@ -125,25 +156,77 @@ void CX_EffectEditDialog::AddTrackbar(const char* name, int min, int max, int se
   for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(value), static_cast<QWidget*>(slider)}) {
     w->show();
   }
-  m_Sliders.push_back({id, slider, label, value, change});
   // The effect's integer is written only once the user moves the slider.
-  const SliderRecord record = m_Sliders.back();
+  m_Sliders.push_back({id, slider, label, value, change, set, false});
+  const size_t row = m_Sliders.size() - 1;
   QObject::connect(slider, &QSlider::valueChanged, m_Dialog,
-                   [this, record](int position) { OnSliderMoved(record, position); });
+                   [this, row](int position) { OnSliderMoved(row, position); });
   slider->m_OnTrackEnd = [this] { OnTrackEnded(); };
   m_NextCtrlId += 3;
   ++m_RowCount;
   PlaceProgressBar();
 }
 
-void CX_EffectEditDialog::OnSliderMoved(const SliderRecord& record, int position) {
-  if (record.target) *record.target = position;
+void CX_EffectEditDialog::OnSliderMoved(size_t row, int position) {
+  SliderRecord& record = m_Sliders[row];
+  record.position = position;
+  record.moved = true;
   record.value->setText(QString::number(position));
+  // The running Edit reads the integers: they change once it has ended.
+  if (!m_Job->IsRunning() && record.target) *record.target = position;
+}
+
+void CX_EffectEditDialog::WriteSliderValues() {
+  for (const SliderRecord& r : m_Sliders) {
+    if (r.target && r.moved) *r.target = r.position;
+  }
 }
 
 void CX_EffectEditDialog::OnTrackEnded() {
-  if (m_Effect) m_Effect->Edit(m_File);
+  if (m_After != After::kNothing) return;
+  if (m_Job->IsRunning()) {
+    // The running Edit's values are out of date: stop it, then apply again.
+    m_EditAgain = true;
+    m_Job->RequestStop();
+    return;
+  }
+  StartEdit();
 }
+
+void CX_EffectEditDialog::StartEdit() {
+  WriteSliderValues();
+  m_EditAgain = false;
+  m_Dialog->setProperty("applying", true);
+  IEffect* effect = m_Effect;
+  std::shared_ptr<ImgFile> file = m_File;
+  m_Job->Start([effect, file](BackgroundJob&) { effect->Edit(file); });
+}
+
+void CX_EffectEditDialog::OnEditFinished() {
+  m_Dialog->setProperty("applying", false);
+  if (m_After != After::kNothing) {
+    Finish(m_After);
+  } else if (m_EditAgain) {
+    StartEdit();
+  }
+}
+
+void CX_EffectEditDialog::Finish(After after) {
+  if (m_Job->IsRunning()) {
+    // Cancel wins over an OK given while the Edit was still running.
+    if (after == After::kReject) {
+      m_After = After::kReject;
+      m_Job->RequestStop();
+    } else if (m_After == After::kNothing) {
+      m_After = After::kAccept;
+    }
+    m_OK->setEnabled(false);
+    return;
+  }
+  static_cast<EffectDialogWindow*>(m_Dialog)->End(after == After::kAccept);
+}
+
+bool CX_EffectEditDialog::IsStopRequested() { return m_Job->StopRequested(); }
 
 void CX_EffectEditDialog::PlaceProgressBar() {
   if (m_Dialog == nullptr || m_Progress == nullptr) return;
@@ -153,27 +236,54 @@ void CX_EffectEditDialog::PlaceProgressBar() {
   m_Dialog->setFixedSize(kDialogWidth, std::max(kDialogHeight, top + kProgressHeight));
 }
 
-void CX_EffectEditDialog::SetProgRange(int min, int max) {
-  if (m_Progress == nullptr) return;
-  const int old = m_Progress->value();
-  m_Progress->setRange(min, std::max(min, max));
-  SetProgPos(old);  // a position outside the new range moves to its nearer end
+void CX_EffectEditDialog::ChangeProgress(const std::function<void(Progress&)>& change) {
+  int pos;
+  {
+    std::lock_guard<std::mutex> g(m_ProgMutex);
+    change(m_Prog);
+    pos = m_Prog.pos;
+  }
+  // Off the GUI thread the bar follows through the job's queued signal.
+  if (OnGuiThread()) {
+    ShowProgress();
+  } else {
+    m_Job->Progress(pos);
+  }
 }
 
-void CX_EffectEditDialog::SetProgStep(int step) { m_ProgStep = step; }
+void CX_EffectEditDialog::ShowProgress() {
+  if (m_Progress == nullptr) return;
+  Progress p;
+  {
+    std::lock_guard<std::mutex> g(m_ProgMutex);
+    p = m_Prog;
+  }
+  m_Progress->setRange(p.min, p.max);
+  m_Progress->setValue(p.pos);
+}
+
+void CX_EffectEditDialog::SetProgRange(int min, int max) {
+  ChangeProgress([min, max](Progress& p) {
+    p.min = min;
+    p.max = std::max(min, max);
+    p.pos = std::clamp(p.pos, p.min, p.max);  // a position outside moves to its nearer end
+  });
+}
+
+void CX_EffectEditDialog::SetProgStep(int step) {
+  ChangeProgress([step](Progress& p) { p.step = step; });
+}
 
 void CX_EffectEditDialog::ProgStepIt() {
-  if (m_Progress == nullptr) return;
-  // Past either end the bar starts over from the other.
-  int pos = m_Progress->value() + m_ProgStep;
-  if (pos > m_Progress->maximum()) pos = m_Progress->minimum();
-  if (pos < m_Progress->minimum()) pos = m_Progress->maximum();
-  SetProgPos(pos);
+  ChangeProgress([](Progress& p) {
+    // Past either end the bar starts over from the other.
+    int pos = p.pos + p.step;
+    if (pos > p.max) pos = p.min;
+    if (pos < p.min) pos = p.max;
+    p.pos = pos;
+  });
 }
 
 void CX_EffectEditDialog::SetProgPos(int pos) {
-  if (m_Progress == nullptr) return;
-  m_Progress->setValue(std::clamp(pos, m_Progress->minimum(), m_Progress->maximum()));
-  // The effect works on the GUI thread: paint now, not after it returns.
-  if (m_Progress->isVisible()) m_Progress->repaint();
+  ChangeProgress([pos](Progress& p) { p.pos = std::clamp(pos, p.min, p.max); });
 }

@@ -35,7 +35,8 @@ class MaskDrawTypeScope {
 
 }  // namespace
 
-EffectRunResult RunEffectOnDocument(IEffect* effect, const std::shared_ptr<ImgFile>& file, QWidget* parent) {
+EffectRunResult RunEffectOnDocument(IEffect* effect, const std::shared_ptr<ImgFile>& file, QWidget* parent,
+                                    const QString& caption) {
   if (effect == nullptr || !file) return EffectRunResult::kRefused;
   // Only the selection's outline shows over the effect's result.
   MaskDrawTypeScope outline(*file, MASK_DRAW_TYPE_OUTLINE);
@@ -43,6 +44,7 @@ EffectRunResult RunEffectOnDocument(IEffect* effect, const std::shared_ptr<ImgFi
   // A refusing effect has told the user why.
   if (!effect->Init(file)) return EffectRunResult::kRefused;
   CX_EffectEditDialog dialog;
+  dialog.SetCaption(caption);
   const int result = dialog.CreateDialogBox(nullptr, parent, file, effect);
   effect->End(file);
   // Cancel takes back the effect's own step, and it cannot be redone.

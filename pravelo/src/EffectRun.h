@@ -6,10 +6,14 @@
 // recorded one during the run: an effect that applied nothing undoable leaves
 // the user's own last step alone.
 //
-// GUI thread only. The effect is borrowed: the caller creates it before and
-// releases it after the run.
+// GUI thread; the effect's Edit runs on the dialog's job (see
+// EffectEditDialog.h), and the run returns after the last Edit has ended.
+// The effect is borrowed: the caller creates it before and releases it
+// after the run.
 
 #include <memory>
+
+#include <QString>
 
 class IEffect;
 class ImgFile;
@@ -17,5 +21,7 @@ class QWidget;
 
 enum class EffectRunResult { kRefused, kOK, kCancel, kFailed };
 
-// parent owns the dialog (may be null).
-EffectRunResult RunEffectOnDocument(IEffect* effect, const std::shared_ptr<ImgFile>& file, QWidget* parent);
+// parent owns the dialog (may be null); caption names the effect in the
+// dialog's title bar.
+EffectRunResult RunEffectOnDocument(IEffect* effect, const std::shared_ptr<ImgFile>& file, QWidget* parent,
+                                    const QString& caption = QString());

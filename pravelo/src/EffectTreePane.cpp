@@ -24,6 +24,8 @@ CEffectTreeWnd::CEffectTreeWnd(Canvex* engine, QWidget* parent)
   m_Tree->setDragEnabled(false);
   m_Tree->setMouseTracking(true);
   for (const EffectTreeGroup& group : m_Engine->GetEffectTree()) {
+    // A group whose effects are not installed offers nothing to run.
+    if (group.effects.empty()) continue;
     auto* root = new QTreeWidgetItem(m_Tree, QStringList(QString::fromStdString(group.name)));
     for (const std::string& name : group.effects) {
       new QTreeWidgetItem(root, QStringList(QString::fromStdString(name)));
@@ -51,7 +53,7 @@ void CEffectTreeWnd::RunEffect(const std::string& display_name) {
     return;
   }
   if (std::shared_ptr<ImgFile> file = m_Engine->GetActiveFile()) {
-    RunEffectOnDocument(effect, file, parentWidget());
+    RunEffectOnDocument(effect, file, parentWidget(), QString::fromStdString(display_name));
   }
   m_Engine->ReleaseEffect(effect);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The effect pane: a dockable tree of the image effects, one top-level item
 // per effect group and the effects' display names under it, in the effect
-// manager's order, filled once when the pane is made. A double click on an
+// manager's order, filled once when the pane is made. Groups without an
+// installed effect are left out. A double click on an
 // effect runs it on the engine's active document (see EffectRun.h); with no
 // document, or on a group item, nothing happens.
 //

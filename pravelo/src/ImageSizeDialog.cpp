@@ -44,7 +44,8 @@ long long LeadingNumber(const QLineEdit* edit) {
 
 ImageSizeDialog::ImageSizeDialog(DpisetParams* params, QWidget* parent)
     : QDialog(parent), m_Params(params), m_StartWidth(params->width), m_StartHeight(params->height) {
-  setWindowTitle("Dpiset");
+  setWindowTitle(QStringLiteral("画像解像度変更"));
+  setObjectName("Dpiset");
 
   m_Width = new QLineEdit(QString::number(m_StartWidth), this);
   m_Height = new QLineEdit(QString::number(m_StartHeight), this);

@@ -75,19 +75,41 @@ unsigned KeyModifierBits(Qt::KeyboardModifiers modifiers) {
   return bits;
 }
 
+KeyHookFilter::KeyHookFilter(QObject* parent) : QObject(parent) {
+  m_ReleaseTimer.setSingleShot(true);
+  m_ReleaseTimer.setInterval(kRepeatWindowMs);
+  connect(&m_ReleaseTimer, &QTimer::timeout, this, &KeyHookFilter::FlushRelease);
+}
+
+void KeyHookFilter::FlushRelease() {
+  m_ReleaseTimer.stop();
+  if (!m_Pending.active) return;
+  m_Pending.active = false;
+  if (g_KeyHookEnabled) CxEngine().OnKeyboardUp(m_Pending.key, m_Pending.modifiers);
+}
+
 bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
   if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && watched->isWindowType() &&
       g_KeyHookEnabled) {
     const auto* ke = static_cast<QKeyEvent*>(event);
+    // A release Qt knows to be a repeat is not the key going up.
+    if (t == QEvent::KeyRelease && ke->isAutoRepeat()) return QObject::eventFilter(watched, event);
     const unsigned vk = QtKeyToVirtualKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+    if (t == QEvent::KeyPress && m_Pending.active && m_Pending.qt_key == ke->key()) {
+      // The release just before was the key repeating.
+      m_Pending.active = false;
+      m_ReleaseTimer.stop();
+    }
+    FlushRelease();
     if (vk != 0) {
       const unsigned key = CXKeyFromVirtualKey(vk);
       const unsigned mods = KeyModifierBits(ke->modifiers());
       if (t == QEvent::KeyPress) {
         CxEngine().OnKeyboardDown(key, mods);
       } else {
-        CxEngine().OnKeyboardUp(key, mods);
+        m_Pending = {true, ke->key(), key, mods};
+        m_ReleaseTimer.start();
       }
     }
   }

@@ -4,6 +4,14 @@
 // CXKeyFromVirtualKey) with the modifier bits Ctrl 1, Shift 2, Alt 4. It
 // swallows nothing: the key goes on to Qt as usual.
 //
+// A held key repeats on X11 as release/press pairs, and Qt does not always
+// mark them as auto-repeated (on some servers it marks only a few). A
+// release is therefore handed on only once no press of the same key follows
+// within kRepeatWindowMs: a release with such a press behind it is the key
+// repeating, not going up. Releases marked auto-repeated are never handed
+// on; repeated presses are (a shortcut runs on each, as key repeat does).
+// A pending release is handed on at once when another key comes.
+//
 // A key event travels from the top-level window to the focus widget and the
 // filter sees it at each stop; only the stop at the window (QWindow) is
 // handed on, so the engine gets each key exactly once.
@@ -11,6 +19,7 @@
 // GUI thread only.
 
 #include <QObject>
+#include <QTimer>
 
 class QKeyEvent;
 
@@ -22,8 +31,23 @@ unsigned KeyModifierBits(Qt::KeyboardModifiers modifiers);
 class KeyHookFilter : public QObject {
   Q_OBJECT
  public:
-  using QObject::QObject;
+  static constexpr int kRepeatWindowMs = 30;
+
+  explicit KeyHookFilter(QObject* parent = nullptr);
+  // A release waiting to show it is not a repeat (tests wait on it).
+  bool HasPendingRelease() const { return m_Pending.active; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FlushRelease();
+
+  struct Pending {
+    bool active = false;
+    int qt_key = 0;
+    unsigned key = 0, modifiers = 0;
+  };
+  Pending m_Pending;
+  QTimer m_ReleaseTimer;
 };

@@ -12,14 +12,23 @@
 #include <QMimeData>
 #include <QFileDialog>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
+#include <QDockWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 
 #include "AppEngine.h"
+#include "CommandCatalog.h"
+#include "ToolBarSet.h"
+#include "dialogs/ToolBarCustomizeDialog.h"
+#include "dialogs/WindowListDialog.h"
+#include "widgets/AutoHidePanes.h"
+#include "widgets/LockIndicators.h"
 #include "CanvasView.h"
 #include "CanvexUIDoc.h"
 #include "ChildFrame.h"
@@ -42,7 +51,7 @@ QString BuildTitle() {
 
 }  // namespace
 
-MainFrame::MainFrame(Canvex* engine) : m_Engine(engine) {
+MainFrame::MainFrame(Canvex* engine) : m_Engine(engine), m_Commands(std::make_unique<CommandCatalog>()) {
   setObjectName("MainFrame");
   setWindowTitle(BuildTitle());
   m_Mdi = new QMdiArea(this);
@@ -56,13 +65,27 @@ MainFrame::MainFrame(Canvex* engine) : m_Engine(engine) {
                                  QStringLiteral("%1 への変更を保存しますか?").arg(title),
                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   };
+  m_AskSaveAll = [this](const QStringList& titles) {
+    QMessageBox box(QMessageBox::Question, BuildTitle(),
+                    QStringLiteral("次の %1 個のファイルが変更されています。保存しますか?\n\n%2")
+                        .arg(titles.size())
+                        .arg(titles.join('\n')),
+                    QMessageBox::SaveAll | QMessageBox::NoToAll | QMessageBox::Cancel, this);
+    box.button(QMessageBox::SaveAll)->setText(QStringLiteral("すべて保存"));
+    box.button(QMessageBox::NoToAll)->setText(QStringLiteral("すべて破棄"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    box.setDefaultButton(QMessageBox::SaveAll);
+    return box.exec();
+  };
   m_ReportSaveFailure = [this](const QString& text) {
     QMessageBox::warning(this, BuildTitle(), text);
   };
+  m_AutoHide = new AutoHidePanes(this);
   BuildMenus();
   BuildToolBar();
-  statusBar()->showMessage(QStringLiteral("準備完了"));
+  BuildStatusBar();
   BuildPanes();
+  FillWindowMenu();
   setAcceptDrops(true);
   RestoreLayout();
   // Idle: a running command gets one step each time the event loop runs dry,
@@ -89,15 +112,23 @@ MainFrame::~MainFrame() {
   for (QMdiSubWindow* w : m_Mdi->subWindowList()) delete w;
 }
 
-QAction* MainFrame::AddCommand(QMenu* menu, const QString& text, int id) {
-  QAction* a = menu->addAction(text);
+QAction* MainFrame::AddCommand(QMenu* menu, const QString& text, int id, const QString& category) {
+  QAction* a = menu ? menu->addAction(text) : new QAction(text, this);
   a->setData(id);
   connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  m_Commands->Add(CommandCatalog::FrameKey(id), menu ? menu->title() : category, a);
   return a;
 }
 
 QAction* MainFrame::AddEngineCommand(QMenu* menu, const QString& text, const char* name) {
-  return AddCommand(menu, text, m_Engine->GetCommandID(name));
+  const int id = m_Engine->GetCommandID(name);
+  QAction* a = menu->addAction(text);
+  a->setData(id);
+  connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  // A command that is not installed is shown, but cannot be chosen.
+  a->setEnabled(id >= 0);
+  m_Commands->Add(CommandCatalog::EngineKey(name), menu->title(), a);
+  return a;
 }
 
 void MainFrame::BuildMenus() {
@@ -132,54 +163,127 @@ void MainFrame::BuildMenus() {
   AddEngineCommand(view, QStringLiteral("上下反転"), "Topwend");
 
   m_WindowMenu = menuBar()->addMenu(QStringLiteral("ウィンドウ"));
+  connect(m_WindowMenu, &QMenu::aboutToShow, this, &MainFrame::FillWindowMenu);
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール"));
   AddCommand(tools, QStringLiteral("ブラシの読み込み"), ID_LOAD_BRUSH);
   AddCommand(tools, QStringLiteral("設定"), ID_SETTINGS);
 
-  menuBar()->addMenu(QStringLiteral("ヘルプ"));
+  QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ"));
+  // The About box is reached from the toolbar; the help menu stays empty.
+  AddCommand(nullptr, QStringLiteral("バージョン情報"), ID_APP_ABOUT, help->title());
+  AddCommand(nullptr, QStringLiteral("カスタマイズ..."), ID_VIEW_CUSTOMIZE, m_WindowMenu->title());
+  AddCommand(nullptr, QStringLiteral("ウィンドウ(&W)..."), ID_WINDOW_MANAGER, m_WindowMenu->title());
 }
 
 void MainFrame::BuildToolBar() {
-  QToolBar* bar = addToolBar(QStringLiteral("標準"));
-  bar->setObjectName("StandardToolBar");
-  auto add = [&](QStyle::StandardPixmap icon, const QString& text, int id) {
-    QAction* a = bar->addAction(style()->standardIcon(icon), text);
-    if (id != 0) connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  auto icon = [&](int id, QStyle::StandardPixmap pixmap) {
+    m_Commands->Find(CommandCatalog::FrameKey(id))->setIcon(style()->standardIcon(pixmap));
   };
-  add(QStyle::SP_FileIcon, QStringLiteral("新規作成"), ID_FILE_NEW);
-  add(QStyle::SP_DialogOpenButton, QStringLiteral("開く"), ID_FILE_OPEN);
-  add(QStyle::SP_DialogSaveButton, QStringLiteral("上書き保存"), ID_FILE_SAVE);
-  bar->addSeparator();
-  // Cut, Copy, Paste and Print have no handler.
-  add(QStyle::SP_DialogDiscardButton, QStringLiteral("切り取り"), 0);
-  add(QStyle::SP_FileDialogContentsView, QStringLiteral("コピー"), 0);
-  add(QStyle::SP_FileDialogDetailedView, QStringLiteral("貼り付け"), 0);
-  bar->addSeparator();
-  add(QStyle::SP_ComputerIcon, QStringLiteral("印刷"), 0);
-  add(QStyle::SP_MessageBoxInformation, QStringLiteral("バージョン情報"), ID_APP_ABOUT);
-  m_WindowMenu->addAction(bar->toggleViewAction());
+  icon(ID_FILE_NEW, QStyle::SP_FileIcon);
+  icon(ID_FILE_OPEN, QStyle::SP_DialogOpenButton);
+  icon(ID_FILE_SAVE, QStyle::SP_DialogSaveButton);
+  icon(ID_APP_ABOUT, QStyle::SP_MessageBoxInformation);
+  m_ToolBars = new ToolBarSet(this, m_Commands.get(), [this] { OnCommand(ID_VIEW_CUSTOMIZE); });
+  // Cut, copy, paste and print have no command behind them: no buttons.
+  m_ToolBars->AddStandard(QStringLiteral("標準"),
+                          {CommandCatalog::FrameKey(ID_FILE_NEW), CommandCatalog::FrameKey(ID_FILE_OPEN),
+                           CommandCatalog::FrameKey(ID_FILE_SAVE), ToolBarSet::kSeparator,
+                           CommandCatalog::FrameKey(ID_APP_ABOUT)});
+}
+
+void MainFrame::BuildStatusBar() {
+  // The idle text comes back whenever a menu's hint is cleared.
+  connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+    if (text.isEmpty()) statusBar()->showMessage(QStringLiteral("準備完了"));
+  });
+  statusBar()->showMessage(QStringLiteral("準備完了"));
+  m_LockIndicators = new LockIndicators(statusBar());
+  statusBar()->addPermanentWidget(m_LockIndicators);
+}
+
+void MainFrame::AddPane(QDockWidget* pane, Qt::DockWidgetArea area, bool visible) {
+  addDockWidget(area, pane);
+  m_AutoHide->Manage(pane);
+  pane->setVisible(visible);
+  m_Panes.push_back(pane);
+}
+
+void MainFrame::AddPaneToggles(QMenu* menu) {
+  for (QToolBar* bar : m_ToolBars->ToolBars()) menu->addAction(bar->toggleViewAction());
+  for (QDockWidget* pane : m_Panes) {
+    // An auto-hidden pane counts as shown; unchecking it closes it.
+    QAction* a = menu->addAction(pane->windowTitle());
+    a->setCheckable(true);
+    a->setChecked(pane->isVisible() || m_AutoHide->IsAutoHidden(pane));
+    a->setData(QVariant::fromValue<QObject*>(pane));
+    connect(a, &QAction::triggered, this, [this, pane](bool show) {
+      if (show) {
+        pane->show();
+        pane->raise();
+      } else {
+        m_AutoHide->SetAutoHide(pane, false);
+        pane->hide();
+      }
+    });
+  }
+  menu->addSeparator();
+  menu->addAction(m_Commands->Find(CommandCatalog::FrameKey(ID_VIEW_CUSTOMIZE)));
+}
+
+void MainFrame::FillWindowMenu() {
+  m_WindowMenu->clear();
+  AddPaneToggles(m_WindowMenu);
+  const QList<QMdiSubWindow*> windows = m_Mdi->subWindowList();
+  if (!windows.isEmpty()) m_WindowMenu->addSeparator();
+  for (int i = 0; i < windows.size(); ++i) {
+    QMdiSubWindow* w = windows[i];
+    const QString text = i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(w->windowTitle()) : w->windowTitle();
+    QAction* a = m_WindowMenu->addAction(text);
+    a->setCheckable(true);
+    a->setChecked(w == m_Mdi->activeSubWindow());
+    connect(a, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(w)] {
+      if (w) m_Mdi->setActiveSubWindow(w);
+    });
+  }
+  m_WindowMenu->addAction(m_Commands->Find(CommandCatalog::FrameKey(ID_WINDOW_MANAGER)));
+}
+
+QMenu* MainFrame::createPopupMenu() {
+  auto* menu = new QMenu(this);
+  AddPaneToggles(menu);
+  return menu;
+}
+
+void MainFrame::ShowCustomizeDialog() {
+  if (m_Customize == nullptr) {
+    m_Customize = new ToolBarCustomizeDialog(m_ToolBars, m_Commands.get(), this);
+    m_Customize->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  m_Customize->show();
+  m_Customize->raise();
+  m_Customize->activateWindow();
+}
+
+ToolBarCustomizeDialog* MainFrame::CustomizeDialog() const { return m_Customize; }
+
+void MainFrame::ShowWindowList() {
+  WindowListDialog dialog(this, this);
+  dialog.exec();
 }
 
 void MainFrame::BuildPanes() {
   m_ToolPane = new ToolPane(m_Engine, this);
-  addDockWidget(Qt::LeftDockWidgetArea, m_ToolPane);
-  m_WindowMenu->addAction(m_ToolPane->toggleViewAction());
-  // Hidden until the user shows it; a saved layout decides after that.
+  AddPane(m_ToolPane, Qt::LeftDockWidgetArea, true);
   m_EffectTreeWnd = new CEffectTreeWnd(m_Engine, this);
-  addDockWidget(Qt::RightDockWidgetArea, m_EffectTreeWnd);
-  m_EffectTreeWnd->hide();
-  m_WindowMenu->addAction(m_EffectTreeWnd->toggleViewAction());
+  AddPane(m_EffectTreeWnd, Qt::RightDockWidgetArea, false);
   // The colour windows and the palette dock on the right, hidden at first.
   m_HSVCircleWnd = new CHSVCircleWnd(m_Engine, this);
+  AddPane(m_HSVCircleWnd, Qt::RightDockWidgetArea, false);
   m_RGBSliderWnd = new CRGBSliderWnd(m_Engine, this);
+  AddPane(m_RGBSliderWnd, Qt::RightDockWidgetArea, false);
   m_PaletteWnd = new CPaletteWnd(m_Engine, this);
-  for (QDockWidget* pane : {static_cast<QDockWidget*>(m_HSVCircleWnd), static_cast<QDockWidget*>(m_RGBSliderWnd),
-                            static_cast<QDockWidget*>(m_PaletteWnd)}) {
-    addDockWidget(Qt::RightDockWidgetArea, pane);
-    pane->hide();
-    m_WindowMenu->addAction(pane->toggleViewAction());
-  }
+  AddPane(m_PaletteWnd, Qt::RightDockWidgetArea, false);
 }
 
 void MainFrame::OnCommand(int id) {
@@ -196,6 +300,8 @@ void MainFrame::OnCommand(int id) {
     case ID_APP_EXIT: close(); break;
     case ID_APP_ABOUT: OnAbout(); break;
     case ID_LOAD_BRUSH: OnLoadBrush(); break;
+    case ID_VIEW_CUSTOMIZE: ShowCustomizeDialog(); break;
+    case ID_WINDOW_MANAGER: ShowWindowList(); break;
     default: break;
   }
 }
@@ -222,11 +328,12 @@ void MainFrame::OnAbout() {
   QMessageBox::about(this, QStringLiteral("バージョン情報"), QStringLiteral("Pravelo Version 1.0"));
 }
 
-ChildFrame* MainFrame::AddDocument(std::shared_ptr<ImgFile> file, const std::string& path) {
+ChildFrame* MainFrame::AddDocument(std::shared_ptr<ImgFile> file, const std::string& path, bool modified) {
   if (!file) return nullptr;
-  auto doc = std::make_unique<CanvexUIDoc>(m_Engine, file);
+  auto doc = std::make_unique<CanvexUIDoc>(m_Engine, file, modified);
   if (!path.empty()) doc->SetPathName(path);
   auto* child = new ChildFrame(this, std::move(doc));
+  connect(child, &QWidget::windowTitleChanged, this, &MainFrame::UpdateFrameTitle);
   m_Mdi->addSubWindow(child);
   child->showMaximized();
   m_Mdi->setActiveSubWindow(child);
@@ -237,7 +344,8 @@ ChildFrame* MainFrame::AddDocument(std::shared_ptr<ImgFile> file, const std::str
 ChildFrame* MainFrame::OpenDocumentFile(const std::string& path) {
   // The engine reports a file it cannot read.
   std::shared_ptr<ImgFile> file = m_Engine->LoadImgFile(path.c_str());
-  return AddDocument(file, path);
+  // Opening is not an edit: a file only looked at closes without a question.
+  return AddDocument(file, path, false);
 }
 
 ChildFrame* MainFrame::ActiveChild() const {
@@ -294,14 +402,20 @@ bool MainFrame::SaveDocumentAs(ChildFrame* child, const std::string& path) {
 }
 
 bool MainFrame::SaveModified(ChildFrame* child) {
-  if (!child->GetDocument()->IsModified()) return true;
+  if (m_DiscardingAll || !child->GetDocument()->IsModified()) return true;
   const int answer = m_AskSaveChanges(QString::fromStdString(child->GetDocument()->GetTitle()));
   if (answer == QMessageBox::Cancel) return false;
   if (answer == QMessageBox::Save) return SaveDocument(child, false);
   return true;
 }
 
+void MainFrame::UpdateFrameTitle() {
+  const ChildFrame* child = ActiveChild();
+  setWindowTitle(child ? BuildTitle() + " - " + child->windowTitle() : BuildTitle());
+}
+
 void MainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
+  UpdateFrameTitle();
   for (QMdiSubWindow* w : m_Mdi->subWindowList()) {
     if (auto* c = qobject_cast<ChildFrame*>(w); c && c != window) c->GetView()->SetActive(false);
   }
@@ -316,7 +430,36 @@ void MainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
+  // Several modified documents: one question for all of them.
+  QList<ChildFrame*> modified;
+  QStringList titles;
+  for (QMdiSubWindow* w : m_Mdi->subWindowList()) {
+    auto* c = qobject_cast<ChildFrame*>(w);
+    if (c && c->GetDocument()->IsModified()) {
+      modified << c;
+      titles << QString::fromStdString(c->GetDocument()->GetTitle());
+    }
+  }
+  if (modified.size() > 1) {
+    const int answer = m_AskSaveAll(titles);
+    if (answer == QMessageBox::Cancel) {
+      event->ignore();
+      return;
+    }
+    if (answer == QMessageBox::SaveAll) {
+      for (ChildFrame* c : modified) {
+        m_Mdi->setActiveSubWindow(c);
+        if (!SaveDocument(c, false)) {  // cancelled or failed: the program stays
+          event->ignore();
+          return;
+        }
+      }
+    } else {
+      m_DiscardingAll = true;
+    }
+  }
   m_Mdi->closeAllSubWindows();
+  m_DiscardingAll = false;
   if (!m_Mdi->subWindowList().isEmpty()) {
     event->ignore();
     return;
@@ -338,12 +481,19 @@ void MainFrame::dropEvent(QDropEvent* event) {
 
 void MainFrame::SaveLayout() {
   QSettings s("canvexui", "pravelo");
+  m_ToolBars->Save(s);
+  s.setValue("MainFrame/autohide", m_AutoHide->SaveState());
+  // Panes slide back in before the layout is taken.
+  m_AutoHide->SlideIn();
   s.setValue("MainFrame/geometry", saveGeometry());
   s.setValue("MainFrame/state", saveState());
 }
 
 void MainFrame::RestoreLayout() {
   QSettings s("canvexui", "pravelo");
+  // The toolbars exist before the layout that places them is read.
+  m_ToolBars->Restore(s);
   restoreGeometry(s.value("MainFrame/geometry").toByteArray());
   restoreState(s.value("MainFrame/state").toByteArray());
+  m_AutoHide->RestoreState(s.value("MainFrame/autohide").toStringList());
 }

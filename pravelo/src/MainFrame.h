@@ -1,24 +1,35 @@
 #pragma once
-// The main window: menu bar, the standard toolbar, status bar, the tabbed
-// document area and the dockable panes. Every menu and toolbar command goes
-// to the engine first (Canvex::RunCommandAsync); what the engine does not
-// take, the frame handles itself. The window layout is kept in QSettings.
+// The main window: menu bar, the toolbars (the standard one and the user's
+// own, customisable), status bar with the keyboard lock indicators, the
+// tabbed document area and the dockable panes, which may auto-hide at the
+// window's edges. Every menu and toolbar command goes to the engine first
+// (Canvex::RunCommandAsync); what the engine does not take, the frame
+// handles itself. The window layout, the toolbars and the auto-hidden panes
+// are kept in QSettings.
 //
 // GUI thread only. The engine is borrowed and outlives the frame.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 
+class QDockWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class AutoHidePanes;
 class Canvex;
 class ChildFrame;
+class CommandCatalog;
 class ImgFile;
+class LockIndicators;
+class ToolBarSet;
 class ToolPane;
+class ToolBarCustomizeDialog;
 class CEffectTreeWnd;
 class CHSVCircleWnd;
 class CRGBSliderWnd;
@@ -35,6 +46,8 @@ enum FrameCommand : int {
   ID_LOAD_BRUSH = 1000,
   ID_SETTINGS = 1001,
   ID_SCAN_IMAGE = 1003,
+  ID_VIEW_CUSTOMIZE = 126,
+  ID_WINDOW_MANAGER = 131,
   ID_WINDOW_PANES = 59392,
 };
 
@@ -47,8 +60,9 @@ class MainFrame : public QMainWindow {
   // The command router: the engine first, then the frame's own commands.
   void OnCommand(int id);
 
-  // Opens a document window for a document the engine already holds.
-  ChildFrame* AddDocument(std::shared_ptr<ImgFile> file, const std::string& path);
+  // Opens a document window for a document the engine already holds. A new
+  // document starts modified; a file just opened does not.
+  ChildFrame* AddDocument(std::shared_ptr<ImgFile> file, const std::string& path, bool modified = true);
   ChildFrame* OpenDocumentFile(const std::string& path);
   ChildFrame* ActiveChild() const;
   // Saves the document; an empty path (or save-as) asks for one. False when
@@ -58,6 +72,9 @@ class MainFrame : public QMainWindow {
   bool SaveDocumentAs(ChildFrame* child, const std::string& path);
   // Asks whether to save a modified document; false when the user cancels.
   bool SaveModified(ChildFrame* child);
+  // The window title: the program's, then the active document's name with
+  // "*" while it is modified.
+  void UpdateFrameTitle();
   QMdiArea* MdiArea() const { return m_Mdi; }
   ToolPane* GetToolPane() const { return m_ToolPane; }
   CEffectTreeWnd* GetEffectTreeWnd() const { return m_EffectTreeWnd; }
@@ -65,9 +82,34 @@ class MainFrame : public QMainWindow {
   CRGBSliderWnd* GetRGBSliderWnd() const { return m_RGBSliderWnd; }
   CPaletteWnd* GetPaletteWnd() const { return m_PaletteWnd; }
 
+  // Adds a dockable pane: docked at `area`, shown or hidden at first start
+  // (a saved layout decides after that), with a caption strip that can pin
+  // it to auto-hide, and listed in the ウィンドウ menu. The pane's object
+  // name keeps its place in the saved layout.
+  void AddPane(QDockWidget* pane, Qt::DockWidgetArea area, bool visible);
+  AutoHidePanes* GetAutoHide() const { return m_AutoHide; }
+  ToolBarSet* GetToolBars() const { return m_ToolBars; }
+  const CommandCatalog& Commands() const { return *m_Commands; }
+  LockIndicators* GetLockIndicators() const { return m_LockIndicators; }
+  // The modeless toolbar customisation dialog while it is open.
+  ToolBarCustomizeDialog* CustomizeDialog() const;
+  // The ウィンドウ menu as it shows: toolbars and panes to show or hide,
+  // "カスタマイズ...", the document windows and "ウィンドウ(&W)...".
+  QMenu* WindowMenu() const { return m_WindowMenu; }
+  void FillWindowMenu();
+  // The pane menu (right click on a toolbar or a pane's caption).
+  QMenu* createPopupMenu() override;
+
+  // Window layout in QSettings: written at close, read at start.
+  void SaveLayout();
+  void RestoreLayout();
+
   // The question asked before closing a modified document: returns
   // QMessageBox::Save, Discard or Cancel. Tests replace it.
   std::function<int(const QString& title)> m_AskSaveChanges;
+  // The question asked at quit when several documents are modified: returns
+  // QMessageBox::SaveAll, NoToAll (discard all) or Cancel. Tests replace it.
+  std::function<int(const QStringList& titles)> m_AskSaveAll;
   // Tells the user why a document was not saved. Tests replace it.
   std::function<void(const QString& text)> m_ReportSaveFailure;
 
@@ -81,18 +123,28 @@ class MainFrame : public QMainWindow {
   void BuildMenus();
   void BuildToolBar();
   void BuildPanes();
-  QAction* AddCommand(QMenu* menu, const QString& text, int id);
+  // A menu command under its catalog key (a null menu: a command only the
+  // toolbars show).
+  QAction* AddCommand(QMenu* menu, const QString& text, int id, const QString& category = QString());
   QAction* AddEngineCommand(QMenu* menu, const QString& text, const char* name);
   void OnFileNew();
   void OnFileOpen();
   void OnLoadBrush();
   void OnAbout();
   void OnSubWindowActivated(QMdiSubWindow* window);
-  void SaveLayout();
-  void RestoreLayout();
+  void BuildStatusBar();
+  void AddPaneToggles(QMenu* menu);
+  void ShowCustomizeDialog();
+  void ShowWindowList();
 
   Canvex* m_Engine;  // borrowed
   QMdiArea* m_Mdi;
+  std::unique_ptr<CommandCatalog> m_Commands;
+  ToolBarSet* m_ToolBars = nullptr;       // child
+  AutoHidePanes* m_AutoHide = nullptr;    // child
+  LockIndicators* m_LockIndicators = nullptr;  // in the status bar
+  std::vector<QDockWidget*> m_Panes;      // in creation order, children
+  QPointer<ToolBarCustomizeDialog> m_Customize;  // the open customisation dialog
   QAction* m_ScanAction = nullptr;
   QMenu* m_WindowMenu = nullptr;
   ToolPane* m_ToolPane = nullptr;
@@ -101,4 +153,5 @@ class MainFrame : public QMainWindow {
   CRGBSliderWnd* m_RGBSliderWnd = nullptr;
   CPaletteWnd* m_PaletteWnd = nullptr;
   bool m_IdleStepPending = false;
+  bool m_DiscardingAll = false;  // quitting after "discard all": no more questions
 };

@@ -20,7 +20,8 @@
 
 NewFileDialog::NewFileDialog(Canvex* engine, const std::string& template_path, QWidget* parent)
     : QDialog(parent), m_Engine(engine) {
-  setWindowTitle("CreateNewFile");
+  setWindowTitle(QStringLiteral("新規作成"));
+  setObjectName("CreateNewFile");
   // Digits only; a template's "%f" text is shown as is and read up to its dot.
   auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*(\\.[0-9]*)?"), this);
 

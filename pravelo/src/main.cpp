@@ -10,6 +10,7 @@
 #include "KeyHook.h"
 #include "MainFrame.h"
 #include "PlatformHooks.h"
+#include "Translations.h"
 #include "canvex/Canvex.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     SetCxEngine(nullptr);
     return 1;
   }
+
+  InstallJapaneseTranslations(app);
 
   int result = 0;
   {

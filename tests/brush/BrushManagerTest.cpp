@@ -108,8 +108,9 @@ TEST_F(BrushManager, PresetsWithoutList) {
   ASSERT_EQ(mg->GetBrushGroupSize(), 1);
   EXPECT_STREQ(mg->GetSelectBrushGroup()->GetName(), "プリセット");
   ASSERT_EQ(mg->GetBrushSize(), 24);
-  EXPECT_EQ(mg->GetSelectBrush(), nullptr);
   EXPECT_STREQ(mg->GetBrushAtIndex(0)->GetName(), "ハード円ブラシ1");
+  // The first brush is in hand from the start.
+  EXPECT_EQ(mg->GetSelectBrushIndex(), 0);
   EXPECT_STREQ(mg->GetBrushAtIndex(23)->GetName(), "ソフトエアーブラシ62");
   auto b = std::dynamic_pointer_cast<CXEMBrush>(mg->GetBrushAtIndex(21));
   ASSERT_TRUE(b);
@@ -207,6 +208,7 @@ TEST_F(BrushManager, ReadingRules) {
   auto mg = Start();
   ASSERT_EQ(mg->GetBrushGroupSize(), 2);  // two groups of one name
   EXPECT_EQ(mg->GetSelectBrushGroupIndex(), 0);
+  EXPECT_EQ(mg->GetSelectBrushIndex(), 0);  // a list names no selection: the first brush
   ASSERT_EQ(mg->GetBrushSize(), 2);
   auto a = std::dynamic_pointer_cast<CXEMBrush>(mg->GetBrushAtIndex(0));
   EXPECT_EQ(a->GetMinRadius(), -1);  // a missing val reads -1

@@ -40,6 +40,16 @@ class ViewHistoryCommandTest : public EngineDocFixture {
     while (c_.GetRunningCommand() != nullptr) c_.OnIdle();
     return used;
   }
+  // One update cycle, as a view's drawing thread runs it: true when it
+  // rebuilt anything.
+  bool CycleRedraws() {
+    RECT unused;
+    doc_->LockUpdateData();
+    const bool changed = doc_->Update(nullptr, &unused);
+    doc_->ClearUpdateData();
+    doc_->UnlockUpdateData();
+    return changed;
+  }
 };
 
 }  // namespace
@@ -77,12 +87,17 @@ TEST_F(ViewHistoryCommandTest, CtrlZAndCtrlYStepThroughTheHistoryOneAtATime) {
 TEST_F(ViewHistoryCommandTest, HAndVToggleTheViewMirrorsIndependently) {
   ASSERT_FALSE(doc_->IsSidewend());
   ASSERT_FALSE(doc_->IsTopwend());
+  CycleRedraws();
+  ASSERT_FALSE(CycleRedraws());  // nothing pending
   EXPECT_TRUE(Press('h'));
   EXPECT_TRUE(doc_->IsSidewend());
   EXPECT_FALSE(doc_->IsTopwend());
+  // The mirrored view is drawn at the next cycle, not after some later change.
+  EXPECT_TRUE(CycleRedraws());
   EXPECT_TRUE(Press('v'));
   EXPECT_TRUE(doc_->IsSidewend());
   EXPECT_TRUE(doc_->IsTopwend());
+  EXPECT_TRUE(CycleRedraws());
 
   // Mirrored left to right, a window point maps to the image's other side.
   cv::Point2d in(2.0, 2.0), mirrored;

@@ -180,6 +180,49 @@ TEST(View, WindowSizes) {
   EXPECT_EQ(stored.right, 0);
 }
 
+// Resizing the window leaves the picture where it is, whatever the zoom,
+// turn and mirrors; the pivot of the next zoom becomes the point under the
+// new window's centre.
+TEST(View, ResizingKeepsThePictureAndCentresThePivot) {
+  struct Case {
+    int zoom;
+    double rot;
+    bool flip_h, flip_v;
+  };
+  const Case cases[] = {{100, 0, false, false}, {200, 0, false, false}, {50, 30, false, false},
+                        {100, 0, true, false},  {300, 0, false, true},  {150, 45, true, true}};
+  const cv::Point2d probes[] = {{0, 0}, {123.5, 45}, {399, 299}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    SCOPED_TRACE(c.rot);
+    auto f = Shown();
+    f->SetViewSize(c.zoom);
+    f->SetSpindial(c.rot);
+    f->SetSidewend(c.flip_h);
+    f->SetTopwend(c.flip_v);
+    for (RECT r : {RECT{0, 0, 320, 180}, RECT{0, 0, 90, 250}, RECT{0, 0, 200, 100}}) {
+      cv::Point2d before[3];
+      f->ConvertPosImgToWnd(probes, before, 3);
+      f->OnWindowReSize(&r);
+      cv::Point2d after[3];
+      f->ConvertPosImgToWnd(probes, after, 3);
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(after[i].x, before[i].x, 1e-9) << r.right;
+        EXPECT_NEAR(after[i].y, before[i].y, 1e-9) << r.right;
+      }
+      // A zoom step now turns about the window's centre.
+      const cv::Point2d mid(r.right / 2, r.bottom / 2);
+      cv::Point2d under, still;
+      f->ConvertPosWndToImg(&mid, &under);
+      f->UpViewSize();
+      f->ConvertPosWndToImg(&mid, &still);
+      EXPECT_NEAR(still.x, under.x, 1e-9);
+      EXPECT_NEAR(still.y, under.y, 1e-9);
+      f->DownViewSize();
+    }
+  }
+}
+
 TEST(View, NoMatrixLeavesOutputs) {
   auto f = CreateCXImgFile();  // not initialised
   cv::Point2d in(1, 2), out(9, 9);

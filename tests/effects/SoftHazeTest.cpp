@@ -26,7 +26,9 @@ class FakeEffectDialog : public IEffectEditDialog {
   }
   void SetProgRange(int min, int max) override { range_lo = min, range_hi = max; }
   void SetProgPos(int pos) override { positions.push_back(pos); }
+  bool IsStopRequested() override { return stop; }
 
+  bool stop = false;
   std::string label;
   int lo = 0, hi = 0, initial = 0, range_lo = -1, range_hi = -1;
   int* value = nullptr;
@@ -134,10 +136,28 @@ TEST_F(SoftHazeTest, DialogGetsTheSliderAndProgressAndRadiusOneChangesNothing) {
   EXPECT_EQ(dialog.initial, 3);
   EXPECT_EQ(dialog.range_lo, 0);
   EXPECT_EQ(dialog.range_hi, 100);
-  EXPECT_EQ(dialog.positions, (std::vector<int>{0, 0, 25, 75, 100, 0, 25, 75, 100}));
+  // One tile: the set-up's 0, then per Edit its start, the tile and the end.
+  EXPECT_EQ(dialog.positions, (std::vector<int>{0, 0, 95, 100, 0, 95, 100}));
   EXPECT_EQ(MaxDiff(Pixels(), before), 0);
   EXPECT_EQ(doc_->GetUndoHandleSize(), undo_before + 1);
   EXPECT_TRUE(alerts_.empty());
+}
+
+// A run the dialog no longer wants stops before its tiles and leaves the
+// layer as it was; the next run with the stop lifted blurs.
+TEST_F(SoftHazeTest, AStoppedEditChangesNothing) {
+  PaintHalves(32, kRed, kBlue);
+  const cv::Mat before = Pixels();
+  FakeEffectDialog dialog;
+  dialog.stop = true;
+  ASSERT_TRUE(Use({5}, true, &dialog));
+  EXPECT_EQ(dialog.positions, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(MaxDiff(Pixels(), before), 0);
+  dialog.stop = false;
+  dialog.positions.clear();
+  ASSERT_TRUE(Use({5}, true, &dialog));
+  EXPECT_EQ(dialog.positions.back(), 100);
+  EXPECT_GT(MaxDiff(Pixels(), before), 0);
 }
 
 TEST_F(SoftHazeTest, SelectionEdgeBlursOnlyInsideAndUndoRestores) {

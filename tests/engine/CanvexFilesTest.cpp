@@ -8,6 +8,7 @@
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandle.h"
+#include "canvex/ImgFileIOMG.h"
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/LogCapture.h"
 #include "canvex/UpdateData.h"
@@ -112,6 +113,74 @@ TEST_F(CanvexFilesTest, CodecSaveWritesTheLayersWithoutTheCheckerboard) {
   const cv::Mat flat = cv::imread(bmp, cv::IMREAD_UNCHANGED);
   ASSERT_EQ(flat.type(), CV_8UC3);
   EXPECT_EQ(flat.at<cv::Vec3b>(0, 1), cv::Vec3b(255, 255, 255));  // over white
+}
+
+// Every single-layer format the save filter offers writes a file that opens
+// again: a filter entry the codecs cannot honour is a trap for the user.
+TEST_F(CanvexFilesTest, EveryListedImageFormatWritesAndReadsBack) {
+  const TskPixel32 white = Px(255, 255, 255, 255);
+  // (JPEG 2000's coder needs 32 pixels or more each way.)
+  std::shared_ptr<ImgFile> f = c_.CreateNewFile(64, 48, &white);
+  ASSERT_NE(f, nullptr);
+  const std::string filter = ImgFileIOMG::GetSaveExtFilters();
+  std::vector<std::string> exts;
+  // Entries are "description|patterns|"; every pattern is "*.ext".
+  for (size_t pos = 0; pos < filter.size();) {
+    const size_t desc_end = filter.find('|', pos);
+    const size_t pat_end = filter.find('|', desc_end + 1);
+    ASSERT_NE(pat_end, std::string::npos);
+    const std::string patterns = filter.substr(desc_end + 1, pat_end - desc_end - 1);
+    for (size_t p = 0; p < patterns.size();) {
+      size_t semi = patterns.find(';', p);
+      if (semi == std::string::npos) semi = patterns.size();
+      exts.push_back(patterns.substr(p + 1, semi - p - 1));
+      p = semi + 1;
+    }
+    pos = pat_end + 1;
+  }
+  ASSERT_GE(exts.size(), 20u);
+  for (const std::string& ext : exts) {
+    SCOPED_TRACE(ext);
+    const std::string path = dir_.File("out" + ext);
+    ASSERT_TRUE(c_.SaveAsImgFile(path.c_str(), f));
+    std::shared_ptr<ImgFile> back = c_.LoadImgFile(path.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetImgSize(), cv::Size(64, 48));
+    c_.DeleteImgFile(back);
+  }
+}
+
+// JPEG has no transparency: the picture is flattened onto the background
+// colour; PNG keeps the transparency as it is.
+TEST_F(CanvexFilesTest, FormatsWithoutAlphaFlattenOntoTheBackgroundColour) {
+  cv::Mat src(8, 8, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+  src(cv::Rect(0, 0, 4, 8)).setTo(cv::Scalar(0, 0, 255, 255));  // left half opaque red
+  ASSERT_TRUE(cv::imwrite(dir_.File("in.png"), src));
+  std::shared_ptr<ImgFile> f = c_.LoadImgFile(dir_.File("in.png").c_str());
+  ASSERT_NE(f, nullptr);
+  struct Case {
+    TskPixel32 background;
+    const char* name;
+  };
+  for (const Case& k : {Case{Px(255, 255, 255, 255), "white.jpg"}, Case{Px(255, 0, 0, 255), "blue.jpg"},
+                        Case{Px(0, 255, 0, 255), "green.bmp"}}) {
+    SCOPED_TRACE(k.name);
+    c_.SetSelectFGColor(k.background);
+    c_.ExchangeColorFGForBG();
+    ASSERT_EQ(c_.GetSelectBGColor().value, k.background.value);
+    ASSERT_TRUE(c_.SaveAsImgFile(dir_.File(k.name).c_str(), f));
+    const cv::Mat back = cv::imread(dir_.File(k.name), cv::IMREAD_COLOR);
+    ASSERT_FALSE(back.empty());
+    const cv::Vec3b right = back.at<cv::Vec3b>(4, 7), left = back.at<cv::Vec3b>(4, 0);
+    const int want[3] = {k.background.b, k.background.g, k.background.r};
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(right[ch], want[ch], 8) << ch;  // JPEG is lossy
+    EXPECT_NEAR(left[2], 255, 8);
+    EXPECT_NEAR(left[0], 0, 8);
+  }
+  ASSERT_TRUE(c_.SaveAsImgFile(dir_.File("kept.png").c_str(), f));
+  const cv::Mat png = cv::imread(dir_.File("kept.png"), cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(png.type(), CV_8UC4);
+  EXPECT_EQ(png.at<cv::Vec4b>(4, 7)[3], 0);
 }
 
 TEST_F(CanvexFilesTest, SavingToAnUnknownExtensionFailsAndKeepsThePath) {

@@ -104,7 +104,7 @@ TEST_F(CommandDialogTest, ImageSizeFromTheMenuResizesAsOneEntry) {
     auto* dlg = qobject_cast<ImageSizeDialog*>(w);
     ASSERT_NE(dlg, nullptr);
     shown = true;
-    EXPECT_EQ(dlg->windowTitle(), "Dpiset");
+    EXPECT_EQ(dlg->windowTitle(), "画像解像度変更");
     EXPECT_EQ(dlg->WidthEdit()->text(), "200");
     EXPECT_EQ(dlg->HeightEdit()->text(), "100");
     EXPECT_TRUE(dlg->KeepAspectBox()->isChecked());

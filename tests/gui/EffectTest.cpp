@@ -4,11 +4,15 @@
 // and the pixels, and a run that does nothing without a document.
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -51,6 +55,9 @@ W* Control(QDialog* dialog, int id) {
 }
 
 
+// True while the dialog's effect applies itself off the GUI thread.
+bool Applying(QDialog* dialog) { return dialog->property("applying").toBool(); }
+
 void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons held) {
   QMouseEvent ev(type, QPointF(pos), w->mapToGlobal(QPointF(pos)),
                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
@@ -87,19 +94,7 @@ class EffectTest : public GuiFixture {
     ASSERT_NE(child, nullptr);
     file_ = child->GetDocument()->GetImgFile();
     view_ = child->GetView();
-    auto* h = static_cast<EditLayerHandle*>(file_->CreateImgFileHandle(IFH_EDIT_LAYER));
-    ASSERT_NE(h, nullptr);
-    h->SetHandleName("block");
-    ASSERT_TRUE(file_->DoImgFileHandle(h));
-    const RECT r{40, 20, 80, 60};
-    EditNode* n = h->CreateEditNode(&r);
-    ASSERT_NE(n, nullptr);
-    n->m_BltRect = r;
-    const TskPixel32 red{0xFFFF0000u};
-    n->m_OverImg.RectFillColor(r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top, r.right - r.left,
-                               r.bottom - r.top, &red);
-    h->PushEditNode(&r);
-    h->EndEdit();
+    PaintBlock(file_, RECT{40, 20, 80, 60}, TskPixel32{0xFFFF0000u});
   }
 
   // The selected layer's pixels once the drawing thread has caught up.
@@ -153,11 +148,17 @@ class EffectTest : public GuiFixture {
 };
 
 TEST_F(EffectTest, PaneListsTheEffectGroupsAndIsInTheWindowMenu) {
-  const std::vector<EffectTreeGroup> groups = engine_->GetEffectTree();
+  const std::vector<EffectTreeGroup> all = engine_->GetEffectTree();
+  ASSERT_EQ(all.size(), 6u);  // the default list; only the blur's library is built
+  // Groups without an installed effect are not shown.
+  std::vector<EffectTreeGroup> groups;
+  for (const EffectTreeGroup& g : all) {
+    if (!g.effects.empty()) groups.push_back(g);
+  }
+  ASSERT_LT(groups.size(), all.size());
   QTreeWidget* tree = pane_->Tree();
-  ASSERT_EQ(groups.size(), 6u);  // the default list
-  ASSERT_EQ(tree->topLevelItemCount(), 6);
-  for (int g = 0; g < 6; ++g) {
+  ASSERT_EQ(tree->topLevelItemCount(), static_cast<int>(groups.size()));
+  for (int g = 0; g < tree->topLevelItemCount(); ++g) {
     QTreeWidgetItem* top = tree->topLevelItem(g);
     EXPECT_EQ(top->text(0).toStdString(), groups[g].name);
     ASSERT_EQ(top->childCount(), static_cast<int>(groups[g].effects.size())) << groups[g].name;
@@ -169,10 +170,9 @@ TEST_F(EffectTest, PaneListsTheEffectGroupsAndIsInTheWindowMenu) {
   EXPECT_EQ(blur->parent()->text(0), kBlurGroup);
 
   EXPECT_EQ(pane_->windowTitle(), "エフェクト");
+  frame_->FillWindowMenu();
   bool listed = false;
-  for (QAction* top : frame_->menuBar()->actions()) {
-    if (top->text() == "ウィンドウ" && top->menu()) listed = top->menu()->actions().contains(pane_->toggleViewAction());
-  }
+  for (QAction* a : frame_->WindowMenu()->actions()) listed |= a->text() == "エフェクト" && a->isChecked();
   EXPECT_TRUE(listed);
 }
 
@@ -195,7 +195,10 @@ TEST_F(EffectTest, DoubleClickRunsTheBlurReappliesOnReleaseAndOkKeepsOneEntry) {
     EXPECT_EQ(slider->maximum(), 150);
     EXPECT_EQ(slider->value(), 3);
     EXPECT_EQ(value->text(), "3");
-    EXPECT_EQ(dialog->findChild<QProgressBar*>("progress")->value(), 100);  // the first blur ran
+    EXPECT_EQ(dialog->windowTitle(), kBlurName);
+    // The first blur runs as the dialog opens, off the GUI thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Applying(dialog); }, 5000));
+    EXPECT_EQ(dialog->findChild<QProgressBar*>("progress")->value(), 100);
 
     // The initial radius is applied as the dialog opens.
     cv::Mat first;
@@ -284,7 +287,8 @@ class CountingEffect : public IEffect {
   bool accept = true;
   IEffectEditDialog* dialog = nullptr;
   int values[3] = {-1, -1, -1};
-  int edits = 0, ends = 0;
+  std::atomic<int> edits{0};
+  int ends = 0;
 };
 
 TEST_F(EffectTest, RowsOfThreeSlidersAndACancelledEffectWithoutAnEntry) {
@@ -307,13 +311,14 @@ TEST_F(EffectTest, RowsOfThreeSlidersAndACancelledEffectWithoutAnEntry) {
       EXPECT_EQ(slider->geometry(), QRect(5, r.top + 20, 190, 20));
       EXPECT_EQ(value->text(), QString::number(r.slider_id / 3 * 10));
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Applying(dialog); }, 5000));
     EXPECT_EQ(fx.edits, 1);
     EXPECT_EQ(fx.values[1], -1);  // not written until the slider moves
     auto* slider = Control<QSlider>(dialog, 3);
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_End);
     EXPECT_EQ(fx.values[1], 100);
-    EXPECT_EQ(fx.edits, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Applying(dialog) && fx.edits == 2; }, 5000));
     // The progress bar steps by 4 and starts over past its end.
     auto* progress = dialog->findChild<QProgressBar*>("progress");
     fx.dialog->SetProgPos(0);
@@ -339,6 +344,101 @@ TEST_F(EffectTest, RowsOfThreeSlidersAndACancelledEffectWithoutAnEntry) {
   EXPECT_EQ(RunEffectOnDocument(&refusing, file_, frame_.get()), EffectRunResult::kRefused);
   EXPECT_EQ(refusing.edits + refusing.ends, 0);
   EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_TINT);
+}
+
+// An effect that works until it is told to stop or let go: it shows how the
+// dialog treats an Edit that is still running.
+class LongEffect : public IEffect {
+ public:
+  bool Init(std::shared_ptr<ImgFile>) override { return true; }
+  void SetEditDialog(IEffectEditDialog* d) override {
+    dialog = d;
+    d->SetProgRange(0, 1000);
+    d->AddTrackbar("p", 0, 100, 1, &value);
+  }
+  void Edit(std::shared_ptr<ImgFile>) override {
+    seen.push_back(value);  // read once at the start, as an effect does
+    started = true;
+    int step = 0;
+    while (!release) {
+      if (dialog->IsStopRequested()) {
+        ++stopped;
+        return;
+      }
+      // Still the same value: the slider never writes it during the run.
+      if (value != seen.back()) changed_during_run = true;
+      dialog->SetProgPos(++step % 1000);
+      std::this_thread::yield();
+    }
+    ++completed;
+  }
+  void End(std::shared_ptr<ImgFile>) override { ++ends; }
+
+  IEffectEditDialog* dialog = nullptr;
+  int value = 1;
+  std::vector<int> seen;  // written by the running Edit only, read after it
+  std::atomic<bool> started{false}, release{false}, changed_during_run{false};
+  std::atomic<int> stopped{0}, completed{0};
+  int ends = 0;
+};
+
+// While the effect works the window answers: the progress bar moves, Cancel
+// ends the dialog as soon as the effect has stopped, and a slider let go
+// mid-run stops the run and applies the new value after it.
+TEST_F(EffectTest, LongEditsRunOffTheGuiThreadAndStopOnRequest) {
+  OpenPaintedDocument();
+  LongEffect fx;
+  qint64 cancel_ms = -1;
+  OnEffectDialog([&](QDialog* dialog) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.started.load(); }, 5000));
+    EXPECT_TRUE(Applying(dialog));
+    auto* bar = dialog->findChild<QProgressBar*>("progress");
+    // The event loop runs: the bar follows the effect.
+    const int first = bar->value();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() != first; }, 5000));
+
+    auto* slider = Control<QSlider>(dialog, 0);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_End);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.stopped == 1 && Applying(dialog); }, 5000));
+    // A second run started with the new value.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.value == 100; }, 5000));
+
+    QElapsedTimer clock;
+    clock.start();
+    dialog->findChild<QPushButton*>("cancel")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
+    cancel_ms = clock.elapsed();
+  });
+  EXPECT_EQ(RunEffectOnDocument(&fx, file_, frame_.get()), EffectRunResult::kCancel);
+  EXPECT_EQ(fx.stopped, 2);
+  EXPECT_EQ(fx.completed, 0);
+  EXPECT_FALSE(fx.changed_during_run);
+  EXPECT_EQ(fx.seen, (std::vector<int>{1, 100}));
+  EXPECT_EQ(fx.ends, 1);
+  // Generous for a loaded machine; the effect stops within one of its steps.
+  EXPECT_GE(cancel_ms, 0);
+  EXPECT_LT(cancel_ms, 1000);
+}
+
+TEST_F(EffectTest, OkWhileTheEffectRunsWaitsForItsEnd) {
+  OpenPaintedDocument();
+  LongEffect fx;
+  bool ok_was_disabled = false;
+  OnEffectDialog([&](QDialog* dialog) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.started.load(); }, 5000));
+    auto* ok = dialog->findChild<QPushButton*>("ok");
+    ok->click();
+    // The dialog stays until the effect is done; it is not stopped.
+    EXPECT_TRUE(dialog->isVisible());
+    ok_was_disabled = !ok->isEnabled();
+    fx.release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
+  });
+  EXPECT_EQ(RunEffectOnDocument(&fx, file_, frame_.get()), EffectRunResult::kOK);
+  EXPECT_TRUE(ok_was_disabled);
+  EXPECT_EQ(fx.completed, 1);
+  EXPECT_EQ(fx.stopped, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointingDevice>
+#include <QSettings>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -24,6 +25,9 @@
 #include "canvex/CXEMBrush.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/CXToolGroup.h"
+#include "canvex/EditLayerHandle.h"
+#include "canvex/EditNode.h"
+#include "canvex/ImgFileHandleMG.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 #include "platform/DynamicLibrary.h"
@@ -131,11 +135,16 @@ GuiFixture::~GuiFixture() = default;
 void GuiFixture::SetUp() {
   // The build's plug-ins and default files make the fresh start directory.
   const fs::path run(CX_RUN_DIR);
-  for (const char* sub : {"data", "config", "brush_texture"}) {
+  for (const char* sub : {"data", "config", "brush_texture", "size_template.ini"}) {
+    // (The dialog tests make their own size templates.)
+    if (!fresh_start_ && std::strcmp(sub, "size_template.ini") == 0) continue;
     if (fs::exists(run / sub)) {
       fs::copy(run / sub, dir_.path() / sub, fs::copy_options::recursive);
     }
   }
+  // A first start: no window layout or toolbars kept from another test.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString((dir_.path() / "settings").string()));
   // Listed plug-in paths are relative to the working folder, as in the program.
   old_cwd_ = fs::current_path();
   fs::current_path(dir_.path());
@@ -147,7 +156,7 @@ void GuiFixture::StartEngine() {
   SetCxEngine(engine_.get());
   engine_->SetStartDirectory(dir_.path().c_str());
   ASSERT_TRUE(engine_->Init(".\\config.ini", "test_gui", ".\\log"));
-  engine_->SetSelectTool(&tool_);
+  if (!fresh_start_) engine_->SetSelectTool(&tool_);
   frame_ = std::make_unique<MainFrame>(engine_.get());
   frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
   frame_->m_ReportSaveFailure = [this](const QString& text) { save_failures_ << text; };
@@ -231,4 +240,18 @@ ICXTool* GuiFixture::SelectInkstroke(int radius) {
   engine_->SetSelectBrush(engine_->GetBrushSize() - 1);
   engine_->SetSelectFGColor(tskPixel32(255, 0, 0, 255));  // blue
   return ink;
+}
+
+void GuiFixture::PaintBlock(const std::shared_ptr<ImgFile>& file, RECT r, TskPixel32 colour, const char* name) {
+  auto* h = static_cast<EditLayerHandle*>(file->CreateImgFileHandle(IFH_EDIT_LAYER));
+  ASSERT_NE(h, nullptr);
+  h->SetHandleName(name);
+  ASSERT_TRUE(file->DoImgFileHandle(h));
+  EditNode* n = h->CreateEditNode(&r);
+  ASSERT_NE(n, nullptr);
+  n->m_BltRect = r;
+  n->m_OverImg.RectFillColor(r.left - n->m_NodeRect.left, r.top - n->m_NodeRect.top, r.right - r.left,
+                             r.bottom - r.top, &colour);
+  h->PushEditNode(&r);
+  h->EndEdit();
 }

@@ -15,6 +15,8 @@
 
 #include "TempDir.h"
 #include "canvex/ICXTool.h"
+#include "platform/WinTypes.h"
+#include "tesselkit/TskPixel32.h"
 
 // A tool that records what the engine hands it (window coordinates).
 class RecordingTool : public ICXTool {
@@ -86,7 +88,14 @@ class GuiFixture : public ::testing::Test {
   // Selects the brush tool with a new hard round brush of the radius in
   // opaque blue; null when the brush tool plug-in is not built.
   ICXTool* SelectInkstroke(int radius = 4);
+  // Fills the rectangle of the selected layer with the colour as one history
+  // entry named `name`, the way a tool's edit does.
+  static void PaintBlock(const std::shared_ptr<ImgFile>& file, RECT r, TskPixel32 colour,
+                         const char* name = "block");
 
+  // Set before SetUp: the engine keeps the tool and brush a first start
+  // gives (no recording tool is selected).
+  bool fresh_start_ = false;
   TempDir dir_;
   std::filesystem::path old_cwd_;
   std::unique_ptr<Canvex> engine_;

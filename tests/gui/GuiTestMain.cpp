@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include "Translations.h"
+
 int main(int argc, char** argv) {
   // Offscreen unless the run asks for a real display (the screenshot under Xvfb).
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName("canvexui");
   QApplication::setApplicationName("pravelo_test");
+  InstallJapaneseTranslations(app);  // as the program does
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

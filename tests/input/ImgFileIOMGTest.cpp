@@ -18,11 +18,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kBuiltIn =
-    "Pravelo iamge data(*.pvd)|*.pvd;*.PVD|Windows bitmaps(*.bmp)|*.bmp;*.BMP|Portable image "
+    "Pravelo iamge data(*.pvd)|*.pvd;*.PVD|PNG(*.png)|*.png;*.PNG|"
+    "JPEG(*.jpg;*.jpeg)|*.jpg;*.JPG;*.jpeg;*.JPEG;*.jpe;*.JPE|WebP(*.webp)|*.webp;*.WEBP|"
+    "Windows bitmaps(*.bmp)|*.bmp;*.BMP|Portable image "
     "format(*.pbm)|*.pbm;*.PBM|Sun rasters(*.sr;*ras)|*.sr;*.SR;*.ras;*.RAS|JPEG 2000(*.jp2)|*.jp2|"
     "TIFF(*.tif;*tiff)|*.tif;*.TIF;*.tiff;*.TIFF|OpenEXR HDR images(*.exr)|*.exr;*.EXR|";
 const std::string kBuiltInPatterns =
-    "*.pvd;*.PVD;*.bmp;*.BMP;*.pbm;*.PBM;*.sr;*.SR;*.ras;*.RAS;*.jp2;*.tif;*.TIF;*.tiff;*.TIFF;*.exr;*.EXR;";
+    "*.pvd;*.PVD;*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.jpe;*.JPE;*.webp;*.WEBP;*.bmp;*.BMP;*.pbm;*.PBM;"
+    "*.sr;*.SR;*.ras;*.RAS;*.jp2;*.tif;*.TIF;*.tiff;*.TIFF;*.exr;*.EXR;";
 
 // A stand-in document: formats under test never look inside it.
 std::shared_ptr<ImgFile> TokenDocument() {
@@ -82,8 +85,9 @@ TEST_F(ImgFileIOMGTest, FiltersWithOnePlugin) {
   ImgFileIOMG::GetLoadExtFilters(buf.data());
   EXPECT_EQ(std::string(buf.data()), ImgFileIOMG::GetLoadExtFilters());
 
-  const std::pair<const char*, int> cases[] = {{".psd", 8}, {".tif", 6}, {".pvd", 1}, {".png", -1},
-                                               {".PSD", 8}, {".jp2", 5}, {".exr", 7}};
+  const std::pair<const char*, int> cases[] = {{".psd", 11}, {".tif", 9}, {".pvd", 1}, {".png", 2},
+                                               {".PSD", 11}, {".jpg", 3}, {".jpeg", 3}, {".jp2", 8},
+                                               {".exr", 10}, {".gif", -1}};
   for (const auto& [ext, index] : cases) EXPECT_EQ(ImgFileIOMG::GetNFilterIndex(ext), index) << ext;
   EXPECT_EQ(log_.Count(LOG_LEVEL_0, "load img file IO dll, "), 1u);
   EXPECT_TRUE(alerts_.empty());
@@ -116,7 +120,8 @@ TEST_F(ImgFileIOMGTest, DispatchByExtensionIgnoresCase) {
   EXPECT_EQ(g_pvd_loads, 2);
   EXPECT_EQ(g_pvd_saves, 1);
 
-  // Nobody claims ".png" or a path without extension: empty, silently.
+  // No plug-in claims ".png" (the facade's codecs do) or a path without
+  // extension: empty, silently.
   EXPECT_EQ(ImgFileIOMG::LoadImgFile(dir_.File("a.png").c_str()), nullptr);
   EXPECT_FALSE(ImgFileIOMG::SaveAsImgFile(dir_.File("a.png").c_str(), TokenDocument()));
   EXPECT_FALSE(ImgFileIOMG::SaveAsImgFile(dir_.File("noext").c_str(), TokenDocument()));
@@ -126,7 +131,7 @@ TEST_F(ImgFileIOMGTest, DispatchByExtensionIgnoresCase) {
   // After End the plug-ins are gone, the filters stay.
   ImgFileIOMG::End();
   EXPECT_EQ(ImgFileIOMG::LoadImgFile(saved.c_str()), nullptr);
-  EXPECT_EQ(ImgFileIOMG::GetNFilterIndex(".tga"), 9);
+  EXPECT_EQ(ImgFileIOMG::GetNFilterIndex(".tga"), 12);
 }
 
 TEST_F(ImgFileIOMGTest, FirstPluginKeepsAnExtensionBothAreListed) {

@@ -75,11 +75,18 @@ TEST_F(IBrushDrawTest, SelectionIsStoredAndRestoredAndBadValuesAreIgnored) {
   t.OnSelect();
   EXPECT_EQ(c_.GetSelectBrushIndex(), chosen);
 
-  for (const char* bad : {"999", "-5", "1x", "", "99999999999999999999"}) {
+  // A stored value that names no brush keeps the brush in hand, and with
+  // none in hand the tool takes the group's first brush.
+  ASSERT_GE(c_.GetBrushSize(), 2);
+  for (const char* bad : {"999", "-5", "-1", "1x", "", "99999999999999999999"}) {
     SCOPED_TRACE(bad);
-    c_.SetSelectBrush(0);
     ASSERT_TRUE(c_.WriteToParamRegister(&t, "brush_index", bad));
     ASSERT_TRUE(c_.WriteToParamRegister(&t, "brush_group_index", bad));
+    c_.SetSelectBrush(1);
+    t.OnSelect();
+    EXPECT_EQ(c_.GetSelectBrushIndex(), 1);
+    c_.SetSelectBrush(std::shared_ptr<CXBrush>());
+    ASSERT_EQ(c_.GetSelectBrush(), nullptr);
     t.OnSelect();
     EXPECT_EQ(c_.GetSelectBrushIndex(), 0);
   }

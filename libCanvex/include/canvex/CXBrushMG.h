@@ -43,7 +43,8 @@ class CXBrushMG {
   void SetStartDir(const char* dir);
   // Reads the brush list at `path` (used as given); builds the presets when
   // it is missing, or when it does not parse (the file is kept as
-  // "<path>.bak" first).
+  // "<path>.bak" first). The first group read is selected, and in it the
+  // first brush, so painting works from the first start.
   void Init(const char* path);
   // Writes the brush list (pictures of image brushes that came from brush
   // files are stored as ".cxb" files beside it) and drops the groups.

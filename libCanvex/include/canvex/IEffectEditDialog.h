@@ -3,7 +3,11 @@
 // the effect. Sliders write their position to the int whose address the
 // effect passed; the effect reads it on its next Edit.
 //
-// GUI thread only.
+// Threading: CreateDialogBox and AddTrackbar are GUI-thread calls. The GUI
+// may run IEffect::Edit off the GUI thread (the window keeps answering
+// meanwhile, and no slider writes an int while an Edit runs); the progress
+// operations and IsStopRequested may then be called from any thread the
+// effect uses.
 
 #include <memory>
 
@@ -31,4 +35,9 @@ class IEffectEditDialog {
   virtual void SetProgStep(int step);
   virtual void ProgStepIt();
   virtual void SetProgPos(int pos);
+  // True once the running Edit is no longer wanted (the user cancelled, or a
+  // new parameter value will be applied next): a long Edit checks it between
+  // steps and returns early. What it wrote so far is undone or applied again
+  // by the caller. The base says false.
+  virtual bool IsStopRequested();
 };

@@ -38,6 +38,12 @@ constexpr PresetFamily kPresetFamilies[] = {
 };
 constexpr int kPresetRadii[] = {1, 3, 7, 15, 31, 62};
 
+// A painter starts with a brush in hand: the first brush of the selected
+// group, unless the list already chose one.
+void SelectFirstBrushIfNone(CXBrushMG& mg) {
+  if (mg.GetSelectBrush() == nullptr && mg.GetBrushSize() > 0) mg.SetSelectBrush(0);
+}
+
 }  // namespace
 
 CXBrushMG::~CXBrushMG() { End(); }
@@ -54,6 +60,7 @@ void CXBrushMG::Init(const char* path) {
   m_BrushXmlPath = path ? path : "";
   switch (cxbrush::ReadBrushList(m_BrushXmlPath, this, m_StartDir)) {
     case cxbrush::BrushListRead::kLoaded:
+      SelectFirstBrushIfNone(*this);
       return;
     case cxbrush::BrushListRead::kBroken: {
       // Keep the user's file: the presets would overwrite it at End.
@@ -71,6 +78,7 @@ void CXBrushMG::Init(const char* path) {
       break;
   }
   BuildPresetBrushes();
+  SelectFirstBrushIfNone(*this);
 }
 
 void CXBrushMG::BuildPresetBrushes() {

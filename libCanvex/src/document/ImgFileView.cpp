@@ -192,11 +192,26 @@ void ImgFile::ReGenOffScreenBuffer(const RECT* client) {
     ConvertPosWndToImg(&in, &out);
     return out;
   }();
+  // The pivot of later zooms, turns and mirrors moves to that point; the
+  // picture stays where it was. Moving the pivot alone would shift a zoomed,
+  // turned or mirrored picture (by (I - A) times the move), so the view
+  // position takes up the difference; at zoom 100 without turn or mirror
+  // (and at the first display, whose matrix is still the identity) nothing
+  // else changes.
+  bool moved = false;
+  cv::Point2d pos;
   {
     std::lock_guard<std::mutex> g(m_ViewMutex);
+    const cv::Matx33d& a = m_TransformMat;
+    const double dx = centre.x - m_ViewRotCenter.x, dy = centre.y - m_ViewRotCenter.y;
+    const cv::Point2d shift((a(0, 0) - 1) * dx + a(0, 1) * dy, a(1, 0) * dx + (a(1, 1) - 1) * dy);
+    moved = shift.x != 0 || shift.y != 0;
+    m_ViewPos += shift;
+    pos = m_ViewPos;
     m_ViewRotCenter = centre;
     UpdateTransformMat();
   }
+  if (moved) FireEvent([&](ImgFileEventListener* l) { l->OnChangeViewPos(&pos); });
   _UPDATE_DATA* d = CreateUpdateData();
   d->whole_area = true;
   PushUpdateData(d);

@@ -156,7 +156,10 @@ bool Canvex::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file) {
 
   std::vector<unsigned char> bytes;
   const cv::Mat image = ComposeDocument(file);
-  if (!image.empty() && cx::codec::EncodeForPath(path, image, bytes) &&
+  // Formats without transparency get the picture on the background colour,
+  // as the painter would flatten it.
+  const cv::Vec3b matte(m_BGColor.b, m_BGColor.g, m_BGColor.r);
+  if (!image.empty() && cx::codec::EncodeForPath(path, image, bytes, matte) &&
       platform::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     file->SetPath(path);
     return true;

@@ -34,20 +34,40 @@ std::string LowerExtension(const std::string& path) {
 }
 
 bool KeepsAlpha(std::string_view ext) {
-  return ext == ".png" || ext == ".tif" || ext == ".tiff" || ext == ".webp";
+  return ext == ".png" || ext == ".tif" || ext == ".tiff" || ext == ".webp" || ext == ".jp2" || ext == ".exr";
 }
 
-cv::Mat OverWhite(const cv::Mat& bgra) {
+// The pixels laid over an opaque colour, alpha weighted and rounded.
+cv::Mat OverMatte(const cv::Mat& bgra, const cv::Vec3b& matte) {
   cv::Mat bgr(bgra.size(), CV_8UC3);
   for (int y = 0; y < bgra.rows; ++y) {
     const cv::Vec4b* in = bgra.ptr<cv::Vec4b>(y);
     cv::Vec3b* out = bgr.ptr<cv::Vec3b>(y);
     for (int x = 0; x < bgra.cols; ++x) {
       const int a = in[x][3];
-      for (int c = 0; c < 3; ++c) out[x][c] = static_cast<unsigned char>((in[x][c] * a + 255 * (255 - a) + 127) / 255);
+      for (int c = 0; c < 3; ++c) {
+        out[x][c] = static_cast<unsigned char>((in[x][c] * a + matte[c] * (255 - a) + 127) / 255);
+      }
     }
   }
   return bgr;
+}
+
+// The image in the form the extension's writer takes.
+cv::Mat ForWriter(std::string_view ext, const cv::Mat& bgra, const cv::Vec3b& matte) {
+  if (ext == ".exr") {
+    cv::Mat f;
+    bgra.convertTo(f, CV_32F, 1.0 / 255.0);  // the writer takes floats only
+    return f;
+  }
+  if (KeepsAlpha(ext)) return bgra;
+  cv::Mat flat = OverMatte(bgra, matte);
+  if (ext == ".pbm") {  // a bitmap: one grey channel, thresholded by the writer
+    cv::Mat grey;
+    cv::cvtColor(flat, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+  }
+  return flat;
 }
 
 }  // namespace
@@ -93,15 +113,15 @@ cv::Mat DecodeToBGRA(const std::string& path) {
   }
 }
 
-bool EncodeForPath(const std::string& path, const cv::Mat& bgra, std::vector<unsigned char>& out) {
+bool EncodeForPath(const std::string& path, const cv::Mat& bgra, std::vector<unsigned char>& out,
+                   const cv::Vec3b& matte) {
   if (bgra.empty() || bgra.type() != CV_8UC4) return false;
   const std::string ext = LowerExtension(path);
   if (ext.empty()) return false;
   try {
     if (!cv::haveImageWriter("x" + ext)) return false;
     std::vector<unsigned char> bytes;
-    const bool ok = KeepsAlpha(ext) ? cv::imencode(ext, bgra, bytes) : cv::imencode(ext, OverWhite(bgra), bytes);
-    if (!ok || bytes.empty()) return false;
+    if (!cv::imencode(ext, ForWriter(ext, bgra, matte), bytes) || bytes.empty()) return false;
     out.swap(bytes);
     return true;
   } catch (const cv::Exception&) {

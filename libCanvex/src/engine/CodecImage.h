@@ -20,9 +20,12 @@ cv::Mat DecodeToBGRA(const std::string& path);
 cv::Mat ToBGRA8(const cv::Mat& decoded);
 
 // Encodes an 8-bit BGRA image for the path's extension (case ignored). A
-// format that keeps alpha gets the alpha; the others get the image laid over
-// white. False (out untouched) when no codec writes the extension or
-// encoding fails.
-bool EncodeForPath(const std::string& path, const cv::Mat& bgra, std::vector<unsigned char>& out);
+// format that keeps alpha (PNG, TIFF, WebP, JPEG 2000, OpenEXR) gets the
+// alpha; the others (JPEG, BMP, Sun raster, PBM) get the image laid over the
+// opaque colour `matte` (B, G, R), PBM as grey. OpenEXR gets floats 0..1.
+// False (out untouched) when no codec writes the extension or encoding
+// fails.
+bool EncodeForPath(const std::string& path, const cv::Mat& bgra, std::vector<unsigned char>& out,
+                   const cv::Vec3b& matte = cv::Vec3b(255, 255, 255));
 
 }  // namespace cx::codec

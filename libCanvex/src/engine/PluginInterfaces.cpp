@@ -62,6 +62,7 @@ void IEffectEditDialog::SetProgRange(int, int) {}
 void IEffectEditDialog::SetProgStep(int) {}
 void IEffectEditDialog::ProgStepIt() {}
 void IEffectEditDialog::SetProgPos(int) {}
+bool IEffectEditDialog::IsStopRequested() { return false; }
 
 IToolEditWndHandle::~IToolEditWndHandle() = default;
 void IToolEditWndHandle::ClearAllCtrl() {}

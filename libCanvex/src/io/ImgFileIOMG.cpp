@@ -18,13 +18,18 @@ std::map<std::string, std::string> ImgFileIOMG::m_ImgFileIOModule_Map;
 
 namespace {
 
+// The native format first, then the pictures people exchange most (PNG,
+// JPEG, WebP), then the other formats the image codecs read and write.
 constexpr const char* kBuiltInFilters =
-    "Pravelo iamge data(*.pvd)|*.pvd;*.PVD|Windows bitmaps(*.bmp)|*.bmp;*.BMP|"
+    "Pravelo iamge data(*.pvd)|*.pvd;*.PVD|PNG(*.png)|*.png;*.PNG|"
+    "JPEG(*.jpg;*.jpeg)|*.jpg;*.JPG;*.jpeg;*.JPEG;*.jpe;*.JPE|WebP(*.webp)|*.webp;*.WEBP|"
+    "Windows bitmaps(*.bmp)|*.bmp;*.BMP|"
     "Portable image format(*.pbm)|*.pbm;*.PBM|Sun rasters(*.sr;*ras)|*.sr;*.SR;*.ras;*.RAS|"
     "JPEG 2000(*.jp2)|*.jp2|TIFF(*.tif;*tiff)|*.tif;*.TIF;*.tiff;*.TIFF|"
     "OpenEXR HDR images(*.exr)|*.exr;*.EXR|";
 constexpr const char* kBuiltInPatterns =
-    "*.pvd;*.PVD;*.bmp;*.BMP;*.pbm;*.PBM;*.sr;*.SR;*.ras;*.RAS;*.jp2;*.tif;*.TIF;*.tiff;*.TIFF;*.exr;*.EXR;";
+    "*.pvd;*.PVD;*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.jpe;*.JPE;*.webp;*.WEBP;*.bmp;*.BMP;*.pbm;*.PBM;"
+    "*.sr;*.SR;*.ras;*.RAS;*.jp2;*.tif;*.TIF;*.tiff;*.TIFF;*.exr;*.EXR;";
 constexpr std::size_t kFilterBufferSize = 260;
 constexpr const char* kNativeExt = ".pvd";
 

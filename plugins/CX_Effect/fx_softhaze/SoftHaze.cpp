@@ -1,6 +1,10 @@
 // fx_softhaze: the Gaussian blur of the selected plain layer, within the
 // selection when there is one. One history entry per use; every Edit blurs
-// the pixels as they were at Init with the current radius.
+// the pixels as they were at Init with the current radius. Edit may run off
+// the GUI thread: it reports progress per tile (from the blur's worker
+// threads) and stops between tiles when the dialog asks it to.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -120,14 +124,24 @@ class fx_softhaze : public IEffect {
     // cache. The blur's band borders lie on the node's block rows, so tiles
     // copied on different threads never share a block.
     const int band_phase = ny + m_node->m_OverImg.y0;
-    softhaze::BlurPremultiplied(m_source, m_blurred, radius, mask, band_phase, [&](const cv::Rect& tile) {
-      const EditNodeLock lock(*m_layer);
-      m_node->m_OverImg.ImgBlt(nx + tile.x, ny + tile.y, tile.width, tile.height, &m_blurred, tile.x, tile.y,
-                               IPLEXT_RASTER_CODE_COPY, mask, tile.x, tile.y);
-    });
-    // Blur and copy run interleaved: both steps are done here.
-    Progress(25);
-    Progress(75);
+    // The bar moves with the tiles; the copy into the history entry is the
+    // last step. A run that is no longer wanted stops between tiles.
+    const int tiles = std::max(1, softhaze::TileCountOf(m_source, radius, band_phase));
+    std::atomic<int> done{0};
+    IEffectEditDialog* dialog = m_dialog;
+    const auto stop = [dialog] { return dialog != nullptr && dialog->IsStopRequested(); };
+    softhaze::BlurPremultiplied(
+        m_source, m_blurred, radius, mask, band_phase,
+        [&](const cv::Rect& tile) {
+          {
+            const EditNodeLock lock(*m_layer);
+            m_node->m_OverImg.ImgBlt(nx + tile.x, ny + tile.y, tile.width, tile.height, &m_blurred, tile.x, tile.y,
+                                     IPLEXT_RASTER_CODE_COPY, mask, tile.x, tile.y);
+          }
+          Progress(95 * (done.fetch_add(1) + 1) / tiles);
+        },
+        stop);
+    if (stop()) return;
     m_entry->PushEditNode(&m_node->m_BltRect);
     Progress(100);
   }

@@ -48,22 +48,43 @@ void BlurTile(const cv::Mat& src, cv::Mat& dst, const cv::Rect& tile, int k, cv:
 
 }  // namespace
 
+namespace {
+
+// The band grid: band b covers rows [first + b * rows, ...) cut to the
+// image; first (in -127..0) puts the borders on the block grid.
+struct Bands {
+  int rows, first, count;
+};
+
+Bands BandsOf(const cv::Mat& src, int k, int band_phase) {
+  Bands b;
+  b.rows = BandRowsOf(k);
+  b.first = -(((band_phase % kBandAlign) + kBandAlign) % kBandAlign);
+  b.count = (src.rows - b.first + b.rows - 1) / b.rows;
+  return b;
+}
+
+}  // namespace
+
+int TileCountOf(const cv::Mat& src, int radius, int band_phase) {
+  const Bands bands = BandsOf(src, ApertureOf(radius < 1 ? 1 : radius), band_phase);
+  return bands.count * ((src.cols + kTileCols - 1) / kTileCols);
+}
+
 void BlurPremultiplied(const cv::Mat& src, cv::Mat& dst, int radius, const cv::Mat* mask, int band_phase,
-                       const TileDone& done) {
+                       const TileDone& done, const std::function<bool()>& stop) {
   CV_Assert(src.type() == CV_8UC4);
   const int k = ApertureOf(radius < 1 ? 1 : radius);
   dst.create(src.size(), CV_8UC4);
-  const int rows_per_band = BandRowsOf(k);
-  // Band b covers rows [first + b * rows_per_band, ...) cut to the image;
-  // first (in -127..0) puts the borders on the block grid.
-  const int first = -(((band_phase % kBandAlign) + kBandAlign) % kBandAlign);
-  const int bands = (src.rows - first + rows_per_band - 1) / rows_per_band;
-  cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+  const Bands bands = BandsOf(src, k, band_phase);
+  const int rows_per_band = bands.rows, first = bands.first;
+  cv::parallel_for_(cv::Range(0, bands.count), [&](const cv::Range& range) {
     cv::Mat weighted, blurred;
     for (int b = range.start; b < range.end; ++b) {
       const int y0 = std::max(0, first + b * rows_per_band);
       const int y1 = std::min(src.rows, first + (b + 1) * rows_per_band);
       for (int x0 = 0; x0 < src.cols && y0 < y1; x0 += kTileCols) {
+        if (stop && stop()) return;
         cv::Rect tile(x0, y0, std::min(kTileCols, src.cols - x0), y1 - y0);
         if (mask) {
           const cv::Rect inside = cv::boundingRect((*mask)(tile));

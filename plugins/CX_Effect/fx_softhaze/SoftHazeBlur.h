@@ -30,8 +30,15 @@ using TileDone = std::function<void(const cv::Rect&)>;
 // size) only the pixels inside each tile's bounding rectangle of non-zero
 // mask bytes are made, and tiles without one are skipped; dst keeps its old
 // bytes elsewhere. Every pixel made equals BlurPremultipliedReference's.
+// `stop`, when given, is asked before each tile (on the workers' threads):
+// once it says true, the remaining tiles are skipped and dst is left partly
+// blurred.
 void BlurPremultiplied(const cv::Mat& src, cv::Mat& dst, int radius, const cv::Mat* mask, int band_phase,
-                       const TileDone& done);
+                       const TileDone& done, const std::function<bool()>& stop = {});
+
+// The number of tiles BlurPremultiplied cuts src into (before a mask skips
+// any), for progress reports.
+int TileCountOf(const cv::Mat& src, int radius, int band_phase);
 
 // The reference result: the whole image weighted, blurred and turned back at
 // once, with the scalar rows.

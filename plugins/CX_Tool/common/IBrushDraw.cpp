@@ -32,6 +32,10 @@ void IBrushDraw::OnSelect() {
   if (ReadIntParam("brush_index", &brush) && brush >= 0 && brush < m_pCanvex->GetBrushSize()) {
     m_pCanvex->SetSelectBrush(brush);
   }
+  // A stored brush that no longer exists (or none stored, or -1 from a run
+  // without a selection) leaves the tool with the group's first brush, never
+  // with none: a stroke without a brush only raises an alert.
+  if (m_pCanvex->GetSelectBrush() == nullptr && m_pCanvex->GetBrushSize() > 0) m_pCanvex->SetSelectBrush(0);
 }
 
 void IBrushDraw::OnNeutral() {

@@ -1,6 +1,6 @@
 #pragma once
-// Small update-record helpers the tools share. Each pushes a new record that
-// the receiver owns from then on.
+// Small update-record helpers the tools (and the view commands) share. Each
+// pushes a new record that the receiver owns from then on.
 //
 // Threading: GUI thread (the receivers take their own locks for the push).
 

@@ -1,0 +1,311 @@
+// The frame's chrome: auto-hiding panes, the toolbars the user arranges
+// (customisation dialog and drops), the window list, the ウィンドウ menu and
+// the status bar's lock indicators.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "ChildFrame.h"
+#include "CommandCatalog.h"
+#include "CanvexUIDoc.h"
+#include "GuiFixture.h"
+#include "MainFrame.h"
+#include "ToolBarSet.h"
+#include "ToolPane.h"
+#include "canvex/Canvex.h"
+#include "canvex/ImgFile.h"
+#include "dialogs/ToolBarCustomizeDialog.h"
+#include "dialogs/WindowListDialog.h"
+#include "widgets/AutoHidePanes.h"
+#include "widgets/LockIndicators.h"
+#include "widgets/PaneTitleBar.h"
+#include "X11Keyboard.h"
+
+namespace {
+
+using ChromeTest = GuiFixture;
+
+void Send(QWidget* w, QEvent::Type type) {
+  QEvent ev(type);
+  QApplication::sendEvent(w, &ev);
+}
+
+QStringList Texts(const QToolBar* bar) {
+  QStringList texts;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) {
+      texts << "-";
+    } else if (a->objectName() != "customize") {
+      texts << a->text();
+    }
+  }
+  return texts;
+}
+
+TEST_F(ChromeTest, APaneHidesAtItsEdgeSlidesOutOnTheTabAndDocksAgain) {
+  ToolPane* pane = frame_->GetToolPane();
+  AutoHidePanes* hide = frame_->GetAutoHide();
+  QWidget* content = pane->widget();
+  ASSERT_TRUE(pane->isVisible());
+  PaneTitleBar* bar = hide->TitleBarOf(pane);
+  ASSERT_NE(bar, nullptr);
+  // The caption strip is never narrower than the caption.
+  EXPECT_GE(pane->width(), bar->minimumSizeHint().width());
+
+  bar->PinButton()->click();
+  EXPECT_TRUE(hide->IsAutoHidden(pane));
+  EXPECT_FALSE(pane->isVisible());
+  QAbstractButton* tab = hide->TabOf(pane);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->text(), "ツール");
+  EXPECT_TRUE(tab->isVisible());
+
+  // Resting on the tab slides the pane out with its content.
+  Send(tab, QEvent::Enter);
+  EXPECT_EQ(hide->SlidOut(), pane);
+  ASSERT_TRUE(hide->SlideFrame()->isVisible());
+  EXPECT_TRUE(hide->SlideFrame()->isAncestorOf(content));
+  // Beside the tab's strip, not over it.
+  const int tab_right = tab->mapTo(frame_.get(), QPoint(tab->width(), 0)).x();
+  EXPECT_GE(hide->SlideFrame()->geometry().left(), tab_right);
+  EXPECT_LE(hide->SlideFrame()->geometry().left(), tab_right + 8);
+  // A click elsewhere puts it back at once.
+  QTest::mouseClick(frame_->MdiArea()->viewport(), Qt::LeftButton);
+  EXPECT_EQ(hide->SlidOut(), nullptr);
+  EXPECT_EQ(pane->widget(), content);
+
+  // Leaving it slides it back after a moment.
+  Send(tab, QEvent::Enter);
+  ASSERT_EQ(hide->SlidOut(), pane);
+  Send(tab, QEvent::Leave);
+  Send(hide->SlideFrame(), QEvent::Enter);
+  Send(hide->SlideFrame(), QEvent::Leave);
+  EXPECT_EQ(hide->SlidOut(), pane);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return hide->SlidOut() == nullptr; }, 3000));
+
+  // The pin of the slid-out pane docks it again.
+  Send(tab, QEvent::Enter);
+  ASSERT_EQ(hide->SlidOut(), pane);
+  hide->SlideFrame()->findChild<PaneTitleBar*>()->PinButton()->click();
+  EXPECT_FALSE(hide->IsAutoHidden(pane));
+  EXPECT_TRUE(pane->isVisible());
+  EXPECT_EQ(pane->widget(), content);
+  EXPECT_EQ(hide->TabOf(pane), nullptr);
+}
+
+TEST_F(ChromeTest, AutoHiddenPanesAndUserToolBarsAreKeptForTheNextStart) {
+  frame_->GetAutoHide()->SetAutoHide(frame_->GetToolPane(), true);
+  ToolBarSet* bars = frame_->GetToolBars();
+  QToolBar* mine = bars->AddUserToolBar("マイツール");
+  ASSERT_NE(mine, nullptr);
+  const QString mirror = CommandCatalog::EngineKey("Sidewend");
+  bars->SetItems(mine, {mirror, ToolBarSet::kSeparator, CommandCatalog::FrameKey(ID_FILE_OPEN)});
+  bars->RemoveItem(bars->Standard(), 0);  // no New button
+  frame_->SaveLayout();
+
+  MainFrame again(engine_.get());
+  ASSERT_TRUE(again.GetAutoHide()->IsAutoHidden(again.GetToolPane()));
+  std::vector<QToolBar*> restored = again.GetToolBars()->ToolBars();
+  ASSERT_EQ(restored.size(), 2u);
+  EXPECT_EQ(restored[1]->objectName(), "UserToolBar1");
+  EXPECT_EQ(restored[1]->windowTitle(), "マイツール");
+  EXPECT_EQ(again.GetToolBars()->Items(restored[1]), bars->Items(mine));
+  EXPECT_EQ(Texts(restored[1]), QStringList({"左右反転", "-", "ファイルを開く"}));
+  EXPECT_FALSE(Texts(restored[0]).contains("新規作成"));
+}
+
+TEST_F(ChromeTest, TheCustomisationDialogArrangesToolbars) {
+  frame_->OnCommand(ID_VIEW_CUSTOMIZE);
+  ToolBarCustomizeDialog* dlg = frame_->CustomizeDialog();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_FALSE(dlg->isModal());
+  EXPECT_EQ(dlg->windowTitle(), "カスタマイズ");
+  ToolBarSet* bars = frame_->GetToolBars();
+
+  // A new toolbar of the user's own, named by the user.
+  dlg->m_AskName = [](const QString&, const QString&) { return QStringLiteral("よく使う"); };
+  dlg->Button("new")->click();
+  ASSERT_EQ(bars->ToolBars().size(), 2u);
+  QToolBar* mine = bars->ToolBars()[1];
+  EXPECT_EQ(mine->windowTitle(), "よく使う");
+  EXPECT_EQ(dlg->ToolBarList()->count(), 2);
+
+  // "表示" / "上下反転" added to it.
+  const QList<QListWidgetItem*> view = dlg->CategoryList()->findItems("表示", Qt::MatchExactly);
+  ASSERT_EQ(view.size(), 1);
+  dlg->CategoryList()->setCurrentItem(view.front());
+  QStringList commands;
+  for (int i = 0; i < dlg->CommandList()->count(); ++i) commands << dlg->CommandList()->item(i)->text();
+  EXPECT_EQ(commands, QStringList({"左右反転", "上下反転"}));
+  dlg->CommandList()->setCurrentRow(1);
+  dlg->TargetBox()->setCurrentIndex(1);
+  dlg->Button("add")->click();
+  dlg->Button("separator")->click();
+  EXPECT_EQ(Texts(mine), QStringList({"上下反転", "-"}));
+  EXPECT_EQ(dlg->ItemList()->count(), 2);
+
+  // The standard toolbar: a button moved, removed, and the defaults back.
+  dlg->TargetBox()->setCurrentIndex(0);
+  const QStringList standard = Texts(bars->Standard());
+  dlg->ItemList()->setCurrentRow(0);
+  dlg->Button("down")->click();
+  EXPECT_EQ(Texts(bars->Standard()).mid(0, 2), QStringList({standard[1], standard[0]}));
+  dlg->Button("remove")->click();
+  EXPECT_EQ(Texts(bars->Standard()).size(), standard.size() - 1);
+  dlg->ToolBarList()->setCurrentRow(0);
+  EXPECT_FALSE(dlg->Button("delete")->isEnabled());  // the standard toolbar stays
+  dlg->Button("reset")->click();
+  EXPECT_EQ(Texts(bars->Standard()), standard);
+
+  // Unchecking hides a toolbar; deleting takes a user's toolbar away.
+  dlg->ToolBarList()->item(1)->setCheckState(Qt::Unchecked);
+  EXPECT_TRUE(mine->isHidden());
+  dlg->ToolBarList()->setCurrentRow(1);
+  dlg->Button("delete")->click();
+  EXPECT_EQ(bars->ToolBars().size(), 1u);
+
+  // Ten toolbars of one's own at most.
+  for (int i = 0; i < ToolBarSet::kMaxUserToolBars; ++i) dlg->Button("new")->click();
+  EXPECT_EQ(bars->ToolBars().size(), 1u + ToolBarSet::kMaxUserToolBars);
+  EXPECT_FALSE(dlg->Button("new")->isEnabled());
+  EXPECT_EQ(bars->AddUserToolBar("11"), nullptr);
+  dlg->close();
+}
+
+// What a drag (from the dialog, or Alt and a toolbar button) drops.
+TEST_F(ChromeTest, CommandsDropOntoToolbarsBeforeTheButtonUnderThePointer) {
+  ToolBarSet* bars = frame_->GetToolBars();
+  QToolBar* standard = bars->Standard();
+  const QStringList before = Texts(standard);
+  auto drop = [&](QToolBar* bar, QPoint at, const QString& key, const QString& source) {
+    QMimeData mime;
+    mime.setData(ToolBarSet::kDragFormat, key.toUtf8());
+    if (!source.isEmpty()) mime.setData("application/x-pravelo-command-source", source.toUtf8());
+    // As a drag arrives: it enters the toolbar, then drops.
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent ev(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &ev);
+    return ev.isAccepted();
+  };
+  // A command from the dialog, dropped on the first button: it goes first.
+  QWidget* first = standard->widgetForAction(standard->actions().front());
+  ASSERT_TRUE(drop(standard, first->geometry().center(), CommandCatalog::EngineKey("Topwend"), ""));
+  EXPECT_EQ(Texts(standard), QStringList({"上下反転"}) + before);
+  // The same button moved to the end of the toolbar.
+  const QPoint end = standard->widgetForAction(standard->actions().back())->geometry().center();
+  ASSERT_TRUE(drop(standard, end, CommandCatalog::EngineKey("Topwend"), "StandardToolBar\t0"));
+  EXPECT_EQ(Texts(standard), before + QStringList({"上下反転"}));
+}
+
+TEST_F(ChromeTest, WindowMenuListsBarsPanesAndDocuments) {
+  ChildFrame* a = NewWhiteDocument(20, 20);
+  ChildFrame* b = NewWhiteDocument(20, 20);
+  ASSERT_TRUE(a && b);
+  a->GetDocument()->SetPathName("/x/first.png");
+  a->UpdateTitle();
+  frame_->FillWindowMenu();
+  QStringList texts;
+  for (QAction* act : frame_->WindowMenu()->actions()) {
+    if (!act->isSeparator()) texts << act->text();
+  }
+  EXPECT_EQ(texts, QStringList({"標準", "ツール", "エフェクト", "カスタマイズ...", "&1 first.png*", "&2 untitled*",
+                                "ウィンドウ(&W)..."}));
+  // The effect pane starts hidden, the tool pane shown.
+  for (QAction* act : frame_->WindowMenu()->actions()) {
+    if (act->text() == "エフェクト") {
+      EXPECT_FALSE(act->isChecked());
+    } else if (act->text() == "ツール") {
+      EXPECT_TRUE(act->isChecked());
+    }
+  }
+}
+
+TEST_F(ChromeTest, TheWindowListActivatesAndClosesDocuments) {
+  ChildFrame* a = NewWhiteDocument(20, 20);
+  ChildFrame* b = NewWhiteDocument(20, 20);
+  ASSERT_TRUE(a && b);
+  a->GetDocument()->SetModifiedFlag(false);
+  a->GetDocument()->SetPathName("/x/first.png");
+  a->UpdateTitle();
+  ASSERT_EQ(frame_->MdiArea()->activeSubWindow(), b);
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<WindowListDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    shown = true;
+    EXPECT_EQ(dlg->windowTitle(), "ウィンドウ");
+    ASSERT_EQ(dlg->List()->count(), 2);
+    EXPECT_EQ(dlg->List()->item(0)->text(), "first.png");
+    EXPECT_TRUE(dlg->List()->item(1)->isSelected());  // the active one
+    dlg->List()->setCurrentRow(0);
+    dlg->Button("activate")->click();
+  });
+  frame_->OnCommand(ID_WINDOW_MANAGER);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(frame_->MdiArea()->activeSubWindow(), a);
+
+  // Closing the unmodified one from the list asks nothing.
+  int asked = 0;
+  frame_->m_AskSaveChanges = [&](const QString&) {
+    ++asked;
+    return int(QMessageBox::Discard);
+  };
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<WindowListDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    dlg->List()->setCurrentRow(0);
+    dlg->Button("close")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->List()->count() == 1; }, 2000));
+    dlg->Button("ok")->click();
+  });
+  frame_->OnCommand(ID_WINDOW_MANAGER);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(ChromeTest, StatusBarShowsTheLockIndicators) {
+  LockIndicators* locks = frame_->GetLockIndicators();
+  ASSERT_NE(locks, nullptr);
+  QStringList texts;
+  for (auto lock : {LockIndicators::kCaps, LockIndicators::kNum, LockIndicators::kScroll}) {
+    texts << locks->Label(lock)->text();
+    // Greyed while off; the offscreen platform has no keyboard locks.
+    if (QGuiApplication::platformName() == "offscreen") {
+      EXPECT_FALSE(locks->IsOn(lock));
+      EXPECT_FALSE(locks->Label(lock)->isEnabled());
+    }
+  }
+  EXPECT_EQ(texts, QStringList({"CAP", "NUM", "SCRL"}));
+}
+
+// On a display the indicators follow the keyboard: a lock toggled shows at
+// the next key.
+TEST_F(ChromeTest, LockIndicatorsFollowTheKeyboard) {
+  if (!SetX11CapsLock(true)) GTEST_SKIP() << "no X display";
+  LockIndicators* locks = frame_->GetLockIndicators();
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_A);
+  EXPECT_TRUE(locks->IsOn(LockIndicators::kCaps));
+  EXPECT_TRUE(locks->Label(LockIndicators::kCaps)->isEnabled());
+  ASSERT_TRUE(SetX11CapsLock(false));
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_A);
+  EXPECT_FALSE(locks->IsOn(LockIndicators::kCaps));
+  EXPECT_FALSE(locks->Label(LockIndicators::kCaps)->isEnabled());
+}
+
+}  // namespace
