@@ -224,11 +224,11 @@ TEST_F(ChromeTest, WindowMenuListsBarsPanesAndDocuments) {
   for (QAction* act : frame_->WindowMenu()->actions()) {
     if (!act->isSeparator()) texts << act->text();
   }
-  EXPECT_EQ(texts, QStringList({"標準", "ツール", "エフェクト", "カスタマイズ...", "&1 first.png*", "&2 untitled*",
-                                "ウィンドウ(&W)..."}));
-  // The effect pane starts hidden, the tool pane shown.
+  EXPECT_EQ(texts, QStringList({"標準", "ツール", "エフェクト", "HSVサークル", "RGBスライダー", "パレット",
+                                "カスタマイズ...", "&1 first.png*", "&2 untitled*", "ウィンドウ(&W)..."}));
+  // The effect, colour and palette panes start hidden, the tool pane shown.
   for (QAction* act : frame_->WindowMenu()->actions()) {
-    if (act->text() == "エフェクト") {
+    if (QStringList({"エフェクト", "HSVサークル", "RGBスライダー", "パレット"}).contains(act->text())) {
       EXPECT_FALSE(act->isChecked());
     } else if (act->text() == "ツール") {
       EXPECT_TRUE(act->isChecked());
