@@ -1,7 +1,10 @@
 // Layer composition on a 4096 x 4096 fully populated tiled layer: BltSynth in
-// each of the twelve modes onto an opaque and a semi-transparent tiled
-// destination, and BlendSynth "norm" with and without a mask, against
-// pixman's OVER (a8r8g8b8 onto a8r8g8b8) and a memcpy of the same bytes.
+// each of the eleven painting modes onto an opaque and a semi-transparent
+// tiled destination, a "norm" layer through an alpha-mask layer (the "amsk"
+// row: a mask layer paints nothing itself but masks the layer below), and
+// BlendSynth "norm" with and without a mask, against pixman's OVER (a8r8g8b8
+// onto a8r8g8b8) and a memcpy of the same bytes. The kernels run at the
+// level the processor offers or CX_SIMD names (scalar, sse2, avx2).
 // Every run starts from the same destination (the reset is not timed). The
 // counter vs_pixman is the rate divided by pixman OVER's rate onto the same
 // kind of destination, run in turn with it in the same benchmark.
@@ -16,6 +19,7 @@
 #include <opencv2/core.hpp>
 
 #include "canvex/LayerSynthesizerMG.h"
+#include "compositing/MaskedComposition.h"
 #include "compositing/RowDispatch.h"
 #include "tesselkit/IplImageExt.h"
 
@@ -169,11 +173,18 @@ void BM_BltSynth(benchmark::State& state) {
   const double rate = TimedRate(
       state, [&] { pixman.Run(); dst = d.pristine[kind]; },
       [&] {
-        LayerSynthesizerMG::BltSynth(kModes[mode], 1.0, &dst, 0, 0, kSize, kSize, &d.layer, 0, 0,
-                                     nullptr, 0, 0);
+        if (kModes[mode] == SYNTH_FOURCC_AMSK) {
+          cx::compositing::BltSynthMasked(SYNTH_FOURCC_NORM, 1.0, &dst, 0, 0, kSize, kSize, &d.layer,
+                                          0, 0, nullptr, 0, 0, {&d.pristine[kOpaque], 0, 0, 1.0});
+        } else {
+          LayerSynthesizerMG::BltSynth(kModes[mode], 1.0, &dst, 0, 0, kSize, kSize, &d.layer, 0, 0,
+                                       nullptr, 0, 0);
+        }
       });
   state.counters["vs_pixman"] = rate / RateOf(state, pixman.seconds);
-  state.SetLabel(std::string(kModeNames[mode]) + (kind == kOpaque ? " opaque" : " semi"));
+  state.SetLabel(std::string(kModes[mode] == SYNTH_FOURCC_AMSK ? "norm through a mask layer"
+                                                                : kModeNames[mode]) +
+                 (kind == kOpaque ? " opaque" : " semi"));
 }
 
 // An edit applied to a layer whose backup is the destination as it was.
@@ -210,15 +221,14 @@ void RowInCache(benchmark::State& state, bool edit) {
                                   : (static_cast<uint32_t>(rng()) & 0x00FFFFFFu) | ((1 + rng() % 254) << 24);
   }
   const cx::compositing::LayerModeRows* rows = cx::compositing::FindLayerModeRows(kModes[mode]);
-  const double one = 1.0;
   auto* d = reinterpret_cast<uint8_t*>(dst);
   const auto* s = reinterpret_cast<const uint8_t*>(src);
   for (auto _ : state) {
     std::memcpy(dst, pristine, sizeof dst);
     if (edit) {
-      rows->blend(&one, d, reinterpret_cast<const uint8_t*>(pristine), s, nullptr, 1024);
+      rows->blend(65535, d, reinterpret_cast<const uint8_t*>(pristine), s, nullptr, 1024);
     } else {
-      rows->blt(&one, d, s, nullptr, 1024);
+      rows->blt(65535, d, s, nullptr, 1024);
     }
     benchmark::ClobberMemory();
   }
@@ -231,10 +241,38 @@ void RowInCache(benchmark::State& state, bool edit) {
 void BM_BltRowInCache(benchmark::State& state) { RowInCache(state, false); }
 void BM_BlendRowInCache(benchmark::State& state) { RowInCache(state, true); }
 
+// pixman OVER on the same kind of row in cache (premultiplied source), for
+// the instruction counts of the two rows side by side.
+void BM_PixmanRowInCache(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  std::mt19937 rng(5);
+  std::vector<uint32_t> src(1024), dst(1024), pristine(1024);
+  for (int i = 0; i < 1024; ++i) {
+    src[i] = static_cast<uint32_t>(rng());
+    pristine[i] = kind == kOpaque ? static_cast<uint32_t>(rng()) | 0xFF000000u
+                                  : (static_cast<uint32_t>(rng()) & 0x00FFFFFFu) | ((1 + rng() % 254) << 24);
+  }
+  src = Data::Premultiplied(src);
+  pristine = Data::Premultiplied(pristine);
+  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1024, 1, src.data(), 4096);
+  pixman_image_t* t = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1024, 1, dst.data(), 4096);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), pristine.data(), 4096);
+    pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, t, 0, 0, 0, 0, 0, 0, 1024, 1);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(s);
+  pixman_image_unref(t);
+  state.SetItemsProcessed(state.iterations() * 1024);
+  state.SetLabel(kind == kOpaque ? "opaque" : "semi");
+}
+
 }  // namespace
 
 BENCHMARK(BM_BlendRowInCache)->ArgsProduct({{0, 1, 2}, {kOpaque, kSemi}});
-BENCHMARK(BM_BltRowInCache)->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {kOpaque, kSemi}});
+BENCHMARK(BM_PixmanRowInCache)->Arg(kOpaque)->Arg(kSemi);
+// (no "amsk" row: an alpha-mask layer's own row lays nothing)
+BENCHMARK(BM_BltRowInCache)->ArgsProduct({{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {kOpaque, kSemi}});
 BENCHMARK(BM_PixmanOver)->Arg(kOpaque)->Arg(kSemi)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BltSynth)
@@ -246,4 +284,11 @@ BENCHMARK(BM_BlendSynthNorm)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // The instruction-set level of the kernels (CX_SIMD=scalar|sse2|avx2 forces one).
+  benchmark::AddCustomContext("simd", cx::compositing::SimdLevelName(cx::compositing::ActiveSimdLevel()));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

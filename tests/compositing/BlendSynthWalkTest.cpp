@@ -57,7 +57,6 @@ Images MakeImages(const EditCase& c, std::mt19937& rng, bool opaque) {
 // mask block exists; the destination gains blocks where under or over have one.
 void Expected(const EditCase& c, SynthFourCC code, bool lock, MaskKind mk, double opacity,
               const Images& im, std::vector<uint32_t>* pixels, std::set<std::pair<int, int>>* blocks) {
-  const Kernels k = KernelsFor(code);
   for (int j = 0; j < c.h; ++j) {
     for (int i = 0; i < c.w; ++i) {
       const int x = c.dx + i, y = c.dy + j, sx = c.sx + i, sy = c.sy + j, mx = c.mx + i,
@@ -88,10 +87,11 @@ void Expected(const EditCase& c, SynthFourCC code, bool lock, MaskKind mk, doubl
         if (lock) {
           for (int ch = 0; ch < 3; ++ch) dp[ch] = up[ch];
         } else {
-          cc::SubAlphaScalarRow(&opacity, dp, up, tp, 1);
+          cc::SubAlphaScalarRow(Level(opacity), dp, up, tp, 1);
         }
       } else {
-        (lock ? k.lock_scalar : k.blend_scalar)(&opacity, dp, up, tp, use_mask ? &m : nullptr, 1);
+        const auto& k = RowsAt(code, SimdLevel::kScalar);
+        (lock ? k.blend_lock : k.blend)(Level(opacity), dp, up, tp, use_mask ? &m : nullptr, 1);
       }
     }
   }
@@ -113,18 +113,12 @@ void RunEdit(const EditCase& c, SynthFourCC code, bool lock, MaskKind mk, double
   }
 }
 
-class ScalarRowsOnly {
- public:
-  ScalarRowsOnly() { cc::SetForceScalarRows(true); }
-  ~ScalarRowsOnly() { cc::SetForceScalarRows(false); }
-};
-
 }  // namespace
 
 // Every case, form and mask kind against the per-pixel rule (scalar rows, so
 // the bytes must agree exactly), including which destination blocks appear.
 TEST(BlendSynthWalk, MatchesThePixelRuleInEveryCase) {
-  ScalarRowsOnly scalar;
+  AtLevel scalar(SimdLevel::kScalar);
   std::mt19937 rng(42);
   const SynthFourCC codes[] = {SYNTH_FOURCC_MUL, SYNTH_FOURCC_AMSK, SYNTH_FOURCC_SUBA};
   for (const EditCase& c : kCases) {
@@ -147,19 +141,24 @@ TEST(BlendSynthWalk, MatchesThePixelRuleInEveryCase) {
   }
 }
 
-// With opaque under and destination pixels the SSE2 rows agree with the
-// scalar rule exactly, whatever the alignment each row piece gets.
-TEST(BlendSynthWalk, VectorRowsAgreeOnOpaqueLayers) {
+// At every level the walk stores the bytes of the pixel rule, on opaque and
+// partly transparent layers alike, whatever the position of each row piece.
+TEST(BlendSynthWalk, EveryLevelGivesThePixelRule) {
   std::mt19937 rng(8);
   for (const EditCase& c : kCases) {
-    for (SynthFourCC code : {SYNTH_FOURCC_NORM, SYNTH_FOURCC_SCRN, SYNTH_FOURCC_HLIT}) {
-      Images im = MakeImages(c, rng, true);
-      std::vector<uint32_t> want = tiled::Dense(im.dst);
-      std::set<std::pair<int, int>> blocks = tiled::Blocks(im.dst);
-      Expected(c, code, false, MaskKind::kPlain, 0.9, im, &want, &blocks);
-      RunEdit(c, code, false, MaskKind::kPlain, 0.9, im);
-      ASSERT_EQ(tiled::FirstDifference(tiled::Dense(im.dst), want, im.dst.GetWidth()), "")
-          << c.name << " " << ref::Name(code);
+    for (SynthFourCC code : {SYNTH_FOURCC_NORM, SYNTH_FOURCC_SCRN, SYNTH_FOURCC_HLIT, SYNTH_FOURCC_AMSK}) {
+      for (SimdLevel simd : Levels()) {
+        AtLevel at(simd);
+        for (bool lock : {false, true}) {
+          Images im = MakeImages(c, rng, rng() % 2 == 0);
+          std::vector<uint32_t> want = tiled::Dense(im.dst);
+          std::set<std::pair<int, int>> blocks = tiled::Blocks(im.dst);
+          Expected(c, code, lock, MaskKind::kPlain, 0.9, im, &want, &blocks);
+          RunEdit(c, code, lock, MaskKind::kPlain, 0.9, im);
+          ASSERT_EQ(tiled::FirstDifference(tiled::Dense(im.dst), want, im.dst.GetWidth()), "")
+              << c.name << " " << ref::Name(code) << " " << cx::compositing::SimdLevelName(simd);
+        }
+      }
     }
   }
 }
@@ -203,7 +202,7 @@ TEST(BlendSynthWalk, AbsentBlocksAndZeroMaskBlocks) {
   EXPECT_EQ(tiled::Pixel(dst, 5, 5), 0u);
 
   // Mask block (1, 0) exists but holds zeros: with top alpha 255 and mask 0
-  // the under pixel is laid on the destination there; block (0, 0) is skipped.
+  // the destination takes the under pixel there; block (0, 0) is skipped.
   for (int x : {5, 200}) {
     over.SetPixel(x, 5, tskPixel32(9, 9, 9, 255));
     under.SetPixel(x, 5, tskPixel32(50, 60, 70, 255));

@@ -45,7 +45,7 @@ Images MakeImages(const BltCase& c, std::mt19937& rng, bool opaque_dst) {
 
 void Expected(const BltCase& c, SynthFourCC code, bool with_clip, double opacity, const Images& im,
               std::vector<uint32_t>* pixels, std::set<std::pair<int, int>>* blocks) {
-  const Kernels k = KernelsFor(code);
+  const auto& k = RowsAt(code, SimdLevel::kScalar);
   for (int j = 0; j < c.h; ++j) {
     for (int i = 0; i < c.w; ++i) {
       const int x = c.dx + i, y = c.dy + j, sx = c.sx + i, sy = c.sy + j, cx = c.cx + i,
@@ -60,22 +60,16 @@ void Expected(const BltCase& c, SynthFourCC code, bool with_clip, double opacity
       if (!tiled::HasBlock(im.src, sx, sy)) continue;
       const uint32_t t = tiled::Pixel(im.src, sx, sy);
       uint32_t& d = (*pixels)[size_t(y) * im.dst.GetWidth() + x];
-      k.blt_scalar(&opacity, reinterpret_cast<uint8_t*>(&d), reinterpret_cast<const uint8_t*>(&t),
-                   with_clip ? reinterpret_cast<const uint8_t*>(&clip) : nullptr, 1);
+      k.blt(Level(opacity), reinterpret_cast<uint8_t*>(&d), reinterpret_cast<const uint8_t*>(&t),
+            with_clip ? reinterpret_cast<const uint8_t*>(&clip) : nullptr, 1);
     }
   }
 }
 
-class ScalarRowsOnly {
- public:
-  ScalarRowsOnly() { cc::SetForceScalarRows(true); }
-  ~ScalarRowsOnly() { cc::SetForceScalarRows(false); }
-};
-
 }  // namespace
 
 TEST(BltSynthWalk, TiledDestinationMatchesThePixelRule) {
-  ScalarRowsOnly scalar;
+  AtLevel scalar(SimdLevel::kScalar);
   std::mt19937 rng(11);
   for (const BltCase& c : kCases) {
     for (SynthFourCC code : {SYNTH_FOURCC_NORM, SYNTH_FOURCC_DIFF, SYNTH_FOURCC_AMSK}) {
@@ -94,28 +88,30 @@ TEST(BltSynthWalk, TiledDestinationMatchesThePixelRule) {
   }
 }
 
-// Onto an opaque destination the SSE2 rows give the scalar bytes exactly.
-TEST(BltSynthWalk, VectorRowsAgreeOnOpaqueDestinations) {
+// At every level the walk stores the bytes of the pixel rule, onto opaque and
+// partly transparent destinations alike.
+TEST(BltSynthWalk, EveryLevelGivesThePixelRule) {
   std::mt19937 rng(12);
   int n = 0;
   for (SynthFourCC code : ref::kModes) {
-    if (code == SYNTH_FOURCC_AMSK) continue;
     for (const BltCase& c : {kCases[1], kCases[n++ % std::size(kCases)]}) {
-      Images im = MakeImages(c, rng, true);
-      tiled::Fill(im.dst, rng, [](int, int) { return true; }, true);
-      std::vector<uint32_t> want = tiled::Dense(im.dst);
-      std::set<std::pair<int, int>> blocks = tiled::Blocks(im.dst);
-      Expected(c, code, true, 1.0, im, &want, &blocks);
-      LayerSynthesizerMG::BltSynth(code, 1.0, &im.dst, c.dx, c.dy, c.w, c.h, &im.src, c.sx, c.sy,
-                                   &im.clip, c.cx, c.cy);
-      ASSERT_EQ(tiled::FirstDifference(tiled::Dense(im.dst), want, im.dst.GetWidth()), "")
-          << c.name << " " << ref::Name(code);
+      for (SimdLevel simd : Levels()) {
+        AtLevel at(simd);
+        Images im = MakeImages(c, rng, n % 2 == 0);
+        std::vector<uint32_t> want = tiled::Dense(im.dst);
+        std::set<std::pair<int, int>> blocks = tiled::Blocks(im.dst);
+        Expected(c, code, true, 0.9, im, &want, &blocks);
+        LayerSynthesizerMG::BltSynth(code, 0.9, &im.dst, c.dx, c.dy, c.w, c.h, &im.src, c.sx, c.sy,
+                                     &im.clip, c.cx, c.cy);
+        ASSERT_EQ(tiled::FirstDifference(tiled::Dense(im.dst), want, im.dst.GetWidth()), "")
+            << c.name << " " << ref::Name(code) << " " << cx::compositing::SimdLevelName(simd);
+      }
     }
   }
 }
 
 TEST(BltSynthWalk, PlainDestinationMatchesThePixelRule) {
-  ScalarRowsOnly scalar;
+  AtLevel scalar(SimdLevel::kScalar);
   std::mt19937 rng(13);
   for (const BltCase& c : kCases) {
     Images im = MakeImages(c, rng, false);
@@ -128,7 +124,7 @@ TEST(BltSynthWalk, PlainDestinationMatchesThePixelRule) {
       return out;
     };
     std::vector<uint32_t> want = words();
-    const Kernels k = KernelsFor(SYNTH_FOURCC_SCRN);
+    const auto& k = RowsAt(SYNTH_FOURCC_SCRN, SimdLevel::kScalar);
     const double op = 0.6;
     for (int j = 0; j < c.h; ++j) {
       for (int i = 0; i < c.w; ++i) {
@@ -136,8 +132,8 @@ TEST(BltSynthWalk, PlainDestinationMatchesThePixelRule) {
         if (x < 0 || y < 0 || x >= plain.cols || y >= plain.rows) continue;
         if (!tiled::Inside(im.src, sx, sy) || !tiled::HasBlock(im.src, sx, sy)) continue;
         const uint32_t t = tiled::Pixel(im.src, sx, sy);
-        k.blt_scalar(&op, reinterpret_cast<uint8_t*>(&want[size_t(y) * plain.cols + x]),
-                     reinterpret_cast<const uint8_t*>(&t), nullptr, 1);
+        k.blt(Level(op), reinterpret_cast<uint8_t*>(&want[size_t(y) * plain.cols + x]),
+              reinterpret_cast<const uint8_t*>(&t), nullptr, 1);
       }
     }
     LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_SCRN, op, &plain, c.dx, c.dy, c.w, c.h, &im.src, c.sx,
@@ -155,11 +151,11 @@ TEST(BltSynthWalk, ClipBlocksChooseTheArea) {
   EXPECT_EQ(tiled::Blocks(dst), (std::set<std::pair<int, int>>{{1, 0}}));
   EXPECT_EQ(tiled::Pixel(dst, 200, 10), 0u);
 
-  // A clip alpha of 255 still lowers an opaque source to 254.
+  // A clip alpha of 255 keeps an opaque source opaque.
   src.SetPixel(200, 10, tskPixel32(255, 255, 255, 255));
   IplImageExt d2 = tiled::Make(300, 300, 4, 0, 0);
   LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &d2, 0, 0, 300, 300, &src, 0, 0, &clip, 0, 0);
-  EXPECT_EQ(tiled::Pixel(d2, 200, 10), tskPixel32(255, 255, 255, 254).value);
+  EXPECT_EQ(tiled::Pixel(d2, 200, 10), tskPixel32(255, 255, 255, 255).value);
 
   // Without a source nothing is drawn, but the blocks of the area appear.
   IplImageExt d3 = tiled::Make(300, 300, 4, 0, 0);

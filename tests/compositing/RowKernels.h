@@ -1,50 +1,55 @@
 #pragma once
-// Every row kernel of one mode, reached by blend code, for the tests.
+// The row kernels of one mode at each instruction-set level, by blend code,
+// and row storage for the tests.
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "compositing/BlendModes.h"
+#include "compositing/BlendRules.h"
 #include "compositing/RowDispatch.h"
 
 namespace testrows {
 
 using cx::compositing::BlendRowFn;
 using cx::compositing::BltRowFn;
+using cx::compositing::SimdLevel;
 
-struct Kernels {
-  BltRowFn blt_scalar, blt_aligned, blt_unaligned, blt_dispatch;
-  BlendRowFn blend_scalar, blend_aligned, blend_unaligned, blend_dispatch;
-  BlendRowFn lock_scalar, lock_aligned, lock_unaligned, lock_dispatch;
-};
-
-inline Kernels KernelsFor(SynthFourCC code) {
-  using namespace cx::compositing;
-  Kernels k{};
-  VisitLayerMode(code, [&]<class M>() {
-    k.blt_scalar = &BltSynthScalarRow<M>;
-    k.blt_aligned = &BltSynthVectorRow<M, true>;
-    k.blt_unaligned = &BltSynthVectorRow<M, false>;
-    k.blt_dispatch = &BltSynthRow<M>;
-    k.blend_scalar = &BlendSynthScalarRow<M, false>;
-    k.blend_aligned = &BlendSynthVectorRow<M, false, true>;
-    k.blend_unaligned = &BlendSynthVectorRow<M, false, false>;
-    k.blend_dispatch = &BlendSynthRow<M, false>;
-    k.lock_scalar = &BlendSynthScalarRow<M, true>;
-    k.lock_aligned = &BlendSynthVectorRow<M, true, true>;
-    k.lock_unaligned = &BlendSynthVectorRow<M, true, false>;
-    k.lock_dispatch = &BlendSynthRow<M, true>;
-  });
-  return k;
+// Every level this processor runs, scalar first.
+inline std::vector<SimdLevel> Levels() {
+  std::vector<SimdLevel> levels;
+  for (int l = 0; l <= static_cast<int>(cx::compositing::SupportedSimdLevel()); ++l) {
+    levels.push_back(static_cast<SimdLevel>(l));
+  }
+  return levels;
 }
 
-// 16-byte aligned pixel storage.
+inline const cx::compositing::LayerModeRows& RowsAt(SynthFourCC code, SimdLevel level) {
+  return *cx::compositing::FindLayerModeRows(code, level);
+}
+
+// Runs the compositing operations at one level while it lives.
+class AtLevel {
+ public:
+  explicit AtLevel(SimdLevel level) : before_(cx::compositing::ActiveSimdLevel()) {
+    cx::compositing::SetSimdLevel(level);
+  }
+  ~AtLevel() { cx::compositing::SetSimdLevel(before_); }
+  AtLevel(const AtLevel&) = delete;
+  AtLevel& operator=(const AtLevel&) = delete;
+
+ private:
+  SimdLevel before_;
+};
+
+inline int Level(double opacity) { return cx::compositing::OpacityLevel(opacity); }
+
+// 32-byte aligned pixel storage.
 struct Row {
-  explicit Row(size_t pixels) : bytes(pixels * 4 + 16) {}
+  explicit Row(size_t pixels) : bytes(pixels * 4 + 32) {}
   uint8_t* data() {
     auto p = reinterpret_cast<uintptr_t>(bytes.data());
-    return bytes.data() + ((16 - (p & 15)) & 15);
+    return bytes.data() + ((32 - (p & 31)) & 31);
   }
   uint8_t* px(size_t i) { return data() + 4 * i; }
   std::vector<uint8_t> bytes;
@@ -59,6 +64,7 @@ inline uint8_t RandomAlpha(std::mt19937& rng) {
   }
 }
 
+// alpha_kind: 0 mixed alphas, 1 opaque, 2 transparent.
 inline void FillRandom(uint8_t* p, size_t pixels, std::mt19937& rng, int alpha_kind) {
   for (size_t i = 0; i < pixels; ++i) {
     p[4 * i] = static_cast<uint8_t>(rng());

@@ -80,10 +80,6 @@ inline int MaxDiff(const cv::Mat& a, const cv::Mat& b) {
   return static_cast<int>(mx);
 }
 
-// The scalar and vector composition rows may differ by a little in the over
-// rule, so a canvas recomposed over another area is compared with this slack.
-constexpr int kRowSlack = 3;
-
 // Canvas, tree (names, flags, rectangles, pixel hashes), selection and the
 // composed canvas. The operation's own records are consumed by one cycle;
 // the canvas they give must match a full recomposition (else "STALE").
@@ -97,7 +93,7 @@ inline std::string Dump(const std::shared_ptr<ImgFile>& f, bool with_rects = tru
   Cycle(f);
   std::string s;
   char buf[256];
-  if (MaxDiff(own, *f->GetDrawImg()) > kRowSlack) s += "STALE draw image\n";
+  if (MaxDiff(own, *f->GetDrawImg()) > 0) s += "STALE draw image\n";
   if (MaxDiff(own_mask, *f->GetDrawMaskImg()) != 0) s += "STALE draw mask\n";
   std::snprintf(buf, sizeof buf, "canvas %dx%d layers=%d\n", f->GetImgSize().width, f->GetImgSize().height,
                 f->GetLayerSize());

@@ -1,7 +1,7 @@
 // A plain colour fill of a rectangle on a partly transparent layer through an
 // elliptical selection with a soft rim: pixels outside the selection keep every
-// byte, pixels inside follow the over rule at the selection's strength, and
-// undo and redo give back every byte.
+// byte, pixels inside take the over rule at the selection's strength to the
+// byte, and undo and redo give back every byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,15 +31,17 @@ int CountDifferences(const cv::Mat& a, const cv::Mat& b) {
   return cv::countNonZero(d.reshape(1));
 }
 
+int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
 // The over rule for one pixel, stated independently: top colour t at alpha a
-// laid onto the bottom pixel b.
+// laid onto the bottom pixel b; what is left of b weighs its alpha times
+// 1 - a, and the colour is the weighted mean.
 cv::Vec4b Over(cv::Vec4b t, int a, cv::Vec4b b) {
-  if (a == 255 || b[3] == 0) return cv::Vec4b(t[0], t[1], t[2], static_cast<uint8_t>(a));
   if (a == 0) return b;
-  const int beta = b[3];
-  const int out = 255 - (255 - a) * (255 - beta) / 255;
+  const int left = Round(b[3] * (255.0 - a) / 255.0);
+  const int out = a + left;
   cv::Vec4b r;
-  for (int c = 0; c < 3; ++c) r[c] = static_cast<uint8_t>((t[c] * a * 255 + b[c] * (255 - a) * beta) / (255 * out));
+  for (int c = 0; c < 3; ++c) r[c] = static_cast<uint8_t>(Round((t[c] * a + b[c] * left) / double(out)));
   r[3] = static_cast<uint8_t>(out);
   return r;
 }
@@ -117,27 +119,11 @@ TEST_P(SelectionFill, OutsideKeepsEveryByteAndUndoRedoAreExact) {
         continue;
       }
       ++inside;
-      // A fully selected pixel takes the ink's own alpha; a partly selected
-      // one the alpha scaled by the selection, (A * m) >> 8.
-      const int e = mv == 255 ? c.colour[3] : (c.colour[3] * mv) >> 8;
+      // The ink's alpha scaled by the selection (a fully selected pixel takes
+      // it whole), laid once onto the layer as it was.
+      const int e = Round(c.colour[3] * mv / 255.0);
       if (mv == 255) ++full;
-      const cv::Vec4b x1 = Over(c.colour, e, u);
-      const cv::Vec4b want = Over(x1, x1[3], u);
-      if (e == 0) {
-        ASSERT_EQ(got, u) << "(" << x << "," << y << ") m=" << mv;
-        continue;
-      }
-      // The vector rows may lay the alpha up to 2 higher; their colour is
-      // close to the rule's where the alpha laid is at least half (below
-      // that their approximate composite may stray much further).
-      ASSERT_GE(got[3], want[3]) << "(" << x << "," << y << ") m=" << mv;
-      ASSERT_LE(got[3], want[3] + 2) << "(" << x << "," << y << ") m=" << mv;
-      if (x1[3] < 128) continue;
-      const int bound = 6;
-      for (int ch = 0; ch < 3; ++ch) {
-        ASSERT_LE(std::abs(got[ch] - want[ch]), bound) << "(" << x << "," << y << ") ch " << ch << " m=" << mv
-                                                       << " got " << got << " want " << want << " under " << u;
-      }
+      ASSERT_EQ(got, Over(c.colour, e, u)) << "(" << x << "," << y << ") m=" << mv << " under " << u;
       if (mv == 255 && c.colour[3] == 255) {
         ASSERT_EQ(got, c.colour) << "(" << x << "," << y << ")";
       }

@@ -237,4 +237,69 @@ TEST_F(PsdPlugin, EveryTestFileLoadsOrIsRefused) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// A mask layer made in the engine, with its own alpha and opacity, and a
+// hidden one: saved through the plug-in and opened again, the picture is the
+// same to the byte (the mask values go into the file's masks, the hidden one
+// as a disabled mask).
+TEST_F(PsdPlugin, MaskLayersSaveAsTheMasksTheyShow) {
+  auto compose = [](const std::shared_ptr<ImgFile>& f) {
+    auto root = f->GetRootLayerGroup();
+    root->PushUpdateData([&] {
+      _UPDATE_DATA* d = root->CreateUpdateData();
+      d->whole_area = true;
+      return d;
+    }());
+    RECT changed;
+    f->LockUpdateData();
+    f->Update(nullptr, &changed);
+    f->ClearUpdateData();
+    f->UnlockUpdateData();
+    cv::Mat out(f->GetImgSize(), CV_8UC4);
+    root->GetLayerImage()->GetRangeIplImage(&out, 0, 0, out.cols, out.rows, 0, 0);
+    return out;
+  };
+  std::shared_ptr<ImgFile> file = CreateCXImgFile();
+  ASSERT_TRUE(file->Init(cv::Size(40, 30)));
+  auto root = file->GetRootLayerGroup();
+  auto add = [&](const char* name, SynthFourCC code, RECT rect, auto pixel) {
+    auto l = CreateCXImgLayer(file);
+    l->Init(&rect);
+    l->SetName(name);
+    l->SetLayerSynthFourCC(code);
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      for (int x = rect.left; x < rect.right; ++x) {
+        const TskPixel32 p = pixel(x, y);
+        l->SetPixel(x, y, &p);
+      }
+    }
+    root->AddLayer(l);
+    return l;
+  };
+  auto paint = [](int x, int y) { return tskPixel32(uint8_t(x * 6), uint8_t(y * 8), 200, 255); };
+  auto grey = [](int x, int y) {
+    return tskPixel32(uint8_t(x * 7), 255, uint8_t(x * 7 + 9), uint8_t(255 - y * 5));
+  };
+  add("under", SYNTH_FOURCC_NORM, RECT{0, 0, 40, 30}, paint);
+  add("under mask", SYNTH_FOURCC_AMSK, RECT{4, 3, 36, 27}, grey)->SetOpacity(0.6);
+  add("top", SYNTH_FOURCC_NORM, RECT{0, 0, 20, 30}, paint);
+  add("top mask", SYNTH_FOURCC_AMSK, RECT{0, 0, 40, 30}, grey)->SetVisible(false);
+  const cv::Mat before = compose(file);
+
+  ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir_.File("masks.psd").c_str(), file));
+  file->Close();
+  std::shared_ptr<ImgFile> again = ImgFileIOMG::LoadImgFile(dir_.File("masks.psd").c_str());
+  ASSERT_TRUE(again);
+  const cv::Mat after = compose(again);
+  cv::Mat diff;
+  cv::absdiff(before, after, diff);
+  EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
+  PsdDocument saved;
+  PsdReadResult result;
+  ASSERT_TRUE(ReadPsdFile(dir_.File("masks.psd"), saved, result)) << result.message;
+  ASSERT_EQ(saved.records.size(), 2u);
+  EXPECT_FALSE(saved.records[0].mask->IsDisabled());
+  EXPECT_TRUE(saved.records[1].mask->IsDisabled());
+  again->Close();
+}
+
 }  // namespace

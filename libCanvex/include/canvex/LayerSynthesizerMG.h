@@ -82,6 +82,12 @@ class LayerSynthesizerMG {
   static SynthFourCC GetDefaultLayerSynthFourCC() { return SYNTH_FOURCC_NORM; }
   static SynthFourCC GetAlphaMaskLayerSynthFourCC() { return SYNTH_FOURCC_AMSK; }
 
+  // The value (0..255) by which a pixel (b, g, r, a) of an alpha-mask layer
+  // at `opacity` scales the alpha of the layer below it: its darkest colour
+  // channel times its alpha, at the opacity. Any thread.
+  static unsigned char GetAlphaMaskValue(unsigned char b, unsigned char g, unsigned char r,
+                                         unsigned char a, double opacity);
+
   // Applies an edit onto `dst` with a tiled 8-bit mask (null: no mask). Only
   // the mask's existing blocks are applied. Codes: the twelve modes and "subA".
   static void BlendSynth(unsigned int fourcc, double opacity, IplImageExt* dst, int dx, int dy,

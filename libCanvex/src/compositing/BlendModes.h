@@ -3,115 +3,198 @@
 // instantiated once per mode and no loop tests the mode.
 //
 // Each mode has:
-//   kCode                           its blend code;
-//   BlendPixel(top, base)           scalar: rewrites the top pixel's colour
-//                                   bytes with the blend colour (the alpha mask
-//                                   rewrites the alpha byte instead); the top's
-//                                   alpha byte already holds the effective alpha;
-//   BlendPair(top, base)            the same for two pixels in 16-bit lanes.
-
-#include <emmintrin.h>
+//   kCode                 its blend code;
+//   Channel(b, t)         the blend colour of one channel (BlendRules.h);
+//   Blend<Isa>(px, lo)    the blend colours of a register of pixels, in the
+//                         widened 16-bit form: `px` holds the top and base
+//                         pixels as loaded, `lo`/`hi` their widened halves;
+//                         the colour lanes of the result hold B(b, t), its
+//                         alpha lanes are unspecified;
+//   BlendChannel<Isa>(t, b)  B of one channel of a register of pixels, each
+//                         pixel's channel in its own 32-bit lane.
+// The alpha mask ("amsk") keeps the top colour; what it does to the alpha is
+// the business of the operation (see ScalarRows.h).
 
 #include <cstdint>
 
 #include "canvex/SynthFourCC.h"
 #include "compositing/BlendRules.h"
-#include "compositing/PixelHelpers.h"
+#include "compositing/BlendTables.h"
+#include "compositing/KernelNamespace.h"
 
 namespace cx::compositing {
+inline namespace CX_KERNEL_NS {
 
-// Modes whose blend is one integer rule per channel.
-template <int (*kRule)(int, int)>
-inline void ChannelPixel(uint8_t* top, const uint8_t* base) {
-  top[kB] = static_cast<uint8_t>(kRule(base[kB], top[kB]));
-  top[kG] = static_cast<uint8_t>(kRule(base[kG], top[kG]));
-  top[kR] = static_cast<uint8_t>(kRule(base[kR], top[kR]));
+// A register of top and base pixels with their widened halves.
+template <class Isa>
+struct PixelPairs {
+  using V = typename Isa::V;
+  V top, base;               // kPixels pixels, 4 bytes each
+  V top_lo, top_hi;          // widened: 16-bit lanes B, G, R, A, B, G, R, A
+  V base_lo, base_hi;
+};
+
+// Div255 for every 16-bit lane holding 0..65407: ((x + 128) * 257) >> 16.
+template <class Isa>
+CX_KERNEL_INLINE typename Isa::V Div255x16(typename Isa::V x) {
+  return Isa::Mulhi16(Isa::Add16(x, Isa::Set16(128)), Isa::Set16(257));
 }
 
+// kKeepsTop: the blend colour is the top colour, whatever the base.
 struct ModeNorm {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_NORM;
-  static void BlendPixel(uint8_t*, const uint8_t*) {}
-  static __m128i BlendPair(__m128i top, __m128i) { return top; }
+  static constexpr bool kKeepsTop = true;
+  static int Channel(int b, int t) { return BlendNorm(b, t); }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
+    *lo = p.top_lo;
+    *hi = p.top_hi;
+  }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V BlendChannel(V t, V) { return t; }
 };
 
-struct ModeAlphaMask {
+struct ModeAlphaMask : ModeNorm {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_AMSK;
-  static void BlendPixel(uint8_t* top, const uint8_t* base) {
-    top[kA] = static_cast<uint8_t>(AlphaMaskAlpha(top[kA], base));
+};
+
+// Modes with one arithmetic rule per 16-bit lane: Rule(t, b).
+template <SynthFourCC kModeCode, int (*kChannel)(int, int), class LaneRule>
+struct LaneMode {
+  static constexpr SynthFourCC kCode = kModeCode;
+  static constexpr bool kKeepsTop = false;
+  static int Channel(int b, int t) { return kChannel(b, t); }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
+    *lo = LaneRule::template Apply<Isa>(p.top_lo, p.base_lo);
+    *hi = LaneRule::template Apply<Isa>(p.top_hi, p.base_hi);
   }
-  static __m128i BlendPair(__m128i top, __m128i base) { return AlphaMaskPixelPair(top, base); }
-};
-
-struct ModeMul {
-  static constexpr SynthFourCC kCode = SYNTH_FOURCC_MUL;
-  static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendMul>(top, base); }
-  static __m128i BlendPair(__m128i top, __m128i base) {
-    return WithAlphaLanesOf(_mm_srli_epi16(_mm_mullo_epi16(top, base), 8), top);
-  }
-};
-
-struct ModeBurn {
-  static constexpr SynthFourCC kCode = SYNTH_FOURCC_BURN;
-  static void BlendPixel(uint8_t* top, const uint8_t* base) { TablePixel<kTableBurn>(top, base); }
-  static __m128i BlendPair(__m128i top, __m128i base) { return BurnPixelPair(top, base); }
-};
-
-struct ModeDark {
-  static constexpr SynthFourCC kCode = SYNTH_FOURCC_DARK;
-  static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendDark>(top, base); }
-  static __m128i BlendPair(__m128i top, __m128i base) {
-    return WithAlphaLanesOf(_mm_min_epi16(top, base), top);
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V BlendChannel(V t, V b) {
+    return Isa::And(LaneRule::template Apply<Isa>(t, b), Isa::Set32(0xFF));
   }
 };
 
-struct ModeDiff {
-  static constexpr SynthFourCC kCode = SYNTH_FOURCC_DIFF;
-  static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendDiff>(top, base); }
-  static __m128i BlendPair(__m128i top, __m128i base) {
-    return WithAlphaLanesOf(_mm_sub_epi16(_mm_max_epi16(top, base), _mm_min_epi16(top, base)),
-                            top);
+struct MulLanes {
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V Apply(V t, V b) { return Div255x16<Isa>(Isa::Mullo16(t, b)); }
+};
+struct ScreenLanes {
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V Apply(V t, V b) {
+    return Isa::Sub16(Isa::Add16(t, b), Div255x16<Isa>(Isa::Mullo16(t, b)));
+  }
+};
+struct DarkLanes {
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V Apply(V t, V b) { return Isa::Min16(t, b); }
+};
+struct LiteLanes {
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V Apply(V t, V b) { return Isa::Max16(t, b); }
+};
+struct DiffLanes {
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V Apply(V t, V b) { return Isa::Sub16(Isa::Max16(t, b), Isa::Min16(t, b)); }
+};
+// Hard light (kTestTop) and overlay: the tested channel below 128 gives
+// Div255(2 * b * t), otherwise 255 - Div255(2 * (255 - b) * (255 - t)). Each
+// product stays within 0..64770 where it is chosen.
+template <bool kTestTop>
+struct LightLanes {
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V Apply(V t, V b) {
+    const V c255 = Isa::Set16(255);
+    const V low = Div255x16<Isa>(Isa::Mullo16(Isa::Add16(b, b), t));
+    const V ib = Isa::Sub16(c255, b);
+    const V high = Isa::Sub16(c255, Div255x16<Isa>(Isa::Mullo16(Isa::Add16(ib, ib), Isa::Sub16(c255, t))));
+    const V below = Isa::CmpGt16(Isa::Set16(128), kTestTop ? t : b);
+    return Isa::Select(below, low, high);
   }
 };
 
-struct ModeDodge {
-  static constexpr SynthFourCC kCode = SYNTH_FOURCC_DODG;
-  static void BlendPixel(uint8_t* top, const uint8_t* base) { TablePixel<kTableDodge>(top, base); }
-  static __m128i BlendPair(__m128i top, __m128i base) { return DodgePixelPair(top, base); }
-};
+using ModeMul = LaneMode<SYNTH_FOURCC_MUL, BlendMul, MulLanes>;
+using ModeDark = LaneMode<SYNTH_FOURCC_DARK, BlendDark, DarkLanes>;
+using ModeDiff = LaneMode<SYNTH_FOURCC_DIFF, BlendDiff, DiffLanes>;
+using ModeLite = LaneMode<SYNTH_FOURCC_LITE, BlendLite, LiteLanes>;
+using ModeScreen = LaneMode<SYNTH_FOURCC_SCRN, BlendScreen, ScreenLanes>;
+using ModeHardLight = LaneMode<SYNTH_FOURCC_HLIT, BlendHardLight, LightLanes<true>>;
+using ModeOverlay = LaneMode<SYNTH_FOURCC_OVER, BlendOverlay, LightLanes<false>>;
 
-struct ModeHardLight {
-  static constexpr SynthFourCC kCode = SYNTH_FOURCC_HLIT;
-  static void BlendPixel(uint8_t* top, const uint8_t* base) { HardLightPixel(top, base); }
-  static __m128i BlendPair(__m128i top, __m128i base) { return HardLightPixelPair(top, base); }
-};
-
-struct ModeLite {
-  static constexpr SynthFourCC kCode = SYNTH_FOURCC_LITE;
-  static void BlendPixel(uint8_t* top, const uint8_t* base) { ChannelPixel<BlendLite>(top, base); }
-  static __m128i BlendPair(__m128i top, __m128i base) {
-    return WithAlphaLanesOf(_mm_max_epi16(top, base), top);
+// Soft light, whose channel rule is a table lookup. The lookups are made on the
+// pixels as loaded, one channel at a time with the pixels' 32-bit lanes as
+// indexes t * 256 + b, and the result is widened like the top.
+template <SynthFourCC kModeCode, int (*kChannel)(int, int), BlendTableId kTable>
+struct TableMode {
+  static constexpr SynthFourCC kCode = kModeCode;
+  static constexpr bool kKeepsTop = false;
+  static int Channel(int b, int t) { return kChannel(b, t); }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
+    const uint8_t* table = g_blend_tables[kTable];
+    const V byte = Isa::Set32(0xFF);
+    const V top = p.top, base = p.base;
+    // Channel c: index ((t >> 8c) & 255) << 8 | ((b >> 8c) & 255).
+    const V i0 = Isa::Or(Isa::template Slli32<8>(Isa::And(top, byte)), Isa::And(base, byte));
+    const V i1 = Isa::Or(Isa::And(top, Isa::Set32(0xFF00)),
+                         Isa::And(Isa::template Srli32<8>(base), byte));
+    const V i2 = Isa::Or(Isa::template Srli32<8>(Isa::And(top, Isa::Set32(0xFF0000))),
+                         Isa::And(Isa::template Srli32<16>(base), byte));
+    const V v = Isa::Or(Isa::GatherBytes(table, i0),
+                        Isa::Or(Isa::template Slli32<8>(Isa::GatherBytes(table, i1)),
+                                Isa::template Slli32<16>(Isa::GatherBytes(table, i2))));
+    *lo = Isa::WidenLo(v);
+    *hi = Isa::WidenHi(v);
+  }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V BlendChannel(V t, V b) {
+    return Isa::GatherBytes(g_blend_tables[kTable], Isa::Or(Isa::template Slli32<8>(t), b));
   }
 };
 
-struct ModeOverlay {
-  static constexpr SynthFourCC kCode = SYNTH_FOURCC_OVER;
-  static void BlendPixel(uint8_t* top, const uint8_t* base) { OverlayPixel(top, base); }
-  static __m128i BlendPair(__m128i top, __m128i base) { return OverlayPixelPair(top, base); }
-};
-
-struct ModeScreen {
-  static constexpr SynthFourCC kCode = SYNTH_FOURCC_SCRN;
-  static void BlendPixel(uint8_t* top, const uint8_t* base) {
-    ChannelPixel<BlendScreen>(top, base);
+// Colour burn and dodge divide by a channel: per channel in the pixels'
+// 32-bit lanes, by a single-precision division whose floor is exact
+// (Isa::QuotientFloor255). A divisor of 0 counts as 1, which gives the
+// rules' corners: burn of a white base 255, of any other base under a black
+// top 0; dodge of a black base 0, of any other base under a white top 255.
+template <bool kBurn>
+struct DivideLanes {
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V Channel(V t, V b) {
+    const V c255 = Isa::Set32(255);
+    if constexpr (kBurn) {
+      return Isa::Sub32(c255, Isa::QuotientFloor255(Isa::Mullo16(Isa::Sub32(c255, b), c255), t));
+    } else {
+      return Isa::QuotientFloor255(Isa::Mullo16(b, c255), Isa::Sub32(c255, t));
+    }
   }
-  static __m128i BlendPair(__m128i top, __m128i base) { return ScreenPixelPair(top, base); }
 };
 
-struct ModeSoftLight {
-  static constexpr SynthFourCC kCode = SYNTH_FOURCC_SLIT;
-  static void BlendPixel(uint8_t* top, const uint8_t* base) { SoftLightPixel(top, base); }
-  static __m128i BlendPair(__m128i top, __m128i base) { return SoftLightPixelPair(top, base); }
+template <SynthFourCC kModeCode, int (*kChannel)(int, int), bool kBurn>
+struct DivideMode {
+  static constexpr SynthFourCC kCode = kModeCode;
+  static constexpr bool kKeepsTop = false;
+  static int Channel(int b, int t) { return kChannel(b, t); }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
+    const V byte = Isa::Set32(0xFF);
+    V v = DivideLanes<kBurn>::template Channel<Isa>(Isa::And(p.top, byte), Isa::And(p.base, byte));
+    const V t1 = Isa::And(Isa::template Srli32<8>(p.top), byte), b1 = Isa::And(Isa::template Srli32<8>(p.base), byte);
+    v = Isa::Or(v, Isa::template Slli32<8>(DivideLanes<kBurn>::template Channel<Isa>(t1, b1)));
+    const V t2 = Isa::And(Isa::template Srli32<16>(p.top), byte), b2 = Isa::And(Isa::template Srli32<16>(p.base), byte);
+    v = Isa::Or(v, Isa::template Slli32<16>(DivideLanes<kBurn>::template Channel<Isa>(t2, b2)));
+    *lo = Isa::WidenLo(v);
+    *hi = Isa::WidenHi(v);
+  }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V BlendChannel(V t, V b) {
+    return DivideLanes<kBurn>::template Channel<Isa>(t, b);
+  }
 };
+
+using ModeBurn = DivideMode<SYNTH_FOURCC_BURN, BlendBurn, true>;
+using ModeDodge = DivideMode<SYNTH_FOURCC_DODG, BlendDodge, false>;
+using ModeSoftLight = TableMode<SYNTH_FOURCC_SLIT, BlendSoftLight, kTableSoftLight>;
 
 // Calls f.template operator()<Mode>() for the mode of `code`; false when the
 // code is none of the twelve.
@@ -134,4 +217,5 @@ bool VisitLayerMode(SynthFourCC code, F&& f) {
   }
 }
 
+}  // namespace CX_KERNEL_NS
 }  // namespace cx::compositing

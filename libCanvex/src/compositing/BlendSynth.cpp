@@ -5,7 +5,9 @@
 
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
+#include "compositing/BlendRules.h"
 #include "compositing/RowDispatch.h"
+#include "compositing/ScalarRows.h"
 #include "compositing/TiledAccess.h"
 
 namespace cx::compositing {
@@ -16,15 +18,15 @@ constexpr const char* kBadImage = "LayerSynthesizerMG::BlendSynth() image of a w
 
 // "subA": the destination becomes the under colour with the alpha lowered by
 // the top's alpha at the opacity. No mask.
-void SubAlphaRow(const double* opacity, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+void SubAlphaRow(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
                  const uint8_t*, int n) {
-  SubAlphaScalarRow(opacity, dst, under, over, n);
+  SubAlphaScalarRow(level, dst, under, over, n);
 }
 
 // "subA" of the lock form: where the top block exists, the destination's
 // colour becomes the under colour; its alpha, the top and the opacity are not
 // used. A missing under block reads 0.
-void SubAlphaLockPixelAlphaRow(const double*, uint8_t* dst, const uint8_t* under,
+void SubAlphaLockPixelAlphaRow(int, uint8_t* dst, const uint8_t* under,
                                const uint8_t* over, const uint8_t*, int n) {
   if (over == nullptr) return;
   for (int i = 0; i < n; ++i) {
@@ -34,7 +36,7 @@ void SubAlphaLockPixelAlphaRow(const double*, uint8_t* dst, const uint8_t* under
 
 // One run inside one block of the over (and under) image, cut into pieces by
 // the destination's blocks.
-void BlendSynthBlock(BlendRowFn row, const double* opacity, IplImageExt* dst, int x, int y, int w,
+void BlendSynthBlock(BlendRowFn row, int level, IplImageExt* dst, int x, int y, int w,
                      int h, const PlainRows& under, const PlainRows& over, int in_x, int in_y,
                      const PlainRows& mask, int mx, int my) {
   ForEachDestinationPiece<4>(dst, x, y, w, h,
@@ -43,7 +45,7 @@ void BlendSynthBlock(BlendRowFn row, const double* opacity, IplImageExt* dst, in
     const uint8_t* o = over ? over.At(in_x + s, in_y + t) : nullptr;
     const uint8_t* m = mask ? mask.At(mx + s, my + t) : nullptr;
     for (int r = 0; r < band; ++r) {
-      row(opacity, d, u, o, m, piece);
+      row(level, d, u, o, m, piece);
       d += d_step;
       if (u != nullptr) u += under.step;
       if (o != nullptr) o += over.step;
@@ -53,7 +55,7 @@ void BlendSynthBlock(BlendRowFn row, const double* opacity, IplImageExt* dst, in
 }
 
 // Clips the rectangle and walks the over image's blocks.
-void BlendSynthWalk(BlendRowFn row, const double* opacity, IplImageExt* dst, int dx, int dy, int w,
+void BlendSynthWalk(BlendRowFn row, int level, IplImageExt* dst, int dx, int dy, int w,
                     int h, const IplImageExt* under, int ux, int uy, const IplImageExt* over, int ox,
                     int oy, const PlainRows& mask, int mx, int my) {
   if (mask) {
@@ -73,19 +75,19 @@ void BlendSynthWalk(BlendRowFn row, const double* opacity, IplImageExt* dst, int
   ForEachUnderOverBlock(under, ux, uy, over, ox, oy, w, h,
                         [&](const PlainRows& u, const PlainRows& o, int s, int t, int in_x,
                             int in_y, int run_w, int run_h) {
-    BlendSynthBlock(row, opacity, dst, dx + s, dy + t, run_w, run_h, u, o, in_x, in_y, mask, mx + s,
+    BlendSynthBlock(row, level, dst, dx + s, dy + t, run_w, run_h, u, o, in_x, in_y, mask, mx + s,
                     my + t);
   });
 }
 
 // Walks the tiled mask's blocks; only existing blocks are applied. With
 // `use_mask` false the blocks only choose the area ("subA").
-void BlendSynthMaskWalk(BlendRowFn row, bool use_mask, const double* opacity, IplImageExt* dst,
+void BlendSynthMaskWalk(BlendRowFn row, bool use_mask, int level, IplImageExt* dst,
                         int dx, int dy, int w, int h, const IplImageExt* under, int ux, int uy,
                         const IplImageExt* over, int ox, int oy, const IplImageExt* mask, int mx,
                         int my) {
   if (mask == nullptr) {
-    BlendSynthWalk(row, opacity, dst, dx, dy, w, h, under, ux, uy, over, ox, oy, {}, 0, 0);
+    BlendSynthWalk(row, level, dst, dx, dy, w, h, under, ux, uy, over, ox, oy, {}, 0, 0);
     return;
   }
   // Only the mask's own start and extent cut here; the walk below clips the rest.
@@ -93,7 +95,7 @@ void BlendSynthMaskWalk(BlendRowFn row, bool use_mask, const double* opacity, Ip
                       [&](const cv::Mat* block, int in_x, int in_y, int run_w, int run_h,
                           const std::array<int, 3>& px, const std::array<int, 3>& py) {
     const PlainRows m = use_mask ? BlockRows(block) : PlainRows{};
-    BlendSynthWalk(row, opacity, dst, px[0], py[0], run_w, run_h, under, px[1], py[1], over, px[2],
+    BlendSynthWalk(row, level, dst, px[0], py[0], run_w, run_h, under, px[1], py[1], over, px[2],
                    py[2], m, in_x, in_y);
   });
 }
@@ -130,7 +132,7 @@ void RunPlainMaskForm(bool lock, unsigned int fourcc, double opacity, IplImageEx
   }
   if (!EditImagesUsable(dst, under, over) || !PlainMaskUsable(mask)) return;
   const PlainRows m = use_mask ? RowsOf(mask) : PlainRows{};
-  BlendSynthWalk(row, &opacity, dst, dx, dy, width, height, under, ux, uy, over, ox, oy, m,
+  BlendSynthWalk(row, OpacityLevel(opacity), dst, dx, dy, width, height, under, ux, uy, over, ox, oy, m,
                  use_mask ? mx : 0, use_mask ? my : 0);
 }
 
@@ -158,7 +160,7 @@ void LayerSynthesizerMG::BlendSynth(unsigned int fourcc, double opacity, IplImag
     OutputError::PushLog(LOG_LEVEL_2, kBadImage);
     return;
   }
-  BlendSynthMaskWalk(row, !sub_alpha, &opacity, dst, dx, dy, width, height, under, ux, uy, over,
+  BlendSynthMaskWalk(row, !sub_alpha, OpacityLevel(opacity), dst, dx, dy, width, height, under, ux, uy, over,
                      ox, oy, mask, mx, my);
 }
 

@@ -1,9 +1,14 @@
 // LayerSynthesizerMG::BltSynth: composing a tiled layer image onto a plain
-// image, or onto a tiled image through an optional clip image.
+// image, or onto a tiled image through an optional clip image; and the same
+// through an alpha-mask layer (MaskedComposition.h).
 #include <opencv2/core.hpp>
+
+#include <vector>
 
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
+#include "compositing/BlendRules.h"
+#include "compositing/MaskedComposition.h"
 #include "compositing/RowDispatch.h"
 #include "compositing/TiledAccess.h"
 
@@ -15,10 +20,14 @@ constexpr const char* kBadImage = "LayerSynthesizerMG::BltSynth() image of a wro
 
 // ---- Plain destination ----
 
-void BltSynthPlainWalk(BltRowFn row, const double* opacity, const PlainRows& dst, int dx, int dy,
-                       int w, int h, const IplImageExt* src, int sx, int sy) {
-  if (!AxisClip::Clip({&dx, &sx}, {dst.width, src->GetWidth()}, &w) ||
-      !AxisClip::Clip({&dy, &sy}, {dst.height, src->GetHeight()}, &h)) {
+// Clips the rectangle and walks the source's blocks; runs without a source
+// block are skipped. A clip (a plain 4-channel image whose alpha gates the
+// source, may be empty) moves with the starts.
+void BltSynthPlainWalk(BltRowFn row, int level, const PlainRows& dst, int dx, int dy, int w, int h,
+                       const IplImageExt* src, int sx, int sy, const PlainRows& clip, int cx,
+                       int cy) {
+  if (!AxisClip::Clip({&dx, &sx}, {dst.width, src->GetWidth()}, &w, &cx) ||
+      !AxisClip::Clip({&dy, &sy}, {dst.height, src->GetHeight()}, &h, &cy)) {
     return;
   }
   const int sbx = BlockIndex(sx, src->x0), sby = BlockIndex(sy, src->y0);
@@ -28,10 +37,12 @@ void BltSynthPlainWalk(BltRowFn row, const double* opacity, const PlainRows& dst
       if (!block) return;
       uint8_t* d = dst.At(dx + s, dy + t);
       const uint8_t* p = block.At(in_x, in_y);
+      const uint8_t* c = clip ? clip.At(cx + s, cy + t) : nullptr;
       for (int r = 0; r < run_h; ++r) {
-        row(opacity, d, p, nullptr, run_w);
+        row(level, d, p, c, run_w);
         d += dst.step;
         p += block.step;
+        if (c != nullptr) c += clip.step;
       }
     });
   });
@@ -41,15 +52,14 @@ void BltSynthPlainWalk(BltRowFn row, const double* opacity, const PlainRows& dst
 
 // One run inside one source block (which may be absent), cut into pieces by
 // the destination's blocks.
-void BltSynthBlock(BltRowFn row, const double* opacity, IplImageExt* dst, int x, int y, int w,
-                   int h, const PlainRows& src, int in_x, int in_y, const PlainRows& clip, int cx,
-                   int cy) {
+void BltSynthBlock(BltRowFn row, int level, IplImageExt* dst, int x, int y, int w, int h,
+                   const PlainRows& src, int in_x, int in_y, const PlainRows& clip, int cx, int cy) {
   ForEachDestinationPiece<4>(dst, x, y, w, h,
                              [&](uint8_t* d, size_t d_step, int s, int t, int piece, int band) {
     const uint8_t* p = src ? src.At(in_x + s, in_y + t) : nullptr;
     const uint8_t* c = clip ? clip.At(cx + s, cy + t) : nullptr;
     for (int r = 0; r < band; ++r) {
-      row(opacity, d, p, c, piece);
+      row(level, d, p, c, piece);
       d += d_step;
       if (p != nullptr) p += src.step;
       if (c != nullptr) c += clip.step;
@@ -60,9 +70,8 @@ void BltSynthBlock(BltRowFn row, const double* opacity, IplImageExt* dst, int x,
 // Clips the rectangle and walks the source's blocks (runs of at most 128 by
 // 128 from the start when there is no source). No run is skipped: the
 // destination gains the blocks of the whole rectangle.
-void BltSynthWalk(BltRowFn row, const double* opacity, IplImageExt* dst, int dx, int dy, int w,
-                  int h, const IplImageExt* src, int sx, int sy, const PlainRows& clip, int cx,
-                  int cy) {
+void BltSynthWalk(BltRowFn row, int level, IplImageExt* dst, int dx, int dy, int w, int h,
+                  const IplImageExt* src, int sx, int sy, const PlainRows& clip, int cx, int cy) {
   if (src != nullptr) {
     if (!AxisClip::Clip({&dx, &sx}, {dst->GetWidth(), src->GetWidth()}, &w, &cx) ||
         !AxisClip::Clip({&dy, &sy}, {dst->GetHeight(), src->GetHeight()}, &h, &cy)) {
@@ -81,27 +90,82 @@ void BltSynthWalk(BltRowFn row, const double* opacity, IplImageExt* dst, int dx,
     ForEachBlockSpan(phase_x, w, [&](int j, int s, int in_x, int run_w) {
       const PlainRows block =
           src != nullptr ? BlockRows(src->GetBlock(sbx + j, sby + i)) : PlainRows{};
-      BltSynthBlock(row, opacity, dst, dx + s, dy + t, run_w, run_h, block, in_x, in_y, clip,
-                    cx + s, cy + t);
+      BltSynthBlock(row, level, dst, dx + s, dy + t, run_w, run_h, block, in_x, in_y, clip, cx + s,
+                    cy + t);
     });
   });
 }
 
 // Walks the clip image's blocks; only where a clip block exists is anything
 // composed (or created).
-void BltSynthClipWalk(BltRowFn row, const double* opacity, IplImageExt* dst, int dx, int dy, int w,
-                      int h, const IplImageExt* src, int sx, int sy, const IplImageExt* clip,
-                      int cx, int cy) {
+void BltSynthClipWalk(BltRowFn row, int level, IplImageExt* dst, int dx, int dy, int w, int h,
+                      const IplImageExt* src, int sx, int sy, const IplImageExt* clip, int cx,
+                      int cy) {
   if (clip == nullptr) {
-    BltSynthWalk(row, opacity, dst, dx, dy, w, h, src, sx, sy, {}, 0, 0);
+    BltSynthWalk(row, level, dst, dx, dy, w, h, src, sx, sy, {}, 0, 0);
     return;
   }
   ForEachGateBlock<2>(clip, cx, cy, w, h, {dx, sx}, {dy, sy},
                       [&](const cv::Mat* block, int in_x, int in_y, int run_w, int run_h,
                           const std::array<int, 2>& px, const std::array<int, 2>& py) {
-    BltSynthWalk(row, opacity, dst, px[0], py[0], run_w, run_h, src, px[1], py[1], BlockRows(block),
+    BltSynthWalk(row, level, dst, px[0], py[0], run_w, run_h, src, px[1], py[1], BlockRows(block),
                  in_x, in_y);
   });
+}
+
+// ---- Through an alpha-mask layer ----
+
+// The gate of one tile: in the alpha byte of each pixel, the mask value of the
+// mask pixel at (mx, my) + (i, j) (0 where the mask image has no pixel),
+// scaled by the alpha of the clip pixel at (cx, cy) + (i, j) when there is a
+// clip image (0 where it has no pixel). False when the whole tile is closed.
+bool FillGateTile(const IplImageExt* mask, int mask_level, int64_t mx, int64_t my,
+                  const IplImageExt* clip, int64_t cx, int64_t cy, int w, int h,
+                  std::vector<uint8_t>* gate) {
+  gate->assign(static_cast<size_t>(w) * h * 4, 0);
+  bool open = false;
+  for (int j = 0; j < h; ++j) {
+    uint8_t* row = gate->data() + static_cast<size_t>(j) * w * 4;
+    ForEachRowSpan(mask, mx, my + j, w, [&](int offset, const uint8_t* m, int length) {
+      if (m == nullptr) return;
+      for (int i = 0; i < length; ++i) {
+        const int v = MaskValue(m + 4 * i, mask_level);
+        row[4 * (offset + i) + kA] = static_cast<uint8_t>(v);
+        open = open || v != 0;
+      }
+    });
+    if (clip == nullptr) continue;
+    ForEachRowSpan(clip, cx, cy + j, w, [&](int offset, const uint8_t* c, int length) {
+      for (int i = 0; i < length; ++i) {
+        uint8_t& g = row[4 * (offset + i) + kA];
+        g = c != nullptr ? static_cast<uint8_t>(Div255(g * c[4 * i + kA])) : 0;
+      }
+    });
+  }
+  if (clip != nullptr && open) {
+    open = false;
+    for (size_t k = kA; k < gate->size() && !open; k += 4) open = (*gate)[k] != 0;
+  }
+  return open;
+}
+
+// Cuts a w x h rectangle into tiles of at most 128 by 128 and calls
+// f(tile x, tile y, w, h, gate rows) for every tile the gate opens.
+template <class F>
+void ForEachGateTile(int w, int h, const LayerMask& mask, int mx, int my, const IplImageExt* clip,
+                     int cx, int cy, F&& f) {
+  const int mask_level = OpacityLevel(mask.opacity);
+  std::vector<uint8_t> gate;
+  for (int ty = 0; ty < h; ty += TSK_BLOCK_SIZE) {
+    for (int tx = 0; tx < w; tx += TSK_BLOCK_SIZE) {
+      const int tw = std::min(TSK_BLOCK_SIZE, w - tx), th = std::min(TSK_BLOCK_SIZE, h - ty);
+      if (!FillGateTile(mask.image, mask_level, int64_t{mx} + tx, int64_t{my} + ty, clip,
+                        int64_t{cx} + tx, int64_t{cy} + ty, tw, th, &gate)) {
+        continue;
+      }
+      f(tx, ty, tw, th, PlainRows{gate.data(), static_cast<size_t>(tw) * 4, tw, th, 4});
+    }
+  }
 }
 
 const LayerModeRows* FindRowsOrLog(unsigned int fourcc) {
@@ -112,7 +176,68 @@ const LayerModeRows* FindRowsOrLog(unsigned int fourcc) {
 
 bool IsLayerImage(const IplImageExt* img) { return img != nullptr && img->GetChannels() == 4; }
 
+bool PlainDestinationUsable(const cv::Mat* dst, const IplImageExt* src) {
+  if (dst != nullptr && dst->type() == CV_8UC4 && IsLayerImage(src)) return true;
+  OutputError::PushLog(LOG_LEVEL_2, kBadImage);
+  return false;
+}
+
+bool TiledImagesUsable(const IplImageExt* dst, const IplImageExt* src, const IplImageExt* clip) {
+  if (IsLayerImage(dst) && (src == nullptr || IsLayerImage(src)) &&
+      (clip == nullptr || IsLayerImage(clip))) {
+    return true;
+  }
+  OutputError::PushLog(LOG_LEVEL_2, kBadImage);
+  return false;
+}
+
 }  // namespace
+
+void BltSynthMasked(unsigned int fourcc, double opacity, IplImageExt* dst, int dx, int dy, int width,
+                    int height, const IplImageExt* src, int sx, int sy, const IplImageExt* clip,
+                    int cx, int cy, const LayerMask& mask) {
+  const LayerModeRows* rows = FindRowsOrLog(fourcc);
+  if (rows == nullptr || src == nullptr || !TiledImagesUsable(dst, src, clip) ||
+      !IsLayerImage(mask.image)) {
+    return;
+  }
+  // Nothing shows outside the mask image: cut the rectangle to it first.
+  int mx = mask.x, my = mask.y;
+  if (!AxisClip::Clip({&dx, &sx, &mx}, {dst->GetWidth(), src->GetWidth(), mask.image->GetWidth()},
+                      &width, &cx) ||
+      !AxisClip::Clip({&dy, &sy, &my}, {dst->GetHeight(), src->GetHeight(), mask.image->GetHeight()},
+                      &height, &cy)) {
+    return;
+  }
+  const int level = OpacityLevel(opacity);
+  ForEachGateTile(width, height, mask, mx, my, clip, cx, cy,
+                  [&](int tx, int ty, int tw, int th, const PlainRows& gate) {
+    BltSynthWalk(rows->blt, level, dst, dx + tx, dy + ty, tw, th, src, sx + tx, sy + ty, gate, 0, 0);
+  });
+}
+
+void BltSynthMasked(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy, int width,
+                    int height, const IplImageExt* src, int sx, int sy, const LayerMask& mask) {
+  const LayerModeRows* rows = FindRowsOrLog(fourcc);
+  if (rows == nullptr || src == nullptr || !PlainDestinationUsable(dst, src) ||
+      !IsLayerImage(mask.image)) {
+    return;
+  }
+  int mx = mask.x, my = mask.y;
+  if (!AxisClip::Clip({&dx, &sx, &mx}, {dst->cols, src->GetWidth(), mask.image->GetWidth()}, &width) ||
+      !AxisClip::Clip({&dy, &sy, &my}, {dst->rows, src->GetHeight(), mask.image->GetHeight()},
+                      &height)) {
+    return;
+  }
+  const int level = OpacityLevel(opacity);
+  const PlainRows plain = RowsOf(dst);
+  ForEachGateTile(width, height, mask, mx, my, nullptr, 0, 0,
+                  [&](int tx, int ty, int tw, int th, const PlainRows& gate) {
+    BltSynthPlainWalk(rows->blt, level, plain, dx + tx, dy + ty, tw, th, src, sx + tx, sy + ty, gate,
+                      0, 0);
+  });
+}
+
 }  // namespace cx::compositing
 
 using namespace cx::compositing;
@@ -120,23 +245,16 @@ using namespace cx::compositing;
 void LayerSynthesizerMG::BltSynth(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy,
                                   int width, int height, const IplImageExt* src, int sx, int sy) {
   const LayerModeRows* rows = FindRowsOrLog(fourcc);
-  if (rows == nullptr || src == nullptr) return;
-  if (dst == nullptr || dst->type() != CV_8UC4 || !IsLayerImage(src)) {
-    OutputError::PushLog(LOG_LEVEL_2, kBadImage);
-    return;
-  }
-  BltSynthPlainWalk(rows->blt, &opacity, RowsOf(dst), dx, dy, width, height, src, sx, sy);
+  if (rows == nullptr || src == nullptr || !PlainDestinationUsable(dst, src)) return;
+  BltSynthPlainWalk(rows->blt, OpacityLevel(opacity), RowsOf(dst), dx, dy, width, height, src, sx,
+                    sy, {}, 0, 0);
 }
 
 void LayerSynthesizerMG::BltSynth(unsigned int fourcc, double opacity, IplImageExt* dst, int dx,
                                   int dy, int width, int height, const IplImageExt* src, int sx,
                                   int sy, const IplImageExt* clip, int cx, int cy) {
   const LayerModeRows* rows = FindRowsOrLog(fourcc);
-  if (rows == nullptr) return;
-  if (!IsLayerImage(dst) || (src != nullptr && !IsLayerImage(src)) ||
-      (clip != nullptr && !IsLayerImage(clip))) {
-    OutputError::PushLog(LOG_LEVEL_2, kBadImage);
-    return;
-  }
-  BltSynthClipWalk(rows->blt, &opacity, dst, dx, dy, width, height, src, sx, sy, clip, cx, cy);
+  if (rows == nullptr || !TiledImagesUsable(dst, src, clip)) return;
+  BltSynthClipWalk(rows->blt, OpacityLevel(opacity), dst, dx, dy, width, height, src, sx, sy, clip,
+                   cx, cy);
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "canvex/LayerSynthesizerMG.h"
+#include "compositing/BlendRules.h"
 
 std::vector<_LSYNTH_DATA*> LayerSynthesizerMG::m_LSynthVec;
 
@@ -72,4 +73,11 @@ int LayerSynthesizerMG::GetLayerSynthIndex(SynthFourCC fourcc) {
     if (m_LSynthVec[i]->fourcc == fourcc) return static_cast<int>(i);
   }
   return -1;
+}
+
+unsigned char LayerSynthesizerMG::GetAlphaMaskValue(unsigned char b, unsigned char g, unsigned char r,
+                                                    unsigned char a, double opacity) {
+  const uint8_t px[4] = {b, g, r, a};
+  return static_cast<unsigned char>(
+      cx::compositing::MaskValue(px, cx::compositing::OpacityLevel(opacity)));
 }

@@ -1,55 +1,58 @@
 #pragma once
 // Scalar row kernels: the reference arithmetic of every operation, one pixel
-// at a time. Rows point at the first pixel of a run (4 bytes a pixel, masks 1
-// byte a pixel); n <= 0 does nothing. Only the destination row is written.
+// at a time (BlendRules.h). Rows point at the first pixel of a run (4 bytes a
+// pixel, selection masks 1 byte a pixel); n <= 0 does nothing. Only the
+// destination row is written. `level` is the opacity (OpacityLevel).
 //
-//   BlendSynthScalarRow<Mode, kLock>(opacity, dst, under, over, mask, n)
-//     edit application: X = over(blend(u, t), e, u); d = over(X, X.a, d).
-//     Where the edit lays nothing onto the backup (e, or the alpha mask's
-//     alpha, is 0) the pixel is the backup u itself, every byte: the edit
-//     leaves pixels it does not cover as they were, colour bytes under alpha
-//     0 and partly transparent pixels included.
-//     A null over row writes nothing, a null under row reads transparent black,
-//     a null mask row means no mask. kLock keeps every destination alpha byte.
-//   BltSynthScalarRow<Mode>(opacity, dst, src, clip, n)
-//     layer composition: d = over(blend(d, t), e, d); the clip row's alpha
-//     bytes (4 bytes a pixel) scale the source alpha.
-//   SubAlphaScalarRow(opacity, dst, under, over, n)
-//     alpha subtraction: d = u's colour with alpha max(0, u.a - trunc(t.a * opacity)).
+//   BlendSynthScalarRow<Mode, kLock>(level, dst, under, over, mask, n)
+//     edit application: the over pixel t is laid onto the backup pixel u (the
+//     layer as it was before the edit) and the result replaces the
+//     destination pixel, so applying an edit again gives the same pixels.
+//     Where the edit lays nothing (its effective alpha is 0) the result is u,
+//     every byte. A null over row writes nothing, a null under row reads
+//     transparent black, a null mask row means no mask. kLock keeps every
+//     destination alpha byte and takes only the colour bytes. In the
+//     alpha-mask mode the alpha laid is AlphaMaskAlpha(e, u) and the colour t.
+//   BltSynthScalarRow<Mode>(level, dst, src, clip, n)
+//     layer composition: the source pixel is laid onto the destination pixel;
+//     the clip row's alpha bytes (4 bytes a pixel) scale the source alpha. An
+//     alpha-mask layer paints nothing: it masks the layer below it, which the
+//     layer composition arranges (see MaskedComposition.h).
+//   SubAlphaScalarRow(level, dst, under, over, n)
+//     alpha subtraction: d = u's colour with alpha max(0, u.a - ScaleByLevel(t.a, level)).
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "compositing/BlendModes.h"
 #include "compositing/BlendRules.h"
+#include "compositing/KernelNamespace.h"
 
 namespace cx::compositing {
+inline namespace CX_KERNEL_NS {
+
+template <class Mode>
+inline void BlendColour(const uint8_t* top, const uint8_t* base, uint8_t* blend) {
+  for (int c = 0; c < 3; ++c) blend[c] = static_cast<uint8_t>(Mode::Channel(base[c], top[c]));
+}
 
 template <class Mode, bool kLock>
-void BlendSynthScalarRow(const double* opacity, uint8_t* dst, const uint8_t* under,
-                         const uint8_t* over, const uint8_t* mask, int n) {
+void BlendSynthScalarRow(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                         const uint8_t* mask, int n) {
   if (over == nullptr) return;
-  const double op = *opacity;
   static constexpr uint8_t kZero[4] = {0, 0, 0, 0};
   for (int i = 0; i < n; ++i) {
     const uint8_t* u = under != nullptr ? under + 4 * i : kZero;
+    const uint8_t* t = over + 4 * i;
     uint8_t* d = dst + 4 * i;
-    uint8_t top[4];
-    std::memcpy(top, over + 4 * i, 4);
-    top[kA] = static_cast<uint8_t>(mask != nullptr ? SelectedAlpha(top[kA], mask[i], op)
-                                                   : EffectiveAlpha(top[kA], op));
-    Mode::BlendPixel(top, u);
-    uint8_t y[4];
-    if (top[kA] == 0) {
-      std::memcpy(y, u, 4);
-    } else {
-      uint8_t x[4];
-      OverPixel(top, top[kA], u, x);
-      OverPixel(x, x[kA], d, y);
-    }
+    int e = mask != nullptr ? EffectiveAlpha(t[kA], mask[i], level) : EffectiveAlpha(t[kA], level);
+    if constexpr (std::is_same_v<Mode, ModeAlphaMask>) e = AlphaMaskAlpha(e, u);
+    uint8_t blend[3], y[4];
+    BlendColour<Mode>(t, u, blend);
+    OverPixel(t, blend, e, u, y);
     if constexpr (kLock) {
-      d[kB] = y[kB];
-      d[kG] = y[kG];
-      d[kR] = y[kR];
+      std::memcpy(d, y, 3);
     } else {
       std::memcpy(d, y, 4);
     }
@@ -57,25 +60,22 @@ void BlendSynthScalarRow(const double* opacity, uint8_t* dst, const uint8_t* und
 }
 
 template <class Mode>
-void BltSynthScalarRow(const double* opacity, uint8_t* dst, const uint8_t* src,
-                       const uint8_t* clip, int n) {
-  const double op = *opacity;
+void BltSynthScalarRow(int level, uint8_t* dst, const uint8_t* src, const uint8_t* clip, int n) {
+  if constexpr (std::is_same_v<Mode, ModeAlphaMask>) return;
   for (int i = 0; i < n; ++i) {
     uint8_t* d = dst + 4 * i;
-    uint8_t top[4];
-    std::memcpy(top, src + 4 * i, 4);
-    top[kA] = static_cast<uint8_t>(clip != nullptr
-                                       ? EffectiveAlpha(top[kA], clip[4 * i + kA], op)
-                                       : EffectiveAlpha(top[kA], op));
-    Mode::BlendPixel(top, d);
-    OverPixel(top, top[kA], d, d);
+    const uint8_t* t = src + 4 * i;
+    const int e = clip != nullptr ? EffectiveAlpha(t[kA], clip[4 * i + kA], level)
+                                  : EffectiveAlpha(t[kA], level);
+    uint8_t blend[3];
+    BlendColour<Mode>(t, d, blend);
+    OverPixel(t, blend, e, d, d);
   }
 }
 
-inline void SubAlphaScalarRow(const double* opacity, uint8_t* dst, const uint8_t* under,
-                              const uint8_t* over, int n) {
+inline void SubAlphaScalarRow(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                              int n) {
   if (over == nullptr) return;
-  const double op = *opacity;
   for (int i = 0; i < n; ++i) {
     uint8_t* d = dst + 4 * i;
     if (under == nullptr) {
@@ -83,7 +83,7 @@ inline void SubAlphaScalarRow(const double* opacity, uint8_t* dst, const uint8_t
       continue;
     }
     const uint8_t* u = under + 4 * i;
-    const int a = u[kA] - TruncLow8(over[4 * i + kA] * op);
+    const int a = u[kA] - ScaleByLevel(over[4 * i + kA], level);
     d[kB] = u[kB];
     d[kG] = u[kG];
     d[kR] = u[kR];
@@ -91,4 +91,5 @@ inline void SubAlphaScalarRow(const double* opacity, uint8_t* dst, const uint8_t
   }
 }
 
+}  // namespace CX_KERNEL_NS
 }  // namespace cx::compositing

@@ -178,4 +178,37 @@ inline void ForEachGateBlock(const IplImageExt* gate, int gx, int gy, int w, int
   });
 }
 
+// Calls f(offset, px, length) for the pixels x .. x + w - 1 of row y of a
+// tiled image, in spans that each lie inside one block; px points at the
+// span's first pixel, or is null where the image has no pixels there (outside
+// its extent or without a block).
+template <class F>
+inline void ForEachRowSpan(const IplImageExt* img, int64_t x, int64_t y, int w, F&& f) {
+  const int64_t width = img->GetWidth(), height = img->GetHeight();
+  if (y < 0 || y >= height) {
+    if (w > 0) f(0, static_cast<const uint8_t*>(nullptr), w);
+    return;
+  }
+  const int yy = static_cast<int>(y);
+  for (int offset = 0; offset < w;) {
+    const int64_t pos = x + offset;
+    int64_t length = w - offset;
+    const uint8_t* px = nullptr;
+    if (pos < 0) {
+      length = std::min<int64_t>(length, -pos);
+    } else if (pos < width) {
+      const int p = static_cast<int>(pos);
+      const int phase = BlockPhase(p, img->x0);
+      length = std::min<int64_t>({length, TSK_BLOCK_SIZE - phase, width - pos});
+      const cv::Mat* block = img->GetBlock(BlockIndex(p, img->x0), BlockIndex(yy, img->y0));
+      if (block != nullptr) {
+        px = block->data + static_cast<size_t>(phase) * block->channels() +
+             static_cast<size_t>(BlockPhase(yy, img->y0)) * block->step[0];
+      }
+    }
+    f(offset, px, static_cast<int>(length));
+    offset += static_cast<int>(length);
+  }
+}
+
 }  // namespace cx::compositing

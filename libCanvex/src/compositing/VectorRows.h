@@ -1,202 +1,210 @@
 #pragma once
-// SSE2 row kernels: the same operations as ScalarRows.h, four pixels (one
-// 16-byte group) per step. The destination row must lie on a 16-byte
-// boundary; kAligned says that the source rows (over and under, or the
-// layer source) do too. The effective alpha and the blend colour are exactly
-// the scalar ones; the over rule is CompositePixelPair. The last n & 3 pixels
-// go to the scalar row of the same mode. Clip and mask rows may lie anywhere.
-
-#include <emmintrin.h>
+// Vector row kernels, one template for every instruction set (IsaSse2.h,
+// IsaAvx2.h): the operations of ScalarRows.h on Isa::kPixels pixels per step,
+// storing exactly the scalar rows' bytes. They take whole groups only: n is a
+// multiple of Isa::kPixels (the row dispatch gives the rest to a narrower
+// row). Rows may lie at any 4-byte position.
+//
+// Each group is sorted once, by the effective alphas and the base alphas, into
+// the cheapest path that gives the exact result:
+//   nothing laid (every e is 0)   the base as it is;
+//   opaque base                   c' = Div255(B * e + b * (255 - e)), alpha 255;
+//                                 a top-keeping mode with every e 255: the top;
+//   transparent base              the top colour with alpha e (base where e is 0);
+//   otherwise                     the whole over rule, one channel at a time,
+//                                 dividing by the result alpha through its
+//                                 reciprocal.
+// Each row is compiled once per combination of gate (mask or clip) and
+// opacity (1 or less), so the loops test neither.
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "compositing/BlendModes.h"
-#include "compositing/CompositePixelPair.h"
-#include "compositing/ScalarRows.h"
+#include "compositing/BlendRules.h"
+#include "compositing/BlendTables.h"
+#include "compositing/KernelNamespace.h"
 
 namespace cx::compositing {
+inline namespace CX_KERNEL_NS {
 
-template <bool kAligned>
-inline __m128i LoadGroup(const uint8_t* p) {
-  if constexpr (kAligned) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+// ---- 32-bit lanes, one per pixel, each holding a value below 65536 ----
+
+// ((x + 128) * 257) >> 16 in the low half of each lane; the high half stays 0.
+template <class Isa, class V = typename Isa::V>
+CX_KERNEL_INLINE V Div255x32(V x) {
+  return Isa::Mulhi16(Isa::Add32(x, Isa::Set32(128)), Isa::Set32(257));
+}
+
+// Products of two lanes below 256 (the upper 16 bits of every lane are 0).
+template <class Isa, class V = typename Isa::V>
+CX_KERNEL_INLINE V SmallProduct32(V a, V b) { return Isa::Mullo16(a, b); }
+
+// ScaleByLevel for every lane.
+template <class Isa, class V = typename Isa::V>
+CX_KERNEL_INLINE V ScaleByLevel32(V a, V level) {
+  const V product = Isa::Or(Isa::Mullo16(a, level), Isa::template Slli32<16>(Isa::Mulhi16(a, level)));
+  const V y = Isa::Add32(product, Isa::Set32(32767));
+  return Isa::template Srli32<16>(
+      Isa::Add32(Isa::Add32(y, Isa::template Srli32<16>(y)), Isa::Set32(1)));
+}
+
+template <class Isa, class V = typename Isa::V>
+CX_KERNEL_INLINE V AlphaOf32(V px) { return Isa::template Srli32<24>(px); }
+
+// AlphaMaskAlpha for every pixel: e the effective alphas, base the pixels.
+template <class Isa, class V = typename Isa::V>
+CX_KERNEL_INLINE V AlphaMaskAlpha32(V e, V base) {
+  const V byte = Isa::Set32(0xFF);
+  const V g = Isa::Min16(Isa::Min16(Isa::And(base, byte), Isa::And(Isa::template Srli32<8>(base), byte)),
+                         Isa::And(Isa::template Srli32<16>(base), byte));
+  const V a = Div255x32<Isa>(SmallProduct32<Isa>(Div255x32<Isa>(SmallProduct32<Isa>(g, e)), AlphaOf32<Isa>(base)));
+  return Isa::AndNot(Isa::CmpEq32(g, byte), a);
+}
+
+// ---- the over rule on a register of pixels ----
+
+// Opaque base, one widened half: Div255(B * e + b * (255 - e)); the alpha
+// lanes are set afterwards.
+template <class Isa, class V = typename Isa::V>
+CX_KERNEL_INLINE V OverOpaqueBase(V blend, V base, V e) {
+  const V x = Isa::Add16(Isa::Mullo16(blend, e), Isa::Mullo16(base, Isa::Sub16(Isa::Set16(255), e)));
+  return Div255x16<Isa>(x);
+}
+
+// The whole rule, one channel per step in the pixels' 32-bit lanes: the
+// blend weighted by the base alpha, the weighted sum, and the division by the
+// result alpha through its reciprocal.
+template <class Isa, class Mode, class V = typename Isa::V>
+CX_KERNEL_INLINE V OverGeneral(V te, V base, V e) {
+  const V byte = Isa::Set32(0xFF);
+  const V ab = AlphaOf32<Isa>(base);
+  const V w = Div255x32<Isa>(SmallProduct32<Isa>(ab, Isa::Sub32(Isa::Set32(255), e)));
+  const V ra = Isa::Add32(e, w);
+  const V half = Isa::template Srli32<1>(ra);
+  const typename Isa::F inverse = Isa::Inverse(ra);
+  V out = Isa::template Slli32<24>(ra);
+  auto channel = [&](V t, V b) {
+    if constexpr (!Mode::kKeepsTop) {
+      const V blend = Mode::template BlendChannel<Isa>(t, b);
+      t = Div255x32<Isa>(Isa::Add32(SmallProduct32<Isa>(Isa::Sub32(Isa::Set32(255), ab), t),
+                                    SmallProduct32<Isa>(ab, blend)));
+    }
+    const V p = Isa::Add32(SmallProduct32<Isa>(t, e), SmallProduct32<Isa>(b, w));
+    return Isa::DivideFloor(Isa::Add32(p, half), inverse);
+  };
+  out = Isa::Or(out, channel(Isa::And(te, byte), Isa::And(base, byte)));
+  out = Isa::Or(out, Isa::template Slli32<8>(channel(Isa::And(Isa::template Srli32<8>(te), byte),
+                                                      Isa::And(Isa::template Srli32<8>(base), byte))));
+  out = Isa::Or(out, Isa::template Slli32<16>(channel(Isa::And(Isa::template Srli32<16>(te), byte),
+                                                       Isa::And(Isa::template Srli32<16>(base), byte))));
+  return out;
+}
+
+// Lays the top pixels with effective alphas e (32-bit lanes) onto the base
+// pixels and returns the result pixels. `te`: the top pixels with e in their
+// alpha bytes.
+template <class Isa, class Mode, class V = typename Isa::V>
+CX_KERNEL_INLINE V ComposeGroup(V te, V base, V e) {
+  if (Isa::AllAlphaZero(te)) return base;
+  const V alpha_bytes = Isa::Set32(static_cast<int>(0xFF000000u));
+  if (Isa::AllAlphaFull(base)) {
+    if (Mode::kKeepsTop && Isa::AllAlphaFull(te)) return te;
+    const PixelPairs<Isa> p{te, base, Isa::WidenLo(te), Isa::WidenHi(te), Isa::WidenLo(base),
+                            Isa::WidenHi(base)};
+    V b_lo = p.top_lo, b_hi = p.top_hi;
+    if constexpr (!Mode::kKeepsTop) Mode::template Blend<Isa>(p, &b_lo, &b_hi);
+    const V lo = OverOpaqueBase<Isa>(b_lo, p.base_lo, Isa::template Shuffle16<0xFF>(p.top_lo));
+    const V hi = OverOpaqueBase<Isa>(b_hi, p.base_hi, Isa::template Shuffle16<0xFF>(p.top_hi));
+    return Isa::Or(Isa::Narrow(lo, hi), alpha_bytes);
+  }
+  const V e_zero = Isa::CmpEq32(e, Isa::Zero());
+  if (Isa::AllAlphaZero(base)) return Isa::Select(e_zero, base, te);
+
+  return Isa::Select(e_zero, base, OverGeneral<Isa, Mode>(te, base, e));
+}
+
+// The top pixels with their effective alphas: through a gate (32-bit lanes)
+// when kGate, at an opacity level below 1 when kScale. `e` receives the alphas.
+template <class Isa, bool kGate, bool kScale, class V = typename Isa::V>
+CX_KERNEL_INLINE V WithEffectiveAlpha(V top, V gate, V level, V* e) {
+  if constexpr (!kGate && !kScale) {
+    *e = AlphaOf32<Isa>(top);
+    return top;
   } else {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    V a = AlphaOf32<Isa>(top);
+    if constexpr (kGate) a = Div255x32<Isa>(SmallProduct32<Isa>(a, gate));
+    if constexpr (kScale) a = ScaleByLevel32<Isa>(a, level);
+    *e = a;
+    return Isa::Or(Isa::And(top, Isa::Set32(0x00FFFFFF)), Isa::template Slli32<24>(a));
   }
 }
 
-// Effective alphas of a group from the alphas A in 32-bit lanes: trunc(A * op)
-// in double, low 8 bits. `unit` (op == 1.0) gives A itself, as the product would.
-inline __m128i EffectiveAlpha4(__m128i a, __m128d op, bool unit) {
-  if (unit) return a;
-  const __m128d lo = _mm_mul_pd(_mm_cvtepi32_pd(a), op);
-  const __m128d hi = _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(a, 8)), op);
-  const __m128i e = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
-  return _mm_and_si128(e, _mm_set1_epi32(0xFF));
+// ---- rows (whole groups) ----
+
+template <class Isa, class Mode, bool kLock, bool kMask, bool kScale>
+void BlendSynthGroupLoop(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                         const uint8_t* mask, int n) {
+  using V = typename Isa::V;
+  constexpr int kStep = Isa::kPixels;
+  const V lv = Isa::Set32(level);
+  const V alpha_bytes = Isa::Set32(static_cast<int>(0xFF000000u));
+  for (int i = 0; i < n; i += kStep) {
+    const V u = under != nullptr ? Isa::Load(under + 4 * i) : Isa::Zero();
+    V gate{};
+    if constexpr (kMask) gate = Isa::LoadBytes(mask + i);
+    V e;
+    V te = WithEffectiveAlpha<Isa, kMask, kScale>(Isa::Load(over + 4 * i), gate, lv, &e);
+    if constexpr (std::is_same_v<Mode, ModeAlphaMask>) {
+      e = AlphaMaskAlpha32<Isa>(e, u);
+      te = Isa::Or(Isa::AndNot(alpha_bytes, te), Isa::template Slli32<24>(e));
+    }
+    V r = ComposeGroup<Isa, Mode>(te, u, e);
+    if constexpr (kLock) r = Isa::Select(alpha_bytes, Isa::Load(dst + 4 * i), r);
+    Isa::Store(dst + 4 * i, r);
+  }
 }
 
-// (A * m) >> 8 with four selection bytes, one per pixel; a byte of 255 keeps
-// A (it multiplies by 256 instead), as SelectedAlpha does.
-inline __m128i ScaleByMaskBytes(__m128i a, const uint8_t* mask) {
-  int32_t bytes;
-  std::memcpy(&bytes, mask, 4);
-  const __m128i zero = _mm_setzero_si128();
-  __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
-  m = _mm_sub_epi32(m, _mm_cmpeq_epi32(m, _mm_set1_epi32(255)));
-  return _mm_srli_epi32(_mm_mullo_epi16(a, m), 8);
-}
-
-// Replaces the alpha byte of every pixel of `px` by the 32-bit lanes of `e`.
-inline __m128i WithAlphaBytes(__m128i px, __m128i e) {
-  return _mm_or_si128(_mm_and_si128(px, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(e, 24));
-}
-
-inline bool AllOpaque(__m128i px) {
-  const __m128i opaque = _mm_cmpeq_epi32(_mm_or_si128(px, _mm_set1_epi32(0x00FFFFFF)),
-                                         _mm_set1_epi32(-1));
-  return _mm_movemask_epi8(opaque) == 0xFFFF;
-}
-
-// Lays a group's top pairs onto four opaque bottom pixels and returns the
-// four result pixels: per pixel exactly the scalar over rule (alpha 255 the
-// top, alpha 0 the bottom, else (t * a + b * (255 - a)) >> 8, alpha 255).
-inline __m128i OverOpaqueGroup(__m128i top_lo, __m128i top_hi, __m128i bottom, __m128i bottom_lo,
-                               __m128i bottom_hi) {
-  const __m128i c255 = _mm_set1_epi16(255);
-  const __m128i a_lo = SpreadAlpha(top_lo);
-  const __m128i a_hi = SpreadAlpha(top_hi);
-  const __m128i s_lo = _mm_add_epi16(_mm_mullo_epi16(top_lo, a_lo),
-                                     _mm_mullo_epi16(bottom_lo, _mm_sub_epi16(c255, a_lo)));
-  const __m128i s_hi = _mm_add_epi16(_mm_mullo_epi16(top_hi, a_hi),
-                                     _mm_mullo_epi16(bottom_hi, _mm_sub_epi16(c255, a_hi)));
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  __m128i r = _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(s_lo, 8), _mm_srli_epi16(s_hi, 8)), alpha);
-  const __m128i top = _mm_packus_epi16(top_lo, top_hi);
-  const __m128i a = _mm_srli_epi32(top, 24);
-  r = SelectLanes(_mm_cmpeq_epi32(a, _mm_set1_epi32(255)), top, r);
-  return SelectLanes(_mm_cmpeq_epi32(a, _mm_setzero_si128()), bottom, r);
-}
-
-// Lays a group's top pairs onto its bottom pixels; the result as two pairs.
-inline void OverGroup(__m128i top_lo, __m128i top_hi, __m128i bottom, __m128i bottom_lo,
-                      __m128i bottom_hi, __m128i* out_lo, __m128i* out_hi) {
-  if (AllOpaque(bottom)) {
-    *out_lo = OverOpaqueBottomPair(top_lo, bottom_lo);
-    *out_hi = OverOpaqueBottomPair(top_hi, bottom_hi);
+template <class Isa, class Mode, bool kLock>
+void BlendSynthGroups(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                      const uint8_t* mask, int n) {
+  const bool scale = level != 65535;
+  if (mask != nullptr) {
+    (scale ? &BlendSynthGroupLoop<Isa, Mode, kLock, true, true>
+           : &BlendSynthGroupLoop<Isa, Mode, kLock, true, false>)(level, dst, under, over, mask, n);
   } else {
-    *out_lo = CompositePixelPair(top_lo, bottom_lo);
-    *out_hi = CompositePixelPair(top_hi, bottom_hi);
+    (scale ? &BlendSynthGroupLoop<Isa, Mode, kLock, false, true>
+           : &BlendSynthGroupLoop<Isa, Mode, kLock, false, false>)(level, dst, under, over, mask, n);
   }
 }
 
-// The same, the result as four pixels.
-inline __m128i OverGroupPixels(__m128i top_lo, __m128i top_hi, __m128i bottom, __m128i bottom_lo,
-                               __m128i bottom_hi) {
-  if (AllOpaque(bottom)) return OverOpaqueGroup(top_lo, top_hi, bottom, bottom_lo, bottom_hi);
-  return _mm_packus_epi16(CompositePixelPair(top_lo, bottom_lo),
-                          CompositePixelPair(top_hi, bottom_hi));
-}
-
-// The blended pairs of a group: the top colours replaced by the mode's blend
-// colours over the base pixels (or, for the alpha mask, the alpha replaced).
-template <class Mode>
-inline void BlendGroup(__m128i top, __m128i base, __m128i base_lo, __m128i base_hi,
-                       __m128i* out_lo, __m128i* out_hi) {
-  const __m128i zero = _mm_setzero_si128();
-  (void)base;
-  *out_lo = Mode::BlendPair(_mm_unpacklo_epi8(top, zero), base_lo);
-  *out_hi = Mode::BlendPair(_mm_unpackhi_epi8(top, zero), base_hi);
-}
-
-template <class Mode, bool kLock, bool kAligned>
-void BlendSynthVectorRow(const double* opacity, uint8_t* dst, const uint8_t* under,
-                         const uint8_t* over, const uint8_t* mask, int n) {
-  const __m128i zero = _mm_setzero_si128();
-  const int groups = n >> 2;
-  for (int g = 0; g < groups; ++g) {
-    const double op = *opacity;
-    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(dst));
-    __m128i t = LoadGroup<kAligned>(over);
-    const __m128i u = under != nullptr ? LoadGroup<kAligned>(under) : zero;
-    __m128i a = _mm_srli_epi32(t, 24);
-    if (mask != nullptr) a = ScaleByMaskBytes(a, mask);
-    t = WithAlphaBytes(t, EffectiveAlpha4(a, _mm_set1_pd(op), op == 1.0));
-
-    const __m128i u_lo = _mm_unpacklo_epi8(u, zero);
-    const __m128i u_hi = _mm_unpackhi_epi8(u, zero);
-    __m128i b_lo, b_hi;
-    BlendGroup<Mode>(t, u, u_lo, u_hi, &b_lo, &b_hi);
-    __m128i y;
-    if (AllOpaque(u)) {
-      // Step 1 gives opaque pixels, which step 2 takes as they are.
-      y = OverOpaqueGroup(b_lo, b_hi, u, u_lo, u_hi);
-    } else {
-      // Pixels onto which nothing is laid keep their backup, every byte. The
-      // alpha laid is e, or the alpha mask's own alpha.
-      const __m128i laid = std::is_same_v<Mode, ModeAlphaMask>
-                               ? _mm_srli_epi32(_mm_packus_epi16(b_lo, b_hi), 24)
-                               : _mm_srli_epi32(t, 24);
-      const __m128i none = _mm_cmpeq_epi32(laid, zero);
-      if (_mm_movemask_epi8(none) == 0xFFFF) {
-        y = u;
-      } else {
-        __m128i x_lo, x_hi;
-        OverGroup(b_lo, b_hi, u, u_lo, u_hi, &x_lo, &x_hi);
-        y = OverGroupPixels(x_lo, x_hi, d, _mm_unpacklo_epi8(d, zero), _mm_unpackhi_epi8(d, zero));
-        y = SelectLanes(none, u, y);
-      }
-    }
-    if constexpr (kLock) {
-      const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-      y = _mm_or_si128(_mm_andnot_si128(alpha, y), _mm_and_si128(alpha, d));
-    }
-    _mm_store_si128(reinterpret_cast<__m128i*>(dst), y);
-
-    dst += 16;
-    over += 16;
-    if (under != nullptr) under += 16;
-    if (mask != nullptr) mask += 4;
+template <class Isa, class Mode, bool kClip, bool kScale>
+void BltSynthGroupLoop(int level, uint8_t* dst, const uint8_t* src, const uint8_t* clip, int n) {
+  using V = typename Isa::V;
+  constexpr int kStep = Isa::kPixels;
+  const V lv = Isa::Set32(level);
+  for (int i = 0; i < n; i += kStep) {
+    V gate{};
+    if constexpr (kClip) gate = AlphaOf32<Isa>(Isa::Load(clip + 4 * i));
+    V e;
+    const V te = WithEffectiveAlpha<Isa, kClip, kScale>(Isa::Load(src + 4 * i), gate, lv, &e);
+    if (Isa::AllAlphaZero(te)) continue;
+    Isa::Store(dst + 4 * i, ComposeGroup<Isa, Mode>(te, Isa::Load(dst + 4 * i), e));
   }
-  BlendSynthScalarRow<Mode, kLock>(opacity, dst, under, over, mask, n & 3);
 }
 
-template <class Mode, bool kAligned>
-void BltSynthVectorRow(const double* opacity, uint8_t* dst, const uint8_t* src,
-                       const uint8_t* clip, int n) {
-  const __m128i zero = _mm_setzero_si128();
-  const int groups = n >> 2;
-  for (int g = 0; g < groups; ++g) {
-    const double op = *opacity;
-    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(dst));
-    __m128i t = LoadGroup<kAligned>(src);
-    __m128i a = _mm_srli_epi32(t, 24);
-    if (clip != nullptr) {
-      const __m128i ca = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(clip)), 24);
-      a = _mm_srli_epi32(_mm_mullo_epi16(a, ca), 8);
-    }
-    const __m128i e = EffectiveAlpha4(a, _mm_set1_pd(op), op == 1.0);
-    t = WithAlphaBytes(t, e);
-    const int e_max = _mm_movemask_epi8(_mm_cmpeq_epi32(e, _mm_set1_epi32(255)));
-    if (std::is_same_v<Mode, ModeNorm> && e_max == 0xFFFF) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(dst), t);  // the top pixels as they are
-    } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(e, zero)) != 0xFFFF ||
-               _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(d, 24), zero)) != 0) {
-      // (Transparent tops over pixels that are not transparent change nothing.)
-      const __m128i d_lo = _mm_unpacklo_epi8(d, zero);
-      const __m128i d_hi = _mm_unpackhi_epi8(d, zero);
-      __m128i b_lo, b_hi;
-      BlendGroup<Mode>(t, d, d_lo, d_hi, &b_lo, &b_hi);
-      const __m128i y = OverGroupPixels(b_lo, b_hi, d, d_lo, d_hi);
-      _mm_store_si128(reinterpret_cast<__m128i*>(dst), y);
-    }
-
-    dst += 16;
-    src += 16;
-    if (clip != nullptr) clip += 16;
+template <class Isa, class Mode>
+void BltSynthGroups(int level, uint8_t* dst, const uint8_t* src, const uint8_t* clip, int n) {
+  if constexpr (std::is_same_v<Mode, ModeAlphaMask>) return;  // paints nothing itself
+  const bool scale = level != 65535;
+  if (clip != nullptr) {
+    (scale ? &BltSynthGroupLoop<Isa, Mode, true, true> : &BltSynthGroupLoop<Isa, Mode, true, false>)(
+        level, dst, src, clip, n);
+  } else {
+    (scale ? &BltSynthGroupLoop<Isa, Mode, false, true> : &BltSynthGroupLoop<Isa, Mode, false, false>)(
+        level, dst, src, clip, n);
   }
-  BltSynthScalarRow<Mode>(opacity, dst, src, clip, n & 3);
 }
 
+}  // namespace CX_KERNEL_NS
 }  // namespace cx::compositing

@@ -1,7 +1,7 @@
 // Pixel access, composition and growth of a layer (document coordinates).
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
-#include "canvex/LayerSynthesizerMG.h"
+#include "document/LayerComposition.h"
 
 void IImgLayer::GetPixel(int x, int y, TskPixel32* out) const {
   if (!m_LayerImage) return;
@@ -25,16 +25,12 @@ void IImgLayer::CopyLayerImage(IplImageExt* dst, int dst_x, int dst_y, int src_x
 
 void IImgLayer::BltRectSynthPixel(IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
                                   int height) const {
-  if (m_Opacity == 0.0 || !m_LayerImage) return;
-  LayerSynthesizerMG::BltSynth(m_LayerSynthFourCC, m_Opacity, dst, dst_x, dst_y, width, height, m_LayerImage,
-                               src_x - m_LayerRect.left, src_y - m_LayerRect.top, nullptr, 0, 0);
+  document_detail::ComposeLayerNode(*this, dst, dst_x, dst_y, src_x, src_y, width, height, nullptr);
 }
 
 void IImgLayer::BltRectSynthPixel(cv::Mat* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
                                   int height) const {
-  if (m_Opacity == 0.0 || !m_LayerImage) return;
-  LayerSynthesizerMG::BltSynth(m_LayerSynthFourCC, m_Opacity, dst, dst_x, dst_y, width, height, m_LayerImage,
-                               src_x - m_LayerRect.left, src_y - m_LayerRect.top);
+  document_detail::ComposeLayerNode(*this, dst, dst_x, dst_y, src_x, src_y, width, height);
 }
 
 void IImgLayer::ExtendLayer() {

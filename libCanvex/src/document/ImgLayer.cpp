@@ -5,6 +5,7 @@
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/SynthFourCC.h"
 #include "document/EditQueueSet.h"
+#include "document/LayerComposition.h"
 #include "document/RectOps.h"
 
 ImgLayer::ImgLayer(std::shared_ptr<ImgFile> file) : IImgLayer(std::weak_ptr<ImgFile>(file)) {}
@@ -41,17 +42,9 @@ bool ImgLayer::isAlphaMask() const { return m_LayerSynthFourCC == SYNTH_FOURCC_A
 
 void ImgLayer::BltRectSynthPixel(IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
                                  int height) const {
-  if (m_Opacity == 0.0 || !m_LayerImage) return;
-  const IplImageExt* clip = nullptr;
-  int cx = 0, cy = 0;
   std::shared_ptr<IImgLayer> under;
-  if (m_IsClipWithUnderLayer && (under = m_UnderLayer.lock()) && under->m_LayerImage) {
-    clip = under->m_LayerImage;
-    cx = src_x - under->m_LayerRect.left;
-    cy = src_y - under->m_LayerRect.top;
-  }
-  LayerSynthesizerMG::BltSynth(m_LayerSynthFourCC, m_Opacity, dst, dst_x, dst_y, width, height, m_LayerImage,
-                               src_x - m_LayerRect.left, src_y - m_LayerRect.top, clip, cx, cy);
+  if (m_IsClipWithUnderLayer) under = m_UnderLayer.lock();
+  document_detail::ComposeLayerNode(*this, dst, dst_x, dst_y, src_x, src_y, width, height, under.get());
 }
 
 // ---- pixel operations (document coordinates, no clipping of their own)

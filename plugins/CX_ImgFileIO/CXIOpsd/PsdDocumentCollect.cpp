@@ -8,6 +8,7 @@
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
+#include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
 
 namespace psd {
@@ -39,10 +40,12 @@ void FromMat(const cv::Mat& m, PsdPlane& p) {
   for (int y = 0; y < m.rows; ++y) std::copy_n(m.ptr<uint8_t>(y), m.cols, p.Row(y));
 }
 
-// An alpha-mask layer as a user mask: its own rectangle, the smallest of its
-// blue, green and red as the mask value.
+// An alpha-mask layer as a user mask: its own rectangle, its mask value
+// (darkest channel times alpha, at its opacity) as the mask; hidden, a
+// disabled mask. Outside the rectangle the masked layer does not show.
 PsdUserMask MaskFromLayer(const ImgLayer& layer) {
   PsdUserMask mask;
+  if (!layer.IsVisible()) mask.flags |= 0x02;
   RECT rc;
   layer.GetLayerRect(&rc);
   mask.rect = ToPsdRect(rc);
@@ -54,8 +57,15 @@ PsdUserMask MaskFromLayer(const ImgLayer& layer) {
   r.create(h, w, CV_8UC1);
   a.create(h, w, CV_8UC1);
   layer.Split(&b, &g, &r, &a);
-  cv::Mat grey = cv::min(cv::min(b, g), r);
-  FromMat(grey, mask.plane);
+  cv::Mat value(h, w, CV_8UC1);
+  const double opacity = layer.m_Opacity;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      value.at<uint8_t>(y, x) = LayerSynthesizerMG::GetAlphaMaskValue(
+          b.at<uint8_t>(y, x), g.at<uint8_t>(y, x), r.at<uint8_t>(y, x), a.at<uint8_t>(y, x), opacity);
+    }
+  }
+  FromMat(value, mask.plane);
   return mask;
 }
 

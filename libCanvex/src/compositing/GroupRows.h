@@ -1,0 +1,32 @@
+#pragma once
+// The vector rows of one instruction set, whole groups only (n a multiple of
+// the set's pixels per register), per layer mode in registry order. The AVX2
+// set lives in its own translation unit, built with AVX2 enabled and called
+// only where the processor has it.
+
+#include <cstdint>
+
+#include "canvex/SynthFourCC.h"
+
+namespace cx::compositing {
+
+struct GroupRows {
+  void (*blend)(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                const uint8_t* mask, int n);
+  void (*blend_lock)(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                     const uint8_t* mask, int n);
+  void (*blt)(int level, uint8_t* dst, const uint8_t* src, const uint8_t* clip, int n);
+};
+
+inline constexpr int kLayerModeCount = 12;
+// The layer modes in registry (display) order.
+inline constexpr SynthFourCC kLayerModeCodes[kLayerModeCount] = {
+    SYNTH_FOURCC_NORM, SYNTH_FOURCC_AMSK, SYNTH_FOURCC_MUL,  SYNTH_FOURCC_BURN,
+    SYNTH_FOURCC_DARK, SYNTH_FOURCC_DIFF, SYNTH_FOURCC_DODG, SYNTH_FOURCC_HLIT,
+    SYNTH_FOURCC_LITE, SYNTH_FOURCC_OVER, SYNTH_FOURCC_SCRN, SYNTH_FOURCC_SLIT,
+};
+
+inline constexpr int kAvx2Pixels = 8;
+extern const GroupRows kAvx2GroupRows[kLayerModeCount];
+
+}  // namespace cx::compositing

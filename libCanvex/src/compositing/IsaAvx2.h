@@ -1,0 +1,93 @@
+#pragma once
+// The AVX2 register (8 pixels) with the operations of IsaSse2.h. Included
+// only by the translation unit built with AVX2 enabled.
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "compositing/KernelNamespace.h"
+
+namespace cx::compositing {
+inline namespace CX_KERNEL_NS {
+
+struct IsaAvx2 {
+  using V = __m256i;
+  static constexpr int kPixels = 8;
+
+  static V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  static V LoadBytes(const uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+  }
+
+  static V Zero() { return _mm256_setzero_si256(); }
+  static V Set16(int x) { return _mm256_set1_epi16(static_cast<short>(x)); }
+  static V Set32(int x) { return _mm256_set1_epi32(x); }
+  static V AlphaLanes16() { return _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull)); }
+
+  static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+  static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+  static V Mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+  static V Mulhi16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+  static V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
+  static V Max16(V a, V b) { return _mm256_max_epi16(a, b); }
+  static V CmpEq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+  static V CmpGt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+  template <int n>
+  static V Srli16(V a) { return _mm256_srli_epi16(a, n); }
+  template <int n>
+  static V Slli16(V a) { return _mm256_slli_epi16(a, n); }
+
+  static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+  static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+  static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+  template <int n>
+  static V Srli32(V a) { return _mm256_srli_epi32(a, n); }
+  template <int n>
+  static V Slli32(V a) { return _mm256_slli_epi32(a, n); }
+
+  static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+  static V Select(V mask, V if_set, V if_clear) { return _mm256_blendv_epi8(if_clear, if_set, mask); }
+  static bool All(V mask) { return _mm256_movemask_epi8(mask) == -1; }
+  static bool Any(V mask) { return _mm256_movemask_epi8(mask) != 0; }
+  static bool AllAlphaZero(V px) {
+    return _mm256_testz_si256(px, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
+  }
+  static bool AllAlphaFull(V px) {
+    return _mm256_testc_si256(px, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
+  }
+
+  static V WidenLo(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
+  static V WidenHi(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
+  static V Narrow(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+  static V UnpackLo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+  static V UnpackHi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+  template <int imm>
+  static V Shuffle16(V a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, imm), imm); }
+
+  static V QuotientFloor255(V num, V den) {
+    const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(num),
+                                   _mm256_max_ps(_mm256_cvtepi32_ps(den), _mm256_set1_ps(1.0f)));
+    return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
+  }
+
+  using F = __m256;
+  static F Inverse(V a) {
+    return _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(1.0f)));
+  }
+  static V DivideFloor(V x, F inverse) {
+    return _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x), inverse), _mm256_set1_ps(1.0f / 512)));
+  }
+
+  static V GatherBytes(const uint8_t* table, V idx) {
+    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), idx, 1),
+                            _mm256_set1_epi32(0xFF));
+  }
+};
+
+}  // namespace CX_KERNEL_NS
+}  // namespace cx::compositing

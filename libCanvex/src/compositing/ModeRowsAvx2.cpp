@@ -1,0 +1,37 @@
+// The AVX2 vector rows of every layer mode. This translation unit is built
+// with AVX2 enabled and its own kernel namespace (see KernelNamespace.h); it
+// is reached only through kAvx2GroupRows, which the row dispatch uses only
+// where the processor has AVX2.
+#include "compositing/GroupRows.h"
+#include "compositing/IsaAvx2.h"
+#include "compositing/VectorRows.h"
+
+#ifndef __AVX2__
+#error "ModeRowsAvx2.cpp must be built with AVX2 enabled"
+#endif
+
+namespace cx::compositing {
+namespace {
+
+template <class Mode>
+constexpr GroupRows kRows = {&BlendSynthGroups<IsaAvx2, Mode, false>,
+                             &BlendSynthGroups<IsaAvx2, Mode, true>,
+                             &BltSynthGroups<IsaAvx2, Mode>};
+
+}  // namespace
+
+const GroupRows kAvx2GroupRows[kLayerModeCount] = {
+    kRows<ModeNorm>,  kRows<ModeAlphaMask>, kRows<ModeMul>,       kRows<ModeBurn>,
+    kRows<ModeDark>,  kRows<ModeDiff>,      kRows<ModeDodge>,     kRows<ModeHardLight>,
+    kRows<ModeLite>,  kRows<ModeOverlay>,   kRows<ModeScreen>,    kRows<ModeSoftLight>,
+};
+
+static_assert(ModeNorm::kCode == kLayerModeCodes[0] && ModeAlphaMask::kCode == kLayerModeCodes[1] &&
+              ModeMul::kCode == kLayerModeCodes[2] && ModeBurn::kCode == kLayerModeCodes[3] &&
+              ModeDark::kCode == kLayerModeCodes[4] && ModeDiff::kCode == kLayerModeCodes[5] &&
+              ModeDodge::kCode == kLayerModeCodes[6] && ModeHardLight::kCode == kLayerModeCodes[7] &&
+              ModeLite::kCode == kLayerModeCodes[8] && ModeOverlay::kCode == kLayerModeCodes[9] &&
+              ModeScreen::kCode == kLayerModeCodes[10] && ModeSoftLight::kCode == kLayerModeCodes[11]);
+static_assert(IsaAvx2::kPixels == kAvx2Pixels);
+
+}  // namespace cx::compositing

@@ -1,0 +1,73 @@
+#include "document/LayerComposition.h"
+
+#include <memory>
+
+#include "canvex/IImgLayer.h"
+#include "canvex/LayerSynthesizerMG.h"
+#include "compositing/MaskedComposition.h"
+
+namespace document_detail {
+namespace {
+
+// The visible alpha-mask layer directly above `layer`, held in `hold`, or null.
+const IImgLayer* MaskOver(const IImgLayer& layer, std::shared_ptr<IImgLayer>* hold) {
+  *hold = layer.GetOverLayer().lock();
+  const IImgLayer* over = hold->get();
+  if (over == nullptr || !over->IsVisible() || over->m_LayerImage == nullptr ||
+      CompositionCode(*over) != SYNTH_FOURCC_AMSK) {
+    return nullptr;
+  }
+  return over;
+}
+
+cx::compositing::LayerMask MaskAt(const IImgLayer& mask, int src_x, int src_y) {
+  return {mask.m_LayerImage, src_x - mask.m_LayerRect.left, src_y - mask.m_LayerRect.top,
+          mask.m_Opacity};
+}
+
+bool PaintsNothing(const IImgLayer& layer) {
+  return layer.m_Opacity == 0.0 || layer.m_LayerImage == nullptr ||
+         CompositionCode(layer) == SYNTH_FOURCC_AMSK;
+}
+
+}  // namespace
+
+SynthFourCC CompositionCode(const IImgLayer& layer) { return layer.m_LayerSynthFourCC; }
+
+void ComposeLayerNode(const IImgLayer& layer, IplImageExt* dst, int dst_x, int dst_y, int src_x,
+                      int src_y, int w, int h, const IImgLayer* clip_by) {
+  if (PaintsNothing(layer)) return;
+  const IplImageExt* clip = nullptr;
+  int cx = 0, cy = 0;
+  if (clip_by != nullptr && clip_by->m_LayerImage != nullptr) {
+    clip = clip_by->m_LayerImage;
+    cx = src_x - clip_by->m_LayerRect.left;
+    cy = src_y - clip_by->m_LayerRect.top;
+  }
+  const int sx = src_x - layer.m_LayerRect.left, sy = src_y - layer.m_LayerRect.top;
+  std::shared_ptr<IImgLayer> hold;
+  if (const IImgLayer* mask = MaskOver(layer, &hold)) {
+    cx::compositing::BltSynthMasked(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h,
+                                    layer.m_LayerImage, sx, sy, clip, cx, cy,
+                                    MaskAt(*mask, src_x, src_y));
+  } else {
+    LayerSynthesizerMG::BltSynth(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h,
+                                 layer.m_LayerImage, sx, sy, clip, cx, cy);
+  }
+}
+
+void ComposeLayerNode(const IImgLayer& layer, cv::Mat* dst, int dst_x, int dst_y, int src_x,
+                      int src_y, int w, int h) {
+  if (PaintsNothing(layer)) return;
+  const int sx = src_x - layer.m_LayerRect.left, sy = src_y - layer.m_LayerRect.top;
+  std::shared_ptr<IImgLayer> hold;
+  if (const IImgLayer* mask = MaskOver(layer, &hold)) {
+    cx::compositing::BltSynthMasked(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h,
+                                    layer.m_LayerImage, sx, sy, MaskAt(*mask, src_x, src_y));
+  } else {
+    LayerSynthesizerMG::BltSynth(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h,
+                                 layer.m_LayerImage, sx, sy);
+  }
+}
+
+}  // namespace document_detail

@@ -1,0 +1,33 @@
+#pragma once
+// How a node of the layer tree composes onto its group's image, the draw
+// image or a merge image: with its blend mode and opacity, clipped by the
+// alpha of the layer below it when it clips to it (tiled destinations), and
+// masked by a visible alpha-mask ("amsk") layer directly above it at its
+// level. An alpha-mask layer paints nothing itself; a hidden one masks
+// nothing; one with nothing below it at its level does nothing.
+//
+// Runs under the lock that covers the destination, like every composition
+// (the layer-tree lock for group images, the draw-image lock for the draw
+// image); reads the node and its siblings' attributes and images.
+
+#include <opencv2/core.hpp>
+
+#include "canvex/SynthFourCC.h"
+#include "tesselkit/IplImageExt.h"
+
+class IImgLayer;
+
+namespace document_detail {
+
+// The blend code `layer` composes with. The one place where composition
+// reads a layer's code.
+SynthFourCC CompositionCode(const IImgLayer& layer);
+
+// Composes the w x h area of `layer` at document (src_x, src_y) onto dst at
+// (dst_x, dst_y). `clip_by`: the layer whose alpha clips it, or null.
+void ComposeLayerNode(const IImgLayer& layer, IplImageExt* dst, int dst_x, int dst_y, int src_x,
+                      int src_y, int w, int h, const IImgLayer* clip_by);
+void ComposeLayerNode(const IImgLayer& layer, cv::Mat* dst, int dst_x, int dst_y, int src_x,
+                      int src_y, int w, int h);
+
+}  // namespace document_detail
