@@ -24,6 +24,7 @@
 
 #include "AppEngine.h"
 #include "CommandCatalog.h"
+#include "DocumentTabs.h"
 #include "ToolBarSet.h"
 #include "dialogs/ToolBarCustomizeDialog.h"
 #include "dialogs/WindowListDialog.h"
@@ -58,6 +59,7 @@ MainFrame::MainFrame(Canvex* engine) : m_Engine(engine), m_Commands(std::make_un
   m_Mdi->setViewMode(QMdiArea::TabbedView);
   m_Mdi->setTabsClosable(true);
   m_Mdi->setDocumentMode(true);
+  new DocumentTabs(m_Mdi);
   setCentralWidget(m_Mdi);
   connect(m_Mdi, &QMdiArea::subWindowActivated, this, &MainFrame::OnSubWindowActivated);
   m_AskSaveChanges = [this](const QString& title) {
@@ -234,18 +236,8 @@ void MainFrame::AddPaneToggles(QMenu* menu) {
 void MainFrame::FillWindowMenu() {
   m_WindowMenu->clear();
   AddPaneToggles(m_WindowMenu);
-  const QList<QMdiSubWindow*> windows = m_Mdi->subWindowList();
-  if (!windows.isEmpty()) m_WindowMenu->addSeparator();
-  for (int i = 0; i < windows.size(); ++i) {
-    QMdiSubWindow* w = windows[i];
-    const QString text = i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(w->windowTitle()) : w->windowTitle();
-    QAction* a = m_WindowMenu->addAction(text);
-    a->setCheckable(true);
-    a->setChecked(w == m_Mdi->activeSubWindow());
-    connect(a, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(w)] {
-      if (w) m_Mdi->setActiveSubWindow(w);
-    });
-  }
+  if (!m_Mdi->subWindowList().isEmpty()) m_WindowMenu->addSeparator();
+  AddDocumentEntries(m_WindowMenu, m_Mdi, true);
   m_WindowMenu->addAction(m_Commands->Find(CommandCatalog::FrameKey(ID_WINDOW_MANAGER)));
 }
 

@@ -2,6 +2,7 @@
 // rescaling, sample image and preview.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
@@ -140,6 +141,51 @@ TEST_F(ImgBrush, StampScalesAndKeepsTheLargerValue) {
   spaced->BltBrushData(corner, &origin, &rc);
   spaced->BltBrushData(corner, &origin, &rc);
   EXPECT_EQ(rc.right, 0);  // too close to the previous dab
+}
+
+// A target holding only a piece of the image gets the stamp where the whole
+// image would, clipped to the piece, and the touched area in image
+// coordinates.
+TEST_F(ImgBrush, StampIntoAPieceLandsWhereItWouldInTheWholeImage) {
+  std::vector<uint8_t> data(30 * 20);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(30 + i % 200);
+  auto b = CreateCXImgBrush();
+  b->CreateBrush(data.data(), 30, 20, 8);  // nominal radius 15
+  b->SetInterval(0);
+  EXPECT_EQ(b->GetStampSize(15), cv::Size(30, 20));
+  EXPECT_EQ(b->GetStampSize(7.5), cv::Size(15, 10));
+  EXPECT_EQ(b->GetStampSize(0.1), cv::Size(1, 1));
+  EXPECT_EQ(b->GetStampSize(0), cv::Size(0, 0));
+  EXPECT_EQ(CreateCXImgBrush()->GetStampSize(10), cv::Size(0, 0));
+
+  struct Piece {
+    int x, y, w, h;
+  };
+  const _CX_INPUT_DATA d{40.7, 33.2, 0.8, 0, 0, 0};  // dab radius 12: a 24 x 16 stamp at (28, 25)
+  cv::Mat whole(80, 80, CV_8UC1, cv::Scalar(0));
+  RECT whole_rc;
+  b->ClearPrevDrawPt();
+  b->BltBrushData(whole, &d, &whole_rc);
+  ASSERT_EQ(whole_rc.left, 28);
+  ASSERT_EQ(whole_rc.bottom, 41);
+  for (const Piece p : {Piece{0, 0, 80, 80}, Piece{28, 25, 24, 16}, Piece{30, 20, 10, 40}, Piece{45, 30, 30, 30},
+                        Piece{-10, -10, 45, 40}, Piece{60, 60, 10, 10}}) {
+    cv::Mat piece(p.h, p.w, CV_8UC1, cv::Scalar(0));
+    RECT rc;
+    b->ClearPrevDrawPt();
+    b->BltBrushData(piece, POINT{p.x, p.y}, &d, &rc);
+    const std::string at = std::to_string(p.x) + "," + std::to_string(p.y);
+    EXPECT_EQ(rc.left, std::clamp<int>(whole_rc.left, p.x, p.x + p.w)) << at;
+    EXPECT_EQ(rc.top, std::clamp<int>(whole_rc.top, p.y, p.y + p.h)) << at;
+    EXPECT_EQ(rc.right, std::clamp<int>(whole_rc.right, p.x, p.x + p.w)) << at;
+    EXPECT_EQ(rc.bottom, std::clamp<int>(whole_rc.bottom, p.y, p.y + p.h)) << at;
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) {
+        const int ix = p.x + x, iy = p.y + y;
+        const uint8_t want = ix >= 0 && iy >= 0 && ix < 80 && iy < 80 ? whole.at<uint8_t>(iy, ix) : 0;
+        ASSERT_EQ(piece.at<uint8_t>(y, x), want) << at << " pixel " << ix << "," << iy;
+      }
+  }
 }
 
 TEST_F(ImgBrush, SetBrushRadiusBuildsTheWorkingPicture) {

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
@@ -32,6 +33,23 @@ class RecordingTool : public ICXTool {
   void OnMouseLButtonUp(unsigned, _CX_INPUT_DATA* d) override { calls.push_back({'u', *d}); }
   std::vector<Call> calls;
 };
+
+// Waits, handling events, until the condition holds (at most five seconds);
+// otherwise a gtest failure that names the condition.
+#define ASSERT_EVENTUALLY(cond) \
+  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(cond); }, 5000)) << #cond
+#define EXPECT_EVENTUALLY(cond) \
+  EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(cond); }, 5000)) << #cond
+
+// QTest's checking macros report to QTest's own log, which a gtest run never
+// reads: a failing QVERIFY would end the test silently as a pass. Use the
+// gtest assertions and the macros above instead.
+#undef QVERIFY
+#undef QCOMPARE
+#undef QTRY_VERIFY
+#undef QTRY_COMPARE
+#undef QTRY_VERIFY_WITH_TIMEOUT
+#undef QTRY_COMPARE_WITH_TIMEOUT
 
 class Canvex;
 class ImgFile;

@@ -53,9 +53,10 @@ class InkstrokeTest : public ToolFixture {
 
   cv::Mat LayerPixels() const {
     std::shared_ptr<IImgLayer> layer = file_->GetLayerAtIndex(0);
-    cv::Mat m(48, 64, CV_8UC4);
-    for (int y = 0; y < 48; ++y)
-      for (int x = 0; x < 64; ++x) {
+    const cv::Size size = file_->GetImgSize();
+    cv::Mat m(size, CV_8UC4);
+    for (int y = 0; y < size.height; ++y)
+      for (int x = 0; x < size.width; ++x) {
         TskPixel32 p{};
         layer->GetPixel(x, y, &p);
         m.at<cv::Vec4b>(y, x) = cv::Vec4b(p.b, p.g, p.r, p.a);
@@ -162,7 +163,7 @@ TEST_F(InkstrokeTest, RefusedStrokesChangeNoPixel) {
   EXPECT_FALSE(alerts_.empty());
   file_->GetLayerAtIndex(0)->SetVisible(true);
   EXPECT_TRUE(Same(LayerPixels(), before));
-  // The picture brush paints nothing.
+  // A picture brush without a picture paints nothing.
   auto pic = CreateCXImgBrush();
   c_.SetSelectBrush(pic);
   Stroke({{10, 10}, {30, 10}});
@@ -200,6 +201,110 @@ TEST_F(InkstrokeTest, OptionsAreStoredAndRestored) {
   ink->OnSelect();
   EXPECT_EQ(*alpha, 33);
   EXPECT_EQ(*blend, 2);
+}
+
+// The opacity option limits what the whole stroke lays over the layer,
+// however densely its dabs overlap; the brush's own opacity control still
+// weighs each dab, so its dabs build up under the limit.
+TEST_F(InkstrokeTest, OpacityOptionLimitsTheWholeStroke) {
+  int* option = nullptr;
+  struct Pane : IToolEditWndHandle {
+    int** slot;
+    explicit Pane(int** s) : slot(s) {}
+    void AddTrackbar(const char*, int, int, int, int* change) override { *slot = change; }
+  } pane(&option);
+  tool_->OnSetToolEditWnd(&pane);
+  ASSERT_NE(option, nullptr);
+  struct Case {
+    int option, spacing, hardness;
+    double pressure;  // also the dab opacity (the brush's opacity control is pressure)
+    int min_max_alpha, max_max_alpha;
+  };
+  const Case cases[] = {
+      {50, 10, 100, 1.0, 127, 128},  // dabs at 10 % spacing: at most half
+      {50, 10, 0, 1.0, 127, 128},    // soft dabs overlapping everywhere
+      {25, 25, 100, 1.0, 63, 64},
+      {0, 10, 100, 1.0, 0, 0},
+      {100, 10, 100, 1.0, 255, 255},
+      // The brush's opacity control at half pressure: dabs of 127 build up
+      // well beyond one dab's 127 (to 250 and more), under the full option.
+      {100, 10, 100, 0.5, 250, 255},
+      // Both: the built-up stroke is then halved.
+      {50, 10, 100, 0.5, 125, 127},
+  };
+  for (const Case& k : cases) {
+    const TskPixel32 clear = tskPixel32(255, 255, 255, 0);
+    file_ = c_.CreateNewFile(64, 48, &clear);
+    ASSERT_NE(file_, nullptr);
+    brush_->SetRadius(6);
+    brush_->SetMinRadius(100);  // the pressure weighs the opacity only
+    brush_->SetInterval(k.spacing);
+    brush_->SetHardness(k.hardness);
+    *option = k.option;
+    Stroke({{10, 20}, {20, 21}, {30, 22}, {40, 24}, {50, 25}}, k.pressure);
+    const cv::Mat px = LayerPixels();
+    std::vector<cv::Mat> planes;
+    cv::split(px, planes);
+    double max_alpha = 0;
+    cv::minMaxLoc(planes[3], nullptr, &max_alpha);
+    EXPECT_GE(max_alpha, k.min_max_alpha) << k.option << "% at " << k.spacing << "%, pressure " << k.pressure;
+    EXPECT_LE(max_alpha, k.max_max_alpha) << k.option << "% at " << k.spacing << "%, pressure " << k.pressure;
+    // On the path the stroke lays the colour.
+    const cv::Vec4b on_path = px.at<cv::Vec4b>(22, 30);
+    if (k.option > 0) {
+      EXPECT_EQ(on_path, cv::Vec4b(0, 0, 255, on_path[3])) << k.option;
+      EXPECT_GT(on_path[3], 0) << k.option;
+    }
+  }
+  // Undo takes the limited stroke back.
+  file_->Undo(1);
+  RunCycle();
+  std::vector<cv::Mat> planes;
+  cv::split(LayerPixels(), planes);
+  EXPECT_EQ(cv::countNonZero(planes[3]), 0);
+}
+
+// An imported Photoshop brush paints: a single dab is the brush's picture,
+// each value the dab's alpha over the empty layer; a stroke of it is one
+// history entry that follows the path.
+TEST_F(InkstrokeTest, ImportedPictureBrushPaintsItsPicture) {
+  const int before = c_.GetBrushSize();
+  c_.LoadBrush((std::string(CX_TESTDATA_DIR) + "/abr/sample-and-pattern/src.abr").c_str());
+  ASSERT_EQ(c_.GetBrushSize(), before + 1);
+  auto pic = std::dynamic_pointer_cast<CXImgBrush>(c_.GetBrushAtIndex(before));
+  ASSERT_NE(pic, nullptr);
+  c_.SetSelectBrush(pic);
+  const TskPixel32 clear = tskPixel32(255, 255, 255, 0);
+  file_ = c_.CreateNewFile(200, 160, &clear);
+  ASSERT_NE(file_, nullptr);
+  Stroke({{100, 80}});
+  const cv::Mat px = LayerPixels();
+  // The reference: the picture as the brush stamps it at full pressure.
+  cv::Mat stamp(160, 200, CV_8UC1, cv::Scalar(0));
+  const _CX_INPUT_DATA at{100, 80, 1.0, 0, 0, 0};
+  RECT rc;
+  pic->ClearPrevDrawPt();
+  pic->BltBrushData(stamp, &at, &rc);
+  ASSERT_GT(cv::countNonZero(stamp), 1000);
+  int differing = 0;
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const cv::Vec4b p = px.at<cv::Vec4b>(y, x);
+      const uint8_t want = stamp.at<uint8_t>(y, x);
+      if (p[3] != want || (want != 0 && p != cv::Vec4b(0, 0, 255, want))) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+
+  // A stroke across: painted along the path, nothing far from it.
+  file_ = c_.CreateNewFile(400, 160, &clear);
+  ASSERT_NE(file_, nullptr);
+  const uint64_t entries = file_->GetUndoHandleSize();
+  Stroke({{80, 80}, {160, 80}, {240, 80}, {320, 80}});
+  EXPECT_EQ(file_->GetUndoHandleSize(), entries + 1);
+  const cv::Mat stroke = LayerPixels();
+  for (int x : {80, 140, 200, 260, 320}) EXPECT_GT(stroke.at<cv::Vec4b>(80, x)[3], 0) << x;
+  EXPECT_EQ(stroke.at<cv::Vec4b>(80, 10)[3], 0);
+  EXPECT_EQ(stroke.at<cv::Vec4b>(80, 390)[3], 0);
 }
 
 }  // namespace

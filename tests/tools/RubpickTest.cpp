@@ -159,8 +159,24 @@ TEST_F(RubpickTest, StrokeThroughTheFacadeIsOneEntryAndUndoIsByteIdentical) {
   EXPECT_TRUE(Same(MaskBytes(*file_), after));
 }
 
-TEST_F(RubpickTest, PictureBrushRecordsAnEntryAndErasesNothing) {
+TEST_F(RubpickTest, PictureBrushErasesItsPictureAndOneWithoutAPictureNothing) {
   const cv::Mat before = MaskBytes(*file_);
+  // A picture brush: a 12 x 12 square of 255 (nominal radius 6).
+  auto square = CreateCXImgBrush();
+  const std::vector<uint8_t> data(12 * 12, 255);
+  square->CreateBrush(data.data(), 12, 12, 8);
+  square->SetMinAlpha(0);
+  c_.AddBrush(square);
+  c_.SetSelectBrush(square);
+  ToolStroke({{20, 20}});
+  cv::Mat want = before.clone();
+  want(cv::Rect(14, 14, 12, 12)).setTo(0);
+  EXPECT_TRUE(Same(MaskBytes(*file_), want));
+  file_->Undo(1);
+  RunCycle(*file_);
+  ASSERT_TRUE(Same(MaskBytes(*file_), before));
+
+  // Without a picture: the entry is recorded, nothing erased.
   c_.SetSelectBrush(CreateCXImgBrush());
   const uint64_t entries = file_->GetUndoHandleSize();
   ToolStroke({{20, 20}, {30, 20}});

@@ -22,6 +22,24 @@ std::shared_ptr<CXEMBrush> MakeBrush(int radius, int hardness) {
   return b;
 }
 
+// The pixel rule for one coverage value v (texture already applied) at a
+// pixel of a plain image.
+void ApplyRule(cv::Mat& ref, int x, int y, int v, TskPixel32 c) {
+  if (ref.channels() == 4) {
+    auto& p = ref.at<cv::Vec4b>(y, x);
+    if (p[3] == 0) {
+      p = cv::Vec4b(c.b, c.g, c.r, static_cast<uint8_t>(v));
+    } else if (p[3] == 255) {
+      p = cv::Vec4b(c.b, c.g, c.r, c.a);
+    } else {
+      p[3] = static_cast<uint8_t>(255 - (((255 - p[3]) * (255 - v)) >> 8));
+    }
+  } else {
+    auto& p = ref.at<uint8_t>(y, x);
+    p = CXEMBrush::CombineDabValue(p, v);
+  }
+}
+
 // Reference: the pixel rule applied pixel by pixel to a plain image.
 void ReferenceDab(const CXEMBrush& b, TskPixel32 c, cv::Mat& ref, const _CX_INPUT_DATA& d, double opacity) {
   _BRUSH_CTRL k;
@@ -36,19 +54,7 @@ void ReferenceDab(const CXEMBrush& b, TskPixel32 c, cv::Mat& ref, const _CX_INPU
       int v = CXEMBrush::GetBrushFalloffAlpha(x, y, k.x, k.y, r - fade, r + 1.5, a);
       if (v == 0) continue;
       if (!tex.empty()) v = ((v * tex.at<uint8_t>(y & (tex.rows - 1), x & (tex.cols - 1))) >> 8) + 1;
-      if (ref.channels() == 4) {
-        auto& p = ref.at<cv::Vec4b>(y, x);
-        if (p[3] == 0) {
-          p = cv::Vec4b(c.b, c.g, c.r, static_cast<uint8_t>(v));
-        } else if (p[3] == 255) {
-          p = cv::Vec4b(c.b, c.g, c.r, c.a);
-        } else {
-          p[3] = static_cast<uint8_t>(255 - (((255 - p[3]) * (255 - v)) >> 8));
-        }
-      } else {
-        auto& p = ref.at<uint8_t>(y, x);
-        p = CXEMBrush::CombineDabValue(p, v);
-      }
+      ApplyRule(ref, x, y, v, c);
     }
 }
 
@@ -242,6 +248,139 @@ TEST(StampBrushDab, TextureTouchesOnlyPixelsInsideTheOuterRadius) {
   EXPECT_EQ(v, 0);
   img.GetMaskData(50, 50, &v);
   EXPECT_GE(v, 1);
+}
+
+// A picture brush of 30 x 20 whose values vary across it (a ramp with a
+// hole), so a stamp that lands shifted or mirrored shows.
+std::shared_ptr<CXImgBrush> MakePictureBrush() {
+  std::vector<uint8_t> data(30 * 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) data[y * 30 + x] = (x > 10 && x < 16 && y > 6 && y < 12) ? 0 : 40 + x * 7;
+  auto b = CreateCXImgBrush();
+  b->CreateBrush(data.data(), 30, 20, 8);
+  b->SetInterval(0);
+  b->SetMinRadius(0);
+  b->SetMinAlpha(0);
+  return b;
+}
+
+// Reference for a picture dab: the stamp BltBrushData leaves in a whole plain
+// picture, each value weighted by the dab's opacity byte and the texel, then
+// the pixel rule wherever the value is not 0.
+void ReferencePictureDab(CXImgBrush& b, TskPixel32 c, cv::Mat& ref, const _CX_INPUT_DATA& d) {
+  cv::Mat stamp(ref.rows, ref.cols, CV_8UC1, cv::Scalar(0));
+  RECT rc;
+  b.ClearPrevDrawPt();
+  b.BltBrushData(stamp, &d, &rc);
+  _BRUSH_CTRL k;
+  b.GetBrushCtrl(&k, &d);
+  const int a = CXEMBrush::AlphaToByte(k.alpha);
+  const cv::Mat& tex = b.GetTexture();
+  for (int y = 0; y < ref.rows; ++y)
+    for (int x = 0; x < ref.cols; ++x) {
+      int v = stamp.at<uint8_t>(y, x) * a / 255;
+      if (v == 0) continue;
+      if (!tex.empty()) v = ((v * tex.at<uint8_t>(y & (tex.rows - 1), x & (tex.cols - 1))) >> 8) + 1;
+      ApplyRule(ref, x, y, v, c);
+    }
+}
+
+struct PictureCase {
+  double x, y, pressure;  // pressure drives the radius and the opacity
+  bool texture;
+};
+
+class StampPictureDabCases : public ::testing::TestWithParam<std::tuple<PictureCase, int>> {};
+
+// Overlapping picture dabs at several places, clipped by every edge, with
+// and without a texture, on layers and the mask, against the reference.
+TEST_P(StampPictureDabCases, MatchesReferenceOverSeveralDabs) {
+  const PictureCase pc = std::get<0>(GetParam());
+  const int channels = std::get<1>(GetParam());
+  auto b = MakePictureBrush();
+  if (pc.texture) {
+    ASSERT_TRUE(b->AddTexture(TexturePath().c_str()));
+  }
+  b->SetRadius(40);  // stamped at up to 40 / 15 of its size
+  const TskPixel32 colour = tskPixel32(10, 200, 30, 255);
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(300, 260, 8, channels));
+  ASSERT_TRUE(img.ExtendImage(37, 5, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_TOP));
+  cv::Mat ref = ToPlain(img);
+  for (int i = 0; i < 3; ++i) {
+    _CX_INPUT_DATA d{pc.x + i * 9.3, pc.y + i * 4.6, pc.pressure, 0, 0, 0};
+    ReferencePictureDab(*b, colour, ref, d);
+    b->ClearPrevDrawPt();
+    RECT rc = StampPictureDab(*b, colour, img, d);
+    if (rc.bottom != rc.top) {
+      EXPECT_GE(rc.left, 0);
+      EXPECT_GE(rc.top, 0);
+      EXPECT_LE(rc.right, img.GetWidth());
+      EXPECT_LE(rc.bottom, img.GetHeight());
+    }
+  }
+  EXPECT_GT(cv::countNonZero(ref.reshape(1)), 0);
+  EXPECT_TRUE(SameBytes(ToPlain(img), ref));
+  EXPECT_TRUE(OutsideTopLeftUntouched(img));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, StampPictureDabCases,
+                         ::testing::Combine(::testing::Values(PictureCase{100.5, 90.2, 1.0, false},
+                                                              PictureCase{150, 120, 0.6, true},
+                                                              PictureCase{2, 3, 1.0, false},
+                                                              PictureCase{280.7, 250.1, 0.8, true},
+                                                              PictureCase{126.9, 127.5, 0.35, false}),
+                                           ::testing::Values(1, 4)));
+
+TEST(StampPictureDab, KeepsTheSpacingAndPaintsNothingWithoutAPictureOrOffTheImage) {
+  auto b = MakePictureBrush();
+  b->SetInterval(50);  // half the dab radius of 15
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(100, 100, 8, 4));
+  b->ClearPrevDrawPt();
+  EXPECT_NE(StampPictureDab(*b, {}, img, {50, 50, 1}).bottom, 0);
+  EXPECT_EQ(StampPictureDab(*b, {}, img, {55, 50, 1}).bottom, 0);  // 5 < 7.5
+  double x, y;
+  b->GetPrevDrawPt(&x, &y);
+  EXPECT_EQ(x, 50);
+  EXPECT_NE(StampPictureDab(*b, {}, img, {58, 50, 1}).bottom, 0);
+
+  IplImageExt empty_img;
+  ASSERT_TRUE(empty_img.Init(100, 100, 8, 4));
+  // Far off the image: nothing painted, no block made, the last dab moved.
+  b->ClearPrevDrawPt();
+  EXPECT_EQ(StampPictureDab(*b, {}, empty_img, {-60, 50, 1}).bottom, 0);
+  b->GetPrevDrawPt(&x, &y);
+  EXPECT_EQ(x, -60);
+  // Zero pressure is a dab of radius 0.
+  b->ClearPrevDrawPt();
+  EXPECT_EQ(StampPictureDab(*b, {}, empty_img, {50, 50, 0}).bottom, 0);
+  // A brush without a picture.
+  auto none = CreateCXImgBrush();
+  EXPECT_EQ(StampDab(*none, {}, empty_img, {50, 50, 1}).bottom, 0);
+  EXPECT_EQ(empty_img.GetBlockCount(), 0u);
+}
+
+TEST(StampDab, TakesEachKindOfBrushToItsStamp) {
+  for (int kind : {0, 1}) {
+    std::shared_ptr<CXBrush> b;
+    if (kind == 0) b = MakePictureBrush();
+    else b = MakeBrush(10, 100);
+    IplImageExt via, direct;
+    ASSERT_TRUE(via.Init(64, 64, 8, 4));
+    ASSERT_TRUE(direct.Init(64, 64, 8, 4));
+    const TskPixel32 c = tskPixel32(1, 2, 3, 255);
+    const _CX_INPUT_DATA d{30.5, 31.5, 0.9};
+    b->ClearPrevDrawPt();
+    const RECT rv = StampDab(*b, c, via, d);
+    b->ClearPrevDrawPt();
+    const RECT rd = kind == 0 ? StampPictureDab(static_cast<CXImgBrush&>(*b), c, direct, d)
+                              : StampBrushDab(static_cast<CXEMBrush&>(*b), c, direct, d);
+    EXPECT_NE(rv.bottom, 0) << kind;
+    EXPECT_EQ(rv.left, rd.left) << kind;
+    EXPECT_EQ(rv.bottom, rd.bottom) << kind;
+    EXPECT_TRUE(SameBytes(ToPlain(via), ToPlain(direct))) << kind;
+  }
 }
 
 }  // namespace

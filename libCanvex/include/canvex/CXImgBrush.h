@@ -30,7 +30,18 @@ class CXImgBrush : public CXBrush {
   void CreateBrush(const uint8_t* data, int width, int height, int depth) override;
   // Stamps one dab into an 8-bit single-channel image when the spacing allows,
   // keeping the larger value at each pixel; `out` receives the touched area.
+  // Neither the dab opacity nor the texture is applied: callers that paint
+  // weigh the stamped values themselves.
   void BltBrushData(cv::Mat& target, const _CX_INPUT_DATA* data, RECT* out);
+  // The same for a target that holds only the part of the image whose top
+  // left pixel is `origin` (image coordinates): the stamp lands where it
+  // would in the whole image, clipped to the target, and `out` is in image
+  // coordinates. Brush tools stamp into such a piece around each dab.
+  void BltBrushData(cv::Mat& target, POINT origin, const _CX_INPUT_DATA* data, RECT* out);
+  // The width and height of a stamp at the dab radius (the source picture
+  // scaled by radius / nominal radius, each side truncated and at least 1);
+  // 0 x 0 without a picture or for a radius of 0 or less.
+  cv::Size GetStampSize(double radius) const;
   // Rebuilds the working picture at the new radius, then SetRadius.
   void SetBrushRadius(int radius);
 

@@ -118,10 +118,18 @@ void CXImgBrush::CreateBrush(const uint8_t* data, int width, int height, int) {
   SetRadius(m_OrgRadius);
 }
 
+namespace {
+
+constexpr int kMaxStampSide = 1 << 16;  // far beyond any canvas a stamp can reach
+
+// A side of the source picture scaled by `scale`: truncated, at least 1.
+int ScaledSide(int side, double scale) { return std::max(1, TruncClamp(side * scale, 0, kMaxStampSide)); }
+
+}  // namespace
+
 cv::Mat CXImgBrush::ScaledPicture(double scale) const {
-  constexpr int kMaxSide = 1 << 16;  // far beyond any canvas a stamp can reach
-  int w = std::max(1, TruncClamp(m_OrgBrushImg.cols * scale, 0, kMaxSide));
-  int h = std::max(1, TruncClamp(m_OrgBrushImg.rows * scale, 0, kMaxSide));
+  const int w = ScaledSide(m_OrgBrushImg.cols, scale);
+  const int h = ScaledSide(m_OrgBrushImg.rows, scale);
   if (int64_t{w} * h > (int64_t{1} << 28)) return cv::Mat();  // a radius no canvas shows
   if (w == m_OrgBrushImg.cols && h == m_OrgBrushImg.rows) return m_OrgBrushImg;
   cv::Mat out;
@@ -129,7 +137,17 @@ cv::Mat CXImgBrush::ScaledPicture(double scale) const {
   return out;
 }
 
+cv::Size CXImgBrush::GetStampSize(double radius) const {
+  if (!HasBrushImg() || !(radius > 0.0) || m_OrgRadius <= 0) return cv::Size(0, 0);
+  const double scale = radius / m_OrgRadius;
+  return cv::Size(ScaledSide(m_OrgBrushImg.cols, scale), ScaledSide(m_OrgBrushImg.rows, scale));
+}
+
 void CXImgBrush::BltBrushData(cv::Mat& target, const _CX_INPUT_DATA* data, RECT* out) {
+  BltBrushData(target, POINT{0, 0}, data, out);
+}
+
+void CXImgBrush::BltBrushData(cv::Mat& target, POINT origin, const _CX_INPUT_DATA* data, RECT* out) {
   RECT none = {0, 0, 0, 0};
   _BRUSH_CTRL c;
   GetBrushCtrl(&c, data);
@@ -150,13 +168,13 @@ void CXImgBrush::BltBrushData(cv::Mat& target, const _CX_INPUT_DATA* data, RECT*
   int left = TruncClamp(c.x, -kFar, kFar) - stamp.cols / 2;
   int top = TruncClamp(c.y, -kFar, kFar) - stamp.rows / 2;
   RECT rc;
-  rc.left = std::clamp(left, 0, target.cols);
-  rc.top = std::clamp(top, 0, target.rows);
-  rc.right = std::clamp(left + stamp.cols, 0, target.cols);
-  rc.bottom = std::clamp(top + stamp.rows, 0, target.rows);
+  rc.left = std::clamp(left, origin.x, origin.x + target.cols);
+  rc.top = std::clamp(top, origin.y, origin.y + target.rows);
+  rc.right = std::clamp(left + stamp.cols, origin.x, origin.x + target.cols);
+  rc.bottom = std::clamp(top + stamp.rows, origin.y, origin.y + target.rows);
   if (out) *out = rc;
   if (target.type() != CV_8UC1) return;
-  MaxInto(target, stamp, left, top);
+  MaxInto(target, stamp, left - origin.x, top - origin.y);
 }
 
 void CXImgBrush::SetBrushRadius(int radius) {

@@ -34,6 +34,13 @@ void SubAlphaLockPixelAlphaRow(int, uint8_t* dst, const uint8_t* under,
   }
 }
 
+constexpr int kMaskRowsAhead = 4;
+
+void PrefetchRow(const uint8_t* p, int bytes) {
+  for (int k = 0; k < bytes; k += 64) __builtin_prefetch(p + k);
+  __builtin_prefetch(p + bytes - 1);
+}
+
 // One run inside one block of the over (and under) image, cut into pieces by
 // the destination's blocks.
 void BlendSynthBlock(BlendRowFn row, int level, IplImageExt* dst, int x, int y, int w,
@@ -45,6 +52,9 @@ void BlendSynthBlock(BlendRowFn row, int level, IplImageExt* dst, int x, int y, 
     const uint8_t* o = over ? over.At(in_x + s, in_y + t) : nullptr;
     const uint8_t* m = mask ? mask.At(mx + s, my + t) : nullptr;
     for (int r = 0; r < band; ++r) {
+      // A plain mask's rows lie a whole image width apart, too far for the
+      // processor to fetch them ahead by itself.
+      if (m != nullptr && r + kMaskRowsAhead < band) PrefetchRow(m + kMaskRowsAhead * mask.step, piece);
       row(level, d, u, o, m, piece);
       d += d_step;
       if (u != nullptr) u += under.step;

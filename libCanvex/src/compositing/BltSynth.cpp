@@ -3,14 +3,17 @@
 // through an alpha-mask layer (MaskedComposition.h).
 #include <opencv2/core.hpp>
 
+#include <cstring>
 #include <vector>
 
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
 #include "compositing/BlendRules.h"
+#include "compositing/IsaSse2.h"
 #include "compositing/MaskedComposition.h"
 #include "compositing/RowDispatch.h"
 #include "compositing/TiledAccess.h"
+#include "compositing/VectorRows.h"
 
 namespace cx::compositing {
 namespace {
@@ -115,6 +118,33 @@ void BltSynthClipWalk(BltRowFn row, int level, IplImageExt* dst, int dx, int dy,
 
 // ---- Through an alpha-mask layer ----
 
+// Writes the mask values (MaskValue) of n mask pixels into the alpha bytes of
+// n gate pixels (their other bytes 0); true when any value is above 0.
+bool MaskValueRow(const uint8_t* m, int level, uint8_t* gate, int n) {
+  using Isa = IsaSse2;
+  using V = Isa::V;
+  const V byte = Isa::Set32(0xFF), lv = Isa::Set32(level);
+  V any = Isa::Zero();
+  int i = 0;
+  for (; i + Isa::kPixels <= n; i += Isa::kPixels) {
+    const V px = Isa::Load(m + 4 * i);
+    const V g = Isa::Min16(Isa::Min16(Isa::And(px, byte), Isa::And(Isa::Srli32<8>(px), byte)),
+                           Isa::And(Isa::Srli32<16>(px), byte));
+    const V v = ScaleByLevel32<Isa>(Div255x32<Isa>(SmallProduct32<Isa>(g, AlphaOf32<Isa>(px))), lv);
+    const V out = Isa::Slli32<24>(v);
+    any = Isa::Or(any, out);
+    Isa::Store(gate + 4 * i, out);
+  }
+  bool open = !Isa::All(Isa::CmpEq32(any, Isa::Zero()));
+  for (; i < n; ++i) {
+    const int v = MaskValue(m + 4 * i, level);
+    gate[4 * i] = gate[4 * i + 1] = gate[4 * i + 2] = 0;
+    gate[4 * i + kA] = static_cast<uint8_t>(v);
+    open = open || v != 0;
+  }
+  return open;
+}
+
 // The gate of one tile: in the alpha byte of each pixel, the mask value of the
 // mask pixel at (mx, my) + (i, j) (0 where the mask image has no pixel),
 // scaled by the alpha of the clip pixel at (cx, cy) + (i, j) when there is a
@@ -122,16 +152,15 @@ void BltSynthClipWalk(BltRowFn row, int level, IplImageExt* dst, int dx, int dy,
 bool FillGateTile(const IplImageExt* mask, int mask_level, int64_t mx, int64_t my,
                   const IplImageExt* clip, int64_t cx, int64_t cy, int w, int h,
                   std::vector<uint8_t>* gate) {
-  gate->assign(static_cast<size_t>(w) * h * 4, 0);
+  gate->resize(static_cast<size_t>(w) * h * 4);
   bool open = false;
   for (int j = 0; j < h; ++j) {
     uint8_t* row = gate->data() + static_cast<size_t>(j) * w * 4;
     ForEachRowSpan(mask, mx, my + j, w, [&](int offset, const uint8_t* m, int length) {
-      if (m == nullptr) return;
-      for (int i = 0; i < length; ++i) {
-        const int v = MaskValue(m + 4 * i, mask_level);
-        row[4 * (offset + i) + kA] = static_cast<uint8_t>(v);
-        open = open || v != 0;
+      if (m == nullptr) {
+        std::memset(row + 4 * offset, 0, static_cast<size_t>(length) * 4);
+      } else if (MaskValueRow(m, mask_level, row + 4 * offset, length)) {
+        open = true;
       }
     });
     if (clip == nullptr) continue;

@@ -1,6 +1,5 @@
 #include "Inkstroke.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include <opencv2/imgproc.hpp>
@@ -8,7 +7,7 @@
 #include "StampNodeDab.h"
 #include "ToolButtonImg.h"
 #include "ToolExports.h"
-#include "canvex/CXEMBrush.h"
+#include "canvex/CXBrush.h"
 #include "canvex/Canvex.h"
 #include "canvex/EditLayerHandle.h"
 #include "canvex/IImgLayer.h"
@@ -54,6 +53,8 @@ void Inkstroke::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
   if (!m_pEditNode) return;
   m_pEditNode->m_SynthFourCC = LayerSynthesizerMG::GetLayerSynthFourCC(m_BlendIndex);
   m_pEditNode->m_BltRect = RECT{0, 0, 0, 0};
+  // The opacity option holds for the whole stroke, as it was at its start.
+  m_Limit.Begin(m_pEditNode->m_OverImg, m_BrushAlpha);
   // Every stroke starts with a dab, however close it lies to the last one.
   brush->ClearPrevDrawPt();
   Dab(lpd);
@@ -66,16 +67,17 @@ void Inkstroke::OnMouseLDrag(unsigned, _CX_INPUT_DATA* lpd) {
 void Inkstroke::OnMouseLButtonUp(unsigned, _CX_INPUT_DATA*) {
   if (m_pEditHandle && m_pEditNode) m_pEditHandle->EndEdit();
   m_pEditNode = nullptr;
+  m_Limit.End();
 }
 
 void Inkstroke::Dab(const _CX_INPUT_DATA* lpd) {
   if (!m_pCanvex || !lpd) return;
   std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush();
-  if (!brush || brush->GetBrushType() != 1) return;  // only the round brush paints
+  if (!brush) return;
   std::shared_ptr<ImgLayer> layer = m_pEditHandle->m_pEditLayer.lock();
   if (!layer) return;
-  RECT rc = StampNodeDab(*layer, *m_pEditNode, *static_cast<CXEMBrush*>(brush.get()), m_pCanvex->GetSelectFGColor(),
-                         *lpd, std::clamp(m_BrushAlpha, 0, 100) / 100.0);
+  // Round and picture brushes alike.
+  RECT rc = StampNodeDab(*layer, *m_pEditNode, *brush, m_pCanvex->GetSelectFGColor(), *lpd, &m_Limit);
   if (rc.top != rc.bottom) m_pEditHandle->PushEditNode(&rc);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The brush tool: while the left button is held it stamps the selected round
-// brush in the foreground colour into the selected plain layer; the whole
-// stroke is one history entry. Options: opacity (scales every dab's alpha)
-// and the blend mode of the stroke.
+// The brush tool: while the left button is held it stamps the selected brush
+// (round or picture) in the foreground colour into the selected plain layer;
+// the whole stroke is one history entry. Options: the opacity of the stroke
+// (a limit on what the whole stroke lays over the layer, however its dabs
+// overlap; the brush's own opacity control still weighs each dab) and the
+// blend mode of the stroke.
 //
 // Threading: GUI thread only. The stroke's entry and node belong to the
 // document's history; the tool only points at them during a stroke.
@@ -10,6 +12,7 @@
 #include <memory>
 
 #include "IBrushDraw.h"
+#include "StrokeLimit.h"
 
 class EditLayerHandle;
 class EditNode;
@@ -37,4 +40,5 @@ class Inkstroke : public IBrushDraw {
   std::shared_ptr<IImgLayer> m_pLayer;        // the layer of the last stroke
   EditLayerHandle* m_pEditHandle = nullptr;  // owned by the history
   EditNode* m_pEditNode = nullptr;           // owned by m_pEditHandle
+  StrokeLimit m_Limit;                       // the stroke's opacity limit
 };

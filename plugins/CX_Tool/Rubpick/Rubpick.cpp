@@ -64,9 +64,9 @@ void Rubpick::Dab(const _CX_INPUT_DATA* lpd) {
   std::shared_ptr<ImgMask> mask = m_pEditHandle->m_pEditMask.lock();
   if (!file || !mask || file->GetSelectMask() != mask) return;
   std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush();
-  if (!brush || brush->GetBrushType() != 1) return;  // only the round brush erases
-  RECT rc = StampNodeDab(*mask, *m_pEditHandle->m_pEditNode, *static_cast<CXEMBrush*>(brush.get()), TskPixel32{},
-                         *lpd);
+  if (!brush) return;
+  // Round and picture brushes alike.
+  RECT rc = StampNodeDab(*mask, *m_pEditHandle->m_pEditNode, *brush, TskPixel32{}, *lpd);
   if (rc.top != rc.bottom) m_pEditHandle->PushEditNode(&rc);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The selection eraser: while the left button is held, the selected round
-// brush lowers the selection mask under it (the mask never drops below 0);
-// the whole stroke is one history entry that undo takes back exactly. The
-// brush cursor shows while the tool is selected; the selection is tinted.
-// Other brushes than the round brush erase nothing.
+// The selection eraser: while the left button is held, the selected brush
+// (round or picture) lowers the selection mask under it (the mask never
+// drops below 0); the whole stroke is one history entry that undo takes back
+// exactly. The brush cursor shows while the tool is selected; the selection
+// is tinted.
 //
 // Threading: GUI thread only. The stroke's entry and node belong to the
 // document's history; the tool only points at them during a stroke.

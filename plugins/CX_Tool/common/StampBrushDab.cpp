@@ -319,3 +319,72 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
   }
   return rc;
 }
+
+RECT StampPictureDab(CXImgBrush& brush, TskPixel32 colour, IplImageExt& img, const _CX_INPUT_DATA& sample) {
+  const RECT none{0, 0, 0, 0};
+  const int ch = img.GetChannels();
+  if ((ch != 1 && ch != 4) || !brush.HasBrushImg()) return none;
+
+  _BRUSH_CTRL c;
+  brush.GetBrushCtrl(&c, &sample);
+  const cv::Size size = brush.GetStampSize(c.radius);
+  if (size.width <= 0) return none;
+  // The piece of the image the stamp can reach (a pixel of margin on each
+  // side), clipped to the image: BltBrushData places the stamp inside it.
+  constexpr int kFar = 1 << 30;
+  const int left = TruncClamped(c.x, -kFar, kFar) - size.width / 2 - 1;
+  const int top = TruncClamped(c.y, -kFar, kFar) - size.height / 2 - 1;
+  const int w = img.GetWidth(), h = img.GetHeight();
+  const int x0 = std::clamp(left, 0, w), x1 = std::clamp(left + size.width + 2, 0, w);
+  const int y0 = std::clamp(top, 0, h), y1 = std::clamp(top + size.height + 2, 0, h);
+  // One scratch picture per thread, kept across the dabs of a stroke.
+  thread_local cv::Mat piece;
+  piece.create(y1 - y0, x1 - x0, CV_8UC1);
+  piece.setTo(0);
+  RECT rc;
+  // Even a dab off the image moves the brush's last dab position.
+  brush.BltBrushData(piece, POINT{x0, y0}, &sample, &rc);
+  if (rc.right <= rc.left || rc.bottom <= rc.top) return none;
+
+  const int alpha = CXEMBrush::AlphaToByte(c.alpha);
+  const cv::Mat& tex = brush.GetTexture();
+  const int tmask = tex.empty() ? 0 : tex.cols - 1;
+  thread_local std::vector<int> cov;
+  cov.resize(static_cast<size_t>(rc.right - rc.left));
+  for (int y = rc.top; y < rc.bottom; ++y) {
+    const uint8_t* src = piece.ptr<uint8_t>(y - y0) + (rc.left - x0);
+    bool any = false;
+    for (int i = 0; i < rc.right - rc.left; ++i) {
+      cov[static_cast<size_t>(i)] = src[i] * alpha / 255;
+      any = any || cov[static_cast<size_t>(i)] != 0;
+    }
+    if (!any) continue;
+    const uint8_t* trow = tex.empty() ? nullptr : tex.ptr<uint8_t>(y & tmask);
+    // Row runs inside one block; a block is created only where a value lands.
+    for (int x = rc.left; x < rc.right;) {
+      const int run_end = std::min(rc.right, x - ((x + img.x0) & TSK_BLOCK_MASK) + TSK_BLOCK_SIZE);
+      const int* run = cov.data() + (x - rc.left);
+      const int n = run_end - x;
+      if (std::any_of(run, run + n, [](int v) { return v != 0; })) {
+        cv::Mat* blk = img.GetBlockImgFromPos(x, y);
+        if (!blk) blk = img.CreateBlockFromPos(x, y);
+        uint8_t* px = blk->data + ((y + img.y0) & TSK_BLOCK_MASK) * blk->step[0] +
+                      ((x + img.x0) & TSK_BLOCK_MASK) * ch;
+        if (ch == 4)
+          StampPixelsBGRA(px, run, trow, tmask, x, n, colour);
+        else
+          StampPixelsMask(px, run, trow, tmask, x, n);
+      }
+      x = run_end;
+    }
+  }
+  return rc;
+}
+
+RECT StampDab(CXBrush& brush, TskPixel32 colour, IplImageExt& img, const _CX_INPUT_DATA& sample) {
+  switch (brush.GetBrushType()) {
+    case 1: return StampBrushDab(static_cast<CXEMBrush&>(brush), colour, img, sample);
+    case 0: return StampPictureDab(static_cast<CXImgBrush&>(brush), colour, img, sample);
+    default: return RECT{0, 0, 0, 0};
+  }
+}
