@@ -39,6 +39,7 @@ class ColourWindowsTest : public GuiFixture {
     hsv_ = frame_->GetHSVCircleWnd()->Frame();
     rgb_ = frame_->GetRGBSliderWnd()->Frame();
     Float(frame_->GetHSVCircleWnd(), 320, 340);
+    if (HasFatalFailure()) return;
     Float(frame_->GetRGBSliderWnd(), 300, 130);
   }
 
@@ -46,7 +47,7 @@ class ColourWindowsTest : public GuiFixture {
     pane->setFloating(true);
     pane->show();
     pane->resize(w, h);
-    QTRY_VERIFY(pane->widget()->width() > w / 2 && pane->widget()->height() > h / 2);
+    ASSERT_EVENTUALLY(pane->widget()->width() > w / 2 && pane->widget()->height() > h / 2);
   }
 
   const HSVCircleGeometry& G() const { return hsv_->Geometry(); }

@@ -94,7 +94,7 @@ class PalettePaneTest : public GuiFixture {
     pane_->setFloating(true);
     pane_->show();
     pane_->resize(260, 240);
-    QTRY_VERIFY(pane_->Grid()->viewport()->height() > 100);
+    ASSERT_EVENTUALLY(pane_->Grid()->viewport()->height() > 100);
     grid_ = pane_->Grid();
   }
   void Restart() {
@@ -107,13 +107,13 @@ class PalettePaneTest : public GuiFixture {
   // Registers the foreground colour of now under a name, through the dialog.
   void Register(const QString& name) {
     QTest::mouseClick(pane_->ButtonStrip()->RegisterButton(), Qt::LeftButton);
-    QTRY_COMPARE(OpenDialogs().size(), 1u);
+    ASSERT_EVENTUALLY(OpenDialogs().size() == 1u);
     CNewPaletteColorDialog* d = OpenDialogs().front();
     EXPECT_EQ(d->NameEdit()->text(), QStringLiteral("noname"));
     d->NameEdit()->selectAll();
     TypeByInputMethod(d->NameEdit(), name);
     QTest::mouseClick(d->OkButton(), Qt::LeftButton);
-    QTRY_VERIFY(OpenDialogs().empty());
+    ASSERT_EVENTUALLY(OpenDialogs().empty());
   }
   QPoint ChipCentre(int k) const {
     const int c = grid_->Columns();
@@ -232,7 +232,7 @@ TEST_F(PalettePaneTest, RegisterATranslucentColourThenDeleteIt) {
   const TskPixel32 translucent = tskPixel32(200, 30, 60, 0x60);
   engine_->SetSelectFGColor(translucent);
   QTest::mouseClick(pane_->ButtonStrip()->RegisterButton(), Qt::LeftButton);
-  QTRY_COMPARE(OpenDialogs().size(), 1u);
+  ASSERT_EVENTUALLY(OpenDialogs().size() == 1u);
   EXPECT_FALSE(g_KeyHookEnabled);
   // The dialog keeps the colour of the moment it opened.
   engine_->SetSelectFGColor(tskPixel32(0, 0, 0, 255));
@@ -240,7 +240,7 @@ TEST_F(PalettePaneTest, RegisterATranslucentColourThenDeleteIt) {
   d->NameEdit()->selectAll();
   TypeByInputMethod(d->NameEdit(), QStringLiteral("薄桜"));
   QTest::mouseClick(d->OkButton(), Qt::LeftButton);
-  QTRY_VERIFY(OpenDialogs().empty());
+  ASSERT_EVENTUALLY(OpenDialogs().empty());
   EXPECT_TRUE(g_KeyHookEnabled);
   ASSERT_EQ(grid_->ChipCount(), 1);
   CXPaletteNode_Ptr node = grid_->GetPalette()->GetColorAtIndex(0);
@@ -266,13 +266,13 @@ TEST_F(PalettePaneTest, RegisterATranslucentColourThenDeleteIt) {
 TEST_F(PalettePaneTest, ShortcutsComeBackOnlyWhenTheLastNameDialogCloses) {
   QTest::mouseClick(pane_->ButtonStrip()->RegisterButton(), Qt::LeftButton);
   QTest::mouseClick(pane_->ButtonStrip()->RegisterButton(), Qt::LeftButton);
-  QTRY_COMPARE(OpenDialogs().size(), 2u);
+  ASSERT_EVENTUALLY(OpenDialogs().size() == 2u);
   EXPECT_FALSE(g_KeyHookEnabled);
   QTest::mouseClick(OpenDialogs().front()->CancelButton(), Qt::LeftButton);
-  QTRY_COMPARE(OpenDialogs().size(), 1u);
+  ASSERT_EVENTUALLY(OpenDialogs().size() == 1u);
   EXPECT_FALSE(g_KeyHookEnabled);  // the other one still takes typing
   QTest::mouseClick(OpenDialogs().front()->OkButton(), Qt::LeftButton);
-  QTRY_VERIFY(OpenDialogs().empty());
+  ASSERT_EVENTUALLY(OpenDialogs().empty());
   EXPECT_TRUE(g_KeyHookEnabled);
   // Cancel added nothing; OK added one colour, with the name as it stood.
   ASSERT_EQ(grid_->ChipCount(), 1);
@@ -282,9 +282,9 @@ TEST_F(PalettePaneTest, ShortcutsComeBackOnlyWhenTheLastNameDialogCloses) {
 TEST_F(PalettePaneTest, AJapaneseColourNameSurvivesARestart) {
   const TskPixel32 sakura = tskPixel32(200, 180, 250, 255);
   engine_->SetSelectFGColor(sakura);
-  Register(QStringLiteral("桜色"));
+  ASSERT_NO_FATAL_FAILURE(Register(QStringLiteral("桜色")));
   ASSERT_EQ(grid_->ChipCount(), 1);
-  Restart();
+  ASSERT_NO_FATAL_FAILURE(Restart());
   // The list was written through the engine and read back at start.
   std::ifstream in(dir_.path() / "config" / "palette.xml", std::ios::binary);
   const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -316,7 +316,7 @@ TEST_F(PalettePaneTest, ChoosingPalettesShowsAndHidesTheScrollBar) {
   EndEngine();  // it writes its list when it ends
   WritePaletteList(PaletteListXml());
   StartEngine();
-  ShowPane();
+  ASSERT_NO_FATAL_FAILURE(ShowPane());
   QComboBox* list = pane_->PaletteList();
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(list->itemText(0), QStringLiteral("長い"));
