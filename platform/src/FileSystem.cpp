@@ -125,35 +125,4 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
   return ok;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
-  if (path.empty()) return false;
-  std::string tmp = path + ".tmpXXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  const char* p = data.data();
-  size_t left = data.size();
-  while (ok && left > 0) {
-    ssize_t w = ::write(fd, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-    } else {
-      p += w;
-      left -= static_cast<size_t>(w);
-    }
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  // mkstemp creates the file 0600; keep the mode of the file it replaces.
-  if (ok) {
-    struct stat st;
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
-  }
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
-}
-
 }  // namespace platform

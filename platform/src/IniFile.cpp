@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/TextEncoding.h"
 
@@ -118,11 +119,7 @@ std::string GetIniString(const std::string& path, std::string_view section, std:
   if (out.size() > kIniValueMax) {
     // Cut UTF-8 text at a character boundary so that it stays UTF-8; other
     // text (cp932) is cut at the byte, as the original did.
-    size_t cut = kIniValueMax;
-    if (IsValidUtf8(out)) {
-      while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    }
-    out.resize(cut);
+    out.resize(IsValidUtf8(out) ? Utf8PrefixLength(out, kIniValueMax) : kIniValueMax);
   }
   return out;
 }
@@ -224,7 +221,7 @@ bool WriteIniString(const std::string& path, std::string_view section, std::stri
       if (insert_after) append_line(entry, eol);
     }
   }
-  return WriteFileAtomically(path, out);
+  return AtomicFile::WriteWhole(path, out);
 }
 
 }  // namespace platform

@@ -18,7 +18,10 @@ bool BackgroundJob::Start(Work work) {
   m_Thread = std::thread([this, run, work = std::move(work)] {
     work(*this);
     // Queued: delivered on the GUI thread after every progress posted before.
-    QMetaObject::invokeMethod(this, [this, run] { DeliverFinished(run); }, Qt::QueuedConnection);
+    // Posted by name: the call record is then made and read inside Qt, whose
+    // queue lock orders it (a functor made here would be a heap object handed
+    // across threads behind that lock, which ThreadSanitizer cannot see).
+    QMetaObject::invokeMethod(this, "DeliverFinished", Qt::QueuedConnection, Q_ARG(unsigned, run));
   });
   return true;
 }
@@ -26,7 +29,7 @@ bool BackgroundJob::Start(Work work) {
 void BackgroundJob::Progress(int value) {
   m_Progress = value;
   if (!m_ProgressPosted.exchange(true)) {
-    QMetaObject::invokeMethod(this, [this] { DeliverProgress(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "DeliverProgress", Qt::QueuedConnection);
   }
 }
 

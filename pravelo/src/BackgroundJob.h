@@ -56,10 +56,11 @@ class BackgroundJob : public QObject {
   void progress(int value);
   void finished();
 
- private:
+ private slots:
   void DeliverProgress();
   void DeliverFinished(unsigned run);
 
+ private:
   std::thread m_Thread;
   bool m_Running = false;             // GUI thread only
   unsigned m_Run = 0;                 // GUI thread only: the number of the latest run

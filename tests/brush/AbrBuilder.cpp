@@ -32,6 +32,7 @@ std::vector<uint8_t> PictureBlock(const AbrPicture& p) {
     }
     rows.push_back(enc);
   }
+  if (!rows.empty()) rows.back().insert(rows.back().end(), p.trailing_packets.begin(), p.trailing_packets.end());
   for (const auto& r : rows) b.be16(static_cast<int>(r.size()));
   for (const auto& r : rows) b.append(r);
   return b.v;

@@ -49,6 +49,7 @@ struct AbrPicture {
   int bits = 8;
   bool packbits = false;
   std::vector<uint8_t> pixels;  // rows of width * bits / 8 bytes
+  std::vector<uint8_t> trailing_packets;  // PackBits packets added to the last row
 };
 
 // A test picture: a filled disc-like pattern, non-zero in the middle.

@@ -2,6 +2,9 @@
 // (built here from the published layout, and written by other programs), and
 // malformed files of every kind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -214,19 +217,25 @@ TEST_F(BrushIO, Version6SamplesAndPadding) {
 TEST_F(BrushIO, PackBitsRows) {
   struct Case {
     std::vector<uint8_t> data;  // row lengths table and rows
+    int height;
     size_t row_bytes;
     std::vector<uint8_t> expect;
+    bool overflow;
   } cases[] = {
-      {{0x00, 0x02, 0xFE, 0x07}, 3, {7, 7, 7}},
-      {{0x00, 0x04, 0x02, 0x01, 0x02, 0x03}, 3, {1, 2, 3}},
-      {{0x00, 0x03, 0x80, 0x00, 0x09}, 2, {9, 0}},               // 80 is a no-op of one byte
-      {{0x00, 0x02, 0xF0, 0x05}, 4, {5, 5, 5, 5}},               // a run longer than the row is cut
-      {{0xFF, 0xFF}, 2, {0, 0}},                                 // negative length: nothing
+      {{0x00, 0x02, 0xFE, 0x07}, 1, 3, {7, 7, 7}, false},
+      {{0x00, 0x04, 0x02, 0x01, 0x02, 0x03}, 1, 3, {1, 2, 3}, false},
+      {{0x00, 0x03, 0x80, 0x00, 0x09}, 1, 2, {9, 0}, false},   // 80 is a no-op of one byte
+      {{0xFF, 0xFF}, 1, 2, {0, 0}, false},                     // negative length: nothing
+      // Bytes follow one another across rows: a short first row moves the next.
+      {{0x00, 0x02, 0x00, 0x02, 0xFF, 0x01, 0xFF, 0x02}, 2, 3, {1, 1, 2, 2, 0, 0}, false},
+      // More than the picture holds: what fits is kept, the rest reported.
+      {{0x00, 0x02, 0xF0, 0x05}, 1, 4, {5, 5, 5, 5}, true},
+      {{0x00, 0x02, 0x00, 0x02, 0xFE, 0x01, 0xFF, 0x02}, 2, 2, {1, 1, 1, 2}, true},
   };
   for (const Case& c : cases) {
     cxbrush::ByteReader r(c.data.data(), c.data.size());
-    std::vector<uint8_t> out(c.row_bytes, 0);
-    cxbrush::DecodePackBitsRows(r, 1, c.row_bytes, out.data());
+    std::vector<uint8_t> out(c.row_bytes * static_cast<size_t>(c.height), 0);
+    EXPECT_EQ(cxbrush::DecodePackBitsRows(r, c.height, c.row_bytes, out.data()), c.overflow);
     EXPECT_EQ(out, c.expect);
   }
   const uint8_t short_run[] = {0x00, 0x04, 0x05, 0x01};
@@ -248,6 +257,77 @@ TEST_F(BrushIO, Version6SampleOfLength1001IsPaddedTo1004) {
   auto brushes = ReadAbr(Write("pad.abr", FileV6(2, {first, SampleV6(2, MakePicture(6, 3))})));
   ASSERT_EQ(brushes.size(), 2u);
   EXPECT_EQ(PictureSize(brushes[0]), cv::Size(6, 3));
+}
+
+TEST_F(BrushIO, PackBitsDataPastThePictureIsReported) {
+  AbrPicture p = MakePicture(6, 3);
+  p.packbits = true;
+  p.trailing_packets = {0xFD, 0x09};  // four more bytes than the picture holds
+  auto brushes = ReadAbr(Write("over.abr", FileV6(2, {SampleV6(2, p)})));
+  ASSERT_EQ(brushes.size(), 1u);  // what fits is kept
+  auto* img = static_cast<CXImgBrush*>(brushes[0].get());
+  EXPECT_EQ(img->GetOrgBrushData().at<uint8_t>(2, 5), p.pixels[2 * 6 + 5]);
+  EXPECT_EQ(alerts_, std::vector<std::string>{"err"});
+  EXPECT_TRUE(log_->Contains(LOG_LEVEL_2, "PackBits data run past the picture"));
+}
+
+TEST_F(BrushIO, DecodedPixelsHaveABudgetPerFile) {
+  AbrPicture a = MakePicture(6, 4), b = MakePicture(10, 8);
+  const std::vector<uint8_t> file = FileV6(2, {SampleV6(2, a), SampleV6(2, b)});  // 24 + 80 pixels
+  struct Case {
+    int64_t budget;
+    cxbrush::AbrStatus status;
+    size_t pictures;
+  } cases[] = {{104, cxbrush::AbrStatus::kOk, 2}, {103, cxbrush::AbrStatus::kTooLarge, 0},
+               {23, cxbrush::AbrStatus::kTooLarge, 0}};
+  for (const Case& c : cases) {
+    cxbrush::AbrResult res = cxbrush::ParseAbr(file.data(), file.size(), c.budget);
+    EXPECT_EQ(res.status, c.status) << c.budget;
+    EXPECT_EQ(res.pictures.size(), c.pictures) << c.budget;
+  }
+}
+
+// Samples of 8192 x 8192 pixels, each row one repeat packet per 128 bytes:
+// about 1 MB of file per 64 megapixels.
+std::vector<uint8_t> DecodedSizeBomb(int samples) {
+  constexpr int kSide = 8192;
+  Bytes block;
+  block.be32(0).be32(0).be32(kSide).be32(kSide).be16(8).u8(1);
+  for (int y = 0; y < kSide; ++y) block.be16(2 * (kSide / 128));
+  for (int y = 0; y < kSide; ++y) {
+    for (int k = 0; k < kSide / 128; ++k) block.u8(0x81).u8(0xFF);  // 128 x 0xFF
+  }
+  Bytes sample;
+  sample.be32(static_cast<uint32_t>(301 + block.v.size())).zeros(301).append(block.v);
+  while (sample.v.size() % 4) sample.u8(0);
+  std::vector<std::vector<uint8_t>> all(static_cast<size_t>(samples), sample.v);
+  return FileV6(2, all);
+}
+
+TEST_F(BrushIO, DecodedSizeBombIsRefusedWithinOneGigabyte) {
+  // Six samples of 64 megapixels: 384 megapixels from a 6 MB file, over the
+  // budget of one file. The reading runs in a child process limited to 1 GB
+  // of address space (not under the sanitizers, which reserve far more).
+  const std::string path = Write("bomb.abr", DecodedSizeBomb(6));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(10);
+#endif
+    const size_t brushes = ReadAbr(path).size();
+    if (brushes != 0) ::_exit(11);
+    if (alerts_.size() != 1 || alerts_[0].find("ブラシファイルの画像が大きすぎます") == std::string::npos ||
+        alerts_[0].find("256 メガピクセル") == std::string::npos) {
+      ::_exit(12);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the reading crashed (signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: brushes read, 12: not the refusal";
 }
 
 TEST_F(BrushIO, EveryTruncationFailsCleanly) {

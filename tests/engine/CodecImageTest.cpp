@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -37,6 +40,93 @@ TEST(CodecImage, DecodesDeepGreyAndAlphaImagesToBGRA8) {
     EXPECT_EQ(got.size(), cv::Size(3, 2));
     EXPECT_EQ(At(got, 2, 1), c.want);
   }
+}
+
+// An EXIF block (a little-endian TIFF structure) holding only the orientation.
+std::vector<uint8_t> ExifBlock(int orientation) {
+  return {'I', 'I', 42, 0, 8, 0, 0, 0,                            // header, directory at 8
+          1, 0,                                                   // one entry
+          0x12, 0x01, 3, 0, 1, 0, 0, 0,                           // orientation, SHORT, 1 value
+          static_cast<uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};  // value, no next directory
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+void PutBE32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.insert(v.begin() + static_cast<long>(at + i), static_cast<uint8_t>(x >> (24 - 8 * i)));
+}
+
+// A PNG with an "eXIf" chunk after its header chunk.
+std::vector<uint8_t> PngWithOrientation(const cv::Mat& image, int orientation) {
+  std::vector<uint8_t> png;
+  cv::imencode(".png", image, png);
+  const size_t at = 8 + 12 + 13;  // signature, IHDR
+  std::vector<uint8_t> chunk = {'e', 'X', 'I', 'f'};
+  const std::vector<uint8_t> exif = ExifBlock(orientation);
+  chunk.insert(chunk.end(), exif.begin(), exif.end());
+  const uint32_t crc = Crc32(chunk.data(), chunk.size());
+  PutBE32(chunk, chunk.size(), crc);
+  PutBE32(chunk, 0, static_cast<uint32_t>(exif.size()));
+  png.insert(png.begin() + static_cast<long>(at), chunk.begin(), chunk.end());
+  return png;
+}
+
+// A JPEG with an APP1 "Exif" segment after its start marker.
+std::vector<uint8_t> JpegWithOrientation(const cv::Mat& image, int orientation) {
+  std::vector<uint8_t> jpeg;
+  cv::imencode(".jpg", image, jpeg, {cv::IMWRITE_JPEG_QUALITY, 100});
+  std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  const std::vector<uint8_t> exif = ExifBlock(orientation);
+  app1.insert(app1.end(), exif.begin(), exif.end());
+  const size_t len = app1.size() - 2;
+  app1[2] = static_cast<uint8_t>(len >> 8);
+  app1[3] = static_cast<uint8_t>(len);
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
+TEST(CodecImage, PhotosAreTurnedUprightByTheirExifOrientation) {
+  // A 3 x 2 picture with a different colour in each corner as stored; after
+  // the turn the corner that shows top left, and the size, follow the tag.
+  cv::Mat stored(2, 3, CV_8UC3, cv::Scalar(0, 0, 0));
+  stored.at<cv::Vec3b>(0, 0) = {255, 0, 0};    // stored top left: blue
+  stored.at<cv::Vec3b>(0, 2) = {0, 255, 0};    // top right: green
+  stored.at<cv::Vec3b>(1, 0) = {0, 0, 255};    // bottom left: red
+  stored.at<cv::Vec3b>(1, 2) = {255, 255, 255};  // bottom right: white
+  const cv::Vec4b blue{255, 0, 0, 255}, green{0, 255, 0, 255}, red{0, 0, 255, 255}, white{255, 255, 255, 255};
+  struct Case {
+    int orientation;
+    cv::Size size;
+    cv::Vec4b top_left;
+  };
+  const Case cases[] = {{1, {3, 2}, blue}, {2, {3, 2}, green}, {3, {3, 2}, white}, {4, {3, 2}, red},
+                        {5, {2, 3}, blue}, {6, {2, 3}, red},   {7, {2, 3}, white}, {8, {2, 3}, green},
+                        {9, {3, 2}, blue}};  // not a valid tag: as stored
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    const std::string path = dir.File("photo.png");
+    WriteAllBytes(path, PngWithOrientation(stored, c.orientation));
+    const cv::Mat got = DecodeToBGRA(path);
+    ASSERT_EQ(got.size(), c.size);
+    EXPECT_EQ(At(got, 0, 0), c.top_left);
+  }
+  // A camera JPEG turned a quarter: it opens upright, taller than wide.
+  cv::Mat photo(40, 60, CV_8UC3, cv::Scalar(0, 0, 0));
+  photo(cv::Rect(0, 0, 20, 20)).setTo(cv::Scalar(255, 255, 255));  // stored top left
+  const std::string path = dir.File("camera.jpg");
+  WriteAllBytes(path, JpegWithOrientation(photo, 6));
+  const cv::Mat got = DecodeToBGRA(path);
+  ASSERT_EQ(got.size(), cv::Size(40, 60));
+  EXPECT_GT(At(got, 35, 5)[0], 200);  // now top right
+  EXPECT_LT(At(got, 5, 5)[0], 50);
 }
 
 TEST(CodecImage, UnreadableFilesGiveNothing) {

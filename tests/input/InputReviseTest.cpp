@@ -92,7 +92,9 @@ TEST(InputRevise, StepEdgeCases) {
       {"negative step", -1.0, At(4, 0), 0},
       {"NaN step", nan, At(4, 0), 1},
       {"NaN position", 1.0, At(nan, 0), 1},
-      {"longer than 2^23 steps", 1.0, At(std::ldexp(1.0, 24), 0), 0},
+      {"longer than the cap", 1.0, At(std::ldexp(1.0, 24), 0), IInputRevise::kMaxPointsPerSegment},
+      {"just within the cap", 1.0, At(IInputRevise::kMaxPointsPerSegment, 0), IInputRevise::kMaxPointsPerSegment},
+      {"the smallest step, far", 0.1, At(1e6, 0), IInputRevise::kMaxPointsPerSegment},
       {"coincident", 1.0, At(0, 0), 1},
   };
   for (const auto& c : cases) {

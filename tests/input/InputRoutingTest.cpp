@@ -13,6 +13,7 @@
 #include "LogSession.h"
 #include "RoutingFakes.h"
 #include "TempDir.h"
+#include "canvex/IInputRevise.h"
 #include "canvex/CXCommandMG.h"
 #include "canvex/CXKeyCode.h"
 #include "canvex/CXToolGroup.h"
@@ -139,14 +140,24 @@ TEST_F(RoutingTest, SmoothedStrokeIsResampled) {
     EXPECT_EQ(calls_.size(), 1u + 1u + 10u + 1u) << step;
   }
 
-  // A release whose smoothing yields no point arrives where the caller put it.
-  pen_.step = 1.0;
+  // A far jump at the smallest step (a billion steps): the points of one event
+  // are capped and the path starts where it was; the last one is the release.
+  pen_.step = 0.1;
   calls_.clear();
   auto d = At(0, 0);
   auto u = At(1e8, 0);
   c_.OnMouseLButtonDown(1, &d);
   c_.OnMouseLButtonUp(0, &u);
-  EXPECT_EQ(calls_, (CallLog{"Inkstroke down 0,0", "Inkstroke up 1e+08,0"}));
+  ASSERT_EQ(calls_.size(), 1u + IInputRevise::kMaxPointsPerSegment);
+  EXPECT_EQ(calls_[1], "Inkstroke drag 0,0");
+  EXPECT_EQ(calls_.back().rfind("Inkstroke up 9.99", 0), 0u) << calls_.back();
+
+  // A release whose smoothing yields no point (an endless jump) still arrives.
+  calls_.clear();
+  u = At(std::numeric_limits<double>::infinity(), 0);
+  c_.OnMouseLButtonDown(1, &d);
+  c_.OnMouseLButtonUp(0, &u);
+  EXPECT_EQ(calls_, (CallLog{"Inkstroke down 0,0", "Inkstroke up inf,0"}));
 }
 
 TEST_F(RoutingTest, RunningCommandTakesAllInputUntilItEnds) {

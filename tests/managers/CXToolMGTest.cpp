@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,14 +187,33 @@ TEST_F(CXToolMGTest, GroupsAndToolsInListOrder) {
   EXPECT_EQ(loader.Get("a").refs, 2);  // tools and their libraries stay
 }
 
-TEST_F(CXToolMGTest, MalformedListsLoadNothingAndKeepTheFile) {
+TEST_F(CXToolMGTest, MalformedListsAreKeptAsBackupAndReplaced) {
+  // A list that does not parse is kept as "<list>.bak"; the shipped list takes
+  // its place, or the built-in default when nothing ships.
   loader.Export("a", "CreateCXTool", &CreateTool<20>);
-  for (const char* body : {"<tool_group name=\"g\"><tool path=\"a\" path=\"a\"/></tool_group>",
-                           "<tool_group name=\"g\"><tool path=\"a\"></tool_group>"}) {
-    Start(body);
-    EXPECT_EQ(mg.GetSizeOfToolGroup(), 0) << body;
-    EXPECT_EQ(loader.Get("a").refs, 0) << body;
-    EXPECT_NE(ReadAll(dir.File("tool.xml")).find(body), std::string::npos);
+  const std::string shipped_list =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cxtool>\n<tool_group name=\"s\"><tool path=\"a\"/></tool_group>\n</cxtool>\n";
+  WriteAll(dir.File("shipped.xml"), shipped_list);
+  struct Case {
+    const char* body;
+    bool ships;
+    int groups;
+  } cases[] = {
+      {"<tool_group name=\"g\"><tool path=\"a\" path=\"a\"/></tool_group>", false, 6},
+      {"<tool_group name=\"g\"><tool path=\"a\"></tool_group>", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::filesystem::remove(dir.File("tool.xml.bak"));
+    mg.SetShippedFile(c.ships ? dir.File("shipped.xml") : "");
+    Start(c.body);
+    EXPECT_NE(ReadAll(dir.File("tool.xml.bak")).find(c.body), std::string::npos);
+    EXPECT_EQ(mg.GetSizeOfToolGroup(), c.groups);
+    if (c.ships) {
+      EXPECT_EQ(ReadAll(dir.File("tool.xml")), shipped_list);
+    } else {
+      EXPECT_NE(ReadAll(dir.File("tool.xml")).find("Inkstroke.so"), std::string::npos);
+    }
     mg.End();
   }
   EXPECT_EQ(log.Count(LOG_LEVEL_1, "faild load tool config xml file"), 2u);

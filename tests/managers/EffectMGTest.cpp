@@ -263,14 +263,30 @@ TEST_F(EffectMGTest, LibraryRemovedAfterStartUpIsAlertedAtCreate) {
   EXPECT_EQ(alerts.texts, std::vector<std::string>{"error: EffectMG::CreateEffect() LoadLibrary()"});
 }
 
-TEST_F(EffectMGTest, MalformedListKeepsTheFileAndListsNothing) {
+TEST_F(EffectMGTest, MalformedListIsKeptAsBackupAndReplaced) {
+  loader.Export("fx", "GetEffectDisplayNameJa", DISPLAY_NAME("blur"));
   const std::string broken = List("<effect_group name=\"g\"><effect path=\"fx\"></effect_group>");
-  EffectMG mg;
-  Start(mg, broken);
-  EXPECT_TRUE(mg.GetEffectTree().empty());
-  EXPECT_EQ(ReadAll(dir.File("effect.xml")), broken);
+  const std::string shipped = List("<effect_group name=\"g\"><effect path=\"fx\"/></effect_group>");
+  WriteAll(dir.File("shipped.xml"), shipped);
+  for (bool ships : {false, true}) {
+    SCOPED_TRACE(ships);
+    std::filesystem::remove(dir.File("effect.xml.bak"));
+    EffectMG mg;
+    mg.SetShippedFile(ships ? dir.File("shipped.xml") : "");
+    Start(mg, broken);
+    EXPECT_EQ(ReadAll(dir.File("effect.xml.bak")), broken);
+    if (ships) {
+      EXPECT_EQ(ReadAll(dir.File("effect.xml")), shipped);
+      ASSERT_EQ(mg.GetEffectTree().size(), 1u);
+      EXPECT_EQ(mg.GetEffectTree()[0].effects, std::vector<std::string>{"blur"});
+    } else {
+      // The built-in list, whose libraries are not installed here.
+      EXPECT_NE(ReadAll(dir.File("effect.xml")).find("fx_softhaze.so"), std::string::npos);
+      for (const EffectTreeGroup& g : mg.GetEffectTree()) EXPECT_TRUE(g.effects.empty()) << g.name;
+    }
+  }
   EXPECT_TRUE(alerts.texts.empty());
-  EXPECT_EQ(log.Count(LOG_LEVEL_1, "faild load effect config xml file"), 1u);
+  EXPECT_EQ(log.Count(LOG_LEVEL_1, "faild load effect config xml file"), 2u);
 }
 
 TEST_F(EffectMGTest, UnwritableDefaultIsAlerted) {

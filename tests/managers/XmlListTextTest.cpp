@@ -1,4 +1,5 @@
 #include "engine/XmlListText.h"
+#include "platform/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,6 @@ TEST(XmlListText, ParseInt32IsStrict) {
   EXPECT_FALSE(ParseInt32(nullptr, nullptr));
 }
 
-TEST(XmlListText, ClipNeverSplitsACharacter) {
-  EXPECT_EQ(ClipUtf8("abc", 3), "abc");
-  EXPECT_EQ(ClipUtf8("abcd", 3), "abc");
-  EXPECT_EQ(ClipUtf8("a色", 3), "a");      // 色 takes three bytes
-  EXPECT_EQ(ClipUtf8("a色", 4), "a色");
-  EXPECT_EQ(ClipUtf8("\xFF\xFE" "b", 2), "\xFF\xFE");  // stray bytes count one each
-}
-
 TEST(XmlListText, EscapeCoversQuotesMarkupAndControls) {
   EXPECT_EQ(EscapeAttribute("a\"b&c<d>e"), "a&quot;b&amp;c&lt;d&gt;e");
   EXPECT_EQ(EscapeAttribute("t\tn\n"), "t&#x9;n&#xA;");
@@ -45,7 +38,5 @@ TEST(XmlListText, NamesFromOlderListsBecomeUtf8) {
   EXPECT_EQ(NameFromList("plain"), "plain");
   EXPECT_EQ(NameFromList("赤"), "赤");
   EXPECT_EQ(NameFromList("\x90\xD4"), "赤");  // cp932
-  EXPECT_TRUE(IsValidUtf8(NameFromList("\x90\xD4\xFF")));
-  EXPECT_FALSE(IsValidUtf8("\xC0\x80"));    // overlong
-  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_TRUE(platform::IsValidUtf8(NameFromList("\x90\xD4\xFF")));
 }

@@ -78,27 +78,6 @@ TEST(Paths, ConfigPathConvertsCp932BeforeSwappingSeparators) {
   EXPECT_EQ(platform::ConfigPathToUtf8(".\\表\\a.xml"), "./表/a.xml");  // already UTF-8
 }
 
-TEST_F(FileSystemTest, AtomicWriteReplacesOrLeavesAlone) {
-  std::string target = P("out.bin");
-  EXPECT_TRUE(platform::WriteFileAtomically(target, std::string("a\0b", 3)));
-  std::string data;
-  ASSERT_TRUE(platform::ReadWholeFile(target, data));
-  EXPECT_EQ(data, std::string("a\0b", 3));
-  ::chmod(target.c_str(), 0640);
-  EXPECT_TRUE(platform::WriteFileAtomically(target, "new"));
-  ASSERT_TRUE(platform::ReadWholeFile(target, data));
-  EXPECT_EQ(data, "new");
-  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-
-  // A folder that does not exist: nothing written, nothing left behind.
-  EXPECT_FALSE(platform::WriteFileAtomically(P("missing/out.bin"), "x"));
-  size_t entries = 0;
-  for (auto it = fs::directory_iterator(dir_); it != fs::directory_iterator(); ++it) ++entries;
-  EXPECT_EQ(entries, 1u);
-  EXPECT_FALSE(platform::ReadWholeFile(P("missing.bin"), data));
-}
-
 TEST_F(FileSystemTest, CurrentDirectoryAndProgram) {
   std::string before = platform::GetCurrentDir();
   ASSERT_TRUE(platform::SetCurrentDir(dir_.string()));

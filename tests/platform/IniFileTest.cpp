@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "TempDir.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 
 namespace fs = std::filesystem;
@@ -13,7 +14,7 @@ namespace {
 
 class IniFileTest : public testing::Test {
  protected:
-  void Write(const std::string& text) { ASSERT_TRUE(platform::WriteFileAtomically(path_, text)); }
+  void Write(const std::string& text) { ASSERT_TRUE(platform::AtomicFile::WriteWhole(path_, text)); }
   std::string Read() const {
     std::string s;
     platform::ReadWholeFile(path_, s);

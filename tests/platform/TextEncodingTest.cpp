@@ -64,4 +64,27 @@ TEST(TextEncoding, Utf8Validation) {
   EXPECT_FALSE(platform::IsValidUtf8("\xE3\x81"));       // cut
 }
 
+TEST(TextEncoding, CutNeverSplitsACharacter) {
+  struct Case {
+    const char* text;
+    size_t max;
+    const char* cut;
+  };
+  const Case cases[] = {
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc"},
+      {"a色", 3, "a"},                      // 色 takes three bytes
+      {"a色", 4, "a色"},
+      {"ab色", 3, "ab"},
+      {"a\xF0\x9F\x8E\xA8" "b", 4, "a"},   // a four-byte character
+      {"a\xF0\x9F\x8E\xA8" "b", 5, "a\xF0\x9F\x8E\xA8"},
+      {"\xFF\xFE" "b", 2, "\xFF\xFE"},     // bytes that are no character count one each
+      {"\x80\x80\x80\x80\x80", 4, "\x80\x80\x80\x80"},
+      {"色", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::CutUtf8(c.text, c.max), c.cut) << c.text << " " << c.max;
+  }
+}
+
 }  // namespace

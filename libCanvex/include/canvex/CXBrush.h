@@ -22,6 +22,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "canvex/CXListenerList.h"
 #include "canvex/InputData.h"
 
 // The input that drives a brush's radius or opacity. Stored values outside
@@ -148,7 +149,7 @@ class CXBrush {
   int m_BrushType = -1;
   double m_PrevDrawX = -1000.0;
   double m_PrevDrawY = -1000.0;
-  std::vector<CXBrushEventListener*> m_Listeners;  // not owned
+  CXListenerList<CXBrushEventListener> m_Listeners;
   CX_BRUSH_CTRL_ID m_RadiusCtrl = CX_BRUSH_CTRL_PRESSURE;
   CX_BRUSH_CTRL_ID m_AlphaCtrl = CX_BRUSH_CTRL_PRESSURE;
   int m_CachedPixels = 0;

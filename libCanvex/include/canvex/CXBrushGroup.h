@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "canvex/CXListenerList.h"
 #include "canvex/CXBrush.h"
 
 class CXBrushGroupEventListener {
@@ -62,7 +63,7 @@ class CXBrushGroup {
   void WriteBrushGroupToXml(FILE* fp, int indent) const;
 
  private:
-  std::vector<CXBrushGroupEventListener*> m_Listeners;  // not owned
+  CXListenerList<CXBrushGroupEventListener> m_Listeners;
   std::string m_Name;
   std::vector<std::shared_ptr<CXBrush>> m_BrushVec;
   std::shared_ptr<CXBrush> m_SelectBrush;

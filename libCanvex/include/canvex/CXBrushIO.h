@@ -5,7 +5,11 @@
 //
 // Readers distrust their input: a file that is short, holds impossible sizes
 // or an unknown field gives one alert naming the file, one ERROR record naming
-// the field, and no brush; nothing is read past the end of the file.
+// the field, and no brush; nothing is read past the end of the file. A
+// Photoshop file whose pictures would decode to more than a fixed budget of
+// pixels is refused with a message naming the budget, before the picture
+// that would pass it is allocated; a reading that runs out of memory is
+// refused the same way. No exception leaves these operations.
 //
 // Threading: GUI thread only. The Photoshop reading keeps its brushes in the
 // static m_cxBrush_Vec between StartReadAbrBrush and EndReadAbrBrush, so only
@@ -14,6 +18,7 @@
 // call EndReadAbrBrush.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "canvex/CXImgBrush.h"
@@ -35,4 +40,8 @@ class CXBrushIO {
 
   static std::vector<std::shared_ptr<CXBrush>> m_cxBrush_Vec;
   static bool m_isReading;
+
+ private:
+  static std::shared_ptr<CXImgBrush> LoadCXBrushFile(const std::string& path);
+  static int ReadAbrFile(const std::string& path);
 };

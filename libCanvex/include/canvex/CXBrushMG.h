@@ -9,12 +9,13 @@
 // called, so listeners may call back into the manager.
 // Ownership: groups by shared pointer; listeners are not owned.
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "canvex/CXBitLock.h"
+#include "canvex/CXListenerList.h"
 #include "canvex/CXBrushGroup.h"
 #include "canvex/CXBrushTextureMG.h"
 
@@ -102,7 +103,7 @@ class CXBrushMG {
   // Gives every image brush without a picture file one, beside the list.
   void StorePicturesBesideList();
 
-  std::vector<CXBrushMGEventListener*> m_Listeners;  // not owned
+  CXListenerList<CXBrushMGEventListener> m_Listeners;
   CXBrushTextureMG m_TextureMG;
   std::vector<std::shared_ptr<CXBrushGroup>> m_BrushGroupVec;
   std::shared_ptr<CXBrushGroup> m_SelectBrushGroup;
@@ -110,7 +111,5 @@ class CXBrushMG {
   std::string m_BrushXmlPath;
   bool m_IsInited = false;
 
-  mutable std::mutex m_LockMutex;
-  std::condition_variable m_LockFree;
-  unsigned m_LockBits = 0;
+  CXBitLock m_Lock;
 };

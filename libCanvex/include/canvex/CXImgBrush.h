@@ -28,6 +28,10 @@ class CXImgBrush : public CXBrush {
   bool LoadBrushImg(const char* path);
   // Makes the brush from 8-bit grey data, rows of `width` bytes; only once.
   void CreateBrush(const uint8_t* data, int width, int height, int depth) override;
+  // The same with a picture (8-bit grey) that the brush takes as it is,
+  // without copying it; false when the brush already has one or it paints
+  // nothing.
+  bool AdoptBrushPicture(const cv::Mat& picture);
   // Stamps one dab into an 8-bit single-channel image when the spacing allows,
   // keeping the larger value at each pixel; `out` receives the touched area.
   // Neither the dab opacity nor the texture is applied: callers that paint
@@ -65,6 +69,8 @@ class CXImgBrush : public CXBrush {
   // Takes `picture` (8-bit grey, 255 = paints) as the source and working
   // picture with the nominal radius `org_radius`; false when that is 0.
   bool AdoptPicture(const cv::Mat& picture, int org_radius);
+  // LoadBrushImg's reading, which may throw when memory runs out.
+  bool LoadBrushPicture();
   // The source picture scaled by `scale`, each side truncated and at least 1.
   cv::Mat ScaledPicture(double scale) const;
 

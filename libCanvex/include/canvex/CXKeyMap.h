@@ -36,7 +36,12 @@ class CXKeyMap {
 
   void SetCXKeyMapDat(const char* file_name);
   void SetStartDir(const char* dir);
+  // The key map file that ships with the program: it takes the place of a
+  // damaged file (kept as "<file>.bak"). Empty: none.
+  void SetShippedFile(const std::string& path) { m_ShippedFile = path; }
 
+  // Reads the file into empty tables (the defaults when it is missing or
+  // cannot be read).
   void Init();
   void End();
 
@@ -74,6 +79,7 @@ class CXKeyMap {
   bool m_IsChanged = false;
   std::string m_StartDir;
   std::string m_KeyMapDat;
+  std::string m_ShippedFile;
   KeyTable m_ShortCutMap;
   KeyTable m_ToolShiftMap;
 };

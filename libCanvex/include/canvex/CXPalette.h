@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "canvex/CXListenerList.h"
+
 #include "tesselkit/TskPixel32.h"
 
 // One colour of a palette. The name is UTF-8, at most 255 bytes.
@@ -85,7 +87,7 @@ class CXPalette {
   CXPalette(const CXPalette&) = delete;
   CXPalette& operator=(const CXPalette&) = delete;
 
-  std::vector<CXPaletteEventListener*> m_Listeners;  // not owned
+  CXListenerList<CXPaletteEventListener> m_Listeners;
   std::string m_Name;
   int m_SelectColorIndex = -1;
   CXPaletteNode_Ptr m_SelectColor;

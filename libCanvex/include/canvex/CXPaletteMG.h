@@ -10,12 +10,13 @@
 // Ownership: the manager holds its palettes by shared pointer; the GUI may
 // keep one after it left the list. Listeners are not owned.
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "canvex/CXBitLock.h"
+#include "canvex/CXListenerList.h"
 #include "canvex/CXPalette.h"
 
 class CXPaletteMGEventListener {
@@ -79,7 +80,7 @@ class CXPaletteMG {
   bool IsResourceLock(unsigned bits) const;
 
  private:
-  std::vector<CXPaletteMGEventListener*> m_Listeners;  // not owned
+  CXListenerList<CXPaletteMGEventListener> m_Listeners;
   std::vector<CXPalette_Ptr> m_Palettes;
   CXPalette_Ptr m_SelectPalette;
   std::string m_Path;
@@ -87,7 +88,5 @@ class CXPaletteMG {
 
   bool WriteList() const;
 
-  unsigned m_LockBits = 0;
-  mutable std::mutex m_LockMutex;
-  std::condition_variable m_LockFreed;
+  CXBitLock m_Lock;
 };

@@ -31,7 +31,11 @@ class CXParamRegister {
 
   void SetCXParamRegisterDat(const char* file_name);
   void SetStartDir(const char* dir);
+  // The parameter register file that ships with the program: it takes the
+  // place of a damaged file (kept as "<file>.bak"). Empty: none.
+  void SetShippedFile(const std::string& path) { m_ShippedFile = path; }
 
+  // Reads the file into an empty store.
   void Init();
   void End();
 
@@ -53,6 +57,7 @@ class CXParamRegister {
 
   std::string m_StartDir;
   std::string m_ParamRegisterDat;
+  std::string m_ShippedFile;
   ModuleMap m_ParamMap;
   bool m_IsDamaged = false;  // the file read by Init was not whole
   bool m_IsChanged = false;  // WriteParam was called since Init

@@ -15,11 +15,12 @@
 // options pane and listeners are not owned.
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "canvex/CXBitLock.h"
+#include "canvex/CXListenerList.h"
 #include "canvex/CXToolGroup.h"
 
 class Canvex;
@@ -47,9 +48,16 @@ class CXToolMG {
   CXToolMG& operator=(const CXToolMG&) = delete;
 
   void SetStartDir(const char* dir);
+  // The folder relative library paths of the list are taken from (the
+  // program's folder); the start directory when not set.
+  void SetProgramDir(const char* dir) { m_ProgramDir = dir ? dir : ""; }
+  // The list that ships with the program: it takes the place of a list that
+  // does not parse (kept as "<list>.bak"). Empty: none.
+  void SetShippedFile(const std::string& path) { m_ShippedFile = path; }
   void SetCanvex(Canvex* canvex) { m_Canvex = canvex; }
   // Loads the tool list at path (joined to the start directory); a missing
-  // list is first written with the built-in default. Selects nothing.
+  // list is first written with the built-in default, as is a list that does
+  // not parse when nothing ships to replace it. Selects nothing.
   void Init(const char* path);
   // Deletes every group (not its tools). The selected and previous tools
   // stay; the facade deselects the tool before it ends the manager.
@@ -99,8 +107,10 @@ class CXToolMG {
   static bool MakeDefaultToolXmlFile(const std::string& path);
 
  private:
-  std::vector<CXToolMGEventListener*> m_Listeners;  // not owned
+  CXListenerList<CXToolMGEventListener> m_Listeners;
   std::string m_StartDir;
+  std::string m_ProgramDir;
+  std::string m_ShippedFile;
   std::string m_XmlPath;
   Canvex* m_Canvex = nullptr;                     // not owned
   std::atomic<ICXTool*> m_SelectTool{nullptr};     // not owned; read by drawing threads
@@ -109,7 +119,5 @@ class CXToolMG {
   std::vector<CXToolGroup*> m_ToolGroups;         // owned, deleted by End
   bool m_IsInited = false;
 
-  unsigned m_LockBits = 0;
-  mutable std::mutex m_LockMutex;
-  std::condition_variable m_LockFreed;
+  CXBitLock m_Lock;
 };

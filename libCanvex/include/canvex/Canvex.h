@@ -13,8 +13,8 @@
 // engine is still running.
 //
 // Threads: every operation runs on the GUI thread. The drawing threads only
-// read documents they hold; the listener list, the document list and the
-// colours are not locked.
+// read documents they hold; the document list and the colours are not locked
+// (the listener list guards itself, see CXListenerList.h).
 //
 // Ownership: the facade owns its managers, key map and parameter register by
 // value. Documents are shared: the open-document list and the active-document
@@ -27,6 +27,7 @@
 
 #include <opencv2/core/types.hpp>
 
+#include "canvex/CXListenerList.h"
 #include "canvex/CXBrushMG.h"
 #include "canvex/CXEventCapture.h"
 #include "canvex/CXKeyMap.h"
@@ -290,12 +291,9 @@ class Canvex {
   // An absolute path for a configured path, resolved against the start directory.
   std::string ResolvePath(const char* configured) const;
 
-  template <typename Fn>
-  void Notify(Fn&& fn);
-
   std::string m_StartDir;
   std::string m_IniPath;  // as given to Init
-  std::vector<CanvexEventListener*> m_Listeners;  // not owned
+  CXListenerList<CanvexEventListener> m_Listeners;
   std::vector<std::shared_ptr<ImgFile>> m_ImgFiles;
   ICXBrushPopupWnd* m_BrushPopupWnd = nullptr;  // not owned
   EffectMG m_EffectMG;

@@ -37,8 +37,15 @@ class EffectMG {
   EffectMG& operator=(const EffectMG&) = delete;
 
   void SetStartDir(const char* dir);
-  // Reads the list at path (joined to the start directory). A missing list
-  // is first written with the built-in default.
+  // The folder relative library paths of the list are taken from (the
+  // program's folder); the start directory when not set.
+  void SetProgramDir(const char* dir) { m_ProgramDir = dir ? dir : ""; }
+  // The list that ships with the program: it takes the place of a list that
+  // does not parse (kept as "<list>.bak"). Empty: none.
+  void SetShippedFile(const std::string& path) { m_ShippedFile = path; }
+  // Reads the list at path (joined to the start directory) into an empty
+  // tree. A missing list is first written with the built-in default, as is a
+  // list that does not parse when nothing ships to replace it.
   void Init(const char* path);
   // Releases every live effect and unloads its library. The groups stay.
   void End();
@@ -80,7 +87,11 @@ class EffectMG {
 
   bool ReleaseLiveEffect(IEffect* effect, void* library);
 
+  const std::string& PluginDir() const { return m_ProgramDir.empty() ? m_StartDir : m_ProgramDir; }
+
   std::string m_StartDir;
+  std::string m_ProgramDir;
+  std::string m_ShippedFile;
   std::string m_XmlPath;
   std::map<std::string, std::shared_ptr<Group>> m_Groups;  // keyed by OrderKey(name)
   std::map<IEffect*, void*> m_LiveEffects;  // effect -> library handle holding it

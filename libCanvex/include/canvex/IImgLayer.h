@@ -25,6 +25,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "canvex/CXListenerList.h"
 #include "canvex/UpdateData.h"
 #include "platform/WinTypes.h"
 #include "tesselkit/IplImageExt.h"
@@ -151,7 +152,7 @@ class IImgLayer {
   std::shared_ptr<EditQueueSet> m_EditQueues;
 
   mutable std::recursive_mutex m_ListenerMutex;
-  std::vector<ImgLayerEventListener*> m_EventListeners;  // not owned
+  CXListenerList<ImgLayerEventListener> m_EventListeners;  // walked and changed under m_ListenerMutex
 
   std::weak_ptr<ImgFile> m_ParentFile;
   std::weak_ptr<IImgLayer> m_ParentLayer;

@@ -37,11 +37,19 @@ class IInputRevise {
   // call, to the receiver's step and at least 0.1.
   double m_StepSize = 1.0;
 
+  // The most points one segment yields. A far jump of the pointer at a small
+  // step (0.1 over a large canvas) would otherwise give millions of points
+  // from one event and freeze the input: the segment is then divided into
+  // this many points, so the path stays continuous and only the spacing
+  // grows. One event gives at most two segments (the release).
+  static constexpr int kMaxPointsPerSegment = 1 << 14;
+
  protected:
   // Appends from + (to - from) * t for t = 0, d, 2d, ... while t < 1, with
-  // d = m_StepSize / |to - from| (x and y only). Coincident samples give the
-  // first one alone; a segment longer than 2^23 steps (or a step of 0) gives
-  // nothing, since d then no longer advances t reliably.
+  // d = m_StepSize / |to - from| (x and y only), but at least
+  // 1 / kMaxPointsPerSegment. Coincident samples (a click that does not move)
+  // give the first one alone; so does a NaN step. A step of 0 or less, or a
+  // segment of infinite length, gives nothing.
   void AddStepPoints(const _CX_INPUT_DATA& from, const _CX_INPUT_DATA& to, CXInputPoints* out) const;
 };
 

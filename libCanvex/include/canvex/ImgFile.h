@@ -42,6 +42,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "canvex/CXListenerList.h"
 #include "canvex/ImgFileEventListener.h"
 #include "canvex/InputData.h"
 #include "canvex/UpdateData.h"
@@ -234,7 +235,7 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
 
   std::deque<ImgFileHandle*> m_UndoHandles;  // owned, oldest first
   std::deque<ImgFileHandle*> m_RedoHandles;  // owned, undone first at the front
-  std::vector<ImgFileEventListener*> m_EventListeners;  // not owned; IMGFILE_LOCK_EVENT
+  CXListenerList<ImgFileEventListener> m_EventListeners;  // walked and changed under IMGFILE_LOCK_EVENT
   std::string m_Path;
   bool m_HasPath = false;
   cv::Size m_ImgSize{0, 0};

@@ -10,10 +10,27 @@
 // any thread. decode_rle may write ERROR records to the log (see below).
 
 #include <cstddef>
+#include <cstdint>
+
+// What unpacking did. Unpacking stops when the packed bytes end, when dst is
+// full before the next packet, or at the first packet that does not fit the
+// rest of dst (the part that fits is written).
+struct PackBitsResult {
+  std::size_t read = 0;        // packed bytes used
+  std::size_t written = 0;     // bytes written to dst
+  std::size_t dropped = 0;     // bytes of the last packet that did not fit dst
+  bool truncated = false;      // the packed bytes ended inside a packet
+  bool repeat_packet = false;  // that packet (cut or not fitting) repeats a byte
+};
+
+// The one PackBits unpacker: src_len packed bytes into at most dst_len bytes
+// of dst, never reading or writing beyond either.
+PackBitsResult PackBitsDecode(const uint8_t* src, std::size_t src_len, uint8_t* dst, std::size_t dst_len);
 
 extern "C" {
 
-// Unpacks at most the low 16 bits of src_len packed bytes from src into dst,
+// PackBitsDecode with the original interface: unpacks at most the low 16
+// bits of src_len packed bytes from src into dst,
 // writing at most dst_len bytes; it never reads or writes beyond those
 // bounds, whatever the bytes say. Returns the number of packed bytes left
 // unread when some remain, otherwise the number of bytes written. Bytes of

@@ -1,6 +1,9 @@
 #include "brush/AbrFormat.h"
 
 #include <cstring>
+#include <stdexcept>
+
+#include "canvex/PackBits.h"
 
 #include "brush/ByteReader.h"
 #include "brush/CxbFormat.h"
@@ -11,53 +14,41 @@ namespace {
 
 constexpr int kMaxV12Width = 16384;
 
-void DecodeRun(ByteReader& r, std::size_t& taken, uint8_t* row, std::size_t row_bytes,
-               std::size_t& filled) {
-  int8_t n = static_cast<int8_t>(r.U8("packbits run header"));
-  ++taken;
-  if (n == -128) return;  // no operation
-  if (n >= 0) {
-    std::size_t count = static_cast<std::size_t>(n) + 1;
-    const uint8_t* src = r.Take(count, "packbits literal run");
-    taken += count;
-    std::size_t keep = std::min(count, row_bytes - filled);
-    std::memcpy(row + filled, src, keep);
-    filled += keep;
-  } else {
-    std::size_t count = static_cast<std::size_t>(1 - n);
-    uint8_t v = r.U8("packbits repeat run");
-    ++taken;
-    std::size_t keep = std::min(count, row_bytes - filled);
-    std::memset(row + filled, v, keep);
-    filled += keep;
-  }
-}
+// Thrown when the pictures of a file would decode to more than the budget.
+class BudgetExceeded : public std::runtime_error {
+ public:
+  BudgetExceeded() : std::runtime_error("decoded pixels") {}
+};
 
-// Pixel data of `width` x `height` at `bits` per pixel into an 8-bit picture.
-cv::Mat ReadPixels(ByteReader& r, int width, int height, int bits, uint8_t compression) {
+// Pixel data of `width` x `height` at `bits` per pixel, decoded straight into
+// the 8-bit picture the brush will keep. `used` counts the pixels of the file
+// so far; a picture that would take it past the budget is not allocated.
+cv::Mat ReadPixels(ByteReader& r, int width, int height, int bits, uint8_t compression, AbrResult& res,
+                   int64_t& used, int64_t budget) {
   if (bits != 8 && bits != 16) throw BrushFormatError("bits per pixel");
   if (width <= 0 || width > kMaxBrushSide) throw BrushFormatError("width");
   if (height <= 0 || height > kMaxBrushSide) throw BrushFormatError("height");
-  if (int64_t{width} * height > kMaxBrushPixels) throw BrushFormatError("picture size");
+  const int64_t pixels = int64_t{width} * height;
+  if (pixels > kMaxBrushPixels) throw BrushFormatError("picture size");
+  if (used + pixels > budget) throw BudgetExceeded();
+  used += pixels;
   const std::size_t bytes_per_pixel = static_cast<std::size_t>(bits / 8);
   const std::size_t row_bytes = static_cast<std::size_t>(width) * bytes_per_pixel;
-  const std::size_t total = row_bytes * static_cast<std::size_t>(height);
+  const std::size_t count = static_cast<std::size_t>(pixels);
 
-  std::vector<uint8_t> raw;
-  const uint8_t* pixels;
-  if (compression == 0) {
-    pixels = r.Take(total, "pixel data");
-  } else {
-    raw.assign(total, 0);
-    DecodePackBitsRows(r, height, row_bytes, raw.data());
-    pixels = raw.data();
+  cv::Mat pic(height, width, CV_8UC1, cv::Scalar(0));
+  std::vector<uint8_t> wide;  // 16-bit samples before scaling
+  uint8_t* target = pic.data;
+  if (bits == 16) {
+    wide.assign(count * 2, 0);
+    target = wide.data();
   }
-  cv::Mat pic(height, width, CV_8UC1);
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (bits == 8)
-    std::memcpy(pic.data, pixels, count);
-  else
-    Scale16To8(pixels, count, true, pic.data);
+  if (compression == 0) {
+    std::memcpy(target, r.Take(count * bytes_per_pixel, "pixel data"), count * bytes_per_pixel);
+  } else if (DecodePackBitsRows(r, height, row_bytes, target)) {
+    ++res.overflowing_samples;
+  }
+  if (bits == 16) Scale16To8(wide.data(), count, true, pic.data);
   return pic;
 }
 
@@ -81,7 +72,7 @@ int Extent(int32_t lo, int32_t hi, const char* field) {
   return static_cast<int>(d);
 }
 
-void ParseV12(ByteReader& r, AbrResult& res) {
+void ParseV12(ByteReader& r, AbrResult& res, int64_t& used, int64_t budget) {
   uint16_t count = r.BE16("brush count");  // unsigned: 40000 means 40000
   if (count == 0) {
     res.status = AbrStatus::kNoSamples;
@@ -116,7 +107,7 @@ void ParseV12(ByteReader& r, AbrResult& res) {
     }
     int w = Extent(b.left, b.right, "width");
     int h = Extent(b.top, b.bottom, "height");
-    res.pictures.push_back(ReadPixels(rec, w, h, bits, compression));
+    res.pictures.push_back(ReadPixels(rec, w, h, bits, compression, res, used, budget));
     r.Seek(start + rec.pos(), "brush record");  // the next record follows the pixels
   }
 }
@@ -150,7 +141,7 @@ std::size_t PaddedLength(uint32_t len) {
   return (static_cast<std::size_t>(len) + 3) & ~std::size_t{3};
 }
 
-void ParseV6(ByteReader& r, AbrResult& res) {
+void ParseV6(ByteReader& r, AbrResult& res, int64_t& used, int64_t budget) {
   res.sub_version = r.BE16("sub-version");
   if (res.sub_version != 1 && res.sub_version != 2) {
     res.status = AbrStatus::kBadSubVersion;
@@ -189,40 +180,49 @@ void ParseV6(ByteReader& r, AbrResult& res) {
     uint8_t compression = sample.U8("compression");
     int w = Extent(b.left, b.right, "width");
     int h = Extent(b.top, b.bottom, "height");
-    res.pictures.push_back(ReadPixels(sample, w, h, bits, compression));
+    res.pictures.push_back(ReadPixels(sample, w, h, bits, compression, res, used, budget));
     section.Seek(next, "sample length");
   }
 }
 
 }  // namespace
 
-void DecodePackBitsRows(ByteReader& r, int height, std::size_t row_bytes, uint8_t* out) {
-  std::vector<int16_t> lengths(static_cast<std::size_t>(height));
+bool DecodePackBitsRows(ByteReader& r, int height, std::size_t row_bytes, uint8_t* out) {
   if (static_cast<std::size_t>(height) > r.remaining() / 2) throw BrushFormatError("packbits row lengths");
+  std::vector<int16_t> lengths(static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) lengths[y] = static_cast<int16_t>(r.BE16("packbits row length"));
+  const std::size_t total = row_bytes * static_cast<std::size_t>(height);
+  std::size_t filled = 0;
+  bool overflow = false;
   for (int y = 0; y < height; ++y) {
     if (lengths[y] <= 0) continue;  // contributes nothing
-    uint8_t* row = out + static_cast<std::size_t>(y) * row_bytes;
-    std::size_t taken = 0, filled = 0;
-    while (taken < static_cast<std::size_t>(lengths[y])) DecodeRun(r, taken, row, row_bytes, filled);
+    const std::size_t len = static_cast<std::size_t>(lengths[y]);
+    const PackBitsResult row = PackBitsDecode(r.Take(len, "packbits row"), len, out + filled, total - filled);
+    filled += row.written;
+    if (row.dropped > 0 || (row.read < len && !row.truncated)) overflow = true;
   }
+  return overflow;
 }
 
-AbrResult ParseAbr(const uint8_t* data, std::size_t size) {
+AbrResult ParseAbr(const uint8_t* data, std::size_t size, int64_t budget) {
   AbrResult res;
   ByteReader r(data, size);
+  int64_t used = 0;
   try {
     res.version = static_cast<int16_t>(r.BE16("version"));
     if (res.version == 1 || res.version == 2) {
-      ParseV12(r, res);
+      ParseV12(r, res, used, budget);
     } else if (res.version == 6) {
-      ParseV6(r, res);
+      ParseV6(r, res, used, budget);
     } else {
       res.status = AbrStatus::kBadVersion;
     }
   } catch (const BrushFormatError& e) {
     res.status = AbrStatus::kCorrupt;
     res.field = e.what();
+    res.pictures.clear();
+  } catch (const BudgetExceeded&) {
+    res.status = AbrStatus::kTooLarge;
     res.pictures.clear();
   }
   if (res.status == AbrStatus::kOk && res.pictures.empty()) res.status = AbrStatus::kNoSamples;

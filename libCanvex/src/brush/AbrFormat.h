@@ -34,6 +34,7 @@ enum class AbrStatus {
   kBadSubVersion,  // version 6 with a sub-version other than 1 and 2
   kNoSamples,      // no sample to read
   kCorrupt,        // malformed; `field` names what was wrong
+  kTooLarge,       // the pictures would decode to more pixels than the budget
 };
 
 struct AbrResult {
@@ -42,21 +43,31 @@ struct AbrResult {
   int sub_version = 0;
   std::string field;
   std::vector<cv::Mat> pictures;  // 8-bit grey, 255 where the brush paints
+  // Samples whose PackBits data held more than their picture (the excess was
+  // dropped; the picture is what fit).
+  int overflowing_samples = 0;
   // Records for the log, in the order met: level (1 WARNING, 2 ERROR), text.
   std::vector<std::pair<int, std::string>> log;
 };
 
-AbrResult ParseAbr(const uint8_t* data, std::size_t size);
-
-// Decodes PackBits rows (the TIFF run-length scheme) into `out`, which holds
-// `height` rows of `row_bytes` bytes; each row's runs are bounded by its slot.
-// `data` starts at the table of 16-bit row lengths. Throws BrushFormatError
-// when the data ends early.
-class ByteReader;
-void DecodePackBitsRows(ByteReader& r, int height, std::size_t row_bytes, uint8_t* out);
-
-// Limits on brush pictures from files.
+// Limits on brush pictures from files: each picture, and all pictures of one
+// file together (the decoded pixels a file may cost, whatever its size).
 inline constexpr int kMaxBrushSide = 1 << 16;
 inline constexpr int64_t kMaxBrushPixels = int64_t{1} << 26;
+inline constexpr int64_t kMaxBrushFilePixels = int64_t{1} << 28;
+
+// Reads the file's pictures, each decoded once into the picture it becomes;
+// a file whose pictures together exceed `budget` pixels gives kTooLarge
+// (checked before each picture is allocated).
+AbrResult ParseAbr(const uint8_t* data, std::size_t size, int64_t budget = kMaxBrushFilePixels);
+
+// Decodes PackBits rows (the TIFF run-length scheme) into `out`, which holds
+// `height` rows of `row_bytes` bytes. The reader starts at the table of 16-bit
+// row lengths (a row of length 0 or less has no data); decoded bytes are
+// placed one after another across the rows. True when the data held more
+// than `out` takes (the excess is dropped). Throws BrushFormatError when the
+// data ends early.
+class ByteReader;
+bool DecodePackBitsRows(ByteReader& r, int height, std::size_t row_bytes, uint8_t* out);
 
 }  // namespace cxbrush

@@ -7,10 +7,6 @@
 
 namespace cxbrush {
 
-// At most max_bytes bytes of the UTF-8 text, cut before a character that would
-// not fit whole.
-std::string CutUtf8(const char* text, std::size_t max_bytes);
-
 // The text as an attribute value: &, <, >, " and control characters become
 // references, so any name reads back as it was written.
 std::string XmlEscape(const std::string& text);

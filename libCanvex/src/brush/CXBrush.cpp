@@ -10,18 +10,17 @@
 
 #include "brush/BrushPercent.h"
 #include "brush/BrushText.h"
-#include "brush/ListenerList.h"
 #include "canvex/OutputError.h"
+#include "engine/CodecImage.h"
 #include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
 
 using cxbrush::FractionToPercent;
-using cxbrush::NotifyEach;
 using cxbrush::PercentToFraction;
 
 CXBrush::CXBrush() = default;
 
 CXBrush::~CXBrush() {
-  m_Listeners.clear();
   ClearBrushImgBufMap();
 }
 
@@ -35,14 +34,14 @@ void CXBrush::SetRadius(int radius) {
   if (radius == m_Radius) return;
   int old = m_Radius;
   m_Radius = radius;
-  NotifyEach(m_Listeners, [&](CXBrushEventListener* l) { l->OnChangeBrushRadius(old, radius); });
+  m_Listeners.Notify([&](CXBrushEventListener* l) { l->OnChangeBrushRadius(old, radius); });
 }
 
 void CXBrush::SetOrgRadius(int radius) {
   if (radius == m_OrgRadius) return;
   int old = m_OrgRadius;
   m_OrgRadius = radius;
-  NotifyEach(m_Listeners, [&](CXBrushEventListener* l) { l->OnChangeBrushOrgRadius(old, radius); });
+  m_Listeners.Notify([&](CXBrushEventListener* l) { l->OnChangeBrushOrgRadius(old, radius); });
   SetRadius(radius);
 }
 
@@ -64,29 +63,29 @@ int CXBrush::GetInterval() const { return FractionToPercent(m_Interval); }
 
 void CXBrush::SetMinRadius(int percent) {
   if (StoreRatio(&m_MinRadius, percent))
-    NotifyEach(m_Listeners, [](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
+    m_Listeners.Notify([](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
 }
 
 void CXBrush::SetMinAlpha(int percent) {
   if (StoreRatio(&m_MinAlpha, percent))
-    NotifyEach(m_Listeners, [](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
+    m_Listeners.Notify([](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
 }
 
 void CXBrush::SetInterval(int percent) {
   if (StoreRatio(&m_Interval, percent))
-    NotifyEach(m_Listeners, [](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
+    m_Listeners.Notify([](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
 }
 
 void CXBrush::SetRadiusCtrlID(CX_BRUSH_CTRL_ID id) {
   if (id == m_RadiusCtrl) return;
   m_RadiusCtrl = id;
-  NotifyEach(m_Listeners, [](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
+  m_Listeners.Notify([](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
 }
 
 void CXBrush::SetAlphaCtrlID(CX_BRUSH_CTRL_ID id) {
   if (id == m_AlphaCtrl) return;
   m_AlphaCtrl = id;
-  NotifyEach(m_Listeners, [](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
+  m_Listeners.Notify([](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
 }
 
 void CXBrush::GetName(char* buf) const {
@@ -94,7 +93,7 @@ void CXBrush::GetName(char* buf) const {
   std::memcpy(buf, m_Name.c_str(), m_Name.size() + 1);  // at most kNameSize bytes
 }
 
-void CXBrush::SetName(const char* name) { m_Name = cxbrush::CutUtf8(name, kNameSize - 1); }
+void CXBrush::SetName(const char* name) { m_Name = platform::CutUtf8(name ? name : "", kNameSize - 1); }
 
 bool CXBrush::AddTexture(const char* path) {
   std::string p = path ? path : "";
@@ -106,9 +105,12 @@ bool CXBrush::AddTexture(const char* path) {
 
   cv::Mat color;
   try {
-    if (platform::FileExists(p)) color = cv::imread(p, cv::IMREAD_COLOR);
+    if (platform::FileExists(p)) {
+      const cv::Mat bgra = cx::codec::DecodeToBGRA(p);  // upright, 8 bits
+      if (!bgra.empty()) cv::cvtColor(bgra, color, cv::COLOR_BGRA2BGR);
+    }
   } catch (const cv::Exception&) {
-    color.release();  // a decoder that gives up on a damaged file
+    color.release();  // memory that ran out
   }
   if (color.empty()) {
     OutputError::PushLog(LOG_LEVEL_2, "can't load brush texture ", p.c_str());
@@ -133,28 +135,28 @@ bool CXBrush::AddTexture(const char* path) {
     return false;
   }
   m_Texture = grey;
-  NotifyEach(m_Listeners, [](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
+  m_Listeners.Notify([](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
   return true;
 }
 
 void CXBrush::DeleteTexture() {
   if (m_Texture.empty()) return;
   m_Texture.release();
-  NotifyEach(m_Listeners, [](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
+  m_Listeners.Notify([](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
 }
 
 void CXBrush::GetTexturePath(char* buf, int buf_size) const {
   if (!buf || buf_size <= 0) return;
-  std::string cut = cxbrush::CutUtf8(m_TexturePath.c_str(), static_cast<size_t>(buf_size - 1));
+  std::string cut = platform::CutUtf8(m_TexturePath, static_cast<size_t>(buf_size - 1));
   std::memcpy(buf, cut.c_str(), cut.size() + 1);
 }
 
 void CXBrush::AddEventListener(CXBrushEventListener* listener) {
-  if (listener) m_Listeners.push_back(listener);
+  m_Listeners.Add(listener);
 }
 
 void CXBrush::DeleteEventListener(CXBrushEventListener* listener) {
-  cxbrush::RemoveFirst(m_Listeners, listener);
+  m_Listeners.Remove(listener);
 }
 
 void CXBrush::ClearPrevDrawPt() {

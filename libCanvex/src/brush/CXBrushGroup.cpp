@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "brush/BrushText.h"
-#include "brush/ListenerList.h"
+#include "platform/TextEncoding.h"
 
 std::shared_ptr<CXBrushGroup> CreateCXBrushGroup() { return std::make_shared<CXBrushGroup>(); }
 
@@ -11,7 +11,7 @@ void CXBrushGroup::GetName(char* buf) const {
   if (buf) std::memcpy(buf, m_Name.c_str(), m_Name.size() + 1);
 }
 
-void CXBrushGroup::SetName(const char* name) { m_Name = cxbrush::CutUtf8(name, CXBrush::kNameSize - 1); }
+void CXBrushGroup::SetName(const char* name) { m_Name = platform::CutUtf8(name ? name : "", CXBrush::kNameSize - 1); }
 
 std::shared_ptr<CXBrush> CXBrushGroup::GetBrushAtIndex(int index) const {
   if (index < 0 || index >= GetBrushSize()) return nullptr;
@@ -34,7 +34,7 @@ void CXBrushGroup::SetSelectBrush(std::shared_ptr<CXBrush> brush) {
     if (old) old->ClearBrushImgBufMap();
     m_SelectBrush = brush;
   }
-  cxbrush::NotifyEach(m_Listeners, [&](CXBrushGroupEventListener* l) { l->OnChangeSelectBrush(brush, old); });
+  m_Listeners.Notify([&](CXBrushGroupEventListener* l) { l->OnChangeSelectBrush(brush, old); });
 }
 
 void CXBrushGroup::AddBrush(std::shared_ptr<CXBrush> brush) {
@@ -43,12 +43,12 @@ void CXBrushGroup::AddBrush(std::shared_ptr<CXBrush> brush) {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_BrushVec.push_back(brush);
   }
-  cxbrush::NotifyEach(m_Listeners, [&](CXBrushGroupEventListener* l) { l->OnAddBrush(brush); });
+  m_Listeners.Notify([&](CXBrushGroupEventListener* l) { l->OnAddBrush(brush); });
 }
 
 void CXBrushGroup::DeleteBrush(std::shared_ptr<CXBrush> brush) {
   if (!brush) return;
-  cxbrush::NotifyEach(m_Listeners, [&](CXBrushGroupEventListener* l) { l->OnDeleteBrush(brush); });
+  m_Listeners.Notify([&](CXBrushGroupEventListener* l) { l->OnDeleteBrush(brush); });
   if (m_SelectBrush == brush) SetSelectBrush(nullptr);
   std::lock_guard<std::recursive_mutex> lock(m_Lock);
   for (auto it = m_BrushVec.begin(); it != m_BrushVec.end(); ++it) {
@@ -60,11 +60,11 @@ void CXBrushGroup::DeleteBrush(std::shared_ptr<CXBrush> brush) {
 }
 
 void CXBrushGroup::AddEventListener(CXBrushGroupEventListener* listener) {
-  if (listener) m_Listeners.push_back(listener);
+  m_Listeners.Add(listener);
 }
 
 void CXBrushGroup::DeleteEventListener(CXBrushGroupEventListener* listener) {
-  cxbrush::RemoveFirst(m_Listeners, listener);
+  m_Listeners.Remove(listener);
 }
 
 void CXBrushGroup::WriteBrushGroupToXml(FILE* fp, int indent) const {

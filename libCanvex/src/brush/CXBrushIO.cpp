@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "brush/AbrFormat.h"
@@ -25,6 +26,23 @@ std::string Format(const char* fmt, const std::string& path, int a, int b) {
 void ReportCorrupt(const std::string& path, const std::string& field) {
   OutputError::PushLog(LOG_LEVEL_2, ("brush file " + path + ": bad " + field).c_str());
   OutputError::Alert("不正なブラシファイルです ", path.c_str());
+}
+
+void ReportTooLarge(const std::string& path) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "ブラシファイルの画像が大きすぎます。1つのファイルから読み込める画像は合計 %lld "
+                "メガピクセルまでです: %s",
+                static_cast<long long>(cxbrush::kMaxBrushFilePixels >> 20), path.c_str());
+  OutputError::PushLog(LOG_LEVEL_2, ("brush file " + path + ": decoded pixels over the budget of one file").c_str());
+  OutputError::Alert(text);
+}
+
+// Memory that ran out (an allocation, or OpenCV failing to allocate) while a
+// brush file was read: the reading is refused like a damaged file.
+void ReportNoMemory(const std::string& path, const char* what) {
+  OutputError::PushLog(LOG_LEVEL_2, ("brush file " + path + ": " + what).c_str());
+  OutputError::Alert("ブラシファイルを読み込むためのメモリが足りません ", path.c_str());
 }
 
 }  // namespace
@@ -66,7 +84,16 @@ bool CXBrushIO::SaveCXBrush(const std::shared_ptr<CXImgBrush>& brush, const char
 }
 
 std::shared_ptr<CXImgBrush> CXBrushIO::LoadCXBrush(const char* path) {
-  std::string p = path ? path : "";
+  const std::string p = path ? path : "";
+  try {
+    return LoadCXBrushFile(p);
+  } catch (const std::exception& e) {  // std::bad_alloc, cv::Exception
+    ReportNoMemory(p, e.what());
+    return nullptr;
+  }
+}
+
+std::shared_ptr<CXImgBrush> CXBrushIO::LoadCXBrushFile(const std::string& p) {
   std::string bytes;
   if (!cxbrush::ReadBrushFile(p, &bytes)) {
     int err = errno;
@@ -83,7 +110,7 @@ std::shared_ptr<CXImgBrush> CXBrushIO::LoadCXBrush(const char* path) {
     return nullptr;
   }
   auto brush = CreateCXImgBrush();
-  brush->CreateBrush(res.picture.data, res.picture.cols, res.picture.rows, 8);
+  brush->AdoptBrushPicture(res.picture);
   if (!brush->HasBrushImg()) {
     ReportCorrupt(p, "picture (nothing painted)");
     return nullptr;
@@ -93,7 +120,17 @@ std::shared_ptr<CXImgBrush> CXBrushIO::LoadCXBrush(const char* path) {
 
 int CXBrushIO::StartReadAbrBrush(const char* path) {
   m_isReading = true;
-  std::string p = path ? path : "";
+  const std::string p = path ? path : "";
+  try {
+    return ReadAbrFile(p);
+  } catch (const std::exception& e) {  // std::bad_alloc, cv::Exception
+    m_cxBrush_Vec.clear();
+    ReportNoMemory(p, e.what());
+    return 0;
+  }
+}
+
+int CXBrushIO::ReadAbrFile(const std::string& p) {
   std::string bytes;
   if (!cxbrush::ReadBrushFile(p, &bytes)) {
     int err = errno;
@@ -119,12 +156,23 @@ int CXBrushIO::StartReadAbrBrush(const char* path) {
     case cxbrush::AbrStatus::kCorrupt:
       ReportCorrupt(p, res.field);
       return 0;
+    case cxbrush::AbrStatus::kTooLarge:
+      ReportTooLarge(p);
+      return 0;
     case cxbrush::AbrStatus::kNoSamples:
       break;
     case cxbrush::AbrStatus::kOk:
-      for (const cv::Mat& pic : res.pictures) {
+      if (res.overflowing_samples > 0) {
+        // The samples are kept as far as they fit, as the file was always read.
+        OutputError::PushLog(LOG_LEVEL_2, ("brush file " + p + ": PackBits data run past the picture of " +
+                                           std::to_string(res.overflowing_samples) + " sample(s)")
+                                              .c_str());
+        OutputError::Alert("err");
+      }
+      for (cv::Mat& pic : res.pictures) {
         auto brush = CreateCXImgBrush();
-        brush->CreateBrush(pic.data, pic.cols, pic.rows, 8);
+        brush->AdoptBrushPicture(pic);
+        pic.release();  // the brush holds the only reference
         if (!brush->HasBrushImg()) continue;  // nothing painted: no brush
         m_cxBrush_Vec.push_back(brush);
         ++added;

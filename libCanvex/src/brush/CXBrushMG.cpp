@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "brush/BrushListXml.h"
-#include "brush/ListenerList.h"
 #include "canvex/CXBrushIO.h"
 #include "canvex/CXEMBrush.h"
 #include "canvex/OutputError.h"
@@ -11,19 +10,6 @@
 #include "platform/FileSystem.h"
 
 namespace {
-
-// Holds resource-lock bits for a scope.
-class BitLock {
- public:
-  BitLock(CXBrushMG* mg, unsigned bits) : mg_(mg), bits_(bits) { mg_->ResourceLock(bits_); }
-  ~BitLock() { mg_->ResourceUnlock(bits_); }
-  BitLock(const BitLock&) = delete;
-  BitLock& operator=(const BitLock&) = delete;
-
- private:
-  CXBrushMG* mg_;
-  unsigned bits_;
-};
 
 struct PresetFamily {
   const char* pattern;
@@ -124,7 +110,7 @@ void CXBrushMG::End() {
   if (!cxbrush::WriteBrushList(m_BrushXmlPath, m_BrushGroupVec))
     OutputError::Alert("ブラシ設定ファイルの書き込みに失敗しました");
   {
-    BitLock lock(this, kGroupLockBit);
+    CXBitLock::Scope lock(m_Lock, kGroupLockBit);
     m_BrushGroupVec.clear();
   }
   m_IsInited = false;
@@ -133,16 +119,16 @@ void CXBrushMG::End() {
 void CXBrushMG::AddBrushGroup(std::shared_ptr<CXBrushGroup> group) {
   if (!group) return;
   {
-    BitLock lock(this, kGroupLockBit);
+    CXBitLock::Scope lock(m_Lock, kGroupLockBit);
     m_BrushGroupVec.push_back(group);
   }
-  cxbrush::NotifyEach(m_Listeners, [&](CXBrushMGEventListener* l) { l->OnAddBrushGroup(group); });
+  m_Listeners.Notify([&](CXBrushMGEventListener* l) { l->OnAddBrushGroup(group); });
   if (!m_SelectBrushGroup) SetSelectBrushGroup(group);
 }
 
 void CXBrushMG::DeleteBrushGroup(std::shared_ptr<CXBrushGroup> group) {
   if (!group) return;
-  cxbrush::NotifyEach(m_Listeners, [&](CXBrushMGEventListener* l) { l->OnDeleteBrushGroup(group); });
+  m_Listeners.Notify([&](CXBrushMGEventListener* l) { l->OnDeleteBrushGroup(group); });
   if (m_SelectBrushGroup == group) {
     std::shared_ptr<CXBrushGroup> other;
     for (const auto& g : m_BrushGroupVec) {
@@ -153,7 +139,7 @@ void CXBrushMG::DeleteBrushGroup(std::shared_ptr<CXBrushGroup> group) {
     }
     SetSelectBrushGroup(other);
   }
-  BitLock lock(this, kGroupLockBit);
+  CXBitLock::Scope lock(m_Lock, kGroupLockBit);
   for (auto it = m_BrushGroupVec.begin(); it != m_BrushGroupVec.end(); ++it) {
     if (*it == group) {
       m_BrushGroupVec.erase(it);
@@ -165,11 +151,11 @@ void CXBrushMG::DeleteBrushGroup(std::shared_ptr<CXBrushGroup> group) {
 void CXBrushMG::SetSelectBrushGroup(std::shared_ptr<CXBrushGroup> group) {
   std::shared_ptr<CXBrushGroup> old;
   {
-    BitLock lock(this, kGroupLockBit);
+    CXBitLock::Scope lock(m_Lock, kGroupLockBit);
     old = m_SelectBrushGroup;
     m_SelectBrushGroup = group;
   }
-  cxbrush::NotifyEach(m_Listeners, [&](CXBrushMGEventListener* l) { l->OnChangeSelectBrushGroup(group, old); });
+  m_Listeners.Notify([&](CXBrushMGEventListener* l) { l->OnChangeSelectBrushGroup(group, old); });
 }
 
 void CXBrushMG::SetSelectBrushGroup(int index) {
@@ -248,28 +234,15 @@ void CXBrushMG::SetBrushGroupComboBox(std::vector<std::string>& names) const {
 }
 
 void CXBrushMG::AddEventListener(CXBrushMGEventListener* listener) {
-  if (listener) m_Listeners.push_back(listener);
+  m_Listeners.Add(listener);
 }
 
 void CXBrushMG::DeleteEventListener(CXBrushMGEventListener* listener) {
-  cxbrush::RemoveFirst(m_Listeners, listener);
+  m_Listeners.Remove(listener);
 }
 
-void CXBrushMG::ResourceLock(unsigned bits) {
-  std::unique_lock<std::mutex> lock(m_LockMutex);
-  m_LockFree.wait(lock, [&] { return (m_LockBits & bits) == 0; });
-  m_LockBits |= bits;
-}
+void CXBrushMG::ResourceLock(unsigned bits) { m_Lock.Lock(bits); }
 
-void CXBrushMG::ResourceUnlock(unsigned bits) {
-  {
-    std::lock_guard<std::mutex> lock(m_LockMutex);
-    m_LockBits &= ~bits;
-  }
-  m_LockFree.notify_all();
-}
+void CXBrushMG::ResourceUnlock(unsigned bits) { m_Lock.Unlock(bits); }
 
-bool CXBrushMG::IsResourceLock(unsigned bits) const {
-  std::lock_guard<std::mutex> lock(m_LockMutex);
-  return (m_LockBits & bits) == bits;
-}
+bool CXBrushMG::IsResourceLock(unsigned bits) const { return m_Lock.IsLocked(bits); }

@@ -4,6 +4,7 @@
 
 #include "brush/BrushText.h"
 #include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
 
 bool CXBrushTextureMG::Open(const char* folder) {
   m_Folder = folder ? folder : "";
@@ -24,7 +25,7 @@ int CXBrushTextureMG::GetBrushTextureIndex(const char* name) const {
 void CXBrushTextureMG::GetBrushTexturePath(char* buf, int buf_size, int index) const {
   if (!buf || buf_size <= 0 || index < 0 || index >= GetBrushTextureCount()) return;
   std::string path = platform::JoinPath(platform::JoinPath(m_StartDir, m_Folder), m_FileNames[index]);
-  std::string cut = cxbrush::CutUtf8(path.c_str(), static_cast<size_t>(buf_size - 1));
+  std::string cut = platform::CutUtf8(path, static_cast<size_t>(buf_size - 1));
   std::memcpy(buf, cut.c_str(), cut.size() + 1);
 }
 

@@ -11,7 +11,6 @@
 #include "brush/BrushPercent.h"
 #include "brush/BrushText.h"
 #include "brush/GreyToImage.h"
-#include "brush/ListenerList.h"
 #include "canvex/DabFalloff.h"
 
 std::shared_ptr<CXEMBrush> CreateCXEMBrush() { return std::make_shared<CXEMBrush>(); }
@@ -26,7 +25,7 @@ void CXEMBrush::SetHardness(int percent) {
   double f = cxbrush::PercentToFraction(percent);
   if (f == m_Hardness) return;
   m_Hardness = f;
-  cxbrush::NotifyEach(m_Listeners, [](CXBrushEventListener* l) { l->OnChangeBrushHardness(); });
+  m_Listeners.Notify([](CXBrushEventListener* l) { l->OnChangeBrushHardness(); });
 }
 
 void CXEMBrush::CreateBrush(const uint8_t*, int width, int, int) {

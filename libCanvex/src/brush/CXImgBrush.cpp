@@ -10,6 +10,7 @@
 #include "brush/BrushText.h"
 #include "brush/CxbFormat.h"
 #include "brush/GreyToImage.h"
+#include "engine/CodecImage.h"
 #include "canvex/OutputError.h"
 #include "platform/FileSystem.h"
 #include "tesselkit/TskRaster.h"
@@ -25,12 +26,7 @@ namespace {
 // A picture file as 8-bit grey, whatever its depth and channel count; empty
 // when it cannot be read or converted.
 cv::Mat ReadPictureAsGrey(const std::string& path) {
-  cv::Mat img;
-  try {
-    img = cv::imread(path, cv::IMREAD_UNCHANGED);
-  } catch (const cv::Exception&) {
-    return cv::Mat();  // a decoder that gives up on a damaged file
-  }
+  cv::Mat img = cx::codec::DecodeFile(path);
   if (img.empty()) return img;
   cv::Mat eight;
   switch (img.depth()) {
@@ -78,14 +74,26 @@ void MaxInto(cv::Mat& dst, const cv::Mat& src, int left, int top) {
 
 bool CXImgBrush::AdoptPicture(const cv::Mat& picture, int org_radius) {
   if (org_radius <= 0) return false;
+  // The working picture shares the source until a radius change scales it;
+  // neither is ever written in place.
   m_OrgBrushImg = picture;
-  m_BrushImg = picture.clone();
+  m_BrushImg = picture;
   m_OrgRadius = org_radius;
   return true;
 }
 
 bool CXImgBrush::LoadBrushImg(const char* path) {
   m_BrushImgPath = path ? path : "";
+  try {
+    return LoadBrushPicture();
+  } catch (const std::exception& e) {  // std::bad_alloc, cv::Exception
+    OutputError::PushLog(LOG_LEVEL_2, ("brush image could not be read (" + std::string(e.what()) + ") ").c_str(),
+                         m_BrushImgPath.c_str());
+    return false;
+  }
+}
+
+bool CXImgBrush::LoadBrushPicture() {
   cv::Mat picture;
   if (cxbrush::HasCxbExtension(m_BrushImgPath)) {
     picture = cxbrush::ReadCxbPicture(m_BrushImgPath);  // already 255 = paints
@@ -110,12 +118,18 @@ void CXImgBrush::CreateBrush(const uint8_t* data, int width, int height, int) {
   cv::Mat picture(height, width, CV_8UC1);
   for (int y = 0; y < height; ++y)
     std::memcpy(picture.ptr<uint8_t>(y), data + static_cast<size_t>(y) * width, width);
+  AdoptBrushPicture(picture);
+}
+
+bool CXImgBrush::AdoptBrushPicture(const cv::Mat& picture) {
+  if (HasBrushImg() || picture.empty() || picture.type() != CV_8UC1) return false;
   cv::Rect mask = MaskRect(picture);
   if (!AdoptPicture(picture, std::max(mask.width, mask.height) / 2)) {
     OutputError::PushLog(LOG_LEVEL_1, "brush picture is empty or too small");
-    return;
+    return false;
   }
   SetRadius(m_OrgRadius);
+  return true;
 }
 
 namespace {
@@ -182,7 +196,7 @@ void CXImgBrush::SetBrushRadius(int radius) {
   // working radius whatever the order of SetRadius and SetBrushRadius.
   if (HasBrushImg() && m_OrgRadius > 0) {
     cv::Mat scaled = ScaledPicture(static_cast<double>(radius) / m_OrgRadius);
-    if (!scaled.empty()) m_BrushImg = scaled.clone();
+    if (!scaled.empty()) m_BrushImg = scaled;
   }
   SetRadius(radius);
 }

@@ -7,11 +7,20 @@
 #include "canvex/ImgLayerEventListener.h"
 #include "canvex/OutputError.h"
 #include "document/EditQueueSet.h"
-#include "document/ListenerWalk.h"
 #include "document/RectOps.h"
 #include "document/UpdateRecords.h"
 
-using document_detail::NotifyListeners;
+namespace {
+
+// The layer's walk holds its listener lock (recursive), as removal does: once
+// DeleteEventListener returns, no other thread is calling that listener.
+template <class Fn>
+void NotifyUnderLock(std::recursive_mutex& lock, CXListenerList<ImgLayerEventListener>& list, Fn&& fn) {
+  std::lock_guard<std::recursive_mutex> g(lock);
+  list.Notify(fn);
+}
+
+}  // namespace
 
 IImgLayer::IImgLayer(std::weak_ptr<ImgFile> file)
     : m_EditQueues(std::make_shared<EditQueueSet>()), m_ParentFile(std::move(file)) {}
@@ -106,8 +115,7 @@ void IImgLayer::SetOpacity(double opacity) {
   if (opacity == m_Opacity) return;
   UnderTreeLock([&] { m_Opacity = opacity; });
   const int byte = static_cast<int>(opacity * 255 + 0.5);
-  NotifyListeners(m_EventListeners, m_ListenerMutex,
-                  [&](ImgLayerEventListener* l) { l->OnChangeLayerOpacity(byte); });
+  NotifyUnderLock(m_ListenerMutex, m_EventListeners, [&](ImgLayerEventListener* l) { l->OnChangeLayerOpacity(byte); });
 }
 
 void IImgLayer::SetOpacity(unsigned char opacity) { SetOpacity(opacity / 255.0); }
@@ -124,15 +132,14 @@ int IImgLayer::GetOpacityPer() const { return static_cast<int>(m_Opacity * 100 +
 void IImgLayer::SetLayerSynthFourCC(unsigned int fourcc) {
   if (fourcc == m_LayerSynthFourCC) return;
   UnderTreeLock([&] { m_LayerSynthFourCC = fourcc; });
-  NotifyListeners(m_EventListeners, m_ListenerMutex,
-                  [&](ImgLayerEventListener* l) { l->OnChangeLayerSynthFourCC(fourcc); });
+  NotifyUnderLock(m_ListenerMutex, m_EventListeners, [&](ImgLayerEventListener* l) { l->OnChangeLayerSynthFourCC(fourcc); });
 }
 
 void IImgLayer::SetName(const char* name) {
   if (!name) name = "";
   if (m_Name == name) return;
   m_Name = name;
-  NotifyListeners(m_EventListeners, m_ListenerMutex, [&](ImgLayerEventListener* l) { l->OnChangeLayerName(name); });
+  NotifyUnderLock(m_ListenerMutex, m_EventListeners, [&](ImgLayerEventListener* l) { l->OnChangeLayerName(name); });
 }
 
 void IImgLayer::GetName(char* out) const { std::memcpy(out, m_Name.c_str(), m_Name.size() + 1); }
@@ -148,22 +155,21 @@ void IImgLayer::PushUpdateData(_UPDATE_DATA* data) {
 }
 
 void IImgLayer::NotifyUpdateLayer() {
-  NotifyListeners(m_EventListeners, m_ListenerMutex, [](ImgLayerEventListener* l) { l->OnUpdateLayer(); });
+  NotifyUnderLock(m_ListenerMutex, m_EventListeners, [](ImgLayerEventListener* l) { l->OnUpdateLayer(); });
 }
 
 void IImgLayer::NotifyPushUpdateData(_UPDATE_DATA* data) {
-  NotifyListeners(m_EventListeners, m_ListenerMutex,
-                  [&](ImgLayerEventListener* l) { l->OnPushUpdateData(data); });
+  NotifyUnderLock(m_ListenerMutex, m_EventListeners, [&](ImgLayerEventListener* l) { l->OnPushUpdateData(data); });
 }
 
 void IImgLayer::AddEventLilstener(ImgLayerEventListener* listener) {
-  if (!listener) return;
   std::lock_guard<std::recursive_mutex> g(m_ListenerMutex);
-  m_EventListeners.push_back(listener);
+  m_EventListeners.Add(listener);
 }
 
 void IImgLayer::DeleteEventListener(ImgLayerEventListener* listener) {
-  document_detail::RemoveListener(m_EventListeners, m_ListenerMutex, listener);
+  std::lock_guard<std::recursive_mutex> g(m_ListenerMutex);
+  m_EventListeners.Remove(listener);
 }
 
 void IImgLayer::ResourceLock(unsigned int type) const {

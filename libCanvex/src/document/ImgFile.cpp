@@ -152,11 +152,11 @@ void ImgFile::SetPath(const char* path) {
 std::string ImgFile::GetPath() const { return m_Path; }
 
 void ImgFile::AddEventListener(ImgFileEventListener* listener) {
-  if (!listener) return;
   std::lock_guard<std::recursive_mutex> g(m_Locks[6]);
-  m_EventListeners.push_back(listener);
+  m_EventListeners.Add(listener);
 }
 
 void ImgFile::DeleteEventListener(ImgFileEventListener* listener) {
-  document_detail::RemoveListener(m_EventListeners, m_Locks[6], listener);
+  std::lock_guard<std::recursive_mutex> g(m_Locks[6]);
+  m_EventListeners.Remove(listener);
 }

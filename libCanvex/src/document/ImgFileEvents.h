@@ -1,9 +1,14 @@
 #pragma once
-// Event delivery of the document (under IMGFILE_LOCK_EVENT).
+// Event delivery of the document. The walk holds IMGFILE_LOCK_EVENT (a
+// recursive lock, so a listener may call back into the document): listeners
+// are removed under the same lock, so once DeleteEventListener returns no
+// walk of another thread is still calling the removed listener.
+#include <mutex>
+
 #include "canvex/ImgFile.h"
-#include "document/ListenerWalk.h"
 
 template <class Fn>
 void ImgFile::FireEvent(Fn&& fn) {
-  document_detail::NotifyListeners(m_EventListeners, m_Locks[6], fn);
+  std::lock_guard<std::recursive_mutex> g(m_Locks[6]);
+  m_EventListeners.Notify(fn);
 }

@@ -80,27 +80,44 @@ std::string CXKeyMap::GetFilePath() const {
   return cx::config_file::JoinStartDir(m_StartDir, m_KeyMapDat);
 }
 
+namespace {
+
+// Reads the whole file at path into the key map; -1 when it cannot be
+// opened, 0 when it is damaged, 1 when it was read.
+template <class ReadFn>
+int ReadKeyMapFile(const std::string& path, ReadFn&& read) {
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  if (fp == nullptr) return -1;
+  const bool good = read(fp);
+  std::fclose(fp);
+  return good ? 1 : 0;
+}
+
+}  // namespace
+
 void CXKeyMap::Init() {
   m_IsChanged = false;
+  m_ShortCutMap.clear();
+  m_ToolShiftMap.clear();
   const std::string path = GetFilePath();
-  FILE* fp = std::fopen(path.c_str(), "rb");
-  if (fp == nullptr) {
+  auto read = [this](FILE* fp) { return ReadFile(fp); };
+  const int result = ReadKeyMapFile(path, read);
+  if (result < 0) {
     OutputError::PushLog(LOG_LEVEL_0, "can't open keymap dat file. create default keymap");
     MakeDefaultKeyMap();
     m_IsChanged = true;
     return;
   }
-  const bool good = ReadFile(fp);
-  std::fclose(fp);
-  if (good) return;
+  if (result > 0) return;
 
-  // Nothing of a damaged file is trusted: the user gets the default bindings,
-  // and the file itself stays on disk (and in the backup) until a change of
-  // the tables is written over it.
+  // Nothing of a damaged file is trusted: it is kept as "<file>.bak" and the
+  // shipped key map takes its place; without one the user gets the default
+  // bindings, and the file itself stays on disk until a change of the tables
+  // is written over it.
   OutputError::PushLog(LOG_LEVEL_1, "invalid format keymap dat file");
-  const std::string bak = cx::config_file::KeepBackup(path);
-  if (!bak.empty()) {
-    OutputError::PushLog(LOG_LEVEL_1, "damaged keymap dat file kept as ", bak.c_str());
+  if (cx::config_file::ReplaceDamaged(path, m_ShippedFile, "keymap dat file") == cx::config_file::Damaged::kReplaced &&
+      ReadKeyMapFile(path, read) > 0) {
+    return;
   }
   m_ShortCutMap.clear();
   m_ToolShiftMap.clear();

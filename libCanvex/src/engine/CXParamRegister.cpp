@@ -22,6 +22,7 @@ std::string CXParamRegister::GetFilePath() const {
 void CXParamRegister::Init() {
   m_IsDamaged = false;
   m_IsChanged = false;
+  m_ParamMap.clear();
   const std::string path = GetFilePath();
   FILE* fp = std::fopen(path.c_str(), "rb");
   if (fp == nullptr) {
@@ -32,12 +33,17 @@ void CXParamRegister::Init() {
   std::fclose(fp);
   if (!m_IsDamaged) return;
 
-  const std::string bak = cx::config_file::KeepBackup(path);
-  if (!bak.empty()) {
-    OutputError::PushLog(LOG_LEVEL_1, "damaged param register dat file kept as ", bak.c_str());
-  } else {
-    OutputError::PushLog(LOG_LEVEL_1, "damaged param register dat file could not be backed up");
+  // The damaged file is kept as "<file>.bak". The shipped register takes its
+  // place when there is one; otherwise what could be read stays in the store.
+  if (cx::config_file::ReplaceDamaged(path, m_ShippedFile, "param register dat file") !=
+      cx::config_file::Damaged::kReplaced) {
+    return;
   }
+  m_ParamMap.clear();
+  fp = std::fopen(path.c_str(), "rb");
+  if (fp == nullptr) return;
+  m_IsDamaged = !ReadFile(fp);
+  std::fclose(fp);
 }
 
 bool CXParamRegister::ReadFile(FILE* fp) {

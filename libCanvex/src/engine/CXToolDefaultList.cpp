@@ -6,6 +6,7 @@
 #include "canvex/CXToolMG.h"
 #include "canvex/OutputError.h"
 #include "platform/FileSystem.h"
+#include "canvex/CXAtomicFile.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string DefaultToolListText() {
 }  // namespace
 
 bool CXToolMG::MakeDefaultToolXmlFile(const std::string& path) {
-  if (platform::WriteFileAtomically(path, DefaultToolListText())) return true;
+  if (CXAtomicFile::WriteWhole(path, DefaultToolListText())) return true;
   OutputError::Alert("ツール設定ファイルの書き込みに失敗しました");
   return false;
 }

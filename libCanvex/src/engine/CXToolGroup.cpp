@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "canvex/ICXTool.h"
-#include "engine/XmlListText.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ bool SameName(const char* a, const char* b) { return a != nullptr && b != nullpt
 
 }  // namespace
 
-void CXToolGroup::SetName(const char* name) { m_Name = cx::xmllist::ClipUtf8(name ? name : "", 255); }
+void CXToolGroup::SetName(const char* name) { m_Name = platform::CutUtf8(name ? name : "", 255); }
 
 void CXToolGroup::GetName(char dst[256]) const { CopyName(m_Name.c_str(), dst); }
 

@@ -8,7 +8,7 @@
 #include "canvex/IToolEditWndHandle.h"
 #include "canvex/OutputError.h"
 #include "engine/CXToolXmlVisitor.h"
-#include "engine/ListenerNotify.h"
+#include "engine/ConfigFileUtil.h"
 #include "platform/FileSystem.h"
 
 CXToolMG::~CXToolMG() {
@@ -27,9 +27,12 @@ void CXToolMG::Init(const char* path) {
   tinyxml2::XMLDocument doc;
   if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
     OutputError::PushLog(LOG_LEVEL_1, "faild load tool config xml file");
-    return;
+    const auto damaged = cx::config_file::ReplaceDamaged(file, m_ShippedFile, "tool config xml file");
+    if (damaged == cx::config_file::Damaged::kUntouched) return;
+    if (damaged == cx::config_file::Damaged::kBackedUp) MakeDefaultToolXmlFile(file);
+    if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) return;
   }
-  CXToolXmlVisitor visitor(this, m_StartDir);
+  CXToolXmlVisitor visitor(this, m_ProgramDir.empty() ? m_StartDir : m_ProgramDir);
   doc.Accept(&visitor);
 }
 
@@ -40,11 +43,10 @@ void CXToolMG::End() {
   m_IsInited = false;
 }
 
-void CXToolMG::AddEventListener(CXToolMGEventListener* listener) { m_Listeners.push_back(listener); }
+void CXToolMG::AddEventListener(CXToolMGEventListener* listener) { m_Listeners.Add(listener); }
 
 void CXToolMG::DeleteEventListener(CXToolMGEventListener* listener) {
-  auto it = std::find(m_Listeners.begin(), m_Listeners.end(), listener);
-  if (it != m_Listeners.end()) m_Listeners.erase(it);
+  m_Listeners.Remove(listener);
 }
 
 void CXToolMG::SetSelectTool(ICXTool* tool) {
@@ -64,8 +66,7 @@ void CXToolMG::SetSelectTool(ICXTool* tool) {
     if (tool != nullptr) tool->OnSetToolEditWnd(m_ToolEditWnd);
   }
   ICXTool* previous = m_PrevSelectTool;
-  cx::NotifyListeners(m_Listeners,
-                      [&](CXToolMGEventListener* l) { l->OnChangeSelectTool(tool, previous); });
+  m_Listeners.Notify([&](CXToolMGEventListener* l) { l->OnChangeSelectTool(tool, previous); });
 }
 
 void CXToolMG::ReturnPrevSelectTool() {
@@ -124,21 +125,8 @@ bool CXToolMG::GetDisplayName(const char* module_name, char dst[256]) const {
   return false;
 }
 
-void CXToolMG::ResourceLock(unsigned bits) {
-  std::unique_lock<std::mutex> lock(m_LockMutex);
-  m_LockFreed.wait(lock, [&] { return (m_LockBits & bits) == 0; });
-  m_LockBits |= bits;
-}
+void CXToolMG::ResourceLock(unsigned bits) { m_Lock.Lock(bits); }
 
-void CXToolMG::ResourceUnlock(unsigned bits) {
-  {
-    std::lock_guard<std::mutex> lock(m_LockMutex);
-    m_LockBits &= ~bits;
-  }
-  m_LockFreed.notify_all();
-}
+void CXToolMG::ResourceUnlock(unsigned bits) { m_Lock.Unlock(bits); }
 
-bool CXToolMG::IsResourceLock(unsigned bits) const {
-  std::lock_guard<std::mutex> lock(m_LockMutex);
-  return (m_LockBits & bits) == bits;
-}
+bool CXToolMG::IsResourceLock(unsigned bits) const { return m_Lock.IsLocked(bits); }

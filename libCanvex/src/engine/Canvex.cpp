@@ -14,47 +14,26 @@ void CanvexEventListener::OnChangeFGColor(TskPixel32) {}
 void CanvexEventListener::OnChangeActiveFile(std::shared_ptr<ImgFile>, std::shared_ptr<ImgFile>) {}
 void CanvexEventListener::OnAddImgFile(std::shared_ptr<ImgFile>) {}
 
-// Visits the listeners in registration order. A muted listener, or one that
-// is being notified already (a change made from inside its own notification),
-// is skipped. The walk is over a copy, and a listener removed by an earlier
-// one during the walk is not visited, so listeners may remove themselves.
-template <typename Fn>
-void Canvex::Notify(Fn&& fn) {
-  const std::vector<CanvexEventListener*> snapshot = m_Listeners;
-  for (CanvexEventListener* l : snapshot) {
-    if (std::find(m_Listeners.begin(), m_Listeners.end(), l) == m_Listeners.end()) continue;
-    const bool call = !l->m_IsMute && !l->m_IsNotifying;
-    if (call) {
-      l->m_IsNotifying = true;
-      fn(l);
-    }
-    if (std::find(m_Listeners.begin(), m_Listeners.end(), l) != m_Listeners.end()) {
-      l->m_IsNotifying = false;
-    }
-  }
-}
-
 void Canvex::AddEventListener(CanvexEventListener* listener) {
   OutputError::PushLog(LOG_LEVEL_0, "start Canvex::AddEventListener()");
-  m_Listeners.push_back(listener);
+  m_Listeners.Add(listener);
   OutputError::PushLog(LOG_LEVEL_0, "end Canvex::AddEventListener()");
 }
 
 void Canvex::DeleteEventListener(CanvexEventListener* listener) {
-  const auto it = std::find(m_Listeners.begin(), m_Listeners.end(), listener);
-  if (it != m_Listeners.end()) m_Listeners.erase(it);
+  m_Listeners.Remove(listener);
   OutputError::PushLog(LOG_LEVEL_0, "end Canvex::DeleteEventListener()");
 }
 
 void Canvex::SetSelectFGColor(TskPixel32 color) {
   m_FGColor = color;
-  Notify([color](CanvexEventListener* l) { l->OnChangeFGColor(color); });
+  m_Listeners.Notify([color](CanvexEventListener* l) { l->OnChangeFGColor(color); });
 }
 
 void Canvex::ExchangeColorFGForBG() {
   std::swap(m_FGColor, m_BGColor);
   const TskPixel32 fg = m_FGColor;
-  Notify([fg](CanvexEventListener* l) { l->OnChangeFGColor(fg); });
+  m_Listeners.Notify([fg](CanvexEventListener* l) { l->OnChangeFGColor(fg); });
 }
 
 void Canvex::SetNumOfHistory(unsigned int n) {
@@ -74,12 +53,12 @@ void Canvex::SetActiveFile(std::shared_ptr<ImgFile> file) {
   if (file == m_ActiveFile) return;
   std::shared_ptr<ImgFile> previous = std::move(m_ActiveFile);
   m_ActiveFile = file;
-  Notify([&](CanvexEventListener* l) { l->OnChangeActiveFile(file, previous); });
+  m_Listeners.Notify([&](CanvexEventListener* l) { l->OnChangeActiveFile(file, previous); });
 }
 
 void Canvex::AddImgFile(std::shared_ptr<ImgFile> file) {
   OutputError::PushLog(LOG_LEVEL_0, "Canvex::AddImgFile()");
-  Notify([&](CanvexEventListener* l) { l->OnAddImgFile(file); });
+  m_Listeners.Notify([&](CanvexEventListener* l) { l->OnAddImgFile(file); });
   m_ImgFiles.push_back(std::move(file));
 }
 

@@ -16,8 +16,7 @@ constexpr const char* kSection = "canvexus";
 // Copies text into a configuration field, cut at a UTF-8 character boundary
 // so the field always holds whole characters and its terminator.
 void CopyField(char* field, const std::string& text) {
-  std::size_t n = std::min(text.size(), CX_CONFIG_TEXT_SIZE - 1);
-  while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  const std::size_t n = platform::Utf8PrefixLength(text, CX_CONFIG_TEXT_SIZE - 1);
   std::memcpy(field, text.data(), n);
   field[n] = '\0';
 }

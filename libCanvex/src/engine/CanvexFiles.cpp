@@ -18,6 +18,7 @@
 #include "canvex/UpdateData.h"
 #include "engine/CodecImage.h"
 #include "platform/FileSystem.h"
+#include "canvex/CXAtomicFile.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ bool Canvex::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file) {
   // as the painter would flatten it.
   const cv::Vec3b matte(m_BGColor.b, m_BGColor.g, m_BGColor.r);
   if (!image.empty() && cx::codec::EncodeForPath(path, image, bytes, matte) &&
-      platform::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+      CXAtomicFile::WriteWhole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     file->SetPath(path);
     return true;
   }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <string_view>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "engine/ExifOrientation.h"
 #include "platform/FileSystem.h"
 
 namespace cx::codec {
@@ -105,9 +108,22 @@ cv::Mat ToBGRA8(const cv::Mat& decoded) {
   return out;
 }
 
+cv::Mat DecodeFile(const std::string& path) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, bytes) || bytes.empty() || bytes.size() > INT_MAX) return cv::Mat();
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  try {
+    cv::Mat decoded = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<uint8_t*>(data)),
+                                   cv::IMREAD_UNCHANGED);
+    return ApplyExifOrientation(decoded, ExifOrientation(data, bytes.size()));
+  } catch (const cv::Exception&) {
+    return cv::Mat();  // a decoder that gives up on a damaged file, or memory that ran out
+  }
+}
+
 cv::Mat DecodeToBGRA(const std::string& path) {
   try {
-    return ToBGRA8(cv::imread(path, cv::IMREAD_UNCHANGED));
+    return ToBGRA8(DecodeFile(path));
   } catch (const cv::Exception&) {
     return cv::Mat();
   }

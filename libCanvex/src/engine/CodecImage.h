@@ -10,7 +10,12 @@
 
 namespace cx::codec {
 
-// Reads an image file as 8-bit BGRA: deeper images are scaled down to 8 bits
+// Reads an image file as the codec gives it (any depth, channel count and
+// alpha), turned upright by its EXIF orientation. Empty when the file cannot
+// be read or decoded.
+cv::Mat DecodeFile(const std::string& path);
+
+// Reads an image file (upright, as DecodeFile) as 8-bit BGRA: deeper images are scaled down to 8 bits
 // (16-bit 65535 -> 255), grey images are expanded (B = G = R), images
 // without alpha become opaque, and an image's own alpha is kept. Empty when
 // the file cannot be decoded.

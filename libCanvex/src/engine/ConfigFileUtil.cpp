@@ -1,6 +1,7 @@
 #include "engine/ConfigFileUtil.h"
 
-
+#include "canvex/CXAtomicFile.h"
+#include "canvex/OutputError.h"
 #include "platform/FileSystem.h"
 
 namespace cx::config_file {
@@ -16,13 +17,43 @@ std::string KeepBackup(const std::string& path) {
   // the copy) leaves no half backup, and an older backup stays until the new
   // one is whole.
   std::string data;
-  if (!platform::ReadWholeFile(path, data) || !platform::WriteFileAtomically(bak, data)) return std::string();
+  if (!platform::ReadWholeFile(path, data) || !CXAtomicFile::WriteWhole(bak, data)) return std::string();
   return bak;
 }
 
 bool MakeParentDir(const std::string& path) {
   const std::string dir = platform::SplitPath(path).dir;
   return dir.empty() || platform::CreateDirectories(dir);
+}
+
+bool SeedFile(const std::string& shipped, const std::string& path) {
+  if (shipped.empty() || path.empty() || shipped == path || platform::PathExists(path)) return false;
+  std::string data;
+  if (!platform::FileExists(shipped) || !platform::ReadWholeFile(shipped, data)) return false;
+  if (!MakeParentDir(path) || !CXAtomicFile::WriteWhole(path, data)) {
+    OutputError::PushLog(LOG_LEVEL_2, "can't seed the user file ", path.c_str());
+    return false;
+  }
+  OutputError::PushLog(LOG_LEVEL_0, "user file seeded from the program's folder: ", path.c_str());
+  return true;
+}
+
+Damaged ReplaceDamaged(const std::string& path, const std::string& shipped, const char* what) {
+  const std::string bak = KeepBackup(path);
+  const std::string name = std::string(what) + " ";
+  if (bak.empty()) {
+    // Without a backup the user's file must not be replaced.
+    OutputError::PushLog(LOG_LEVEL_2, (name + "is damaged and could not be kept as ").c_str(), (path + ".bak").c_str());
+    return Damaged::kUntouched;
+  }
+  OutputError::PushLog(LOG_LEVEL_1, (name + "is damaged, kept as ").c_str(), bak.c_str());
+  std::string data;
+  if (shipped.empty() || shipped == path || !platform::FileExists(shipped) || !platform::ReadWholeFile(shipped, data) ||
+      !CXAtomicFile::WriteWhole(path, data)) {
+    return Damaged::kBackedUp;
+  }
+  OutputError::PushLog(LOG_LEVEL_1, (name + "replaced by the one of the program's folder: ").c_str(), shipped.c_str());
+  return Damaged::kReplaced;
 }
 
 }  // namespace cx::config_file

@@ -19,4 +19,18 @@ std::string KeepBackup(const std::string& path);
 // Creates the folder that will hold path when it is missing; false on failure.
 bool MakeParentDir(const std::string& path);
 
+// Copies the shipped file to `path` when `path` does not exist yet (its folder
+// is made); true when it did. An empty `shipped` does nothing.
+bool SeedFile(const std::string& shipped, const std::string& path);
+
+// A user file that could not be read: keeps it as "<path>.bak" (see
+// KeepBackup), then puts the shipped file in its place when there is one.
+// `what` names the file in the log.
+enum class Damaged {
+  kReplaced,   // the shipped copy now stands at `path`: read it again
+  kBackedUp,   // kept as "<path>.bak"; nothing ships to take its place
+  kUntouched,  // the backup failed: `path` must not be written over
+};
+Damaged ReplaceDamaged(const std::string& path, const std::string& shipped, const char* what);
+
 }  // namespace cx::config_file

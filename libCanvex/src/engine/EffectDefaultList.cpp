@@ -6,6 +6,7 @@
 #include "canvex/EffectMG.h"
 #include "canvex/OutputError.h"
 #include "platform/FileSystem.h"
+#include "canvex/CXAtomicFile.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string DefaultEffectListText() {
 }  // namespace
 
 bool EffectMG::MakeDefaultEffectXmlFile(const std::string& path) {
-  if (platform::WriteFileAtomically(path, DefaultEffectListText())) return true;
+  if (CXAtomicFile::WriteWhole(path, DefaultEffectListText())) return true;
   OutputError::Alert("エフェクト設定ファイルの書き込みに失敗しました", path.c_str());
   return false;
 }

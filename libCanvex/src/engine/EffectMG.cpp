@@ -4,6 +4,7 @@
 
 #include "canvex/CXPluginExports.h"
 #include "canvex/OutputError.h"
+#include "engine/ConfigFileUtil.h"
 #include "engine/EffectXmlVisitor.h"
 #include "engine/PluginLibrary.h"
 #include "platform/DynamicLibrary.h"
@@ -22,6 +23,7 @@ void EffectMG::SetStartDir(const char* dir) { m_StartDir = dir ? dir : ""; }
 
 void EffectMG::Init(const char* path) {
   m_XmlPath = path ? path : "";
+  m_Groups.clear();
   const std::string file = platform::JoinPath(platform::ToSlashes(m_StartDir),
                                               platform::ConfigPathToUtf8(m_XmlPath));
   if (!platform::PathExists(file)) MakeDefaultEffectXmlFile(file);
@@ -29,7 +31,10 @@ void EffectMG::Init(const char* path) {
   tinyxml2::XMLDocument doc;
   if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) {
     OutputError::PushLog(LOG_LEVEL_1, "faild load effect config xml file");
-    return;
+    const auto damaged = cx::config_file::ReplaceDamaged(file, m_ShippedFile, "effect config xml file");
+    if (damaged == cx::config_file::Damaged::kUntouched) return;
+    if (damaged == cx::config_file::Damaged::kBackedUp) MakeDefaultEffectXmlFile(file);
+    if (doc.LoadFile(file.c_str()) != tinyxml2::XML_SUCCESS) return;
   }
   EffectXmlVisitor visitor(this);
   doc.Accept(&visitor);
@@ -81,8 +86,8 @@ IEffect* EffectMG::CreateEffect(const char* display_name) {
   if (found == nullptr) return nullptr;
 
   platform::DynamicLibraryLoader& loader = platform::GetLibraryLoader();
-  // Relative list paths are taken from the start folder, as at Init.
-  platform::LibraryHandle lib = loader.Load(cx::plugin::ListedLibraryFile(m_StartDir, found->path));
+  // Relative list paths are taken from the program's folder, as at Init.
+  platform::LibraryHandle lib = loader.Load(cx::plugin::ListedLibraryFile(PluginDir(), found->path));
   if (lib == nullptr) {
     OutputError::Alert("error: EffectMG::CreateEffect() LoadLibrary()");
     return nullptr;

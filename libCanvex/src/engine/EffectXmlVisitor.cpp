@@ -40,7 +40,7 @@ void EffectXmlVisitor::EnterEffect(const tinyxml2::XMLElement& element) {
   const std::string path = platform::ConfigPathToUtf8(path_attr ? path_attr : "");
 
   platform::DynamicLibraryLoader& loader = platform::GetLibraryLoader();
-  platform::LibraryHandle lib = cx::plugin::LoadListedLibrary(m_Manager->m_StartDir, path, "error: EffectMG::Init() LoadLibrary(), ");
+  platform::LibraryHandle lib = cx::plugin::LoadListedLibrary(m_Manager->PluginDir(), path, "error: EffectMG::Init() LoadLibrary(), ");
   if (lib == nullptr) return;
   auto get_name = reinterpret_cast<GetEffectDisplayNameJaProc>(loader.FindSymbol(lib, "GetEffectDisplayNameJa"));
   if (get_name == nullptr) {

@@ -1,12 +1,9 @@
+#include <algorithm>
 #include <cmath>
 
 #include "canvex/IInputRevise.h"
 
 namespace {
-
-// 2^-23: below this fraction of a segment per step, t would no longer advance
-// in the steps the segment asks for.
-constexpr double kMinStepFraction = 1.1920928955078125e-7;
 
 // The six fields of a sample taken as one vector.
 template <typename Fn>
@@ -33,8 +30,18 @@ void IInputRevise::AddStepPoints(const _CX_INPUT_DATA& from, const _CX_INPUT_DAT
   const double dx = to.x - from.x;
   const double dy = to.y - from.y;
   const double distance = std::sqrt(dx * dx + dy * dy);
-  const double d = m_StepSize / distance;
-  if (d < kMinStepFraction) return;
+  if (!(distance > 0.0)) {  // the same place (or a NaN position): no division by 0
+    out->push_back(from);
+    return;
+  }
+  if (!std::isfinite(distance)) return;
+  double d = m_StepSize / distance;
+  if (std::isnan(d)) {
+    out->push_back(from);
+    return;
+  }
+  if (!(d > 0.0)) return;
+  d = std::max(d, 1.0 / kMaxPointsPerSegment);
   for (double t = 0.0; t < 1.0; t += d) {
     out->push_back(Combine(from, to, [t](double f, double g) { return f + (g - f) * t; }));
   }

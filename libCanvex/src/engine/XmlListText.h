@@ -20,12 +20,6 @@ std::string EscapeAttribute(std::string_view text);
 // instead of wrapping.
 bool ParseInt32(const char* text, int32_t* out);
 
-bool IsValidUtf8(std::string_view text);
-
-// At most max_bytes bytes of the text, cut before a UTF-8 sequence that would
-// not fit whole, so a clipped name never ends in half a character.
-std::string ClipUtf8(std::string_view text, std::size_t max_bytes);
-
 // Names are held as UTF-8. A name read from a list written by an older
 // version may be cp932 (the Japanese Windows code page): text that is not
 // valid UTF-8 is converted from cp932, with "?" for what is not cp932 either.

@@ -6,21 +6,14 @@
 
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/ImgMask.h"
+#include "platform/TextEncoding.h"
 
 namespace history_detail {
-
-size_t Utf8Fit(const char* src, size_t src_len, size_t max_bytes) {
-  if (src_len <= max_bytes) return src_len;
-  size_t n = max_bytes;
-  // Back off over continuation bytes: the character they belong to does not fit.
-  while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
 
 void CopyName(char* dst, size_t cap, const char* src) {
   if (cap == 0) return;
   if (!src) src = "";
-  const size_t n = Utf8Fit(src, std::strlen(src), cap - 1);
+  const size_t n = platform::Utf8PrefixLength(src, cap - 1);
   std::memcpy(dst, src, n);
   dst[n] = '\0';
 }

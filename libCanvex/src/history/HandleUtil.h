@@ -11,10 +11,6 @@
 
 namespace history_detail {
 
-// The length of the longest prefix of src (of src_len bytes) that fits in
-// max_bytes without splitting a UTF-8 sequence.
-size_t Utf8Fit(const char* src, size_t src_len, size_t max_bytes);
-
 // Copies src into dst (cap bytes, cap >= 1), cut on a character boundary and
 // terminated. Null src gives an empty string.
 void CopyName(char* dst, size_t cap, const char* src);

@@ -18,52 +18,71 @@ namespace {
 
 }  // namespace
 
-int decode_rle(const char* src, unsigned int src_len, int dst_len, char* dst) {
-  const auto* in = reinterpret_cast<const uint8_t*>(src);
-  auto* out = reinterpret_cast<uint8_t*>(dst);
-  int in_left = static_cast<int>(src_len & 0xFFFFu);
-  int out_left = std::max(dst_len, 0);
-  int written = 0;
-  bool output_overrun = false;
-
-  while (out_left > 0 && in_left > 0) {
-    const int n = static_cast<int8_t>(*in++);
-    --in_left;
+PackBitsResult PackBitsDecode(const uint8_t* src, std::size_t src_len, uint8_t* dst, std::size_t dst_len) {
+  PackBitsResult r;
+  std::size_t in = 0, out = 0;
+  while (in < src_len && out < dst_len) {
+    const int n = static_cast<int8_t>(src[in++]);
+    if (n == -128) continue;  // no operation
     if (n >= 0) {
-      const int want = n + 1;
-      const int k = std::min({want, in_left, out_left});
-      std::memcpy(out, in, static_cast<size_t>(k));
-      in += k, out += k, in_left -= k, out_left -= k, written += k;
+      const std::size_t want = static_cast<std::size_t>(n) + 1;
+      const std::size_t k = std::min({want, src_len - in, dst_len - out});
+      std::memcpy(dst + out, src + in, k);
+      in += k, out += k;
       if (k < want) {
-        PACKBITS_TRACE << "Input buffer exhausted in copy";
-        if (in_left == 0) break;
-        output_overrun = true;
+        if (in == src_len) {
+          r.truncated = true;
+        } else {
+          r.dropped = want - k;
+        }
         break;
       }
-    } else if (n != -128) {
-      if (in_left == 0) {
-        OutputError::PushLog(LOG_LEVEL_2, "Input buffer exhausted in replicate\n");
+    } else {
+      r.repeat_packet = true;
+      if (in == src_len) {
+        r.truncated = true;
         break;
       }
-      const uint8_t value = *in++;
-      --in_left;
-      const int count = 1 - n;
-      const int k = std::min(count, out_left);
-      std::memset(out, value, static_cast<size_t>(k));
-      out += k, out_left -= k, written += k;
+      const uint8_t value = src[in++];
+      const std::size_t count = static_cast<std::size_t>(1 - n);
+      const std::size_t k = std::min(count, dst_len - out);
+      std::memset(dst + out, value, k);
+      out += k;
       if (k < count) {
-        OutputError::PushLog(LOG_LEVEL_2, "run over unpack size, ", count - k);
-        output_overrun = true;
+        r.dropped = count - k;
         break;
       }
+      r.repeat_packet = false;
     }
   }
-  if (!output_overrun && out_left > 0) PACKBITS_TRACE << "Packbits decode - unpack left " << out_left;
-  if (in_left > 0) {
-    PACKBITS_TRACE << "Packbits decode - pack left " << in_left;
-    return in_left;
+  r.read = in;
+  r.written = out;
+  return r;
+}
+
+int decode_rle(const char* src, unsigned int src_len, int dst_len, char* dst) {
+  const std::size_t in_len = src_len & 0xFFFFu;
+  const PackBitsResult r = PackBitsDecode(reinterpret_cast<const uint8_t*>(src), in_len,
+                                          reinterpret_cast<uint8_t*>(dst),
+                                          static_cast<std::size_t>(std::max(dst_len, 0)));
+  if (r.truncated) {
+    if (r.repeat_packet) {
+      OutputError::PushLog(LOG_LEVEL_2, "Input buffer exhausted in replicate\n");
+    } else {
+      PACKBITS_TRACE << "Input buffer exhausted in copy";
+    }
+  } else if (r.dropped > 0 && r.repeat_packet) {
+    OutputError::PushLog(LOG_LEVEL_2, "run over unpack size, ", static_cast<int>(r.dropped));
   }
-  return written;
+  if (r.dropped == 0 && r.written < static_cast<std::size_t>(std::max(dst_len, 0))) {
+    PACKBITS_TRACE << "Packbits decode - unpack left " << (dst_len - static_cast<int>(r.written));
+  }
+  const std::size_t left = in_len - r.read;
+  if (left > 0) {
+    PACKBITS_TRACE << "Packbits decode - pack left " << left;
+    return static_cast<int>(left);
+  }
+  return static_cast<int>(r.written);
 }
 
 size_t PackBitsEncode(const char* src, size_t src_len, char* dst) {

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ListenerNotify.h"
-#include "engine/XmlListText.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ CXPaletteNode_Ptr CXPalette::GetSelectColor() const {
 void CXPalette::GetName(char dst[256]) const { CopyName(m_Name, dst); }
 
 void CXPalette::SetName(const char* name) {
-  m_Name = cx::xmllist::ClipUtf8(name ? name : "", 255);
+  m_Name = platform::CutUtf8(name ? name : "", 255);
 }
 
 void CXPalette::SetSelectColor(int index) {
@@ -52,19 +51,19 @@ void CXPalette::SetSelectColor(int index) {
     std::lock_guard<std::recursive_mutex> lock(m_CS);
     m_SelectColor = std::move(node);
   }
-  cx::NotifyListeners(m_Listeners, [&](CXPaletteEventListener* l) { l->OnChangeSelectColor(index); });
+  m_Listeners.Notify([&](CXPaletteEventListener* l) { l->OnChangeSelectColor(index); });
 }
 
 void CXPalette::AddColor(const char* name, TskPixel32 color) {
   auto node = std::make_shared<_CXPaletteNode>();
   node->color = color;
-  CopyName(cx::xmllist::ClipUtf8(name ? name : "", 255), node->name);
+  CopyName(platform::CutUtf8(name ? name : "", 255), node->name);
   CXPaletteNode_Ptr shared = node;
   {
     std::lock_guard<std::recursive_mutex> lock(m_CS);
     m_Colors.push_back(shared);
   }
-  cx::NotifyListeners(m_Listeners, [&](CXPaletteEventListener* l) { l->OnAddColor(shared); });
+  m_Listeners.Notify([&](CXPaletteEventListener* l) { l->OnAddColor(shared); });
 }
 
 bool CXPalette::DeleteColor(int index) {
@@ -79,19 +78,18 @@ bool CXPalette::DeleteColor(int index) {
     index = static_cast<int>(it - m_Colors.begin());
     m_Colors.erase(it);
   }
-  cx::NotifyListeners(m_Listeners, [&](CXPaletteEventListener* l) { l->OnDeleteColor(index, node); });
+  m_Listeners.Notify([&](CXPaletteEventListener* l) { l->OnDeleteColor(index, node); });
   // The selected colour keeps its selection when an earlier colour goes.
   if (m_SelectColorIndex > index) {
     const int moved = m_SelectColorIndex - 1;
     m_SelectColorIndex = moved;
-    cx::NotifyListeners(m_Listeners, [&](CXPaletteEventListener* l) { l->OnChangeSelectColor(moved); });
+    m_Listeners.Notify([&](CXPaletteEventListener* l) { l->OnChangeSelectColor(moved); });
   }
   return true;
 }
 
-void CXPalette::AddEventListener(CXPaletteEventListener* listener) { m_Listeners.push_back(listener); }
+void CXPalette::AddEventListener(CXPaletteEventListener* listener) { m_Listeners.Add(listener); }
 
 void CXPalette::DeleteEventListener(CXPaletteEventListener* listener) {
-  auto it = std::find(m_Listeners.begin(), m_Listeners.end(), listener);
-  if (it != m_Listeners.end()) m_Listeners.erase(it);
+  m_Listeners.Remove(listener);
 }

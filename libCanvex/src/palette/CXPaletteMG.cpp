@@ -8,7 +8,6 @@
 #include <tinyxml2.h>
 
 #include "canvex/OutputError.h"
-#include "engine/ListenerNotify.h"
 #include "palette/CXPaletteXmlVisitor.h"
 #include "platform/FileSystem.h"
 
@@ -67,13 +66,13 @@ void CXPaletteMG::AddPalette(CXPalette_Ptr palette) {
   ResourceLock(PALETTE_MG_LOCK_PALETTES);
   m_Palettes.push_back(palette);
   ResourceUnlock(PALETTE_MG_LOCK_PALETTES);
-  cx::NotifyListeners(m_Listeners, [&](CXPaletteMGEventListener* l) { l->OnAddPalette(palette); });
+  m_Listeners.Notify([&](CXPaletteMGEventListener* l) { l->OnAddPalette(palette); });
   if (!GetSelectPalette()) SetSelectPalette(palette);
 }
 
 void CXPaletteMG::DeletePalette(CXPalette_Ptr palette) {
   if (!palette) return;
-  cx::NotifyListeners(m_Listeners, [&](CXPaletteMGEventListener* l) { l->OnDeletePalette(palette); });
+  m_Listeners.Notify([&](CXPaletteMGEventListener* l) { l->OnDeletePalette(palette); });
   ResourceLock(PALETTE_MG_LOCK_PALETTES);
   auto it = std::find(m_Palettes.begin(), m_Palettes.end(), palette);
   if (it != m_Palettes.end()) m_Palettes.erase(it);
@@ -82,8 +81,7 @@ void CXPaletteMG::DeletePalette(CXPalette_Ptr palette) {
 
 void CXPaletteMG::SetSelectPalette(CXPalette_Ptr palette) {
   CXPalette_Ptr previous = GetSelectPalette();
-  cx::NotifyListeners(m_Listeners,
-                      [&](CXPaletteMGEventListener* l) { l->OnChangeSelectPalette(palette, previous); });
+  m_Listeners.Notify([&](CXPaletteMGEventListener* l) { l->OnChangeSelectPalette(palette, previous); });
   ResourceLock(PALETTE_MG_LOCK_PALETTES);
   m_SelectPalette = palette;
   ResourceUnlock(PALETTE_MG_LOCK_PALETTES);
@@ -124,28 +122,14 @@ std::vector<std::string> CXPaletteMG::GetPaletteNames() const {
   return names;
 }
 
-void CXPaletteMG::AddEventListener(CXPaletteMGEventListener* listener) { m_Listeners.push_back(listener); }
+void CXPaletteMG::AddEventListener(CXPaletteMGEventListener* listener) { m_Listeners.Add(listener); }
 
 void CXPaletteMG::DeleteEventListener(CXPaletteMGEventListener* listener) {
-  auto it = std::find(m_Listeners.begin(), m_Listeners.end(), listener);
-  if (it != m_Listeners.end()) m_Listeners.erase(it);
+  m_Listeners.Remove(listener);
 }
 
-void CXPaletteMG::ResourceLock(unsigned bits) {
-  std::unique_lock<std::mutex> lock(m_LockMutex);
-  m_LockFreed.wait(lock, [&] { return (m_LockBits & bits) == 0; });
-  m_LockBits |= bits;
-}
+void CXPaletteMG::ResourceLock(unsigned bits) { m_Lock.Lock(bits); }
 
-void CXPaletteMG::ResourceUnlock(unsigned bits) {
-  {
-    std::lock_guard<std::mutex> lock(m_LockMutex);
-    m_LockBits &= ~bits;
-  }
-  m_LockFreed.notify_all();
-}
+void CXPaletteMG::ResourceUnlock(unsigned bits) { m_Lock.Unlock(bits); }
 
-bool CXPaletteMG::IsResourceLock(unsigned bits) const {
-  std::lock_guard<std::mutex> lock(m_LockMutex);
-  return (m_LockBits & bits) == bits;
-}
+bool CXPaletteMG::IsResourceLock(unsigned bits) const { return m_Lock.IsLocked(bits); }

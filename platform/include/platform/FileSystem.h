@@ -62,9 +62,4 @@ std::string GetProgramPath();
 // Reads a whole file. False (and `data` empty) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& data);
 
-// Writes `data` to a temporary file beside `path`, flushes it and renames it
-// over `path`. On any failure the temporary file is removed, `path` is left
-// as it was and the result is false.
-bool WriteFileAtomically(const std::string& path, std::string_view data);
-
 }  // namespace platform

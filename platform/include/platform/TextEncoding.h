@@ -10,6 +10,7 @@
 //
 // Thread-safe: every call opens its own converter.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,15 @@ bool Utf8ToCp932(std::string_view utf8, std::string& cp932);
 std::string Cp932ToUtf8(std::string_view cp932);
 std::string Utf8ToCp932(std::string_view utf8);
 
-// True when the bytes form valid UTF-8 (pure ASCII included).
+// True when the bytes form valid UTF-8 (pure ASCII included); overlong
+// forms, surrogates and values past U+10FFFF are not valid.
 bool IsValidUtf8(std::string_view bytes);
+
+// The length of the longest start of `text` of at most max_bytes bytes that
+// does not end inside a UTF-8 character, so a cut name never ends in half a
+// character. Bytes that do not form a character count one each.
+size_t Utf8PrefixLength(std::string_view text, size_t max_bytes);
+// The text cut there.
+std::string CutUtf8(std::string_view text, size_t max_bytes);
 
 }  // namespace platform

@@ -1,0 +1,136 @@
+#include "engine/ExifOrientation.h"
+
+#include <cstring>
+#include <string_view>
+
+#include <opencv2/core.hpp>
+
+namespace cx::codec {
+namespace {
+
+constexpr uint16_t kOrientationTag = 0x0112;
+
+uint32_t Get(const uint8_t* p, int bytes, bool big_endian) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) {
+    const uint32_t b = p[big_endian ? i : bytes - 1 - i];
+    v = (v << 8) | b;
+  }
+  return v;
+}
+
+// The orientation in a TIFF structure (the EXIF block of every format is one):
+// byte order, 42, the offset of the first directory, whose entries are
+// searched for the orientation tag.
+int FromTiff(const uint8_t* d, std::size_t size) {
+  if (size < 8) return 1;
+  bool big;
+  if (d[0] == 'I' && d[1] == 'I') {
+    big = false;
+  } else if (d[0] == 'M' && d[1] == 'M') {
+    big = true;
+  } else {
+    return 1;
+  }
+  if (Get(d + 2, 2, big) != 42) return 1;
+  const uint32_t ifd = Get(d + 4, 4, big);
+  if (ifd > size - 2) return 1;
+  const uint32_t count = Get(d + ifd, 2, big);
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::size_t entry = ifd + 2 + std::size_t{12} * i;
+    if (entry + 12 > size) return 1;
+    if (Get(d + entry, 2, big) != kOrientationTag) continue;
+    const uint32_t type = Get(d + entry + 2, 2, big);
+    const uint32_t value = type == 3 ? Get(d + entry + 8, 2, big) : type == 4 ? Get(d + entry + 8, 4, big) : 0;
+    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+  }
+  return 1;
+}
+
+// An EXIF block as stored in containers: a TIFF structure, some writers put
+// "Exif\0\0" before it.
+int FromExifBlock(const uint8_t* d, std::size_t size) {
+  if (size >= 6 && std::memcmp(d, "Exif\0\0", 6) == 0) return FromTiff(d + 6, size - 6);
+  return FromTiff(d, size);
+}
+
+int FromJpeg(const uint8_t* d, std::size_t size) {
+  std::size_t pos = 2;  // after the start-of-image marker
+  while (pos + 4 <= size) {
+    if (d[pos] != 0xFF) return 1;
+    const uint8_t marker = d[pos + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++pos;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return 1;  // end of image, start of scan
+    const std::size_t length = Get(d + pos + 2, 2, true);
+    if (length < 2 || pos + 2 + length > size) return 1;
+    if (marker == 0xE1 && length >= 8 && std::memcmp(d + pos + 4, "Exif\0\0", 6) == 0) {
+      return FromTiff(d + pos + 10, length - 8);
+    }
+    pos += 2 + length;
+  }
+  return 1;
+}
+
+int FromPng(const uint8_t* d, std::size_t size) {
+  std::size_t pos = 8;  // after the signature
+  while (pos + 12 <= size) {
+    const std::size_t length = Get(d + pos, 4, true);
+    if (length > size - pos - 12) return 1;
+    const std::string_view type(reinterpret_cast<const char*>(d + pos + 4), 4);
+    if (type == "eXIf") return FromExifBlock(d + pos + 8, length);
+    if (type == "IEND") return 1;
+    pos += 12 + length;
+  }
+  return 1;
+}
+
+int FromWebp(const uint8_t* d, std::size_t size) {
+  std::size_t pos = 12;  // after "RIFF", the size and "WEBP"
+  while (pos + 8 <= size) {
+    const std::size_t length = Get(d + pos + 4, 4, false);
+    if (length > size - pos - 8) return 1;
+    if (std::memcmp(d + pos, "EXIF", 4) == 0) return FromExifBlock(d + pos + 8, length);
+    pos += 8 + length + (length & 1);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int ExifOrientation(const uint8_t* d, std::size_t size) {
+  if (d == nullptr) return 1;
+  if (size >= 4 && d[0] == 0xFF && d[1] == 0xD8) return FromJpeg(d, size);
+  if (size >= 8 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0) return FromPng(d, size);
+  if (size >= 12 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0) return FromWebp(d, size);
+  if (size >= 4 && (std::memcmp(d, "II*\0", 4) == 0 || std::memcmp(d, "MM\0*", 4) == 0)) return FromTiff(d, size);
+  return 1;
+}
+
+cv::Mat ApplyExifOrientation(const cv::Mat& image, int orientation) {
+  if (image.empty() || orientation <= 1 || orientation > 8) return image;
+  cv::Mat out;
+  switch (orientation) {
+    case 2: cv::flip(image, out, 1); break;   // mirrored left to right
+    case 3: cv::flip(image, out, -1); break;  // turned half round
+    case 4: cv::flip(image, out, 0); break;   // mirrored top to bottom
+    case 5: cv::transpose(image, out); break;
+    case 6:                                    // turned a quarter to the left: turn right
+      cv::transpose(image, out);
+      cv::flip(out, out, 1);
+      break;
+    case 7:
+      cv::transpose(image, out);
+      cv::flip(out, out, -1);
+      break;
+    case 8:                                    // turned a quarter to the right: turn left
+      cv::transpose(image, out);
+      cv::flip(out, out, 0);
+      break;
+  }
+  return out;
+}
+
+}  // namespace cx::codec

@@ -1,0 +1,21 @@
+#pragma once
+// The EXIF orientation of an image file: how the stored pixels must be turned
+// to show the picture upright (cameras store photos as the sensor saw them and
+// record the turn). Read from JPEG (APP1 "Exif"), PNG ("eXIf"), WebP ("EXIF")
+// and TIFF files, held in memory. Pure functions, any thread.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <opencv2/core/mat.hpp>
+
+namespace cx::codec {
+
+// The orientation tag (1 to 8) of the file's bytes; 1 (upright) when the file
+// has none, has a damaged one, or is of another format.
+int ExifOrientation(const uint8_t* data, std::size_t size);
+
+// The image turned upright for an orientation of 1 to 8 (others: unchanged).
+cv::Mat ApplyExifOrientation(const cv::Mat& image, int orientation);
+
+}  // namespace cx::codec
