@@ -10,6 +10,9 @@
 //                         pixels as loaded, `lo`/`hi` their widened halves;
 //                         the colour lanes of the result hold B(b, t), its
 //                         alpha lanes are unspecified;
+//   kChannelBlend         whether the whole over rule is cheaper channel by
+//                         channel than with Blend (the modes that divide per
+//                         channel anyway); those modes also have
 //   BlendChannel<Isa>(t, b)  B of one channel of a register of pixels, each
 //                         pixel's channel in its own 32-bit lane.
 // The alpha mask ("amsk") keeps the top colour; what it does to the alpha is
@@ -44,14 +47,13 @@ CX_KERNEL_INLINE typename Isa::V Div255x16(typename Isa::V x) {
 struct ModeNorm {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_NORM;
   static constexpr bool kKeepsTop = true;
+  static constexpr bool kChannelBlend = false;
   static int Channel(int b, int t) { return BlendNorm(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
     *lo = p.top_lo;
     *hi = p.top_hi;
   }
-  template <class Isa, class V = typename Isa::V>
-  CX_KERNEL_INLINE static V BlendChannel(V t, V) { return t; }
 };
 
 struct ModeAlphaMask : ModeNorm {
@@ -63,15 +65,12 @@ template <SynthFourCC kModeCode, int (*kChannel)(int, int), class LaneRule>
 struct LaneMode {
   static constexpr SynthFourCC kCode = kModeCode;
   static constexpr bool kKeepsTop = false;
+  static constexpr bool kChannelBlend = false;
   static int Channel(int b, int t) { return kChannel(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
     *lo = LaneRule::template Apply<Isa>(p.top_lo, p.base_lo);
     *hi = LaneRule::template Apply<Isa>(p.top_hi, p.base_hi);
-  }
-  template <class Isa, class V = typename Isa::V>
-  CX_KERNEL_INLINE static V BlendChannel(V t, V b) {
-    return Isa::And(LaneRule::template Apply<Isa>(t, b), Isa::Set32(0xFF));
   }
 };
 
@@ -128,6 +127,7 @@ template <SynthFourCC kModeCode, int (*kChannel)(int, int), BlendTableId kTable>
 struct TableMode {
   static constexpr SynthFourCC kCode = kModeCode;
   static constexpr bool kKeepsTop = false;
+  static constexpr bool kChannelBlend = false;
   static int Channel(int b, int t) { return kChannel(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
@@ -145,10 +145,6 @@ struct TableMode {
                                 Isa::template Slli32<16>(Isa::GatherBytes(table, i2))));
     *lo = Isa::WidenLo(v);
     *hi = Isa::WidenHi(v);
-  }
-  template <class Isa, class V = typename Isa::V>
-  CX_KERNEL_INLINE static V BlendChannel(V t, V b) {
-    return Isa::GatherBytes(g_blend_tables[kTable], Isa::Or(Isa::template Slli32<8>(t), b));
   }
 };
 
@@ -174,6 +170,7 @@ template <SynthFourCC kModeCode, int (*kChannel)(int, int), bool kBurn>
 struct DivideMode {
   static constexpr SynthFourCC kCode = kModeCode;
   static constexpr bool kKeepsTop = false;
+  static constexpr bool kChannelBlend = true;
   static int Channel(int b, int t) { return kChannel(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {

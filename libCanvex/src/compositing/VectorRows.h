@@ -72,9 +72,28 @@ CX_KERNEL_INLINE V OverOpaqueBase(V blend, V base, V e) {
   return Div255x16<Isa>(x);
 }
 
-// The whole rule, one channel per step in the pixels' 32-bit lanes: the
-// blend weighted by the base alpha, the weighted sum, and the division by the
-// result alpha through its reciprocal.
+// The top weighted with the blend colour by the base alpha, for every
+// channel at once in the widened 16-bit form: Div255((255 - ab) * t + ab * B)
+// (at most 65025 before the division). The alpha bytes of the result are
+// unspecified.
+template <class Isa, class Mode, class V = typename Isa::V>
+CX_KERNEL_INLINE V WeightedBlend(V te, V base) {
+  const PixelPairs<Isa> p{te, base, Isa::WidenLo(te), Isa::WidenHi(te), Isa::WidenLo(base),
+                          Isa::WidenHi(base)};
+  V b_lo, b_hi;
+  Mode::template Blend<Isa>(p, &b_lo, &b_hi);
+  auto half = [](V t, V b, V blend) {
+    const V ab = Isa::template Shuffle16<0xFF>(b);
+    return Div255x16<Isa>(Isa::Add16(Isa::Mullo16(Isa::Sub16(Isa::Set16(255), ab), t),
+                                     Isa::Mullo16(ab, blend)));
+  };
+  return Isa::Narrow(half(p.top_lo, p.base_lo, b_lo), half(p.top_hi, p.base_hi, b_hi));
+}
+
+// The whole rule, one channel per step in the pixels' 32-bit lanes: the top
+// weighted with the blend colour by the base alpha (WeightedBlend, or per
+// channel where the mode blends per channel), the weighted sum with the base,
+// and the division by the result alpha through its reciprocal.
 template <class Isa, class Mode, class V = typename Isa::V>
 CX_KERNEL_INLINE V OverGeneral(V te, V base, V e) {
   const V byte = Isa::Set32(0xFF);
@@ -83,9 +102,11 @@ CX_KERNEL_INLINE V OverGeneral(V te, V base, V e) {
   const V ra = Isa::Add32(e, w);
   const V half = Isa::template Srli32<1>(ra);
   const typename Isa::F inverse = Isa::Inverse(ra);
+  V top = te;
+  if constexpr (!Mode::kKeepsTop && !Mode::kChannelBlend) top = WeightedBlend<Isa, Mode>(te, base);
   V out = Isa::template Slli32<24>(ra);
   auto channel = [&](V t, V b) {
-    if constexpr (!Mode::kKeepsTop) {
+    if constexpr (!Mode::kKeepsTop && Mode::kChannelBlend) {
       const V blend = Mode::template BlendChannel<Isa>(t, b);
       t = Div255x32<Isa>(Isa::Add32(SmallProduct32<Isa>(Isa::Sub32(Isa::Set32(255), ab), t),
                                     SmallProduct32<Isa>(ab, blend)));
@@ -93,10 +114,10 @@ CX_KERNEL_INLINE V OverGeneral(V te, V base, V e) {
     const V p = Isa::Add32(SmallProduct32<Isa>(t, e), SmallProduct32<Isa>(b, w));
     return Isa::DivideFloor(Isa::Add32(p, half), inverse);
   };
-  out = Isa::Or(out, channel(Isa::And(te, byte), Isa::And(base, byte)));
-  out = Isa::Or(out, Isa::template Slli32<8>(channel(Isa::And(Isa::template Srli32<8>(te), byte),
+  out = Isa::Or(out, channel(Isa::And(top, byte), Isa::And(base, byte)));
+  out = Isa::Or(out, Isa::template Slli32<8>(channel(Isa::And(Isa::template Srli32<8>(top), byte),
                                                       Isa::And(Isa::template Srli32<8>(base), byte))));
-  out = Isa::Or(out, Isa::template Slli32<16>(channel(Isa::And(Isa::template Srli32<16>(te), byte),
+  out = Isa::Or(out, Isa::template Slli32<16>(channel(Isa::And(Isa::template Srli32<16>(top), byte),
                                                        Isa::And(Isa::template Srli32<16>(base), byte))));
   return out;
 }
