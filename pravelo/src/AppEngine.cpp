@@ -7,6 +7,16 @@ std::atomic<bool> g_WheelHookEnabled{false};
 
 namespace {
 Canvex* g_Engine = nullptr;
+int g_KeyHookPauses = 0;  // KeyHookPause objects alive
+}  // namespace
+
+KeyHookPause::KeyHookPause() {
+  ++g_KeyHookPauses;
+  g_KeyHookEnabled = false;
+}
+
+KeyHookPause::~KeyHookPause() {
+  if (--g_KeyHookPauses == 0) g_KeyHookEnabled = true;
 }
 
 Canvex& CxEngine() {

@@ -16,11 +16,13 @@ void SetCxEngine(Canvex* engine);
 extern std::atomic<bool> g_KeyHookEnabled;
 extern std::atomic<bool> g_WheelHookEnabled;
 
-// Clears g_KeyHookEnabled for its lifetime and sets it back to true after.
+// Clears g_KeyHookEnabled for its lifetime; the last of several pauses (two
+// modeless dialogs, a modal one over another) sets it back to true. GUI
+// thread only.
 class KeyHookPause {
  public:
-  KeyHookPause() { g_KeyHookEnabled = false; }
-  ~KeyHookPause() { g_KeyHookEnabled = true; }
+  KeyHookPause();
+  ~KeyHookPause();
   KeyHookPause(const KeyHookPause&) = delete;
   KeyHookPause& operator=(const KeyHookPause&) = delete;
 };

@@ -43,6 +43,9 @@
 #include "panes/CBrushSelectWnd.h"
 #include "panes/CToolEditWnd.h"
 #include "canvex/CXCommandMG.h"
+#include "panes/CHSVCircleWnd.h"
+#include "panes/CPaletteWnd.h"
+#include "panes/CRGBSliderWnd.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 #include "platform/Alert.h"
@@ -290,6 +293,13 @@ void MainFrame::BuildPanes() {
   // The brush tool shows the brush-size popup on a right click.
   m_BrushPopup = std::make_unique<CBrushPopupWnd>();
   m_Engine->SetBrushPopupWnd(m_BrushPopup.get());
+  // The colour windows and the palette dock on the right, hidden at first.
+  m_HSVCircleWnd = new CHSVCircleWnd(m_Engine, this);
+  AddPane(m_HSVCircleWnd, Qt::RightDockWidgetArea, false);
+  m_RGBSliderWnd = new CRGBSliderWnd(m_Engine, this);
+  AddPane(m_RGBSliderWnd, Qt::RightDockWidgetArea, false);
+  m_PaletteWnd = new CPaletteWnd(m_Engine, this);
+  AddPane(m_PaletteWnd, Qt::RightDockWidgetArea, false);
 }
 
 void MainFrame::OnCommand(int id) {

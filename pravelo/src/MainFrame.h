@@ -35,6 +35,9 @@ class CBrushPopupWnd;
 class CBrushSelectWnd;
 class CToolEditWnd;
 class LoadFromTWAIN;
+class CHSVCircleWnd;
+class CRGBSliderWnd;
+class CPaletteWnd;
 
 // Command ids the frame handles itself.
 enum FrameCommand : int {
@@ -85,6 +88,9 @@ class MainFrame : public QMainWindow {
   CBrushPopupWnd* GetBrushPopup() const { return m_BrushPopup.get(); }
   // The scanner command this window registers with the engine.
   LoadFromTWAIN* GetScanCommand() const { return m_ScanCommand.get(); }
+  CHSVCircleWnd* GetHSVCircleWnd() const { return m_HSVCircleWnd; }
+  CRGBSliderWnd* GetRGBSliderWnd() const { return m_RGBSliderWnd; }
+  CPaletteWnd* GetPaletteWnd() const { return m_PaletteWnd; }
 
   // Adds a dockable pane: docked at `area`, shown or hidden at first start
   // (a saved layout decides after that), with a caption strip that can pin
@@ -163,6 +169,9 @@ class MainFrame : public QMainWindow {
   CBrushSelectWnd* m_BrushSelectWnd = nullptr;
   CToolEditWnd* m_ToolEditWnd = nullptr;
   std::unique_ptr<CBrushPopupWnd> m_BrushPopup;  // a window of its own; the engine borrows it
+  CHSVCircleWnd* m_HSVCircleWnd = nullptr;
+  CRGBSliderWnd* m_RGBSliderWnd = nullptr;
+  CPaletteWnd* m_PaletteWnd = nullptr;
   bool m_IdleStepPending = false;
   bool m_DiscardingAll = false;  // quitting after "discard all": no more questions
   std::string m_UnsavedLayout;

@@ -224,11 +224,12 @@ TEST_F(ChromeTest, WindowMenuListsBarsPanesAndDocuments) {
   for (QAction* act : frame_->WindowMenu()->actions()) {
     if (!act->isSeparator()) texts << act->text();
   }
-  EXPECT_EQ(texts, QStringList({"標準", "ツール", "ブラシ", "エフェクト", "ツールエディット", "カスタマイズ...",
-                                "&1 first.png*", "&2 untitled*", "ウィンドウ(&W)..."}));
-  // The brush and effect panes start hidden, the tool and tool options panes shown.
+  EXPECT_EQ(texts, QStringList({"標準", "ツール", "ブラシ", "エフェクト", "ツールエディット", "HSVサークル",
+                                "RGBスライダー", "パレット", "カスタマイズ...", "&1 first.png*", "&2 untitled*",
+                                "ウィンドウ(&W)..."}));
+  // The brush, effect, colour and palette panes start hidden, the tool and tool options panes shown.
   for (QAction* act : frame_->WindowMenu()->actions()) {
-    if (act->text() == "エフェクト" || act->text() == "ブラシ") {
+    if (QStringList({"ブラシ", "エフェクト", "HSVサークル", "RGBスライダー", "パレット"}).contains(act->text())) {
       EXPECT_FALSE(act->isChecked()) << act->text().toStdString();
     } else if (act->text() == "ツール" || act->text() == "ツールエディット") {
       EXPECT_TRUE(act->isChecked()) << act->text().toStdString();

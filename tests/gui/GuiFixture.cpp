@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -93,6 +95,16 @@ QPoint ImgToWnd(const ImgFile& file, double x, double y) {
   cv::Point2d out;
   file.ConvertPosImgToWnd(&in, &out, 1);
   return QPoint(qRound(out.x), qRound(out.y));
+}
+
+bool SaveScreenshot(const QImage& shot, const std::string& name) {
+  if (shot.isNull()) return false;
+  const fs::path dir = fs::path(CX_RUN_DIR).parent_path() / "tests" / "artifacts";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const bool offscreen = QGuiApplication::platformName() == "offscreen";
+  const fs::path file = dir / (name + (offscreen ? "_offscreen.png" : ".png"));
+  return shot.save(QString::fromStdString(file.string()));
 }
 
 QPoint SliderHandleCentre(QSlider* s) {

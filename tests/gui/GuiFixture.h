@@ -55,6 +55,7 @@ class Canvex;
 class ImgFile;
 class QWidget;
 class QSlider;
+class QImage;
 class MainFrame;
 class ChildFrame;
 class CanvasView;
@@ -75,6 +76,10 @@ bool SendTablet(QWidget* w, QEvent::Type type, QPointF pos, double pressure, flo
                 float y_tilt = 0);
 // The window pixel over an image point in the document's current view state.
 QPoint ImgToWnd(const ImgFile& file, double x, double y);
+// Keeps a picture of a window as a test artifact in the build's
+// tests/artifacts/<name>.png (<name>_offscreen.png on the offscreen platform,
+// whose fonts differ from a real display's); false when it was not written.
+bool SaveScreenshot(const QImage& shot, const std::string& name);
 // The centre of a slider's thumb, where a user grabs it.
 QPoint SliderHandleCentre(QSlider* slider);
 // The pen entering or leaving the tablet's proximity; true when accepted.

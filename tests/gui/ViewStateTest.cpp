@@ -2,7 +2,6 @@
 // tool palette's hit test, and a screenshot of the main window.
 
 #include <cmath>
-#include <filesystem>
 
 #include <QMdiArea>
 #include <QTest>
@@ -106,13 +105,7 @@ TEST_F(ViewStateTest, ScreenshotOfTheMainWindow) {
       5000));
   ASSERT_TRUE(WaitForFrame(child->GetView()));
   QTest::qWait(50);
-  const QImage shot = frame_->grab().toImage();
-  ASSERT_FALSE(shot.isNull());
-  const std::filesystem::path dir = std::filesystem::path(CX_RUN_DIR).parent_path() / "tests" / "artifacts";
-  std::filesystem::create_directories(dir);
-  const QString name = QGuiApplication::platformName() == "offscreen" ? "main_window_offscreen.png"
-                                                                      : "main_window.png";
-  EXPECT_TRUE(shot.save(QString::fromStdString((dir / name.toStdString()).string())));
+  EXPECT_TRUE(SaveScreenshot(frame_->grab().toImage(), "main_window"));
 }
 
 }  // namespace
