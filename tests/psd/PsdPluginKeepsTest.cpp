@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,21 @@ TEST_F(PsdPlugin, AMaskKeepsItsStateRectangleAndDefaultColour) {
   struct Case {
     uint8_t default_color;
     bool disabled;
+    bool on_group;  // the mask is a group's
   };
-  for (const Case k : {Case{0, false}, Case{0, true}, Case{255, false}, Case{255, true}}) {
-    SCOPED_TRACE(std::to_string(k.default_color) + (k.disabled ? " disabled" : " enabled"));
+  for (const Case k : {Case{0, false, false}, Case{0, true, false}, Case{255, false, false},
+                       Case{255, true, false}, Case{255, false, true}, Case{0, true, true}}) {
+    SCOPED_TRACE(std::to_string(k.default_color) + (k.disabled ? " disabled" : " enabled") +
+                 (k.on_group ? " on a group" : ""));
     PsdDocument doc;
     doc.width = 8;
     doc.height = 6;
     doc.records.push_back(OpaqueLayer("bottom", {0, 0, 6, 8}, 1));
-    PsdLayerRecord top = OpaqueLayer("top", {0, 0, 6, 8}, 2);
+    if (k.on_group) {
+      doc.records.push_back(GroupBegin());
+      doc.records.push_back(OpaqueLayer("inner", {1, 1, 5, 7}, 3));
+    }
+    PsdLayerRecord top = k.on_group ? GroupEnd("group") : OpaqueLayer("top", {0, 0, 6, 8}, 2);
     PsdUserMask mask;
     mask.rect = {1, 2, 4, 6};
     mask.default_color = k.default_color;
@@ -73,12 +81,13 @@ TEST_F(PsdPlugin, AMaskKeepsItsStateRectangleAndDefaultColour) {
     PsdDocument back;
     PsdReadResult result;
     ASSERT_TRUE(ReadPsdFile(dir_.File("again.psd"), back, result)) << result.message;
-    ASSERT_EQ(back.records.size(), 2u);
-    ASSERT_TRUE(back.records[1].mask.has_value());
-    EXPECT_EQ(back.records[1].mask->rect, mask.rect);
-    EXPECT_EQ(back.records[1].mask->default_color, mask.default_color);
-    EXPECT_EQ(back.records[1].mask->IsDisabled(), k.disabled);
-    EXPECT_EQ(back.records[1].mask->plane, mask.plane);
+    ASSERT_EQ(back.records.size(), doc.records.size());
+    const std::optional<PsdUserMask>& saved = back.records.back().mask;
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->rect, mask.rect);
+    EXPECT_EQ(saved->default_color, mask.default_color);
+    EXPECT_EQ(saved->IsDisabled(), k.disabled);
+    EXPECT_EQ(saved->plane, mask.plane);
     ExpectAgPsdReadsAsWeDo(dir_.File("again.psd"));
 
     // Opened again, the document looks as it did.

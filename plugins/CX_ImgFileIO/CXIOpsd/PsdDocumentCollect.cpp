@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <opencv2/core.hpp>
 
 #include "PsdDocumentBuilder.h"
@@ -75,30 +76,32 @@ PsdRect PartOtherThan(const PsdPlane& p, const PsdRect& rc, uint8_t v) {
   return PsdRect{rc.top + y0, rc.left + x0, rc.top + y1 + 1, rc.left + x1 + 1};
 }
 
-// Whether the record shows anything outside `rc`. A group's extent is not
-// known here: it may.
-bool ShowsOutside(const PsdLayerRecord& rec, const PsdRect& rc) {
-  if (rec.kind != PsdRecordKind::kLayer) return true;
-  if (rec.rect.IsEmpty()) return false;
-  for (int32_t y = 0; y < rec.alpha.height; ++y) {
-    const int32_t dy = rec.rect.top + y;
-    const uint8_t* row = rec.alpha.Row(y);
-    for (int32_t x = 0; x < rec.alpha.width; ++x) {
-      const int32_t dx = rec.rect.left + x;
-      if (row[x] != 0 && (dy < rc.top || dy >= rc.bottom || dx < rc.left || dx >= rc.right)) return true;
+// Whether any pixel of the layer records among `item` (a layer's record, or
+// a group's records from its start to its end) lies outside `rc`.
+bool ShowsOutside(std::span<const PsdLayerRecord> item, const PsdRect& rc) {
+  for (const PsdLayerRecord& rec : item) {
+    if (rec.kind != PsdRecordKind::kLayer || rec.rect.IsEmpty()) continue;
+    for (int32_t y = 0; y < rec.alpha.height; ++y) {
+      const int32_t dy = rec.rect.top + y;
+      const uint8_t* row = rec.alpha.Row(y);
+      for (int32_t x = 0; x < rec.alpha.width; ++x) {
+        const int32_t dx = rec.rect.left + x;
+        if (row[x] != 0 && (dy < rc.top || dy >= rc.bottom || dx < rc.left || dx >= rc.right)) return true;
+      }
     }
   }
   return false;
 }
 
-// An alpha-mask layer as the user mask of `below`, the record it masks. A
-// hidden mask layer is a disabled mask. When the layer's edge holds one
-// value throughout, that value is the mask's default colour and the mask
-// keeps only the part that differs from it (a mask read from a file comes
-// back with its own rectangle and default colour); the default colour also
-// stands for everything outside the mask layer, so it is used only when
-// that changes nothing `below` shows.
-PsdUserMask MaskFromLayer(const ImgLayer& layer, const PsdLayerRecord& below) {
+// An alpha-mask layer as the user mask of `item`, the records of what it
+// masks (the mask goes on the last of them). A hidden mask layer is a
+// disabled mask. When the layer's edge holds one value throughout, that
+// value is the mask's default colour and the mask keeps only the part that
+// differs from it (a mask read from a file comes back with its own
+// rectangle and default colour); the default colour also stands for
+// everything outside the mask layer, so it is used only when that changes
+// nothing `item` shows.
+PsdUserMask MaskFromLayer(const ImgLayer& layer, std::span<const PsdLayerRecord> item) {
   PsdUserMask mask;
   mask.flags = layer.IsVisible() ? 0 : 0x02;
   mask.default_color = kOutsideMaskLayer;
@@ -120,7 +123,7 @@ PsdUserMask MaskFromLayer(const ImgLayer& layer, const PsdLayerRecord& below) {
     }
   }
   const std::optional<uint8_t> edge = UniformEdge(values);
-  if (!edge || (*edge != kOutsideMaskLayer && ShowsOutside(below, whole))) {
+  if (!edge || (*edge != kOutsideMaskLayer && ShowsOutside(item, whole))) {
     mask.rect = whole;
     mask.plane = std::move(values);
     return mask;
@@ -163,7 +166,9 @@ PsdLayerRecord LayerRecord(const ImgLayer& layer) {
 // user mask of the item below it at the same level (a later one replaces an
 // earlier); one with nothing below it masks nothing and is left out.
 void CollectGroup(const IImgLayer& group, PsdDocument& doc) {
-  std::ptrdiff_t last = -1;  // the level's last record, which a mask attaches to
+  // The records of the level's last item (a group's run from its start to
+  // its end); a mask attaches to the last of them.
+  std::ptrdiff_t first = -1, last = -1;
   for (std::shared_ptr<IImgLayer> item = group.GetBottomChildLayer(); item;
        item = item->GetOverLayer().lock()) {
     if (item->GetLayerType() == LAYER_TYPE_GROUP) {
@@ -172,6 +177,7 @@ void CollectGroup(const IImgLayer& group, PsdDocument& doc) {
       begin.name = "</Layer group>";
       begin.blend = item->GetLayerSynthFourCC();
       begin.hidden = !item->IsVisible();
+      first = static_cast<std::ptrdiff_t>(doc.records.size());
       doc.records.push_back(begin);
       CollectGroup(*item, doc);
       PsdLayerRecord end;
@@ -192,12 +198,14 @@ void CollectGroup(const IImgLayer& group, PsdDocument& doc) {
                              NameOf(layer).c_str());
         continue;
       }
-      PsdLayerRecord& below = doc.records[static_cast<size_t>(last)];
-      below.mask = MaskFromLayer(layer, below);
+      const std::span<const PsdLayerRecord> masked(doc.records.data() + first,
+                                                   static_cast<size_t>(last - first + 1));
+      PsdUserMask mask = MaskFromLayer(layer, masked);
+      doc.records[static_cast<size_t>(last)].mask = std::move(mask);
       continue;
     }
     doc.records.push_back(LayerRecord(layer));
-    last = static_cast<std::ptrdiff_t>(doc.records.size()) - 1;
+    first = last = static_cast<std::ptrdiff_t>(doc.records.size()) - 1;
   }
 }
 
