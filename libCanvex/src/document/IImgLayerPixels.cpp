@@ -71,14 +71,15 @@ void IImgLayer::ExtendLayer() {
   ApplyQueued();
 
   const RECT old = m_LayerRect;
+  RECT grown = old;  // published under the tree lock, where listeners read it
   unsigned sides = 0;
   if (old.left > 0) {
     sides |= IplImageExt::EXTEND_LEFT;
-    m_LayerRect.left = 0;
+    grown.left = 0;
   }
   if (old.top > 0) {
     sides |= IplImageExt::EXTEND_TOP;
-    m_LayerRect.top = 0;
+    grown.top = 0;
   }
   if (sides) m_LayerImage->ExtendImage(old.left > 0 ? old.left : 0, old.top > 0 ? old.top : 0, sides);
 
@@ -88,12 +89,13 @@ void IImgLayer::ExtendLayer() {
   const int grow_y = canvas.height - old.bottom;
   if (grow_x > 0) {
     sides |= IplImageExt::EXTEND_RIGHT;
-    m_LayerRect.right = canvas.width;
+    grown.right = canvas.width;
   }
   if (grow_y > 0) {
     sides |= IplImageExt::EXTEND_BOTTOM;
-    m_LayerRect.bottom = canvas.height;
+    grown.bottom = canvas.height;
   }
   if (sides) m_LayerImage->ExtendImage(grow_x > 0 ? grow_x : 0, grow_y > 0 ? grow_y : 0, sides);
+  UnderTreeLock([&] { m_LayerRect = grown; });
   file->UnlockCycle();
 }

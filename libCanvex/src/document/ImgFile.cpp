@@ -95,14 +95,16 @@ bool ImgFile::Init(cv::Size size) {
   SetViewPos(&origin);
 
   const RECT canvas{0, 0, size.width, size.height};
+  // Set up before it is published: the fourcc's listener walk takes the
+  // event lock, which is never taken under the tree lock.
+  root->Init(&canvas);
+  root->SetOpen(true);
+  root->SetParentLayer(nullptr);
+  root->SetUnderLayer(nullptr);
+  root->SetOverLayer(nullptr);
+  root->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
   {
     Guard g(m_LayerMutex);
-    root->Init(&canvas);
-    root->SetOpen(true);
-    root->SetParentLayer(nullptr);
-    root->SetUnderLayer(nullptr);
-    root->SetOverLayer(nullptr);
-    root->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
     m_RootLayerGroup = root;
   }
   {
