@@ -54,13 +54,17 @@ void IImgLayer::ShrinkLayer(const RECT& rect) {
 void IImgLayer::ApplyQueued() {
   std::shared_ptr<ImgFile> file = m_ParentFile.lock();
   if (!file) return;
-  // A private cycle of this layer: no document cycle may run meanwhile.
+  // A private cycle of this layer: no document cycle may run meanwhile, and
+  // the tree is held as a document cycle holds it (a move changes the layer
+  // rectangle its readers take under the tree lock).
   file->LockCycle();
+  file->ResourceLock(IMGFILE_LOCK_LAYER);
   LockUpdateData();
   UpdateRegion scratch;
   UpdateBlocks(nullptr, &scratch);
   ClearUpdateData();
   UnlockUpdateData();
+  file->ResourceUnlock(IMGFILE_LOCK_LAYER);
   file->UnlockCycle();
 }
 
