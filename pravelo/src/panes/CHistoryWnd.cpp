@@ -51,14 +51,18 @@ void CHistoryFrame::Post() {
   QMetaObject::invokeMethod(QPointer<CHistoryFrame>(this), "SyncRows", Qt::QueuedConnection);
 }
 
+// While the rows change, the view moves its selection off removed rows by
+// itself: no such move is a click.
 void CHistoryFrame::SyncRows() {
   m_SyncPosted = false;
+  m_Selecting = true;
   m_Model->Sync(File().get(), m_Dropped.exchange(0));
   SelectCurrent();
 }
 
 void CHistoryFrame::Rebuild() {
   m_Dropped = 0;
+  m_Selecting = true;
   m_Model->Reset(File().get());
   SelectCurrent();
 }

@@ -181,11 +181,14 @@ TEST_F(HistoryPaneTest, UndoAndRedoByOtherMeansMoveTheCurrentRow) {
 
   // A step taken back and dropped without an event (a cancelled effect)
   // leaves no grey row behind.
+  // The removal of the selected row is no click either.
   PaintBlock(file_, RECT{50, 50, 60, 60}, tskPixel32(0, 255, 0, 255), "cancelled");
+  ASSERT_EVENTUALLY(RowsMatchDocument() && SelectedRow() == 4);
   file_->Undo(1);
   file_->DiscardLastUndone();
   ASSERT_EVENTUALLY(RowsMatchDocument() && model_->rowCount() == 4);
   ExpectColoursFrom(3);
+  EXPECT_EQ(file_->GetUndoHandleSize(), 4u);
 }
 
 TEST_F(HistoryPaneTest, FollowsTheActiveDocumentWithItsRedoRows) {
