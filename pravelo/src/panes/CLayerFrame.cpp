@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
 #include "AppEngine.h"
@@ -273,8 +274,14 @@ int CLayerFrame::RowIndexAt(QPoint point) const {
 
 // ---- drawing
 
+void CLayerFrame::paintViewport(QPaintEvent* event) {
+  // Only the rows in the area to paint are drawn (one thumbnail after a dab).
+  m_PaintArea = event->rect();
+  CScrollWnd::paintViewport(event);
+}
+
 void CLayerFrame::OnDraw(QPainter& painter) {
-  const QRect shown = viewport()->rect().translated(GetScrollPosition());
+  const QRect shown = m_PaintArea.translated(GetScrollPosition());
   painter.fillRect(shown.adjusted(-1, -1, 1, 1), palette().color(QPalette::Window));
   if (m_Dragging && m_MarkerShown) {
     if (m_Marker.height() > 4) {  // the frame around a group's row: dropping into it

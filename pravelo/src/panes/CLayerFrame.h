@@ -142,6 +142,7 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
 
  protected:
   void OnDraw(QPainter& painter) override;
+  void paintViewport(QPaintEvent* event) override;
   void OnSize() override;
   bool viewportEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -185,6 +186,7 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
   int m_DragSource = -1;
   int m_DropIndex = -1;
   QRect m_Marker;
+  QRect m_PaintArea;  // of the paint under way, viewport coordinates
   bool m_MarkerShown = false;
   bool m_RebuildDue = false;
   bool m_LayoutDue = false;
