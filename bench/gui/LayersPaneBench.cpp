@@ -101,44 +101,35 @@ struct Session {
   }
 };
 
-double g_rebuild_ms = 0, g_repaint_ms = 0;
-
 double MsPer(benchmark::State& state, std::chrono::steady_clock::duration total) {
   return std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
 }
 
-void BM_RebuildRows(benchmark::State& state) {
-  Session s;
-  std::chrono::steady_clock::duration total{};
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    s.list->RebuildRows();
-    s.list->RenderDueThumbnails();
-    QCoreApplication::processEvents();
-    total += std::chrono::steady_clock::now() - t0;
-  }
-  g_rebuild_ms = MsPer(state, total);
-  state.counters["rows"] = static_cast<double>(s.list->Rows().size());
-}
-BENCHMARK(BM_RebuildRows)->Unit(benchmark::kMillisecond);
+// The pane's time per step of each pair, for the reference's ratio.
+double g_pane_ms[2] = {0, 0};
 
-void BM_RebuildRowsSamplingEveryThumbnail(benchmark::State& state) {
+// Rebuilds the rows (and paints) each step; the reference samples the
+// thumbnails of the rows shown again.
+void Rebuild(benchmark::State& state, bool reference) {
   Session s;
   std::chrono::steady_clock::duration total{};
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     s.list->RebuildRows();
-    s.MarkShownDirty();
+    if (reference) s.MarkShownDirty();
     s.list->RenderDueThumbnails();
     QCoreApplication::processEvents();
     total += std::chrono::steady_clock::now() - t0;
   }
   const double ms = MsPer(state, total);
-  if (g_rebuild_ms > 0) state.counters["ratio_to_pane"] = ms / g_rebuild_ms;
+  if (!reference) g_pane_ms[0] = ms;
+  if (reference && g_pane_ms[0] > 0) state.counters["ratio_to_pane"] = ms / g_pane_ms[0];
+  state.counters["rows"] = static_cast<double>(s.list->Rows().size());
 }
-BENCHMARK(BM_RebuildRowsSamplingEveryThumbnail)->Unit(benchmark::kMillisecond);
 
-void BM_RepaintAfterOneDab(benchmark::State& state) {
+// One layer's pixels change each step, then the list paints; the pane
+// samples that layer's thumbnail, the reference every one shown.
+void RepaintAfterDab(benchmark::State& state, bool reference) {
   Session s;
   CLayerPanel* row = s.SomeLayerRow();
   auto layer = std::static_pointer_cast<ImgLayer>(row->Layer());
@@ -150,33 +141,23 @@ void BM_RepaintAfterOneDab(benchmark::State& state) {
     ++i;
     const auto t0 = std::chrono::steady_clock::now();
     s.list->OnLayerChanged(layer.get(), true);  // the layer's notice after the cycle
+    if (reference) s.MarkShownDirty();
     s.list->RenderDueThumbnails();
     QCoreApplication::processEvents();  // paints what the list invalidated
     total += std::chrono::steady_clock::now() - t0;
   }
-  g_repaint_ms = MsPer(state, total);
-  state.counters["renders"] = row->RenderCount();
-}
-BENCHMARK(BM_RepaintAfterOneDab)->Unit(benchmark::kMicrosecond);
-
-void BM_RepaintSamplingEveryThumbnail(benchmark::State& state) {
-  Session s;
-  auto layer = std::static_pointer_cast<ImgLayer>(s.SomeLayerRow()->Layer());
-  const TskPixel32 black{0xFF000000u};
-  std::chrono::steady_clock::duration total{};
-  int i = 0;
-  for (auto _ : state) {
-    layer->RectFillColor((i * 13) % kWidth, (i * 7) % kHeight, 8, 8, &black);
-    ++i;
-    const auto t0 = std::chrono::steady_clock::now();
-    s.MarkShownDirty();
-    s.list->RenderDueThumbnails();
-    QCoreApplication::processEvents();
-    total += std::chrono::steady_clock::now() - t0;
-  }
   const double ms = MsPer(state, total);
-  if (g_repaint_ms > 0) state.counters["ratio_to_pane"] = ms / g_repaint_ms;
+  if (!reference) g_pane_ms[1] = ms;
+  if (reference && g_pane_ms[1] > 0) state.counters["ratio_to_pane"] = ms / g_pane_ms[1];
 }
+
+void BM_RebuildRows(benchmark::State& state) { Rebuild(state, false); }
+void BM_RebuildRowsSamplingEveryThumbnail(benchmark::State& state) { Rebuild(state, true); }
+void BM_RepaintAfterOneDab(benchmark::State& state) { RepaintAfterDab(state, false); }
+void BM_RepaintSamplingEveryThumbnail(benchmark::State& state) { RepaintAfterDab(state, true); }
+BENCHMARK(BM_RebuildRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildRowsSamplingEveryThumbnail)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintAfterOneDab)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepaintSamplingEveryThumbnail)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
