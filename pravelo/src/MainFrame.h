@@ -39,6 +39,7 @@ class CHSVCircleWnd;
 class CRGBSliderWnd;
 class CPaletteWnd;
 class CHistoryWnd;
+class CLayerWnd;
 
 // Command ids the frame handles itself.
 enum FrameCommand : int {
@@ -93,6 +94,7 @@ class MainFrame : public QMainWindow {
   CRGBSliderWnd* GetRGBSliderWnd() const { return m_RGBSliderWnd; }
   CPaletteWnd* GetPaletteWnd() const { return m_PaletteWnd; }
   CHistoryWnd* GetHistoryWnd() const { return m_HistoryWnd; }
+  CLayerWnd* GetLayerWnd() const { return m_LayerWnd; }
 
   // Adds a dockable pane: docked at `area`, shown or hidden at first start
   // (a saved layout decides after that), with a caption strip that can pin
@@ -175,6 +177,7 @@ class MainFrame : public QMainWindow {
   CRGBSliderWnd* m_RGBSliderWnd = nullptr;
   CPaletteWnd* m_PaletteWnd = nullptr;
   CHistoryWnd* m_HistoryWnd = nullptr;
+  CLayerWnd* m_LayerWnd = nullptr;
   bool m_IdleStepPending = false;
   bool m_DiscardingAll = false;  // quitting after "discard all": no more questions
   std::string m_UnsavedLayout;
