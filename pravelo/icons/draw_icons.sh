@@ -94,6 +94,49 @@ checker() {
     -type TrueColor "PNG24:$1$SUFFIX.png"
 }
 
+# turn NAME STATE DIR: a 24 x 24 button with a round arrow turning
+# anticlockwise (left) or clockwise (right).
+turn() {
+  face "$2"
+  W=$(s 24); o=$(( OFF * S ))
+  if [ "$3" = left ]; then
+    ARC="arc $(( $(s 6) + o )),$(( $(s 6) + o )) $(( $(s 18) + o )),$(( $(s 18) + o )) 200,90"
+    HEAD="polygon $(( $(s 3) + o )),$(( $(s 9) + o )) $(( $(s 10) + o )),$(( $(s 9) + o )) $(( $(s 6) + o )),$(( $(s 14) + o ))"
+  else
+    ARC="arc $(( $(s 6) + o )),$(( $(s 6) + o )) $(( $(s 18) + o )),$(( $(s 18) + o )) 90,340"
+    HEAD="polygon $(( $(s 21) + o )),$(( $(s 9) + o )) $(( $(s 14) + o )),$(( $(s 9) + o )) $(( $(s 18) + o )),$(( $(s 14) + o ))"
+  fi
+  convert -size ${W}x${W} xc:"rgb(230,230,230)" \
+    -fill "$FILL" -stroke "$EDGE" -strokewidth $S \
+    -draw "roundrectangle $(s 1),$(s 1) $(( W - S - 1 )),$(( W - S - 1 )) $(s 3),$(s 3)" \
+    -fill none -stroke "rgb(70,70,70)" -strokewidth $(( 2 * S )) -draw "$ARC" \
+    -stroke none -fill "rgb(70,70,70)" -draw "$HEAD" \
+    -type TrueColor "PNG24:$1$SUFFIX.png"
+}
+
+# mirror NAME STATE AXIS: a 24 x 24 button with two triangles facing each
+# other across a dashed axis, left-right (h) or top-bottom (v).
+mirror() {
+  face "$2"
+  W=$(s 24); o=$(( OFF * S ))
+  if [ "$3" = h ]; then
+    AXIS="line $(( $(s 12) + o )),$(( $(s 4) + o )) $(( $(s 12) + o )),$(( $(s 20) + o ))"
+    A="polygon $(( $(s 10) + o )),$(( $(s 6) + o )) $(( $(s 10) + o )),$(( $(s 18) + o )) $(( $(s 4) + o )),$(( $(s 18) + o ))"
+    B="polygon $(( $(s 14) + o )),$(( $(s 6) + o )) $(( $(s 14) + o )),$(( $(s 18) + o )) $(( $(s 20) + o )),$(( $(s 18) + o ))"
+  else
+    AXIS="line $(( $(s 4) + o )),$(( $(s 12) + o )) $(( $(s 20) + o )),$(( $(s 12) + o ))"
+    A="polygon $(( $(s 6) + o )),$(( $(s 10) + o )) $(( $(s 18) + o )),$(( $(s 10) + o )) $(( $(s 18) + o )),$(( $(s 4) + o ))"
+    B="polygon $(( $(s 6) + o )),$(( $(s 14) + o )) $(( $(s 18) + o )),$(( $(s 14) + o )) $(( $(s 18) + o )),$(( $(s 20) + o ))"
+  fi
+  convert -size ${W}x${W} xc:"rgb(230,230,230)" \
+    -fill "$FILL" -stroke "$EDGE" -strokewidth $S \
+    -draw "roundrectangle $(s 1),$(s 1) $(( W - S - 1 )),$(( W - S - 1 )) $(s 3),$(s 3)" \
+    -stroke none -fill "rgb(70,70,70)" -draw "$A" \
+    -fill "rgb(255,255,255)" -stroke "rgb(70,70,70)" -strokewidth $S -draw "$B" \
+    -stroke "rgb(200,60,60)" -draw "$AXIS" \
+    -type TrueColor "PNG24:$1$SUFFIX.png"
+}
+
 for S in 1 2; do
   if [ $S = 1 ]; then SUFFIX=""; else SUFFIX="@2x"; fi
   step step_down normal left;  step step_down_hover hover left;  step step_down_pressed pressed left
@@ -104,4 +147,8 @@ for S in 1 2; do
   folder layer_group_new normal; folder layer_group_new_hover hover; folder layer_group_new_pressed pressed
   bin layer_delete normal;     bin layer_delete_hover hover;     bin layer_delete_pressed pressed
   checker lock_alpha normal;   checker lock_alpha_hover hover;   checker lock_alpha_pressed pressed
+  turn view_turn_left normal left;  turn view_turn_left_hover hover left;  turn view_turn_left_pressed pressed left
+  turn view_turn_right normal right; turn view_turn_right_hover hover right; turn view_turn_right_pressed pressed right
+  mirror view_mirror_h normal h;    mirror view_mirror_h_hover hover h;    mirror view_mirror_h_pressed pressed h
+  mirror view_mirror_v normal v;    mirror view_mirror_v_hover hover v;    mirror view_mirror_v_pressed pressed v
 done

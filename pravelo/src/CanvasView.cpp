@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include "AppEngine.h"
+#include "WholeRedraw.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayerGroup.h"
@@ -283,9 +284,7 @@ void CanvasView::ZoomStep(bool zoom_in, QPointF anchor) {
 }
 
 void CanvasView::PushWholeUpdate() {
-  _UPDATE_DATA* u = m_File->CreateUpdateData();
-  u->whole_area = true;
-  m_File->PushUpdateData(u);
+  PushWholeRedraw(*m_File);
   RequestFrame();
 }
 

@@ -42,6 +42,7 @@
 #include "ToolPane.h"
 #include "panes/CBrushSelectWnd.h"
 #include "panes/CHistoryWnd.h"
+#include "panes/CNavigatorWnd.h"
 #include "panes/CToolEditWnd.h"
 #include "canvex/CXCommandMG.h"
 #include "panes/CHSVCircleWnd.h"
@@ -306,6 +307,15 @@ void MainFrame::BuildPanes() {
   AddPane(m_PaletteWnd, Qt::RightDockWidgetArea, false);
   m_LayerWnd = new CLayerWnd(m_Engine, this);
   AddPane(m_LayerWnd, Qt::RightDockWidgetArea, true);
+  m_NavigatorWnd = new CNavigatorWnd(m_Engine, this);
+  // A wheel turn over the navigator zooms the active view about its centre.
+  m_NavigatorWnd->m_ForwardWheel = [this](bool up) {
+    if (ChildFrame* child = ActiveChild()) {
+      CanvasView* view = child->GetView();
+      view->ZoomStep(up, QPointF(view->viewport()->width() / 2, view->viewport()->height() / 2));
+    }
+  };
+  AddPane(m_NavigatorWnd, Qt::RightDockWidgetArea, true);
 }
 
 void MainFrame::OnCommand(int id) {

@@ -39,6 +39,7 @@ class CHSVCircleWnd;
 class CRGBSliderWnd;
 class CPaletteWnd;
 class CHistoryWnd;
+class CNavigatorWnd;
 class CLayerWnd;
 
 // Command ids the frame handles itself.
@@ -94,6 +95,7 @@ class MainFrame : public QMainWindow {
   CRGBSliderWnd* GetRGBSliderWnd() const { return m_RGBSliderWnd; }
   CPaletteWnd* GetPaletteWnd() const { return m_PaletteWnd; }
   CHistoryWnd* GetHistoryWnd() const { return m_HistoryWnd; }
+  CNavigatorWnd* GetNavigatorWnd() const { return m_NavigatorWnd; }
   CLayerWnd* GetLayerWnd() const { return m_LayerWnd; }
 
   // Adds a dockable pane: docked at `area`, shown or hidden at first start
@@ -177,6 +179,7 @@ class MainFrame : public QMainWindow {
   CRGBSliderWnd* m_RGBSliderWnd = nullptr;
   CPaletteWnd* m_PaletteWnd = nullptr;
   CHistoryWnd* m_HistoryWnd = nullptr;
+  CNavigatorWnd* m_NavigatorWnd = nullptr;
   CLayerWnd* m_LayerWnd = nullptr;
   bool m_IdleStepPending = false;
   bool m_DiscardingAll = false;  // quitting after "discard all": no more questions

@@ -225,13 +225,13 @@ TEST_F(ChromeTest, WindowMenuListsBarsPanesAndDocuments) {
     if (!act->isSeparator()) texts << act->text();
   }
   EXPECT_EQ(texts, QStringList({"標準", "ツール", "ヒストリ", "ブラシ", "エフェクト", "ツールエディット", "HSVサークル",
-                                "RGBスライダー", "パレット", "レイヤー", "カスタマイズ...", "&1 first.png*", "&2 untitled*",
+                                "RGBスライダー", "パレット", "レイヤー", "ナビゲーター", "カスタマイズ...", "&1 first.png*", "&2 untitled*",
                                 "ウィンドウ(&W)..."}));
-  // The history, brush, effect, colour and palette panes start hidden, the tool and tool options panes shown.
+  // The history, brush, effect, colour and palette panes start hidden, the tool, navigator and tool options panes shown.
   for (QAction* act : frame_->WindowMenu()->actions()) {
     if (QStringList({"ヒストリ", "ブラシ", "エフェクト", "HSVサークル", "RGBスライダー", "パレット"}).contains(act->text())) {
       EXPECT_FALSE(act->isChecked()) << act->text().toStdString();
-    } else if (act->text() == "ツール" || act->text() == "ツールエディット") {
+    } else if (act->text() == "ツール" || act->text() == "ツールエディット" || act->text() == "ナビゲーター") {
       EXPECT_TRUE(act->isChecked()) << act->text().toStdString();
     }
   }

@@ -1,0 +1,28 @@
+#pragma once
+// The navigator's arithmetic: how large the canvas's thumbnail is in the
+// preview, and where the part of the canvas that the view shows lies on it.
+//
+// Any thread; the document is only read (its view conversion).
+
+#include <array>
+
+#include <QPoint>
+#include <QSize>
+
+class ImgFile;
+
+// The thumbnail size of a w x h canvas in a W x H preview: the canvas scaled
+// to touch two opposite edges of the preview and lie within it, keeping its
+// proportions (sizes truncated). Empty for an empty canvas or preview.
+QSize FitThumbnail(QSize preview, QSize canvas);
+
+// Where the thumbnail sits in the preview: centred (halves truncated).
+QPoint ThumbnailOffset(QSize preview, QSize thumbnail);
+
+// The view's window corners (0, 0), (dw - 1, 0), (dw - 1, dh - 1) and
+// (0, dh - 1) of the document's display size, taken to image coordinates by
+// the view's own conversion, scaled by `scale` (thumbnail pixels per image
+// pixel, truncated) and moved by `offset`. So the quadrilateral turns and
+// mirrors with the view. All four at `offset` while the document has no
+// display.
+std::array<QPoint, 4> ViewQuad(const ImgFile& file, double scale, QPoint offset);
