@@ -1,12 +1,21 @@
 // (1) One 64-pixel dab on layer 10 of a 20-layer document, one full update
 //     cycle, at 8192 x 8192 and at 1024 x 1024: the cost follows the changed
 //     area, so the two should be close (ratio reported by comparing the two).
-// (2) Building a 1920 x 1080 display image at zoom 100, 50, 200 and 33 with
-//     rotation 30, against cv::warpAffine (nearest) of the same draw image.
+// (2) Building a 1920 x 1080 display image at zoom 100, 50, 25, 200 and 33,
+//     upright and turned by 30 degrees, against cv::warpAffine (nearest) of
+//     the same draw image on one thread (OpenCV's pool off), run in turn in
+//     each iteration and timed in the thread's CPU time; "vs_warp" is our
+//     time over warpAffine's.
+// (3) Peak memory of an 8192 x 8192 document with 10 full layers, composed
+//     once and shown in a 1920 x 1080 window, over the bytes of the layers'
+//     pixels ("vs_raw"): what the document needs beyond its layers.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgproc.hpp>
+#include <fstream>
 #include <random>
+#include <string>
+#include <time.h>
 
 #include "canvex/EditNode.h"
 #include "canvex/ImgFile.h"
@@ -74,11 +83,18 @@ cv::Mat RandomDraw(int w, int h) {
   return m;
 }
 
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 struct DisplayCase {
   cv::Mat draw = RandomDraw(2048, 2048);
   cv::Mat disp = cv::Mat(1080, 1920, CV_8UC4, cv::Scalar::all(0));
-  cv::Matx33d Matrix(int zoom) const {
-    return document_detail::ViewMatrix(zoom, 30.0, cv::Point2d(960, 540), cv::Point2d(0, 0), false, false);
+  cv::Mat warped = cv::Mat(1080, 1920, CV_8UC4, cv::Scalar::all(0));
+  cv::Matx33d Matrix(int zoom, double rot) const {
+    return document_detail::ViewMatrix(zoom, rot, cv::Point2d(960, 540), cv::Point2d(0, 0), false, false);
   }
 };
 
@@ -88,30 +104,87 @@ DisplayCase& Case() {
 }
 
 void DisplayImage(benchmark::State& state) {
+  cv::setNumThreads(1);
   DisplayCase& c = Case();
   document_detail::DisplayJob job;
   job.draw = &c.draw;
   job.display = &c.disp;
   job.zoom = static_cast<int>(state.range(0));
-  job.matrix = c.Matrix(job.zoom);
+  const double rot = static_cast<double>(state.range(1));
+  job.matrix = c.Matrix(job.zoom, rot);
+  const cv::Matx23d fwd(job.matrix(0, 0), job.matrix(0, 1), job.matrix(0, 2), job.matrix(1, 0), job.matrix(1, 1),
+                        job.matrix(1, 2));
   const RECT all{0, 0, c.draw.cols, c.draw.rows};
+  double ours = 0, warp = 0;
   for (auto _ : state) {
+    double t0 = ThreadSeconds();
     document_detail::RenderDisplayArea(job, all);
     benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(DisplayImage)->Arg(100)->Arg(50)->Arg(200)->Arg(33)->Unit(benchmark::kMicrosecond);
-
-void WarpAffineNearest(benchmark::State& state) {
-  DisplayCase& c = Case();
-  const cv::Matx33d m = c.Matrix(static_cast<int>(state.range(0)));
-  const cv::Matx23d fwd(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2));
-  for (auto _ : state) {
-    cv::warpAffine(c.draw, c.disp, cv::Mat(fwd), c.disp.size(), cv::INTER_NEAREST, cv::BORDER_TRANSPARENT);
+    ours += ThreadSeconds() - t0;
+    t0 = ThreadSeconds();
+    cv::warpAffine(c.draw, c.warped, cv::Mat(fwd), c.warped.size(), cv::INTER_NEAREST, cv::BORDER_TRANSPARENT);
     benchmark::ClobberMemory();
+    warp += ThreadSeconds() - t0;
+  }
+  state.counters["vs_warp"] = warp > 0 ? ours / warp : 0;
+}
+BENCHMARK(DisplayImage)
+    ->ArgNames({"zoom", "rot"})
+    ->ArgsProduct({{100, 50, 25, 200, 33}, {0, 30}})
+    ->Unit(benchmark::kMicrosecond);
+
+// A field of /proc/self/status in bytes (VmRSS, VmHWM), 0 when unreadable.
+double StatusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) == 0) return std::stod(line.substr(key.size())) * 1024.0;
+  }
+  return 0;
+}
+
+void PeakMemory(benchmark::State& state) {
+  constexpr int kSide = 8192, kLayers = 10;
+  const double raw = double(kSide) * kSide * 4 * kLayers;
+  for (auto _ : state) {
+    // The peak counter restarts from what the process holds now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double base = StatusBytes("VmRSS");
+    {
+      auto f = CreateCXImgFile();
+      f->Init(cv::Size(kSide, kSide));
+      RECT client{0, 0, 1920, 1080};
+      f->OnWindowReSize(&client);
+      const RECT canvas{0, 0, kSide, kSide};
+      for (int i = 0; i < kLayers; ++i) {
+        auto l = CreateCXImgLayer(f);
+        l->Init(&canvas);
+        const TskPixel32 c = tskPixel32(static_cast<uint8_t>(20 * i), 90, 200, static_cast<uint8_t>(100 + 10 * i));
+        l->RectFillColor(0, 0, kSide, kSide, &c);
+        f->AddLayer(l, 2 * kSide);
+        _UPDATE_DATA* painted = l->CreateUpdateData();
+        painted->whole_area = true;
+        l->PushUpdateData(painted);
+      }
+      state.counters["layers_MB"] = (StatusBytes("VmRSS") - base) / 1e6;
+      state.counters["layer_count"] = f->GetLayerSize();
+      _UPDATE_DATA* all = f->CreateUpdateData();
+      all->whole_area = true;
+      f->PushUpdateData(all);
+      RECT r;
+      f->LockUpdateData();
+      f->Update(nullptr, &r);
+      f->ClearUpdateData();
+      f->UnlockUpdateData();
+      benchmark::DoNotOptimize(f->GetDisplayImg());
+      const double peak = StatusBytes("VmHWM");
+      state.counters["peak_MB"] = (peak - base) / 1e6;
+      state.counters["vs_raw"] = (peak - base) / raw;
+    }
   }
 }
-BENCHMARK(WarpAffineNearest)->Arg(100)->Arg(50)->Arg(200)->Arg(33)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,10 +2,13 @@
 // event to the first frame from the drawing thread that holds the new dab,
 // on a 4096 x 4096 document with 10 layers at zoom 100, painted by the brush
 // tool (Inkstroke) with a hard round brush of radius 8 in opaque red, input
-// smoothing off.
-// Reported: median and 99th percentile over a 500-event stroke, beside the
-// time of one brush dab and one bare update cycle (no GUI, no drawing
-// thread) as the reference.
+// smoothing off. The wait for the frame polls the event loop without
+// sleeping; the press's own dab reaching a frame is the warm-up (the new
+// document's first frames are not counted).
+// Reported: median and 99th percentile over a 500-event stroke, and the same
+// moves with full pressure through the tool and one update cycle each on one
+// thread, no GUI, no drawing thread (the reference, which paints: checked);
+// "vs_reference" is the median latency over the reference's time per move.
 
 #include <algorithm>
 #include <chrono>
@@ -34,7 +37,6 @@ namespace {
 constexpr int kSide = 4096;
 constexpr int kLayers = 10;
 constexpr int kStroke = 500;
-const TskPixel32 kDab{0xFFFF0000u};  // opaque red
 
 // A fresh start directory with the build's plug-ins, the engine started in
 // it, the brush tool selected and the document in a main window.
@@ -111,6 +113,65 @@ struct Session {
 // The dab's colour: opaque red in the middle of a hard dab.
 bool IsDab(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 
+// Runs the event loop without sleeping until `seen` holds or two seconds pass.
+template <class Fn>
+bool SpinUntil(Fn seen) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!seen()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  return true;
+}
+
+// The point of move i: 12 pixels apart, so each sample needs dabs of its
+// own; the last dab of a move lies one spacing (2 pixels) short of the
+// pointer and covers it. Rows 24 pixels apart, run back and forth: no move
+// paints over a later sample's point.
+QPoint MovePoint(int i) {
+  const int row = i / 50, col = row % 2 == 0 ? i % 50 : 49 - i % 50;
+  return QPoint(100 + col * 12, 100 + row * 24);
+}
+
+// The reference: the same moves sent to the tool with full pressure, each
+// followed by one update cycle, on this thread; milliseconds per move.
+// Negative when the moves left no paint.
+double ReferencePerMove(Session& s, int moves) {
+  auto file = s.child->GetDocument()->GetImgFile();
+  s.child->GetView()->Detach();  // no drawing thread competes
+  // Far below the GUI stroke, on paper no earlier dab touched.
+  auto at = [](int i) {
+    const QPoint p = MovePoint(i);
+    return _CX_INPUT_DATA{static_cast<double>(p.x()), static_cast<double>(p.y() + 1600), 1.0, 0, 0, 0};
+  };
+  auto cycle = [&] {
+    RECT unused{};
+    file->LockUpdateData();
+    file->Update(nullptr, &unused);
+    file->ClearUpdateData();
+    file->UnlockUpdateData();
+  };
+  _CX_INPUT_DATA d = at(0);
+  d.x -= 12;
+  s.ink->OnMouseLButtonDown(kMkLButton, &d);
+  cycle();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < moves; ++i) {
+    d = at(i);
+    s.ink->OnMouseLDrag(kMkLButton, &d);
+    cycle();
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  s.ink->OnMouseLButtonUp(kMkLButton, &d);
+  cycle();
+  TskPixel32 p{};
+  const _CX_INPUT_DATA last = at(moves - 1);
+  auto layer = file->GetSelectLayer().lock();
+  if (!layer) return -1;
+  layer->GetPixel(static_cast<int>(last.x), static_cast<int>(last.y), &p);
+  return p.r > 200 && p.g < 60 && p.b < 60 ? ms / moves : -1;
+}
+
 void BM_MouseMoveToFrame(benchmark::State& state) {
   Session s;
   if (s.child == nullptr) return state.SkipWithError("the brush tool plug-in is not built");
@@ -120,64 +181,44 @@ void BM_MouseMoveToFrame(benchmark::State& state) {
   std::vector<double> ms;
   for (auto _ : state) {
     ms.clear();
-    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(88, 100));
+    // Warm-up: the press paints its own dab; its frame is not counted.
+    const QPoint start(88, 100);
+    QTest::mousePress(vp, Qt::LeftButton, {}, start);
+    if (!SpinUntil([&] {
+          const QImage& f = view->LastFrame();
+          return !f.isNull() && IsDab(f.pixel(start));
+        })) {
+      state.SkipWithError("the press's dab never reached a frame");
+      break;
+    }
     for (int i = 0; i < kStroke; ++i) {
-      // 12 pixels apart, so each sample needs dabs of its own; the last dab of
-      // a move lies one spacing (2 pixels) short of the pointer and covers it.
-      // Rows 24 pixels apart, run back and forth: no move paints over a later
-      // sample's point.
-      const int row = i / 50, col = row % 2 == 0 ? i % 50 : 49 - i % 50;
-      const QPoint p(100 + col * 12, 100 + row * 24);
+      const QPoint p = MovePoint(i);
       const auto t0 = std::chrono::steady_clock::now();
       QTest::mouseMove(vp, p);
-      const bool seen = QTest::qWaitFor(
-          [&] {
-            const QImage& f = view->LastFrame();
-            return !f.isNull() && IsDab(f.pixel(p));
-          },
-          2000);
+      const bool seen = SpinUntil([&] {
+        const QImage& f = view->LastFrame();
+        return !f.isNull() && IsDab(f.pixel(p));
+      });
       if (!seen) {
         state.SkipWithError("the dab never reached a frame");
         break;
       }
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, MovePoint(kStroke - 1));
   }
   if (ms.empty()) return;
   std::sort(ms.begin(), ms.end());
   state.counters["median_ms"] = ms[ms.size() / 2];
   state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+  const double reference = ReferencePerMove(s, kStroke);
+  if (reference < 0) return state.SkipWithError("the reference moves left no paint");
+  state.counters["reference_ms"] = reference;
+  state.counters["vs_reference"] = ms[ms.size() / 2] / reference;
   (void)file;
 }
 BENCHMARK(BM_MouseMoveToFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Reference: one brush dab and one update cycle of the same document, on
-// one thread, no GUI.
-void BM_DabAndUpdateCycle(benchmark::State& state) {
-  Session s;
-  if (s.child == nullptr) return state.SkipWithError("the brush tool plug-in is not built");
-  auto file = s.child->GetDocument()->GetImgFile();
-  s.child->GetView()->Detach();  // no drawing thread competes
-  _CX_INPUT_DATA d;
-  d.x = 100;
-  d.y = 100;
-  s.ink->OnMouseLButtonDown(kMkLButton, &d);
-  int i = 0;
-  for (auto _ : state) {
-    d.x = 100 + (i % 300) * 12;
-    d.y = 100 + (i / 300 % 300) * 12;
-    ++i;
-    s.ink->OnMouseLDrag(kMkLButton, &d);
-    RECT unused{};
-    file->LockUpdateData();
-    file->Update(nullptr, &unused);
-    file->ClearUpdateData();
-    file->UnlockUpdateData();
-  }
-  s.ink->OnMouseLButtonUp(kMkLButton, &d);
-}
-BENCHMARK(BM_DabAndUpdateCycle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

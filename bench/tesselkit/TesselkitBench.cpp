@@ -1,8 +1,11 @@
 // Block creation and ImgBlt against plain OpenCV copies of the same bytes.
-// Compare each case with its "Ref" neighbour of the same run.
+// Compare each case with its "Ref" neighbour of the same run. Split and
+// Merge run OpenCV's split and merge of the same pixels (one thread) in
+// each iteration and print "vs_opencv", our time over OpenCV's.
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <time.h>
 #include <vector>
 
 #include "tesselkit/IplImageExt.h"
@@ -118,5 +121,62 @@ void BM_GetRangeIplImage(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
 }
 BENCHMARK(BM_GetRangeIplImage)->Unit(benchmark::kMillisecond);
+
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The whole tiled image into four planes (what a Photoshop save does per
+// layer), against cv::split of the same pixels held plain.
+void BM_Split(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const cv::Mat content = Noise(kSide, kSide, CV_8UC4, 5);
+  IplImageExt src;
+  src.Init(kSide, kSide, 8, 4);
+  src.ImgBlt(0, 0, kSide, kSide, &content, 0, 0, IPLEXT_RASTER_CODE_COPY);
+  cv::Mat planes[4], ref[4];
+  for (int k = 0; k < 4; ++k) planes[k].create(kSide, kSide, CV_8UC1), ref[k].create(kSide, kSide, CV_8UC1);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    double t0 = ThreadSeconds();
+    src.Split(&planes[0], &planes[1], &planes[2], &planes[3]);
+    benchmark::ClobberMemory();
+    ours += ThreadSeconds() - t0;
+    t0 = ThreadSeconds();
+    cv::split(content, ref);
+    benchmark::ClobberMemory();
+    theirs += ThreadSeconds() - t0;
+  }
+  state.counters["vs_opencv"] = theirs > 0 ? ours / theirs : 0;
+  state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
+}
+BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);
+
+// Four planes into the whole tiled image (a Photoshop load), against
+// cv::merge into a plain image.
+void BM_Merge(benchmark::State& state) {
+  cv::setNumThreads(1);
+  cv::Mat planes[4];
+  for (int k = 0; k < 4; ++k) planes[k] = Noise(kSide, kSide, CV_8UC1, 6 + k);
+  IplImageExt dst;
+  dst.Init(kSide, kSide, 8, 4);
+  cv::Mat ref(kSide, kSide, CV_8UC4);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    double t0 = ThreadSeconds();
+    dst.Merge(0, 0, kSide, kSide, &planes[0], &planes[1], &planes[2], &planes[3]);
+    benchmark::ClobberMemory();
+    ours += ThreadSeconds() - t0;
+    t0 = ThreadSeconds();
+    cv::merge(planes, 4, ref);
+    benchmark::ClobberMemory();
+    theirs += ThreadSeconds() - t0;
+  }
+  state.counters["vs_opencv"] = theirs > 0 ? ours / theirs : 0;
+  state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
+}
+BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,9 +13,26 @@
 // before; when the grid is used up the image is restored with the timer
 // stopped. Centres sit at (.3, .7) of a pixel and the grid crosses block and
 // tile edges.
+//
+// BM_StampAndLayDab is the dab a painter sees: stamped into the stroke's edit
+// node and laid into the layer by the layer's update cycle (backup, marker,
+// blend), as libmypaint's draw_dab both paints and lays its dab. libmypaint's
+// dab of the same radius runs in the same iteration, both timed in the
+// thread's CPU time; "vs_mypaint" is our dab rate over libmypaint's. Both
+// dabs are opaque here (the stroke's node carries the brush's full alpha).
 #include <benchmark/benchmark.h>
 
-#include "StampBrushDab.h"
+#include <time.h>
+
+#include "StampNodeDab.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgLayer.h"
+#include "canvex/SynthFourCC.h"
+#include "canvex/UpdateRegion.h"
+
+#ifdef CX_HAVE_OPENMP
+#include <omp.h>
+#endif
 
 #ifdef CX_HAVE_MYPAINT
 extern "C" {
@@ -74,6 +91,124 @@ void BM_StampBrushDab(benchmark::State& state) {
   state.SetLabel(filled ? "filled" : "empty");
 }
 BENCHMARK(BM_StampBrushDab)->ArgNames({"radius", "filled"})->ArgsProduct({{2, 8, 32, 128}, {0, 1}});
+
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+#ifdef CX_HAVE_MYPAINT
+// libmypaint's side of a paired run: one dab per call on its own grid.
+struct MyPaintSide {
+  explicit MyPaintSide(int radius) : radius(radius), grid(radius) {
+#ifdef CX_HAVE_OPENMP
+    omp_set_num_threads(1);  // its tiles are laid on this thread, as ours are
+#endif
+    Fresh();
+  }
+  ~MyPaintSide() { mypaint_surface_unref(Surface()); }
+  MyPaintSurface* Surface() { return reinterpret_cast<MyPaintSurface*>(surface); }
+  void Fresh() {
+    if (surface) mypaint_surface_unref(Surface());
+    surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
+    i = 0;
+  }
+  // Returns the thread time the dab took; a used-up grid is renewed untimed.
+  double Dab() {
+    if (i == grid.count()) Fresh();
+    MyPaintRectangle roi;
+    const double t0 = ThreadSeconds();
+    mypaint_surface_begin_atomic(Surface());
+    mypaint_surface_draw_dab(Surface(), static_cast<float>(grid.x(i)), static_cast<float>(grid.y(i)),
+                             static_cast<float>(radius), 0.8f, 0.04f, 0.04f, 1.f, 0.5f, 1.f, 1.f, 0.f, 0.f, 0.f);
+    mypaint_surface_end_atomic(Surface(), &roi);
+    const double t = ThreadSeconds() - t0;
+    benchmark::DoNotOptimize(roi);
+    ++i;
+    return t;
+  }
+  int radius;
+  DabGrid grid;
+  MyPaintFixedTiledSurface* surface = nullptr;
+  int i = 0;
+};
+#endif
+
+// A layer of a document and the stroke's edit node, fresh for each grid.
+struct LayerStroke {
+  std::shared_ptr<ImgFile> doc;
+  std::shared_ptr<ImgLayer> layer;
+  EditNode* node = nullptr;
+  explicit LayerStroke(bool filled) {
+    doc = CreateCXImgFile();
+    doc->Init(cv::Size(kSide, kSide));
+    layer = CreateCXImgLayer(doc);
+    const RECT all{0, 0, kSide, kSide};
+    layer->Init(&all);
+    layer->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+    if (filled) {
+      const TskPixel32 under = tskPixel32(40, 80, 120, 128);
+      layer->RectFillColor(0, 0, kSide, kSide, &under);
+    }
+    doc->AddLayer(std::static_pointer_cast<IImgLayer>(layer));
+    node = layer->CreateEditNode(&all);
+    node->m_SynthFourCC = SYNTH_FOURCC_NORM;
+    node->m_BltRect = RECT{0, 0, 0, 0};
+  }
+  ~LayerStroke() { ImgLayer::DestroyEditNode(node); }
+  // The layer's cycle for one dab's rectangle.
+  void Lay(const RECT& rc) {
+    layer->PushAddEditNodeQueue(node, UpdateRegion(rc));
+    RECT changed;
+    layer->LockUpdateData();
+    layer->Update(nullptr, &changed);
+    layer->ClearUpdateData();
+    layer->UnlockUpdateData();
+  }
+};
+
+void BM_StampAndLayDab(benchmark::State& state) {
+  const int radius = static_cast<int>(state.range(0));
+  const bool filled = state.range(1) != 0;
+  auto brush = CreateCXEMBrush();
+  brush->SetOrgRadius(radius);
+  brush->SetRadius(radius);
+  brush->SetHardness(50);
+  brush->SetInterval(0);
+  const TskPixel32 colour = tskPixel32(200, 10, 10, 255);
+  const DabGrid grid(radius);
+  auto stroke = std::make_unique<LayerStroke>(filled);
+#ifdef CX_HAVE_MYPAINT
+  MyPaintSide mypaint(radius);
+  double theirs = 0;
+#endif
+  double ours = 0;
+  int i = 0;
+  for (auto _ : state) {
+    if (i == grid.count()) {
+      state.PauseTiming();
+      stroke = std::make_unique<LayerStroke>(filled);
+      i = 0;
+      state.ResumeTiming();
+    }
+    _CX_INPUT_DATA d{grid.x(i), grid.y(i), 1.0, 0, 0, 0};
+    ++i;
+    const double t0 = ThreadSeconds();
+    const RECT rc = StampNodeDab(*stroke->layer, *stroke->node, *brush, colour, d);
+    stroke->Lay(rc);
+    ours += ThreadSeconds() - t0;
+#ifdef CX_HAVE_MYPAINT
+    theirs += mypaint.Dab();
+#endif
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(filled ? "filled" : "empty");
+#ifdef CX_HAVE_MYPAINT
+  state.counters["vs_mypaint"] = ours > 0 ? theirs / ours : 0;
+#endif
+}
+BENCHMARK(BM_StampAndLayDab)->ArgNames({"radius", "filled"})->ArgsProduct({{2, 8, 32, 128}, {0, 1}});
 
 #ifdef CX_HAVE_MYPAINT
 void BM_MyPaintDab(benchmark::State& state) {

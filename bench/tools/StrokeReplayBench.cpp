@@ -1,10 +1,12 @@
 // A 30-second synthetic pen stroke (200 samples per second: 6000 positions
 // with pressures), written as an input-event capture file and replayed from
 // it through the facade into a 4096 x 4096 document with the brush tool, one
-// update cycle after every sample as the view's drawing thread would run it.
-// The counter real_time_fraction is the replay time (reading the file
-// included) divided by the 30 seconds the stroke took to draw; below 1 the
-// engine keeps up with the pen.
+// update cycle after every sample as the view's drawing thread would run it,
+// the display image of a 1920 x 1080 window included. The document's first
+// whole cycle (the composition of the new canvas and its display) runs
+// before the clock starts. The counter real_time_fraction is the replay time
+// (reading the file included) divided by the 30 seconds the stroke took to
+// draw; below 1 the engine keeps up with the pen.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -126,6 +128,18 @@ void BM_StrokeReplay(benchmark::State& state) {
         state.PauseTiming();
         const TskPixel32 paper = tskPixel32(255, 255, 255, 255);
         std::shared_ptr<ImgFile> f = c.CreateNewFile(kSide, kSide, &paper);
+        // A window, so every cycle repaints the display image; then the
+        // first whole cycle, which is the new document's, not the stroke's.
+        const RECT window{0, 0, 1920, 1080};
+        f->OnWindowReSize(&window);
+        f->SetViewSize(25);  // the whole canvas in the window
+        _UPDATE_DATA* whole = f->CreateUpdateData();
+        whole->whole_area = true;
+        f->PushUpdateData(whole);
+        f->LockUpdateData();
+        f->Update(nullptr, nullptr);
+        f->ClearUpdateData();
+        f->UnlockUpdateData();
         const std::string capture_path = (dir / "stroke.cap").string();
         if (!WriteCapture(capture_path, stroke, *f)) {
           state.SkipWithError("the capture file could not be written");
@@ -148,6 +162,13 @@ void BM_StrokeReplay(benchmark::State& state) {
         }
         if (!played) state.SkipWithError("the capture file was refused");
         if (painted != 3) state.SkipWithError("the stroke left no paint");
+        // The display shows the stroke where its middle sample lies.
+        const cv::Mat* disp = f->GetDisplayImg();
+        cv::Point2d mid(stroke[stroke.size() / 2].x, stroke[stroke.size() / 2].y), wnd;
+        f->ConvertPosImgToWnd(&mid, &wnd);
+        const cv::Point at(static_cast<int>(wnd.x), static_cast<int>(wnd.y));
+        if (!disp || !cv::Rect(0, 0, disp->cols, disp->rows).contains(at) || disp->at<cv::Vec4b>(at)[2] != 200)
+          state.SkipWithError("the display image shows no stroke");
         state.counters["history_entries"] = static_cast<double>(f->GetUndoHandleSize());
         c.DeleteImgFile(f);
         state.ResumeTiming();

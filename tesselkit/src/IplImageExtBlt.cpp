@@ -57,6 +57,58 @@ void ClipToPlane(Clip& c, const cv::Mat* p) {
   if (p) c.To(0, 0, p->cols, p->rows);
 }
 
+// Splits n BGRA pixels into four planes (every one present), sixteen pixels
+// at a time: each channel masked or shifted down to the low byte of its
+// 32-bit lane, then packed to bytes.
+void SplitRow(const uint8_t* s, int n, uint8_t* b, uint8_t* g, uint8_t* r, uint8_t* a) {
+  const __m128i low = _mm_set1_epi32(0xFF);
+  int j = 0;
+  for (; j + 16 <= n; j += 16) {
+    __m128i p[4];
+    for (int k = 0; k < 4; ++k) p[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (j + 4 * k) * 4));
+    auto plane = [&](int shift, uint8_t* d) {
+      __m128i c[4];
+      for (int k = 0; k < 4; ++k) c[k] = _mm_and_si128(_mm_srli_epi32(p[k], shift), low);
+      // Values are at most 255, so the signed 32-to-16 pack keeps them.
+      const __m128i lo = _mm_packs_epi32(c[0], c[1]), hi = _mm_packs_epi32(c[2], c[3]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_packus_epi16(lo, hi));
+    };
+    plane(0, b);
+    plane(8, g);
+    plane(16, r);
+    plane(24, a);
+  }
+  for (; j < n; ++j) {
+    b[j] = s[j * 4];
+    g[j] = s[j * 4 + 1];
+    r[j] = s[j * 4 + 2];
+    a[j] = s[j * 4 + 3];
+  }
+}
+
+// Interleaves n pixels of four planes (every one present) into BGRA, sixteen
+// at a time: byte pairs (B, G) and (R, A), then the pairs into pixels.
+void MergeRow(uint8_t* d, int n, const uint8_t* b, const uint8_t* g, const uint8_t* r, const uint8_t* a) {
+  int j = 0;
+  for (; j + 16 <= n; j += 16) {
+    auto load = [j](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)); };
+    const __m128i vb = load(b), vg = load(g), vr = load(r), va = load(a);
+    const __m128i bg_lo = _mm_unpacklo_epi8(vb, vg), bg_hi = _mm_unpackhi_epi8(vb, vg);
+    const __m128i ra_lo = _mm_unpacklo_epi8(vr, va), ra_hi = _mm_unpackhi_epi8(vr, va);
+    __m128i* o = reinterpret_cast<__m128i*>(d + j * 4);
+    _mm_storeu_si128(o, _mm_unpacklo_epi16(bg_lo, ra_lo));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bg_lo, ra_lo));
+    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bg_hi, ra_hi));
+    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bg_hi, ra_hi));
+  }
+  for (; j < n; ++j) {
+    d[j * 4] = b[j];
+    d[j * 4 + 1] = g[j];
+    d[j * 4 + 2] = r[j];
+    d[j * 4 + 3] = a[j];
+  }
+}
+
 }  // namespace
 
 bool IplImageExt::ImgBlt(int x, int y, int w, int h, TskImageRef src, int sx, int sy, int code, TskImageRef mask,
@@ -153,6 +205,7 @@ bool IplImageExt::Split(int x, int y, int w, int h, cv::Mat* blue, cv::Mat* gree
   // Planes are addressed from the requested start, so clip offsets only.
   if (c.Empty()) return true;
   cv::Mat* planes[4] = {blue, green, red, alpha};
+  const bool all = blue && green && red && alpha;
   RowReader sr(TskImageRef(this));
   for (int r = 0; r < c.H(); ++r) {
     const int py = static_cast<int>(c.ly) + r;
@@ -160,6 +213,12 @@ bool IplImageExt::Split(int x, int y, int w, int h, cv::Mat* blue, cv::Mat* gree
       int n = c.W() - i;
       const uint8_t* s = sr.At(c.X(x) + i, c.Y(y) + r, &n);
       const int px = static_cast<int>(c.lx) + i;
+      if (all && s) {
+        SplitRow(s, n, blue->ptr<uint8_t>(py) + px, green->ptr<uint8_t>(py) + px, red->ptr<uint8_t>(py) + px,
+                 alpha->ptr<uint8_t>(py) + px);
+        i += n;
+        continue;
+      }
       for (int k = 0; k < 4; ++k) {
         if (!planes[k]) continue;
         uint8_t* d = planes[k]->ptr<uint8_t>(py) + px;
@@ -185,8 +244,15 @@ bool IplImageExt::Merge(int x, int y, int w, int h, const cv::Mat* blue, const c
   if (c.Empty()) return true;
   const cv::Mat* planes[4] = {blue, green, red, alpha};
   const int plx = static_cast<int>(c.lx), ply = static_cast<int>(c.ly);
+  const bool all = blue && green && red && alpha;
   tesselkit_detail::ForEachDstStretch(*this, *store_, c.X(x), c.Y(y), c.W(), c.H(), nullptr, 0, 0,
                                       [&](uint8_t* d, const uint8_t*, int n, int ox, int oy) {
+                                        if (all) {
+                                          const int px = plx + ox, py = ply + oy;
+                                          MergeRow(d, n, blue->ptr<uint8_t>(py) + px, green->ptr<uint8_t>(py) + px,
+                                                   red->ptr<uint8_t>(py) + px, alpha->ptr<uint8_t>(py) + px);
+                                          return;
+                                        }
                                         for (int k = 0; k < 4; ++k) {
                                           if (!planes[k]) continue;
                                           const uint8_t* s = planes[k]->ptr<uint8_t>(ply + oy) + plx + ox;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -60,6 +61,59 @@ TEST(EncodeRle, ReferenceVectors) {
   };
   for (const Case& c : cases) EXPECT_EQ(Encode(c.in), c.out) << c.name;
   EXPECT_EQ(Encode(d200).size(), 203u);
+}
+
+// The encoder's rule written byte by byte: a run packet for two or more
+// equal bytes at a packet's start (at most 128), otherwise a literal that
+// ends before three equal bytes, at 128 bytes, or before the last byte.
+Bytes ScalarEncode(const Bytes& in) {
+  Bytes out;
+  size_t i = 0;
+  const size_t n = in.size();
+  while (i < n) {
+    size_t r = 1;
+    while (r < std::min<size_t>(n - i, 128) && in[i + r] == in[i]) ++r;
+    if (r >= 2) {
+      out.push_back(static_cast<uint8_t>(1 - static_cast<int>(r)));
+      out.push_back(in[i]);
+      i += r;
+      continue;
+    }
+    size_t k = 1;
+    const size_t left = n - i;
+    if (left > 1)
+      while (k < 128 && k < left - 1 && !(in[i + k] == in[i + k + 1] && k + 2 < left && in[i + k] == in[i + k + 2]))
+        ++k;
+    out.push_back(static_cast<uint8_t>(k - 1));
+    out.insert(out.end(), in.begin() + static_cast<long>(i), in.begin() + static_cast<long>(i + k));
+    i += k;
+  }
+  return out;
+}
+
+// The encoder compares many bytes at once; its packets are those of the
+// byte-by-byte rule wherever a run or a triple starts or a row ends relative
+// to the bytes it takes together.
+TEST(EncodeRle, SameBytesAsTheByteByByteRule) {
+  std::mt19937 rng(17);
+  for (size_t len = 1; len <= 300; ++len) {
+    for (int style = 0; style < 4; ++style) {
+      Bytes in(len);
+      for (auto& b : in) b = static_cast<uint8_t>(rng());
+      if (style == 1) {
+        // One triple or pair at every possible offset of a noisy row.
+        const size_t at = rng() % len;
+        for (size_t j = at; j < std::min(len, at + 2 + rng() % 2); ++j) in[j] = in[at];
+      } else if (style == 2) {
+        // Runs of every length, a few values.
+        for (auto& b : in) b = static_cast<uint8_t>(rng() % 3);
+      } else if (style == 3) {
+        // Long runs broken by single bytes, across the 128-byte packet limit.
+        for (size_t j = 0; j < len; ++j) in[j] = (j % 140 == 139) ? static_cast<uint8_t>(j) : 9;
+      }
+      ASSERT_EQ(Encode(in), ScalarEncode(in)) << "length " << len << " style " << style;
+    }
+  }
 }
 
 TEST(EncodeRle, StoresTheLow16BitsOfAnOverlongPackedRow) {

@@ -358,6 +358,40 @@ TEST(IplImageExt, SplitAndMergeRoundTrip) {
   EXPECT_FALSE(img.Merge(0, 0, 10, 10, &wrong, nullptr, nullptr, nullptr));
 }
 
+// Split and Merge against OpenCV's own split and merge of the dense picture,
+// channel by channel: runs of every length around the sixteen pixels taken
+// at once, starting inside a block and crossing block edges, over absent
+// blocks (which split as zeros).
+TEST(IplImageExt, SplitAndMergeKeepEveryChannelInPlace) {
+  std::mt19937 rng(5);
+  const struct {
+    int x, w;
+  } runs[] = {{0, 1}, {3, 15}, {5, 16}, {1, 17}, {7, 33}, {20, 47}, {90, 60}, {113, 31}, {0, 300}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(::testing::Message() << "x " << run.x << " w " << run.w);
+    IplImageExt img = MakeImage(300, 40, 4, 100, 10);
+    const cv::Mat dense = RandomMat(rng, 300, 40, CV_8UC4, 10);
+    // Rows 0-19 get pixels; rows 20-39 of the left blocks stay absent.
+    ASSERT_TRUE(img.ImgBlt(0, 0, 300, 20, dense, 0, 0, IPLEXT_RASTER_CODE_COPY));
+    cv::Mat want[4];
+    cv::split(Dense(img), want);
+    cv::Mat got[4];
+    for (auto& p : got) p = cv::Mat(40, run.w, CV_8UC1, cv::Scalar(77));
+    ASSERT_TRUE(img.Split(run.x, 0, run.w, 40, &got[0], &got[1], &got[2], &got[3]));
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(SameBytes(got[k], want[k](cv::Rect(run.x, 0, run.w, 40)))) << "split plane " << k;
+
+    cv::Mat planes[4];
+    for (auto& p : planes) p = RandomMat(rng, run.w, 40, CV_8UC1, 10);
+    cv::Mat expect = Dense(img);
+    ASSERT_TRUE(img.Merge(run.x, 0, run.w, 40, &planes[0], &planes[1], &planes[2], &planes[3]));
+    cv::Mat merged;
+    cv::merge(planes, 4, merged);
+    merged.copyTo(expect(cv::Rect(run.x, 0, run.w, 40)));
+    EXPECT_TRUE(SameBytes(Dense(img), expect)) << "merge";
+  }
+}
+
 TEST(IplImageExt, EllipseMaskIsInscribedAndSymmetric) {
   IplImageExt img;
   ASSERT_TRUE(img.Init(300, 300, 8, 1));

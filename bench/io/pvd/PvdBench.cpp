@@ -1,11 +1,13 @@
 // Saving and loading a 4096 x 4096 document of 10 full layers in the native
-// format, against one fwrite (with the same flush and sync the writer does)
-// and one fread of the same number of raw pixel bytes: the floor. The
-// counters give MB/s of raw pixels; compare the times within one run.
+// format, against the floor: one fwrite of the saved file's own bytes (with
+// the same flush and sync the writer does) and one fread of the file. Both
+// run in turn in each iteration; "vs_floor" is the format's time over the
+// floor's, the rate counts raw pixel bytes.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -49,7 +51,6 @@ void PaintLayer(ImgLayer& layer, int k) {
 struct Fixture {
   std::string dir;
   std::shared_ptr<ImgFile> doc;
-  std::vector<char> raw;
 
   Fixture() {
     dir = (std::filesystem::temp_directory_path() / ("cx_bench_pvd_" + std::to_string(getpid()))).string();
@@ -64,9 +65,6 @@ struct Fixture {
       doc->AddLayer(std::static_pointer_cast<IImgLayer>(layer));
       doc->SetSelectLayer(layer);
     }
-    raw.assign(kRawBytes, 0);
-    std::mt19937 rng(1);
-    for (size_t i = 0; i < raw.size(); i += 4096) raw[i] = static_cast<char>(rng());
     CXIOPvd_SaveAsImgFile(File("doc.pvd").c_str(), doc);
   }
   ~Fixture() { std::filesystem::remove_all(dir); }
@@ -82,56 +80,75 @@ void Rate(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kRawBytes));
 }
 
+double Seconds(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::vector<char> bytes(std::filesystem::file_size(path));
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  const bool ok = fp && std::fread(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+  if (fp) std::fclose(fp);
+  if (!ok) bytes.clear();
+  return bytes;
+}
+
+// The floor of a save: the file's bytes written in one piece, flushed and synced.
+bool WriteFloor(const std::string& path, const std::vector<char>& bytes) {
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  if (!fp) return false;
+  const bool ok =
+      std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size() && std::fflush(fp) == 0 && fsync(fileno(fp)) == 0;
+  return std::fclose(fp) == 0 && ok;
+}
+
+// The floor of a load: the file read in one piece.
+bool ReadFloor(const std::string& path, std::vector<char>* into) {
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  if (!fp) return false;
+  const bool ok = std::fread(into->data(), 1, into->size(), fp) == into->size();
+  std::fclose(fp);
+  return ok;
+}
+
 void BM_PvdSave(benchmark::State& state) {
   Fixture& f = Get();
+  const std::vector<char> bytes = FileBytes(f.File("doc.pvd"));
+  double save = 0, floor = 0;
   for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
     if (!CXIOPvd_SaveAsImgFile(f.File("save.pvd").c_str(), f.doc)) state.SkipWithError("save failed");
+    save += Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    if (!WriteFloor(f.File("floor.bin"), bytes)) state.SkipWithError("floor write failed");
+    floor += Seconds(t0);
   }
   state.counters["file_MB"] = std::filesystem::file_size(f.File("save.pvd")) / 1e6;
+  state.counters["vs_floor"] = floor > 0 ? save / floor : 0;
   Rate(state);
 }
 
 void BM_PvdLoad(benchmark::State& state) {
   Fixture& f = Get();
+  std::vector<char> into(std::filesystem::file_size(f.File("doc.pvd")));
+  double load = 0, floor = 0;
   for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
     auto doc = CreateCXImgFile();
     if (!CXIOPvd_LoadImgFile(f.File("doc.pvd").c_str(), doc)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(doc.get());
+    doc.reset();
+    load += Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    if (!ReadFloor(f.File("doc.pvd"), &into)) state.SkipWithError("floor read failed");
+    benchmark::DoNotOptimize(into.data());
+    floor += Seconds(t0);
   }
-  Rate(state);
-}
-
-void BM_RawFwrite(benchmark::State& state) {
-  Fixture& f = Get();
-  for (auto _ : state) {
-    FILE* fp = std::fopen(f.File("raw.bin").c_str(), "wb");
-    const bool ok = std::fwrite(f.raw.data(), 1, f.raw.size(), fp) == f.raw.size() && std::fflush(fp) == 0 &&
-                    fsync(fileno(fp)) == 0;
-    std::fclose(fp);
-    if (!ok) state.SkipWithError("fwrite failed");
-  }
-  Rate(state);
-}
-
-void BM_RawFread(benchmark::State& state) {
-  Fixture& f = Get();
-  {
-    FILE* fp = std::fopen(f.File("raw.bin").c_str(), "wb");
-    std::fwrite(f.raw.data(), 1, f.raw.size(), fp);
-    std::fclose(fp);
-  }
-  std::vector<char> in(kRawBytes);
-  for (auto _ : state) {
-    FILE* fp = std::fopen(f.File("raw.bin").c_str(), "rb");
-    if (std::fread(in.data(), 1, in.size(), fp) != in.size()) state.SkipWithError("fread failed");
-    std::fclose(fp);
-  }
+  state.counters["vs_floor"] = floor > 0 ? load / floor : 0;
   Rate(state);
 }
 
 BENCHMARK(BM_PvdSave)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawFwrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PvdLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawFread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 #include <vector>
 
 #include "document/ViewMath.h"
@@ -39,6 +40,48 @@ inline uint32_t Average(const cv::Mat* img, int ix, int iy, int n, int shift) {
     }
   }
   return (b >> shift) | ((g >> shift) << 8) | ((r >> shift) << 16) | 0xFF000000u;
+}
+
+const __m128i kOpaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+
+// Average with n = 2 or 4 for a block wholly inside the image, four channels
+// summed at once in 16-bit lanes (at most 16 x 255); the same bytes as Average.
+inline uint32_t AverageInside(const uint8_t* row, size_t step, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum = zero;
+  if (n == 2) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + step));
+    sum = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 2);
+  } else {
+    for (int j = 0; j < 4; ++j, row += step) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+      sum = _mm_add_epi16(sum, _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)));
+    }
+    sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 4);
+  }
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(sum, zero), kOpaque)));
+}
+
+// Four window pixels of an upright half-size view: the 2 x 2 averages of
+// eight neighbouring image pixels of rows `a` and `a + step`.
+inline void AverageFourUpright(const uint8_t* a, size_t step, uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16));
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + step));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + step + 16));
+  // Column sums of pixel pairs (0,1) (2,3) (4,5) (6,7), two pixels per register.
+  const __m128i s01 = _mm_add_epi16(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(b0, zero));
+  const __m128i s23 = _mm_add_epi16(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(b0, zero));
+  const __m128i s45 = _mm_add_epi16(_mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b1, zero));
+  const __m128i s67 = _mm_add_epi16(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero));
+  const __m128i lo = _mm_srli_epi16(
+      _mm_add_epi16(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)), 2);
+  const __m128i hi = _mm_srli_epi16(
+      _mm_add_epi16(_mm_unpacklo_epi64(s45, s67), _mm_unpackhi_epi64(s45, s67)), 2);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(lo, hi), kOpaque));
 }
 
 inline int64_t Fixed(double v) { return static_cast<int64_t>(std::floor(v * 65536.0 + 0.5)); }
@@ -150,10 +193,19 @@ void RenderDisplayArea(const DisplayJob& job, const RECT& area) {
         for (int x = xs; x < xe; ++x, px += dx, py += dy) {
           out[x] = reinterpret_cast<const uint32_t*>(base + size_t(py >> 16) * step)[px >> 16];
         }
-      } else if (avg == 2) {
-        for (int x = xs; x < xe; ++x, px += dx, py += dy) out[x] = Average(draw, int(px >> 16), int(py >> 16), 2, 2);
-      } else {
-        for (int x = xs; x < xe; ++x, px += dx, py += dy) out[x] = Average(draw, int(px >> 16), int(py >> 16), 4, 4);
+        return;
+      }
+      // An upright, unmirrored half-size view reads one row pair left to
+      // right, four window pixels per step.
+      if (avg == 2 && dx == (int64_t{2} << 16) && dy == 0 && (py >> 16) + 2 <= H) {
+        const uint8_t* a = base + size_t(py >> 16) * step;
+        for (; xe - xs >= 4 && (px >> 16) + 8 <= W; xs += 4, px += 4 * dx)
+          AverageFourUpright(a + size_t(px >> 16) * 4, step, out + xs);
+      }
+      for (int x = xs; x < xe; ++x, px += dx, py += dy) {
+        const int ix = int(px >> 16), iy = int(py >> 16);
+        out[x] = ix + avg <= W && iy + avg <= H ? AverageInside(base + size_t(iy) * step + size_t(ix) * 4, step, avg)
+                                                : Average(draw, ix, iy, avg, avg);
       }
       return;
     }

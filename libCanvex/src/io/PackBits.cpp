@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "canvex/OutputError.h"
 
@@ -85,25 +86,59 @@ int decode_rle(const char* src, unsigned int src_len, int dst_len, char* dst) {
   return static_cast<int>(r.written);
 }
 
+namespace {
+
+// Length of the run of p[0] in p[0, limit): sixteen bytes compared at once
+// while sixteen remain.
+inline size_t RunLength(const uint8_t* p, size_t limit) {
+  const __m128i first = _mm_set1_epi8(static_cast<char>(p[0]));
+  size_t r = 1;
+  while (r + 16 <= limit) {
+    const unsigned same = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + r)), first)));
+    if (same != 0xFFFF) return r + static_cast<size_t>(__builtin_ctz(~same));
+    r += 16;
+  }
+  while (r < limit && p[r] == p[0]) ++r;
+  return r;
+}
+
+// The first k in [1, limit) where p[k] starts three equal bytes of the
+// `left` bytes at p, or limit. Sixteen starts are tested at once while the
+// loads stay inside the bytes.
+inline size_t LiteralLength(const uint8_t* p, size_t limit, size_t left) {
+  size_t k = 1;
+  while (k < limit && k + 18 <= left) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 2));
+    const unsigned triple =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(a, c))));
+    if (triple != 0) return std::min(limit, k + static_cast<size_t>(__builtin_ctz(triple)));
+    k += 16;
+  }
+  while (k < limit && !(p[k] == p[k + 1] && k + 2 < left && p[k] == p[k + 2])) ++k;
+  return std::min(k, limit);
+}
+
+}  // namespace
+
 size_t PackBitsEncode(const char* src, size_t src_len, char* dst) {
   const auto* p = reinterpret_cast<const uint8_t*>(src);
   auto* o = reinterpret_cast<uint8_t*>(dst);
   auto* const start = o;
   size_t left = src_len;
   while (left > 0) {
-    const size_t max_run = std::min<size_t>(left, 128);
-    size_t r = 1;
-    while (r < max_run && p[r] == p[0]) ++r;
+    const size_t r = RunLength(p, std::min<size_t>(left, 128));
     if (r >= 2) {
       *o++ = static_cast<uint8_t>(1 - static_cast<int>(r));
       *o++ = p[0];
       p += r, left -= r;
       continue;
     }
-    size_t k = 1;  // p[0] never starts three equal bytes here (r < 2)
-    if (left > 1) {
-      while (k < 128 && k < left - 1 && !(p[k] == p[k + 1] && k + 2 < left && p[k] == p[k + 2])) ++k;
-    }
+    // p[0] never starts three equal bytes here (r < 2); a literal ends before
+    // the row's last byte, which then goes alone, unless it is its first.
+    const size_t k = left > 1 ? LiteralLength(p, std::min<size_t>(128, left - 1), left) : 1;
     *o++ = static_cast<uint8_t>(k - 1);
     std::memcpy(o, p, k);
     o += k, p += k, left -= k;

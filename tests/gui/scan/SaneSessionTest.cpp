@@ -162,7 +162,7 @@ TEST(SaneSession, AFeederGivesEveryPageAPreviewOnlyTheFirst) {
 }
 
 TEST(SaneSession, CancelInTheMiddleOfAPageLeavesNothingAndTheDeviceScansAgain) {
-  SaneTestConfig config({"read-limit true", "read-limit-size 200", sane_test::kPageLargerThanThePipe});
+  SaneTestConfig config({"read-limit true", "read-limit-size 200"});
   SaneSession session(Api());
   ASSERT_TRUE(OpenTestDevice(session));
   double last_share = 0;
@@ -185,20 +185,18 @@ TEST(SaneSession, CancelInTheMiddleOfAPageLeavesNothingAndTheDeviceScansAgain) {
 
 TEST(SaneSession, ADeviceErrorFailsTheScanWithItsReason) {
   struct Case {
-    SANE_Status status;
+    const char* status;
     const char* reason;  // the library's text of it
   };
   const Case cases[] = {
-      {SANE_STATUS_IO_ERROR, "Error during device I/O"},
-      {SANE_STATUS_JAMMED, "Document feeder jammed"},
-      {SANE_STATUS_NO_DOCS, "Document feeder out of documents"},
+      {"SANE_STATUS_IO_ERROR", "Error during device I/O"},
+      {"SANE_STATUS_JAMMED", "Document feeder jammed"},
+      {"SANE_STATUS_NO_DOCS", "Document feeder out of documents"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.reason);
-    SaneTestConfig config({sane_test::kPageLargerThanThePipe});
-    SetSaneLoadHookForTest({"", sane_test::FailAfterReads(1, c.status)});
+    SCOPED_TRACE(c.status);
+    SaneTestConfig config({std::string("read-status-code \"") + c.status + "\""});
     SaneSession session(Api());
-    SetSaneLoadHookForTest({});
     ASSERT_TRUE(OpenTestDevice(session));
     const ScanOutcome out = session.Scan({}, false, Never, Ignore);
     EXPECT_EQ(out.status, ScanStatus::kFailed);
@@ -208,7 +206,7 @@ TEST(SaneSession, ADeviceErrorFailsTheScanWithItsReason) {
 }
 
 TEST(SaneSession, ADeviceThatGoesAwayFailsTheScanOrTheOpen) {
-  SaneTestConfig config({"read-limit true", "read-limit-size 500", sane_test::kPageLargerThanThePipe});
+  SaneTestConfig config({"read-limit true", "read-limit-size 500"});
   SetSaneLoadHookForTest({"", sane_test::VanishAfterReads(5)});
   SaneSession session(Api());
   SetSaneLoadHookForTest({});

@@ -74,43 +74,23 @@ class SaneTestConfig {
   }
 };
 
-// Patches for SetSaneLoadHookForTest that make the device fail in the
-// middle of a page.
-//
-// The library ends the test backend's reader thread with an asynchronous
-// cancel. One that lands while the thread is still starting (allocating its
-// buffer) leaves the allocator locked, and the cancel then waits for ever.
-// So a failure is only given once the device has sent bytes, and the tests
-// that fail a page use a page larger than the pipe between the reader and
-// the library: the reader is then waiting in its write when it is cancelled.
+// A patch for SetSaneLoadHookForTest: the device answers `reads` reads and
+// then is gone, as an unplugged scanner (the library's I/O error).
 namespace sane_test {
 inline std::atomic<int> g_ReadsLeft{0};
-inline std::atomic<SANE_Status> g_FailStatus{SANE_STATUS_IO_ERROR};
 inline SANE_Status (*g_RealRead)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*) = nullptr;
-inline SANE_Status FailingRead(SANE_Handle h, SANE_Byte* data, SANE_Int max, SANE_Int* length) {
-  if (g_ReadsLeft <= 0) {
+inline SANE_Status VanishingRead(SANE_Handle h, SANE_Byte* data, SANE_Int max, SANE_Int* length) {
+  if (g_ReadsLeft.fetch_sub(1) <= 0) {
     *length = 0;
-    return g_FailStatus;
+    return SANE_STATUS_IO_ERROR;
   }
-  const SANE_Status s = g_RealRead(h, data, max, length);
-  if (s == SANE_STATUS_GOOD && *length > 0) --g_ReadsLeft;
-  return s;
+  return g_RealRead(h, data, max, length);
 }
-// The device answers `reads` reads that carry bytes (at least one), then
-// every read fails with `status`.
-inline std::function<void(SaneApi&)> FailAfterReads(int reads, SANE_Status status) {
-  return [reads, status](SaneApi& api) {
-    g_ReadsLeft = reads < 1 ? 1 : reads;
-    g_FailStatus = status;
+inline std::function<void(SaneApi&)> VanishAfterReads(int reads) {
+  return [reads](SaneApi& api) {
+    g_ReadsLeft = reads;
     g_RealRead = api.read;
-    api.read = FailingRead;
+    api.read = VanishingRead;
   };
 }
-// The device answers `reads` reads and then is gone, as an unplugged
-// scanner (the library's I/O error).
-inline std::function<void(SaneApi&)> VanishAfterReads(int reads) {
-  return FailAfterReads(reads, SANE_STATUS_IO_ERROR);
-}
-// Settings for a page larger than the pipe (236 x 472 grey bytes).
-inline const char* const kPageLargerThanThePipe = "resolution 600.0";
 }  // namespace sane_test

@@ -517,7 +517,7 @@ TEST_F(ScanImportTest, WithoutAScannerTheListSaysSoAndCancelLeavesNothing) {
 SANE_Status GoneOpen(SANE_String_Const, SANE_Handle*) { return SANE_STATUS_INVAL; }
 
 TEST_F(ScanImportTest, ADeviceThatGoesAwayIsToldAndLeavesNothing) {
-  Configure({"read-limit true", "read-limit-size 500", sane_test::kPageLargerThanThePipe});
+  Configure({"read-limit true", "read-limit-size 500"});
   ChildFrame* child = NewWhiteDocument(80, 60);
   ASSERT_NE(child, nullptr);
   std::shared_ptr<ImgFile> file = child->GetDocument()->GetImgFile();
