@@ -45,6 +45,7 @@
 #include "canvex/CXCommandMG.h"
 #include "panes/CHSVCircleWnd.h"
 #include "panes/CPaletteWnd.h"
+#include "panes/CLayerWnd.h"
 #include "panes/CRGBSliderWnd.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
@@ -300,6 +301,8 @@ void MainFrame::BuildPanes() {
   AddPane(m_RGBSliderWnd, Qt::RightDockWidgetArea, false);
   m_PaletteWnd = new CPaletteWnd(m_Engine, this);
   AddPane(m_PaletteWnd, Qt::RightDockWidgetArea, false);
+  m_LayerWnd = new CLayerWnd(m_Engine, this);
+  AddPane(m_LayerWnd, Qt::RightDockWidgetArea, true);
 }
 
 void MainFrame::OnCommand(int id) {

@@ -38,6 +38,7 @@ class LoadFromTWAIN;
 class CHSVCircleWnd;
 class CRGBSliderWnd;
 class CPaletteWnd;
+class CLayerWnd;
 
 // Command ids the frame handles itself.
 enum FrameCommand : int {
@@ -91,6 +92,7 @@ class MainFrame : public QMainWindow {
   CHSVCircleWnd* GetHSVCircleWnd() const { return m_HSVCircleWnd; }
   CRGBSliderWnd* GetRGBSliderWnd() const { return m_RGBSliderWnd; }
   CPaletteWnd* GetPaletteWnd() const { return m_PaletteWnd; }
+  CLayerWnd* GetLayerWnd() const { return m_LayerWnd; }
 
   // Adds a dockable pane: docked at `area`, shown or hidden at first start
   // (a saved layout decides after that), with a caption strip that can pin
@@ -172,6 +174,7 @@ class MainFrame : public QMainWindow {
   CHSVCircleWnd* m_HSVCircleWnd = nullptr;
   CRGBSliderWnd* m_RGBSliderWnd = nullptr;
   CPaletteWnd* m_PaletteWnd = nullptr;
+  CLayerWnd* m_LayerWnd = nullptr;
   bool m_IdleStepPending = false;
   bool m_DiscardingAll = false;  // quitting after "discard all": no more questions
   std::string m_UnsavedLayout;

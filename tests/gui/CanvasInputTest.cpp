@@ -54,10 +54,13 @@ TEST_F(CanvasTest, NewDocumentShowsWhiteCanvasFromTheDrawingThread) {
   EXPECT_EQ(qRed(centre), 255);
   EXPECT_EQ(qGreen(centre), 255);
   EXPECT_EQ(qBlue(centre), 255);
-  // Outside the document: the opaque background, not black.
-  const cv::Point2d off(600, 450);
-  file->ConvertPosImgToWnd(&off, &at, 1);
-  const QRgb bg = frame.pixel(int(at.x), int(at.y));
+  // Outside the document (the view's corner, whatever the panes leave the
+  // view): the opaque background, not black.
+  const cv::Point2d corner(frame.width() - 1, frame.height() - 1);
+  cv::Point2d corner_img;
+  file->ConvertPosWndToImg(&corner, &corner_img);
+  ASSERT_TRUE(corner_img.x >= 400 || corner_img.y >= 300);
+  const QRgb bg = frame.pixel(frame.width() - 1, frame.height() - 1);
   EXPECT_EQ(qAlpha(bg), 255);
   EXPECT_GT(qGreen(bg), 0);
 }

@@ -225,7 +225,7 @@ TEST_F(ChromeTest, WindowMenuListsBarsPanesAndDocuments) {
     if (!act->isSeparator()) texts << act->text();
   }
   EXPECT_EQ(texts, QStringList({"標準", "ツール", "ブラシ", "エフェクト", "ツールエディット", "HSVサークル",
-                                "RGBスライダー", "パレット", "カスタマイズ...", "&1 first.png*", "&2 untitled*",
+                                "RGBスライダー", "パレット", "レイヤー", "カスタマイズ...", "&1 first.png*", "&2 untitled*",
                                 "ウィンドウ(&W)..."}));
   // The brush, effect, colour and palette panes start hidden, the tool and tool options panes shown.
   for (QAction* act : frame_->WindowMenu()->actions()) {

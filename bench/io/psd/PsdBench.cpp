@@ -2,10 +2,15 @@
 // file (the file layer alone, and through the plug-in into the engine's
 // document), against ImageMagick converting the same file (all its layers) to raw
 // RGBA in its own process. Compare the times of one run with each other.
+// BM_PluginSaveLoad is the row of the table: the plug-in loading the file and
+// saving it again, and in the same iteration ImageMagick (held to one thread)
+// reading the same file and writing it as a Photoshop file; "vs_imagemagick"
+// is our wall time over ImageMagick's.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -148,6 +153,27 @@ void BM_PluginSave(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PluginSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PluginSaveLoad(benchmark::State& state) {
+  Fixture& f = Shared();
+  UsePlugin();
+  const std::string out = f.dir + "/roundtrip.psd";
+  const std::string command = "MAGICK_THREAD_LIMIT=1 MAGICK_CONFIGURE_PATH='" + f.dir + "' convert '" + f.file +
+                              "' '" + f.dir + "/magick.psd' 2>/dev/null";
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(f.file.c_str());
+    if (!file || !ImgFileIOMG::SaveAsImgFile(out.c_str(), file)) state.SkipWithError("load or save failed");
+    file.reset();
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    t0 = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("ImageMagick convert failed");
+    theirs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["vs_imagemagick"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(BM_PluginSaveLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The reference: ImageMagick reading every layer of the same file and
 // writing them as raw RGBA, as a whole process.

@@ -115,9 +115,11 @@ void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, 
     return;
   }
   // Untouched pixels are backed up afresh every time; touched ones keep the
-  // value they had before the node first touched them.
-  CopyToEditNodeBackup(&node->m_BackupImg, s.nx, s.ny, s.w, s.h, t.img, s.tx, s.ty, &node->m_BackupMarkImg, s.nx,
-                       s.ny);
+  // value they had before the node first touched them and, when the node was
+  // laid before, go back to it before the combination runs (one pass).
+  const bool restore = node->m_IsApplied && t.combine_reads_target;
+  const bool target_absent = SyncEditNodeBackup(&node->m_BackupImg, s.nx, s.ny, s.w, s.h, t.img, s.tx, s.ty, &node->m_BackupMarkImg, s.nx,
+                     s.ny, restore);
   if (!node->m_IsFixed) {
     if (node->m_SynthFourCC == SYNTH_FOURCC_COPY) {
       // A replacing edit may change every pixel it covers, transparent ones too.
@@ -128,8 +130,9 @@ void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, 
     }
     node->m_HasAppliedImg = false;
   }
-  if (node->m_IsApplied && t.combine_reads_target) {
-    CopyUnderMarker(t.img, s.tx, s.ty, &node->m_BackupImg, s.nx, s.ny, *node, s);
+  if (restore && target_absent) {
+    RestoreWhereTargetAbsent(&node->m_BackupImg, s.nx, s.ny, s.w, s.h, t.img, s.tx, s.ty, &node->m_BackupMarkImg,
+                             s.nx, s.ny);
   }
   combine(*node, s);
   node->m_IsApplied = true;

@@ -1,6 +1,7 @@
 #include "document/EditNodeBackup.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 #include "document/TileWalk.h"
 
@@ -38,6 +39,122 @@ void CopyToEditNodeBackup(IplImageExt* backup, int bx, int by, int w, int h, con
   });
 }
 
+namespace {
+
+inline __m128i Select(__m128i keep_a, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(keep_a, a), _mm_andnot_si128(keep_a, b));
+}
+
+// One row of SyncEditNodeBackup: v = marker 0 ? target : backup, stored to
+// the backup and, with restore, to the target.
+void SyncRow(uint8_t* b, uint8_t* t, const uint8_t* m, int n, int ch, bool restore) {
+  const __m128i zero = _mm_setzero_si128();
+  int c = 0;
+  if (ch == 4) {
+    for (; c + 4 <= n; c += 4) {
+      uint32_t m4;
+      std::memcpy(&m4, m + c, 4);
+      __m128i* bp = reinterpret_cast<__m128i*>(b + c * 4);
+      __m128i* tp = reinterpret_cast<__m128i*>(t + c * 4);
+      if (m4 == 0) {
+        _mm_storeu_si128(bp, _mm_loadu_si128(tp));
+        continue;
+      }
+      __m128i sel = _mm_cvtsi32_si128(static_cast<int>(m4));
+      sel = _mm_unpacklo_epi8(sel, sel);
+      sel = _mm_unpacklo_epi16(sel, sel);
+      sel = _mm_cmpeq_epi32(sel, zero);  // all ones where the marker is 0
+      const __m128i v = Select(sel, _mm_loadu_si128(tp), _mm_loadu_si128(bp));
+      _mm_storeu_si128(bp, v);
+      if (restore) _mm_storeu_si128(tp, v);
+    }
+    for (; c < n; ++c) {
+      if (m[c] == 0) {
+        std::memcpy(b + c * 4, t + c * 4, 4);
+      } else if (restore) {
+        std::memcpy(t + c * 4, b + c * 4, 4);
+      }
+    }
+    return;
+  }
+  for (; c + 16 <= n; c += 16) {
+    const __m128i sel = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + c)), zero);
+    __m128i* bp = reinterpret_cast<__m128i*>(b + c);
+    __m128i* tp = reinterpret_cast<__m128i*>(t + c);
+    const __m128i v = Select(sel, _mm_loadu_si128(tp), _mm_loadu_si128(bp));
+    _mm_storeu_si128(bp, v);
+    if (restore) _mm_storeu_si128(tp, v);
+  }
+  for (; c < n; ++c) {
+    if (m[c] == 0) {
+      b[c] = t[c];
+    } else if (restore) {
+      t[c] = b[c];
+    }
+  }
+}
+
+// One row of the marking of a 4-channel over image: the marker takes the
+// alpha wherever it is non-zero, sixteen pixels at a time.
+void MarkRowBGRA(uint8_t* m, const uint8_t* o, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  int c = 0;
+  for (; c + 16 <= n; c += 16) {
+    __m128i a[4];
+    for (int k = 0; k < 4; ++k)
+      a[k] = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o + (c + 4 * k) * 4)), 24);
+    const __m128i alpha = _mm_packus_epi16(_mm_packs_epi32(a[0], a[1]), _mm_packs_epi32(a[2], a[3]));
+    const __m128i untouched = _mm_cmpeq_epi8(alpha, zero);
+    if (_mm_movemask_epi8(untouched) == 0xFFFF) continue;
+    __m128i* mp = reinterpret_cast<__m128i*>(m + c);
+    _mm_storeu_si128(mp, Select(untouched, _mm_loadu_si128(mp), alpha));
+  }
+  for (; c < n; ++c) {
+    const uint8_t v = o[c * 4 + 3];
+    if (v != 0) m[c] = v;
+  }
+}
+
+}  // namespace
+
+bool SyncEditNodeBackup(IplImageExt* backup, int bx, int by, int w, int h, IplImageExt* target, int sx, int sy,
+                        const IplImageExt* marker, int mx, int my, bool restore) {
+  TileStart s[3] = {{backup, bx, by}, {target, sx, sy}, {marker, mx, my}};
+  if (!ClipToImages(s, w, h)) return false;
+  const int ch = backup->GetChannels();
+  bool target_absent = false;
+  ForEachPiece(s, w, h, [&](int i, int j, int pw, int ph) {
+    const int x0 = s[0].x + i, y0 = s[0].y + j;
+    cv::Mat* bblk = backup->CreateBlockFromPos(x0, y0);
+    cv::Mat* tblk = target->GetBlockImgFromPos(s[1].x + i, s[1].y + j);
+    if (!tblk) target_absent = true;
+    if (!bblk || !tblk) return;
+    const cv::Mat* mblk = marker->GetBlockImgFromPos(s[2].x + i, s[2].y + j);
+    for (int r = 0; r < ph; ++r) {
+      uint8_t* dst = PixelIn(bblk, backup, x0, y0 + r);
+      uint8_t* src = PixelIn(tblk, target, s[1].x + i, s[1].y + j + r);
+      if (!mblk) {
+        std::memcpy(dst, src, static_cast<size_t>(pw) * ch);
+        continue;
+      }
+      SyncRow(dst, src, PixelIn(mblk, marker, s[2].x + i, s[2].y + j + r), pw, ch, restore);
+    }
+  });
+  return target_absent;
+}
+
+void RestoreWhereTargetAbsent(IplImageExt* backup, int bx, int by, int w, int h, IplImageExt* target, int sx,
+                              int sy, const IplImageExt* marker, int mx, int my) {
+  TileStart s[3] = {{backup, bx, by}, {target, sx, sy}, {marker, mx, my}};
+  if (!ClipToImages(s, w, h)) return;
+  ForEachPiece(s, w, h, [&](int i, int j, int pw, int ph) {
+    if (target->GetBlockImgFromPos(s[1].x + i, s[1].y + j)) return;
+    if (!marker->GetBlockImgFromPos(s[2].x + i, s[2].y + j)) return;
+    target->ImgBlt(s[1].x + i, s[1].y + j, pw, ph, backup, s[0].x + i, s[0].y + j, IPLEXT_RASTER_CODE_MASK_COPY,
+                   marker, s[2].x + i, s[2].y + j);
+  });
+}
+
 void MarkEditNodeBackup(IplImageExt* marker, int mx, int my, int w, int h, const IplImageExt* over, int ox,
                         int oy, bool every_pixel) {
   TileStart s[2] = {{marker, mx, my}, {over, ox, oy}};
@@ -56,9 +173,13 @@ void MarkEditNodeBackup(IplImageExt* marker, int mx, int my, int w, int h, const
         std::memset(m, 255, static_cast<size_t>(pw));
         continue;
       }
+      if (ch == 4) {
+        MarkRowBGRA(m, o, pw);
+        continue;
+      }
       for (int c = 0; c < pw; ++c) {
         const uint8_t v = o[c * ch + vi];
-        if (v != 0) m[c] = ch == 4 ? v : 255;
+        if (v != 0) m[c] = 255;
       }
     }
   });

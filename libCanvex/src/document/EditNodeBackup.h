@@ -12,6 +12,23 @@ namespace document_detail {
 void CopyToEditNodeBackup(IplImageExt* backup, int bx, int by, int w, int h, const IplImageExt* target,
                           int sx, int sy, const IplImageExt* marker, int mx, int my);
 
+// CopyToEditNodeBackup and, with `restore`, the put-back of the backup under
+// the marker into the target, in one pass over the rectangle: where the
+// marker is 0 the backup takes the target pixel, elsewhere the target takes
+// the backup pixel. Run before the marker grows, this leaves the same bytes
+// as the copy, the marking and the put-back under the grown marker one after
+// the other (a pixel marked in between already holds its backup). Pieces
+// whose target block is absent are left to RestoreWhereTargetAbsent, which
+// runs after the marking; true when there was such a piece.
+bool SyncEditNodeBackup(IplImageExt* backup, int bx, int by, int w, int h, IplImageExt* target, int sx, int sy,
+                        const IplImageExt* marker, int mx, int my, bool restore);
+
+// The put-back of the backup under the marker for the pieces of the
+// rectangle whose target block is absent (a block is created only where a
+// non-zero pixel lands).
+void RestoreWhereTargetAbsent(IplImageExt* backup, int bx, int by, int w, int h, IplImageExt* target, int sx,
+                              int sy, const IplImageExt* marker, int mx, int my);
+
 // Marks in the marker every pixel the over image has touched: for a 4-channel
 // over image its alpha where non-zero, for a 1-channel one 255 where the
 // value is non-zero; with every_pixel, 255 at every pixel of its blocks (for
