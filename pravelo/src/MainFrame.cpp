@@ -41,6 +41,7 @@
 #include "NewFileDialog.h"
 #include "ToolPane.h"
 #include "panes/CBrushSelectWnd.h"
+#include "panes/CHistoryWnd.h"
 #include "panes/CToolEditWnd.h"
 #include "canvex/CXCommandMG.h"
 #include "panes/CHSVCircleWnd.h"
@@ -285,6 +286,8 @@ void MainFrame::ShowWindowList() {
 void MainFrame::BuildPanes() {
   m_ToolPane = new ToolPane(m_Engine, this);
   AddPane(m_ToolPane, Qt::LeftDockWidgetArea, true);
+  m_HistoryWnd = new CHistoryWnd(m_Engine, this);
+  AddPane(m_HistoryWnd, Qt::RightDockWidgetArea, false);
   m_BrushSelectWnd = new CBrushSelectWnd(m_Engine, this);
   AddPane(m_BrushSelectWnd, Qt::RightDockWidgetArea, false);
   m_EffectTreeWnd = new CEffectTreeWnd(m_Engine, this);

@@ -38,6 +38,7 @@ class LoadFromTWAIN;
 class CHSVCircleWnd;
 class CRGBSliderWnd;
 class CPaletteWnd;
+class CHistoryWnd;
 class CLayerWnd;
 
 // Command ids the frame handles itself.
@@ -92,6 +93,7 @@ class MainFrame : public QMainWindow {
   CHSVCircleWnd* GetHSVCircleWnd() const { return m_HSVCircleWnd; }
   CRGBSliderWnd* GetRGBSliderWnd() const { return m_RGBSliderWnd; }
   CPaletteWnd* GetPaletteWnd() const { return m_PaletteWnd; }
+  CHistoryWnd* GetHistoryWnd() const { return m_HistoryWnd; }
   CLayerWnd* GetLayerWnd() const { return m_LayerWnd; }
 
   // Adds a dockable pane: docked at `area`, shown or hidden at first start
@@ -174,6 +176,7 @@ class MainFrame : public QMainWindow {
   CHSVCircleWnd* m_HSVCircleWnd = nullptr;
   CRGBSliderWnd* m_RGBSliderWnd = nullptr;
   CPaletteWnd* m_PaletteWnd = nullptr;
+  CHistoryWnd* m_HistoryWnd = nullptr;
   CLayerWnd* m_LayerWnd = nullptr;
   bool m_IdleStepPending = false;
   bool m_DiscardingAll = false;  // quitting after "discard all": no more questions

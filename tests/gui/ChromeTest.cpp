@@ -224,12 +224,12 @@ TEST_F(ChromeTest, WindowMenuListsBarsPanesAndDocuments) {
   for (QAction* act : frame_->WindowMenu()->actions()) {
     if (!act->isSeparator()) texts << act->text();
   }
-  EXPECT_EQ(texts, QStringList({"標準", "ツール", "ブラシ", "エフェクト", "ツールエディット", "HSVサークル",
+  EXPECT_EQ(texts, QStringList({"標準", "ツール", "ヒストリ", "ブラシ", "エフェクト", "ツールエディット", "HSVサークル",
                                 "RGBスライダー", "パレット", "レイヤー", "カスタマイズ...", "&1 first.png*", "&2 untitled*",
                                 "ウィンドウ(&W)..."}));
-  // The brush, effect, colour and palette panes start hidden, the tool and tool options panes shown.
+  // The history, brush, effect, colour and palette panes start hidden, the tool and tool options panes shown.
   for (QAction* act : frame_->WindowMenu()->actions()) {
-    if (QStringList({"ブラシ", "エフェクト", "HSVサークル", "RGBスライダー", "パレット"}).contains(act->text())) {
+    if (QStringList({"ヒストリ", "ブラシ", "エフェクト", "HSVサークル", "RGBスライダー", "パレット"}).contains(act->text())) {
       EXPECT_FALSE(act->isChecked()) << act->text().toStdString();
     } else if (act->text() == "ツール" || act->text() == "ツールエディット") {
       EXPECT_TRUE(act->isChecked()) << act->text().toStdString();
