@@ -108,11 +108,14 @@ CLayerAlphaEdit::~CLayerAlphaEdit() { LeaveFile(); }
 void CLayerAlphaEdit::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int x = std::max(0, width() - 84);
-  const int label_w = std::max(static_cast<int>(x * 0.2), m_Slider->Label()->fontMetrics().horizontalAdvance(
-                                                              m_Slider->Label()->text()) + 4);
-  const int edit_w = std::max(static_cast<int>(x * 0.15), 30);
+  constexpr int kLabelHeight = 14;
+  // The label's font follows its height: measure the text in that font.
+  m_Slider->SetItemSize(static_cast<int>(x * 0.2), kLabelHeight, 1, height(), 1, 18);
+  const QLabel* label = m_Slider->Label();
+  const int label_w = std::max(static_cast<int>(x * 0.2), label->fontMetrics().horizontalAdvance(label->text()) + 4);
+  const int edit_w = std::max(static_cast<int>(x * 0.15), m_Slider->NumberBox()->fontMetrics().horizontalAdvance("1000"));
   const int slider_w = std::max(20, x - label_w - edit_w);
-  m_Slider->SetItemSize(label_w, 16, slider_w, height(), edit_w, 18);
+  m_Slider->SetItemSize(label_w, kLabelHeight, slider_w, height(), edit_w, 18);
   m_Slider->setGeometry(rect());
 }
 

@@ -476,6 +476,23 @@ TEST_F(LayersPaneTest, MergeDownIsOfferedOnlyOntoAPlainLayerAndFlagsAreNotRecord
   MenuItem("C", QStringLiteral("不透明度を保護しない"))->trigger();
   CloseMenu();
   EXPECT_FALSE(c->IsLockPixelAlpha());
+  // The toggle above the list shows and switches the selected layer's flag.
+  CHoverBitmapButton* toggle = pane_->LockState()->Toggle();
+  EXPECT_EQ(toggle->toolTip(), QStringLiteral("不透明度保護"));
+  Click(At("C", 0.5));
+  EXPECT_EVENTUALLY(toggle->isEnabled() && !toggle->IsCheckedState());
+  QTest::mouseClick(toggle, Qt::LeftButton);
+  EXPECT_TRUE(c->IsLockPixelAlpha());
+  EXPECT_TRUE(toggle->IsCheckedState());
+  Click(At("D", 0.5));
+  EXPECT_EVENTUALLY(!toggle->IsCheckedState());
+  Click(At("G", 0.5));
+  EXPECT_EVENTUALLY(!toggle->isEnabled()) << "a group has no opacity protection";
+  Click(At("C", 0.5));
+  EXPECT_EVENTUALLY(toggle->IsCheckedState());
+  MenuItem("C", QStringLiteral("不透明度を保護しない"))->trigger();
+  CloseMenu();
+  EXPECT_FALSE(toggle->IsCheckedState()) << "a change from the menu shows at once";
 
   const cv::Mat before = Composite();
   MenuItem("C", QStringLiteral("下のレイヤーでクリッピングする"))->trigger();
