@@ -3,8 +3,8 @@
 // on a 4096 x 4096 document with 10 layers at zoom 100, painted by the brush
 // tool (Inkstroke) with a hard round brush of radius 8 in opaque red, input
 // smoothing off. The wait for the frame polls the event loop without
-// sleeping; the press's own dab reaching a frame is the warm-up (the new
-// document's first frames are not counted).
+// sleeping; a first move's dab reaching a frame is the warm-up (it and the
+// new document's first frames are not counted).
 // Reported: median and 99th percentile over a 500-event stroke, and the same
 // moves with full pressure through the tool and one update cycle each on one
 // thread, no GUI, no drawing thread (the reference, which paints: checked);
@@ -84,14 +84,18 @@ struct Session {
     frame->show();
     const TskPixel32 white{0xFFFFFFFFu};
     auto file = engine.CreateNewFile(kSide, kSide, &white);
+    std::shared_ptr<IImgLayer> top;
     for (int i = 1; i < kLayers; ++i) {
       auto layer = CreateCXImgLayer(file);
       const RECT r{0, 0, kSide, kSide};
       layer->Init(&r);
       const TskPixel32 tint{0x20000000u | (0x101010u * static_cast<uint32_t>(i))};
       layer->RectFillColor(0, 0, kSide, kSide, &tint);
-      file->AddLayer(layer);
+      file->AddLayer(layer);  // above the selected background: the first one added ends on top
+      if (i == 1) top = layer;
     }
+    // The brush paints the top layer: its dabs show unmixed in the frame.
+    file->SetSelectLayer(top);
     child = frame->AddDocument(file, "");
     file->SetViewSize(100);
     QCoreApplication::processEvents();
@@ -113,10 +117,10 @@ struct Session {
 // The dab's colour: opaque red in the middle of a hard dab.
 bool IsDab(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 
-// Runs the event loop without sleeping until `seen` holds or two seconds pass.
+// Runs the event loop without sleeping until `seen` holds or `seconds` pass.
 template <class Fn>
-bool SpinUntil(Fn seen) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+bool SpinUntil(Fn seen, int seconds = 2) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!seen()) {
     if (std::chrono::steady_clock::now() > end) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -181,14 +185,18 @@ void BM_MouseMoveToFrame(benchmark::State& state) {
   std::vector<double> ms;
   for (auto _ : state) {
     ms.clear();
-    // Warm-up: the press paints its own dab; its frame is not counted.
-    const QPoint start(88, 100);
-    QTest::mousePress(vp, Qt::LeftButton, {}, start);
-    if (!SpinUntil([&] {
-          const QImage& f = view->LastFrame();
-          return !f.isNull() && IsDab(f.pixel(start));
-        })) {
-      state.SkipWithError("the press's dab never reached a frame");
+    // Warm-up: a first move paints its dabs; the frame that shows them
+    // (and the new document's first frames before it) is not counted.
+    const QPoint warm(88, 100);
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(76, 100));
+    QTest::mouseMove(vp, warm);
+    if (!SpinUntil(
+            [&] {
+              const QImage& f = view->LastFrame();
+              return !f.isNull() && IsDab(f.pixel(warm));
+            },
+            10)) {
+      state.SkipWithError("the warm-up dab never reached a frame");
       break;
     }
     for (int i = 0; i < kStroke; ++i) {

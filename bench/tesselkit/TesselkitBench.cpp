@@ -138,6 +138,9 @@ void BM_Split(benchmark::State& state) {
   src.ImgBlt(0, 0, kSide, kSide, &content, 0, 0, IPLEXT_RASTER_CODE_COPY);
   cv::Mat planes[4], ref[4];
   for (int k = 0; k < 4; ++k) planes[k].create(kSide, kSide, CV_8UC1), ref[k].create(kSide, kSide, CV_8UC1);
+  // Untimed first calls: every output page is touched before the clock runs.
+  src.Split(&planes[0], &planes[1], &planes[2], &planes[3]);
+  cv::split(content, ref);
   double ours = 0, theirs = 0;
   for (auto _ : state) {
     double t0 = ThreadSeconds();
@@ -163,6 +166,9 @@ void BM_Merge(benchmark::State& state) {
   IplImageExt dst;
   dst.Init(kSide, kSide, 8, 4);
   cv::Mat ref(kSide, kSide, CV_8UC4);
+  // Untimed first calls: the blocks and the plain image exist before the clock runs.
+  dst.Merge(0, 0, kSide, kSide, &planes[0], &planes[1], &planes[2], &planes[3]);
+  cv::merge(planes, 4, ref);
   double ours = 0, theirs = 0;
   for (auto _ : state) {
     double t0 = ThreadSeconds();

@@ -58,25 +58,24 @@ void ClipToPlane(Clip& c, const cv::Mat* p) {
 }
 
 // Splits n BGRA pixels into four planes (every one present), sixteen pixels
-// at a time: each channel masked or shifted down to the low byte of its
-// 32-bit lane, then packed to bytes.
+// at a time: three rounds of byte interleaving gather each channel's bytes
+// in order (b0 b1 ... b7 g0 ... g7 per register), a fourth joins the halves.
 void SplitRow(const uint8_t* s, int n, uint8_t* b, uint8_t* g, uint8_t* r, uint8_t* a) {
-  const __m128i low = _mm_set1_epi32(0xFF);
   int j = 0;
   for (; j + 16 <= n; j += 16) {
-    __m128i p[4];
-    for (int k = 0; k < 4; ++k) p[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (j + 4 * k) * 4));
-    auto plane = [&](int shift, uint8_t* d) {
-      __m128i c[4];
-      for (int k = 0; k < 4; ++k) c[k] = _mm_and_si128(_mm_srli_epi32(p[k], shift), low);
-      // Values are at most 255, so the signed 32-to-16 pack keeps them.
-      const __m128i lo = _mm_packs_epi32(c[0], c[1]), hi = _mm_packs_epi32(c[2], c[3]);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_packus_epi16(lo, hi));
-    };
-    plane(0, b);
-    plane(8, g);
-    plane(16, r);
-    plane(24, a);
+    auto load = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (j + 4 * k) * 4)); };
+    const __m128i v0 = load(0), v1 = load(1), v2 = load(2), v3 = load(3);
+    const __m128i t0 = _mm_unpacklo_epi8(v0, v1), t1 = _mm_unpackhi_epi8(v0, v1);
+    const __m128i t2 = _mm_unpacklo_epi8(v2, v3), t3 = _mm_unpackhi_epi8(v2, v3);
+    const __m128i u0 = _mm_unpacklo_epi8(t0, t1), u1 = _mm_unpackhi_epi8(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi8(t2, t3), u3 = _mm_unpackhi_epi8(t2, t3);
+    const __m128i w0 = _mm_unpacklo_epi8(u0, u1), w1 = _mm_unpackhi_epi8(u0, u1);  // pixels 0-7
+    const __m128i w2 = _mm_unpacklo_epi8(u2, u3), w3 = _mm_unpackhi_epi8(u2, u3);  // pixels 8-15
+    auto store = [j](uint8_t* d, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), v); };
+    store(b, _mm_unpacklo_epi64(w0, w2));
+    store(g, _mm_unpackhi_epi64(w0, w2));
+    store(r, _mm_unpacklo_epi64(w1, w3));
+    store(a, _mm_unpackhi_epi64(w1, w3));
   }
   for (; j < n; ++j) {
     b[j] = s[j * 4];

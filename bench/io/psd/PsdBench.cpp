@@ -5,9 +5,10 @@
 // BM_PluginSaveLoad is the row of the table: the plug-in loading the file and
 // saving it again, and in the same iteration ImageMagick (held to one thread)
 // reading the same file and writing it as a Photoshop file; "vs_imagemagick"
-// is our wall time over ImageMagick's.
+// is our CPU time over ImageMagick's.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -154,22 +155,33 @@ void BM_PluginSave(benchmark::State& state) {
 }
 BENCHMARK(BM_PluginSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// CPU seconds of this process (every thread the plug-in might use), and of
+// the waited-for child processes.
+double CpuSeconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
 void BM_PluginSaveLoad(benchmark::State& state) {
   Fixture& f = Shared();
   UsePlugin();
   const std::string out = f.dir + "/roundtrip.psd";
   const std::string command = "MAGICK_THREAD_LIMIT=1 MAGICK_CONFIGURE_PATH='" + f.dir + "' convert '" + f.file +
                               "' '" + f.dir + "/magick.psd' 2>/dev/null";
+  // CPU time on both sides: the machine's other work does not count, and
+  // ImageMagick's time is its process's (the shell around it is a small part).
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = CpuSeconds(RUSAGE_SELF);
     std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(f.file.c_str());
     if (!file || !ImgFileIOMG::SaveAsImgFile(out.c_str(), file)) state.SkipWithError("load or save failed");
     file.reset();
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    t0 = std::chrono::steady_clock::now();
+    ours += CpuSeconds(RUSAGE_SELF) - t0;
+    t0 = CpuSeconds(RUSAGE_CHILDREN);
     if (std::system(command.c_str()) != 0) state.SkipWithError("ImageMagick convert failed");
-    theirs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    theirs += CpuSeconds(RUSAGE_CHILDREN) - t0;
   }
   state.counters["vs_imagemagick"] = theirs > 0 ? ours / theirs : 0;
 }
