@@ -60,7 +60,6 @@ sanitize: deps
 	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCX_SANITIZE=ON -DCX_WERROR=OFF -DCX_BUILD_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-known-leaks.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 

@@ -89,6 +89,34 @@ TEST_F(EditNodes, StrokeUndoRedo) {
   layer->DestroyEditNode(n);
 }
 
+// The drawing thread's cycle may start between a dab's node and its record
+// while the record of the dab before still waits. The node then goes with its
+// own record, not with the older one alone: otherwise the second dab is never
+// laid where the first dab's record does not reach, and the band under it
+// (an earlier stroke) shows through.
+TEST_F(EditNodes, CycleBetweenADabAndItsRecordLeavesNoGap) {
+  const RECT whole{0, 0, 300, 200};
+  EditNode* n = layer->CreateEditNode(&whole);
+  const RECT d1{100, 95, 120, 115}, d2{150, 95, 170, 115};  // in two blocks, both over the band
+  Paint(n, d1, kRed);
+  n->m_BltRect = d1;
+  Apply(n, d1);  // node and record, no cycle yet
+  Paint(n, d2, kRed);
+  n->m_BltRect = RECT{100, 95, 170, 115};
+  layer->PushAddEditNodeQueue(n);
+  Cycle(f);  // starts before the second dab's record is pushed
+  PushRecords(d2);
+  Cycle(f);
+  n->m_IsFixed = true;
+  EXPECT_EQ(Px(110, 105), kRed.value);
+  EXPECT_EQ(Px(160, 105), kRed.value);
+  TakeBack(n);
+  Cycle(f);
+  EXPECT_EQ(Px(110, 105), kBlue.value);
+  EXPECT_EQ(Px(160, 105), kBlue.value);
+  layer->DestroyEditNode(n);
+}
+
 TEST_F(EditNodes, UndoRedoUndoBeforeOneCycleEndsUndone) {
   const RECT r{100, 95, 110, 105};
   EditNode* n = layer->CreateEditNode(&r);

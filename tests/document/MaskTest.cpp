@@ -73,6 +73,25 @@ TEST_F(Mask, AddSubtractAndState) {
   mask->DestroyEditNode(sub);
 }
 
+// A cycle that starts between a node and its record leaves the node for the
+// cycle its record reaches, not for one that has an older record only.
+TEST_F(Mask, CycleBetweenANodeAndItsRecordLeavesNoGap) {
+  const RECT whole{0, 0, 200, 150};
+  EditNode* n = mask->CreateEditNode(&whole);
+  const RECT a{10, 10, 20, 20}, b{150, 100, 160, 110};  // in two blocks
+  n->m_OverImg.RectFillMask(a.left, a.top, 10, 10, 255);
+  Push(n, a);
+  n->m_OverImg.RectFillMask(b.left, b.top, 10, 10, 255);
+  mask->PushAddEditNodeQueue(n);
+  Cycle(f);  // starts before b's record is pushed
+  mask->PushUpdateData(Rec(mask->CreateUpdateData(), b));
+  f->PushUpdateData(Rec(f->CreateUpdateData(), b));
+  Cycle(f);
+  EXPECT_EQ(At(15, 15), 255);
+  EXPECT_EQ(At(155, 105), 255);
+  mask->DestroyEditNode(n);
+}
+
 TEST_F(Mask, RecordsWithoutAreaLeaveTheState) {
   mask->SetMaskState(MASK_STATE_EXIST);
   _UPDATE_DATA* d = mask->CreateUpdateData();

@@ -123,11 +123,10 @@ TEST(DocumentThreads, CyclesWhilePaintingAndUndoing) {
   EXPECT_GT(cv::countNonZero(run.got.reshape(1)), 0);
 }
 
-// Known fault: a cycle of the drawing thread that runs between two dabs of a
-// stroke can leave a pixel of an earlier stroke over a later one (about one
-// run in six differs from the run without a drawing thread, even with plain
-// strokes and no undo). Run it with --gtest_also_run_disabled_tests.
-TEST(DocumentThreads, DISABLED_CyclesWhilePaintingGiveTheLayerOfNoDrawingThread) {
+// Cycles of the drawing thread that start anywhere between two pushes (a
+// dab's node and its record, an undo and its redo) change when the work is
+// laid, never what the layer ends as.
+TEST(DocumentThreads, CyclesWhilePaintingGiveTheLayerOfNoDrawingThread) {
   const ThreadedRun run = PaintBesideADrawingThread();
   EXPECT_EQ(cv::norm(run.got, run.want, cv::NORM_INF), 0.0);
 }

@@ -303,19 +303,19 @@ class SelectableTool : public ICXTool {
 };
 
 ICXTool* CreateSelectableTool() { return new SelectableTool; }
-
-// Tools stay alive until the process ends; the test frees its own.
-struct ToolCleanup {
-  ~ToolCleanup() {
-    for (ICXTool* t : tools) delete t;
-  }
-  std::vector<ICXTool*> tools;
-};
+int g_released_tools = 0;
+void ReleaseSelectableTool(ICXTool** tool) {
+  ++g_released_tools;
+  delete *tool;
+  *tool = nullptr;
+}
 
 class CanvexToolTest : public CanvexTest {
  protected:
   void SetUp() override {
     loader_.Export("./data/tool_dll/Picktool.so", "CreateCXTool", &CreateSelectableTool);
+    loader_.Export("./data/tool_dll/Picktool.so", "ReleaseCXTool", &ReleaseSelectableTool);
+    g_released_tools = 0;
     std::filesystem::create_directories(dir_.File("config"));
     WriteAllBytes(dir_.File("config/tool.xml"),
                   Bytes("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cxtool>\n"
@@ -331,7 +331,6 @@ class CanvexToolTest : public CanvexTest {
     reg.End();
   }
   FakeLibraryLoader loader_;
-  ToolCleanup cleanup_;
 };
 
 TEST_F(CanvexToolTest, SelectedToolIsRestoredAndStored) {
@@ -340,7 +339,6 @@ TEST_F(CanvexToolTest, SelectedToolIsRestoredAndStored) {
   Start(c);
   ICXTool* tool = c.GetSelectTool();
   ASSERT_NE(tool, nullptr);
-  cleanup_.tools.push_back(tool);
   EXPECT_STREQ(tool->GetName(), "Picktool");
   char buf[256];
   EXPECT_TRUE(c.GetToolDisplayName("Picktool", buf));
@@ -348,8 +346,10 @@ TEST_F(CanvexToolTest, SelectedToolIsRestoredAndStored) {
   EXPECT_EQ(c.GetToolGroupAtIndex(5), nullptr);
   SelectableTool::neutral_calls = 0;
   c.End();
-  EXPECT_EQ(SelectableTool::neutral_calls, 1);  // deselected on the way out
+  EXPECT_EQ(SelectableTool::neutral_calls, 1);  // deselected on the way out, then freed
   EXPECT_EQ(c.GetSelectTool(), nullptr);
+  EXPECT_EQ(g_released_tools, 1);
+  EXPECT_EQ(loader_.TotalRefs(), 0);
 
   CXParamRegister reg;
   reg.SetStartDir(dir_.path().c_str());
@@ -365,7 +365,6 @@ TEST_F(CanvexToolTest, ToolNoLongerListedSelectsNothing) {
   Canvex c;
   Start(c);
   EXPECT_EQ(c.GetSelectTool(), nullptr);
-  if (ICXTool* t = c.GetCXToolFromName("Picktool")) cleanup_.tools.push_back(t);
   c.End();
 }
 

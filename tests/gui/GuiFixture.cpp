@@ -25,14 +25,11 @@
 #include "MainFrame.h"
 #include "NewFileDialog.h"
 #include "canvex/CXEMBrush.h"
-#include "canvex/CXPluginExports.h"
-#include "canvex/CXToolGroup.h"
 #include "canvex/EditLayerHandle.h"
 #include "canvex/EditNode.h"
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
-#include "platform/DynamicLibrary.h"
 
 namespace fs = std::filesystem;
 
@@ -200,18 +197,7 @@ void GuiFixture::StopEngine() {
   frame_.reset();
   if (engine_) {
     engine_->SetSelectTool(nullptr);
-    // The tool manager keeps its tools for the process; give them back
-    // through their own libraries once the engine has ended.
-    std::vector<ICXTool*> tools;
-    for (int g = 0; g < engine_->GetSizeOfToolGroup(); ++g) {
-      CXToolGroup* group = engine_->GetToolGroupAtIndex(g);
-      for (int i = 0; group && i < group->GetToolSize(); ++i) tools.push_back(group->GetToolAtIndex(i));
-    }
-    engine_->End();
-    for (ICXTool* t : tools) {
-      auto release = platform::FindFunction<ReleaseCXToolProc>(t->GetDllHandle(), "ReleaseCXTool");
-      if (release) release(&t);
-    }
+    engine_->End();  // frees the tools through their own libraries
   }
   SetCxEngine(nullptr);
   engine_.reset();

@@ -39,7 +39,7 @@ if [ "$(id -u)" = 0 ]; then
   runner=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
 start() {
-  env -i HOME="$home" PATH=/usr/bin:/bin ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "${runner[@]}" "$prefix/bin/pravelo" --check-install > "$work/check.log" 2>&1 \
+  env -i HOME="$home" PATH=/usr/bin:/bin "${runner[@]}" "$prefix/bin/pravelo" --check-install > "$work/check.log" 2>&1 \
     || { cat "$work/check.log"; fail "the installed program's check"; }
 }
 

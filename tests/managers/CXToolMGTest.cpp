@@ -41,7 +41,8 @@ class FakePane : public IToolEditWndHandle {
   void ClearAllCtrl() override { g_calls.push_back("pane clear"); }
 };
 
-// Tools live until the process ends; the test keeps them here.
+// The tools the fake libraries made; a library without a release export
+// leaves its tools here.
 std::vector<std::unique_ptr<FakeTool>> g_tools;
 
 template <int N>
@@ -50,6 +51,15 @@ ICXTool* CreateTool() {
   return g_tools.back().get();
 }
 ICXTool* CreateNothing() { return nullptr; }
+
+// The release export of a library whose tools the test keeps: names the tool
+// and frees it.
+std::vector<std::string> g_released;
+void ReleaseTool(ICXTool** pp) {
+  g_released.emplace_back((*pp)->GetName());
+  std::erase_if(g_tools, [&](const std::unique_ptr<FakeTool>& t) { return t.get() == *pp; });
+  *pp = nullptr;
+}
 
 struct Recorder : CXToolMGEventListener {
   std::vector<std::pair<ICXTool*, ICXTool*>> calls;
@@ -184,7 +194,37 @@ TEST_F(CXToolMGTest, GroupsAndToolsInListOrder) {
   EXPECT_EQ(mg.GetCXToolFromName("Tool10"), mg.GetToolGroupAtIndex(0)->GetToolAtIndex(1));
   mg.End();
   EXPECT_EQ(mg.GetSizeOfToolGroup(), 0);
-  EXPECT_EQ(loader.Get("a").refs, 2);  // tools and their libraries stay
+  // Without ReleaseCXTool the tools cannot be freed by their own code, but
+  // their libraries go all the same.
+  EXPECT_EQ(loader.Get("a").refs, 0);
+  EXPECT_EQ(loader.Get("./lib/b.so").refs, 0);
+  EXPECT_EQ(loader.bad_unloads, 0);
+  EXPECT_EQ(log.Count(LOG_LEVEL_2, "error: tool without ReleaseCXTool is not freed: Tool10"), 2u);
+}
+
+// The tools of the list belong to the manager: End frees each once through
+// its own library and lets go of that library, selected or not.
+TEST_F(CXToolMGTest, EndFreesTheListedToolsThroughTheirLibraries) {
+  loader.Export("a", "CreateCXTool", &CreateTool<40>);
+  loader.Export("a", "ReleaseCXTool", &ReleaseTool);
+  loader.Export("b", "CreateCXTool", &CreateTool<41>);
+  loader.Export("b", "ReleaseCXTool", &ReleaseTool);
+  g_tools.clear();
+  g_released.clear();
+  Start("<tool_group name=\"g\"><tool path=\"a\"/><tool path=\"b\"/><tool path=\"a\"/></tool_group>");
+  ASSERT_EQ(g_tools.size(), 3u);
+  mg.SetSelectTool(mg.GetCXToolFromName("Tool41"));
+  mg.SetSelectTool(mg.GetCXToolFromName("Tool40"));
+  mg.End();
+  EXPECT_EQ(g_released, (std::vector<std::string>{"Tool40", "Tool41", "Tool40"}));
+  EXPECT_TRUE(g_tools.empty());
+  EXPECT_EQ(loader.Get("a").refs, 0);
+  EXPECT_EQ(loader.Get("b").refs, 0);
+  EXPECT_EQ(loader.bad_unloads, 0);
+  EXPECT_EQ(mg.GetSelectTool(), nullptr);
+  EXPECT_EQ(mg.GetPrevSelectTool(), nullptr);
+  mg.End();  // a second end frees nothing twice
+  EXPECT_EQ(g_released.size(), 3u);
 }
 
 TEST_F(CXToolMGTest, MalformedListsAreKeptAsBackupAndReplaced) {

@@ -47,9 +47,7 @@ TEST_F(RealPluginTest, ToolListLoadsALibraryNamedTheWindowsWay) {
   ASSERT_NE(tool, nullptr);
   EXPECT_STREQ(tool->GetDisplayName(), "試験ツール");
   EXPECT_NE(tool->GetDllHandle(), nullptr);
-  mg.End();
-  // Tools live until the process ends; the test frees its own here.
-  delete tool;
+  mg.End();  // frees the tool through its library
 }
 
 TEST_F(RealPluginTest, RelativeListPathsAreTakenFromTheStartFolderNotTheCurrentOne) {
@@ -65,7 +63,6 @@ TEST_F(RealPluginTest, RelativeListPathsAreTakenFromTheStartFolderNotTheCurrentO
   ICXTool* tool = mg.GetCXToolFromName("Testtool");
   ASSERT_NE(tool, nullptr);
   mg.End();
-  delete tool;
 }
 
 TEST_F(RealPluginTest, EffectLibraryIsLoadedPerUse) {

@@ -11,13 +11,10 @@
 
 #include <vector>
 
-#include "canvex/CXPluginExports.h"
-#include "canvex/CXToolGroup.h"
 #include "canvex/Canvex.h"
 #include "canvex/ICXTool.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgMask.h"
-#include "platform/DynamicLibrary.h"
 
 class ToolFixture : public ::testing::Test {
  protected:
@@ -40,18 +37,7 @@ class ToolFixture : public ::testing::Test {
     ASSERT_TRUE(c_.Init(".\\config.ini", "test_tools", ".\\log"));
   }
   void TearDown() override {
-    // The tool manager keeps its tools for the life of the process; a test
-    // gives them back through their own libraries once the facade has ended.
-    std::vector<ICXTool*> tools;
-    for (int g = 0; g < c_.GetSizeOfToolGroup(); ++g) {
-      CXToolGroup* group = c_.GetToolGroupAtIndex(g);
-      for (int i = 0; group && i < group->GetToolSize(); ++i) tools.push_back(group->GetToolAtIndex(i));
-    }
-    c_.End();
-    for (ICXTool* t : tools) {
-      auto release = platform::FindFunction<ReleaseCXToolProc>(t->GetDllHandle(), "ReleaseCXTool");
-      if (release) release(&t);
-    }
+    c_.End();  // frees the tools through their own libraries
     std::error_code ec;
     std::filesystem::current_path(old_cwd_, ec);
     std::filesystem::remove_all(dir_, ec);

@@ -1,6 +1,6 @@
 #pragma once
 // A named group of tools as the tool list orders them. The group does not
-// own its tools: they are plug-in objects that live until the process ends.
+// own its tools: the tool manager that made them does.
 //
 // Threading: GUI thread only.
 

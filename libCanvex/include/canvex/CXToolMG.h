@@ -9,12 +9,15 @@
 // views' drawing threads read the selected tool through GetSelectTool; the
 // selected-tool pointer is therefore stored and read atomically.
 //
-// Ownership: tools are created once by Init and live until the process ends
-// (neither the manager nor its groups delete them or unload their
-// libraries). The manager owns its groups (deleted by End). The facade,
-// options pane and listeners are not owned.
+// Ownership: the manager owns its groups and the tools made from the tool
+// list (each with one load of its library). End (or the destructor) deletes
+// the groups, then frees each tool through its library's ReleaseCXTool and
+// unloads the library; a library without that export keeps its tool (an
+// ERROR record says so) but is unloaded as well. Groups only point at the
+// tools. The facade, options pane and listeners are not owned.
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,7 +45,7 @@ class CXToolMGEventListener {
 class CXToolMG {
  public:
   CXToolMG() = default;
-  // Deletes the groups End has not deleted (never the tools).
+  // Ends the manager (see End) if End has not.
   ~CXToolMG();
   CXToolMG(const CXToolMG&) = delete;
   CXToolMG& operator=(const CXToolMG&) = delete;
@@ -59,8 +62,9 @@ class CXToolMG {
   // list is first written with the built-in default, as is a list that does
   // not parse when nothing ships to replace it. Selects nothing.
   void Init(const char* path);
-  // Deletes every group (not its tools). The selected and previous tools
-  // stay; the facade deselects the tool before it ends the manager.
+  // Deletes every group and frees the tools made from the list (see
+  // Ownership); no tool is selected or previous afterwards. The facade
+  // deselects the tool (telling it so) before it ends the manager.
   void End();
 
   void AddEventListener(CXToolMGEventListener* listener);
@@ -84,6 +88,9 @@ class CXToolMG {
   ICXTool* GetCXToolFromName(const char* module_name) const;
 
   void AddToolGroup(CXToolGroup* group);  // the manager takes ownership
+  // The manager takes ownership of a tool its library made (the library
+  // handle set on the tool holds one load of it); see Ownership.
+  void AdoptTool(ICXTool* tool);
   int GetSizeOfToolGroup() const { return static_cast<int>(m_ToolGroups.size()); }
   // Null when the index is out of range.
   CXToolGroup* GetToolGroupAtIndex(int index) const;
@@ -107,6 +114,11 @@ class CXToolMG {
   static bool MakeDefaultToolXmlFile(const std::string& path);
 
  private:
+  // Frees a tool through its library and unloads the library.
+  struct ToolRelease {
+    void operator()(ICXTool* tool) const;
+  };
+
   CXListenerList<CXToolMGEventListener> m_Listeners;
   std::string m_StartDir;
   std::string m_ProgramDir;
@@ -117,7 +129,7 @@ class CXToolMG {
   ICXTool* m_PrevSelectTool = nullptr;            // not owned
   IToolEditWndHandle* m_ToolEditWnd = nullptr;    // not owned
   std::vector<CXToolGroup*> m_ToolGroups;         // owned, deleted by End
-  bool m_IsInited = false;
+  std::vector<std::unique_ptr<ICXTool, ToolRelease>> m_Tools;  // made from the list
 
   CXBitLock m_Lock;
 };

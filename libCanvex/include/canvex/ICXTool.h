@@ -2,7 +2,7 @@
 // A tool: a plug-in object that stays selected and receives input while no
 // command runs. The tool manager creates each tool once at start-up through
 // the library's CreateCXTool export and keeps it (and its library) until the
-// process ends.
+// manager ends, which frees it through the library's ReleaseCXTool.
 //
 // Selection: SetCanvex, then OnSelect on the new tool; OnNeutral on the tool
 // that loses the selection; OnSetToolEditWnd whenever an options pane is

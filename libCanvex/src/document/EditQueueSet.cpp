@@ -41,6 +41,7 @@ void EditQueueSet::Push(IEditNode* node, int kind, const UpdateRegion* area) {
   QueuedEdit e{EditQueueNode{node, kind}, area ? *area : UpdateRegion()};
   if (IsEdit(node)) TakeOver(incoming_, node, &e.area);
   incoming_.push_back(std::move(e));
+  awaiting_record_ = !area && IsEdit(node) ? node : nullptr;
 }
 
 void EditQueueSet::Swap() {
@@ -58,8 +59,14 @@ void EditQueueSet::Swap() {
     }
   }
   waiting_.clear();
+  // The last push, without an area and its record still to come, goes now
+  // for the records before it and stays for its own.
+  std::vector<QueuedEdit> stays;
+  if (awaiting_record_ && !incoming_.empty() && incoming_.back().entry.m_pNode == awaiting_record_) {
+    stays.push_back(QueuedEdit{incoming_.back().entry, UpdateRegion()});
+  }
   for (QueuedEdit& e : incoming_) processing_.push_back(std::move(e));
-  incoming_.clear();
+  incoming_ = std::move(stays);
   walked_ = false;
 }
 
@@ -81,11 +88,13 @@ void EditQueueSet::DropAll() {
     q->clear();
   }
   walked_ = false;
+  awaiting_record_ = nullptr;
 }
 
 void EditQueueSet::ForgetNode(const IEditNode* node) {
   std::lock_guard<std::recursive_mutex> g(cs);
   for (auto* q : {&incoming_, &processing_, &waiting_}) TakeOver(*q, node, nullptr);
+  if (awaiting_record_ == node) awaiting_record_ = nullptr;
 }
 
 void EditQueueSet::AddProcessingAreas(UpdateRegion* region) const {

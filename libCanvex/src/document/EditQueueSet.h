@@ -15,6 +15,15 @@
 //   for the next cycle instead of being dropped. An editor that pushes a node
 //   first and its record second may be split by a swap between the two; the
 //   node then meets its record one cycle later. A MoveNode is never dropped.
+// - An EditNode entry pushed without an area belongs with the records pushed
+//   after it (push the node first, then its records), and, as it replaces
+//   the node's earlier entry, with that entry's records too. A swap that
+//   comes between such an entry and its record hands the entry to the cycle
+//   (for the older records) and leaves the same entry in the incoming queue
+//   for the record still to come; without it, the record would reach a cycle
+//   with no entry to apply and that dab would never be laid. Applying a node
+//   again over an area is harmless (see EditNode.h), and the entry left is
+//   still the last push, so the order of entries holds.
 //
 // Nodes are linked to the queue sets they were pushed to (weakly), and an
 // EditNode that dies removes its entries from every set still alive.
@@ -43,8 +52,12 @@ class EditQueueSet : public std::enable_shared_from_this<EditQueueSet> {
   // Appends (node, kind) to the incoming queue; an EditNode's earlier entries
   // there are replaced and their areas join this one's.
   void Push(IEditNode* node, int kind, const UpdateRegion* area = nullptr);
+  // A record was pushed to the target (call under cs, in the same hold that
+  // appends the record): the entry pushed last without an area has met it.
+  void NoteRecord() { awaiting_record_ = nullptr; }
   // Start of a cycle: the entries left unwalked by the last cycle (less those
-  // a newer push replaces), then what was pushed since.
+  // a newer push replaces), then what was pushed since; an entry still
+  // awaiting its record also stays in the incoming queue.
   void Swap();
   // The cycle applies the processing queue now (call under cs).
   void MarkWalked() { walked_ = true; }
@@ -69,4 +82,7 @@ class EditQueueSet : public std::enable_shared_from_this<EditQueueSet> {
   std::vector<QueuedEdit> processing_;
   std::vector<QueuedEdit> waiting_;  // unwalked by the last cycle
   bool walked_ = false;
+  // The EditNode of the last push when it came without an area and no record
+  // has followed it yet; only compared, never dereferenced.
+  const IEditNode* awaiting_record_ = nullptr;
 };

@@ -165,7 +165,13 @@ _UPDATE_DATA* IImgLayer::CreateUpdateData() const { return document_detail::NewR
 
 void IImgLayer::PushUpdateData(_UPDATE_DATA* data) {
   if (!data) return;
-  document_detail::AppendRecord(m_UpdateDataCS, m_IncomingUpdateData, data);
+  {
+    // In one hold with the edit queue's note: a swap takes the record
+    // together with the entry it follows.
+    std::lock_guard<std::recursive_mutex> q(m_EditQueues->cs);
+    document_detail::AppendRecord(m_UpdateDataCS, m_IncomingUpdateData, data);
+    m_EditQueues->NoteRecord();
+  }
   NotifyPushUpdateData(data);
 }
 

@@ -73,12 +73,16 @@ void ImgLayer::UpdateEditNode(const UpdateRegion& area) {
           SubEditNode(node, r);
         }
       }
-    } else if (e.m_pNode->m_NodeType == EDIT_NODE_TYPE_MOVE && e.m_Kind == EDIT_QUEUE_ADD) {
+    } else if (e.m_pNode->m_NodeType == EDIT_NODE_TYPE_MOVE) {
+      // The queue owns a move: applied (a take-back of a move means nothing)
+      // and freed here.
       auto* move = static_cast<MoveNode*>(e.m_pNode);
-      m_LayerRect.left += move->m_MoveX;
-      m_LayerRect.right += move->m_MoveX;
-      m_LayerRect.top += move->m_MoveY;
-      m_LayerRect.bottom += move->m_MoveY;
+      if (e.m_Kind == EDIT_QUEUE_ADD) {
+        m_LayerRect.left += move->m_MoveX;
+        m_LayerRect.right += move->m_MoveX;
+        m_LayerRect.top += move->m_MoveY;
+        m_LayerRect.bottom += move->m_MoveY;
+      }
       delete move;
       e.m_pNode = nullptr;
     }

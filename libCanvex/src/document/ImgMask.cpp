@@ -57,7 +57,11 @@ void ImgMask::ClearUpdateData() {
 _UPDATE_DATA* ImgMask::CreateUpdateData() const { return NewRecord(UPDATE_FLAG_MASK); }
 
 void ImgMask::PushUpdateData(_UPDATE_DATA* data) {
-  if (data) AppendRecord(m_UpdateDataCS, m_IncomingUpdateData, data);
+  if (!data) return;
+  // In one hold with the edit queue's note, as a layer does.
+  std::lock_guard<std::recursive_mutex> q(m_EditQueues->cs);
+  AppendRecord(m_UpdateDataCS, m_IncomingUpdateData, data);
+  m_EditQueues->NoteRecord();
 }
 
 bool ImgMask::Update(const RECT* clip, RECT* out) {

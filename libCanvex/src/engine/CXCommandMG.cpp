@@ -7,6 +7,7 @@
 #include "canvex/ICXCommand.h"
 #include "canvex/ICXModule.h"
 #include "canvex/OutputError.h"
+#include "engine/PluginLibrary.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/FileSystem.h"
 
@@ -69,17 +70,9 @@ void CXCommandMG::Init(const char* folder) {
 }
 
 bool CXCommandMG::ReleaseWithLibrary(ICXCommand** pp, void* library) {
-  platform::DynamicLibraryLoader& loader = platform::GetLibraryLoader();
-  auto release = platform::FindFunction<ReleaseCXCommandProc>(library, "ReleaseCXCommand");
-  if (release != nullptr) {
-    release(pp);
-  } else {
-    // The object cannot be freed by its own code; it is dropped, and the
-    // library goes all the same so nothing of it stays loaded.
-    OutputError::Alert("error: CXCommandMG::ReleaseCXCommand() GetProcAddress()");
-  }
-  loader.Unload(library);
-  return release != nullptr;
+  if (cx::plugin::ReleaseWithLibrary(pp, library, "ReleaseCXCommand")) return true;
+  OutputError::Alert("error: CXCommandMG::ReleaseCXCommand() GetProcAddress()");
+  return false;
 }
 
 void CXCommandMG::End() {

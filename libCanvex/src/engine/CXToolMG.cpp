@@ -9,16 +9,26 @@
 #include "canvex/OutputError.h"
 #include "engine/CXToolXmlVisitor.h"
 #include "engine/ConfigFileUtil.h"
+#include "engine/PluginLibrary.h"
 #include "platform/FileSystem.h"
 
-CXToolMG::~CXToolMG() {
-  for (CXToolGroup* g : m_ToolGroups) delete g;
+CXToolMG::~CXToolMG() { End(); }
+
+void CXToolMG::ToolRelease::operator()(ICXTool* tool) const {
+  void* library = tool->GetDllHandle();
+  const std::string name = tool->GetName();
+  if (!cx::plugin::ReleaseWithLibrary(&tool, library, "ReleaseCXTool")) {
+    OutputError::PushLog(LOG_LEVEL_2, "error: tool without ReleaseCXTool is not freed: ", name.c_str());
+  }
+}
+
+void CXToolMG::AdoptTool(ICXTool* tool) {
+  if (tool != nullptr) m_Tools.emplace_back(tool);
 }
 
 void CXToolMG::SetStartDir(const char* dir) { m_StartDir = dir ? dir : ""; }
 
 void CXToolMG::Init(const char* path) {
-  m_IsInited = true;
   m_XmlPath = path ? path : "";
   const std::string file = platform::JoinPath(platform::ToSlashes(m_StartDir),
                                               platform::ConfigPathToUtf8(m_XmlPath));
@@ -37,10 +47,12 @@ void CXToolMG::Init(const char* path) {
 }
 
 void CXToolMG::End() {
-  if (!m_IsInited) return;
   for (CXToolGroup* g : m_ToolGroups) delete g;
   m_ToolGroups.clear();
-  m_IsInited = false;
+  m_SelectTool.store(nullptr, std::memory_order_release);
+  m_PrevSelectTool = nullptr;
+  // Last made, first freed.
+  while (!m_Tools.empty()) m_Tools.pop_back();
 }
 
 void CXToolMG::AddEventListener(CXToolMGEventListener* listener) { m_Listeners.Add(listener); }

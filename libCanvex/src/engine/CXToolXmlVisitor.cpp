@@ -35,8 +35,8 @@ void CXToolXmlVisitor::EnterTool(const tinyxml2::XMLElement& element) {
   if (path_attr == nullptr) return;  // nothing to load
   const std::string path = platform::ConfigPathToUtf8(path_attr);
   if (m_CurrentGroup == nullptr) {
-    // Tools live until the process ends: loading one that no group would
-    // list could never be used or freed, so it is not loaded at all.
+    // A tool that no group would list could never be chosen: it is not
+    // loaded at all.
     OutputError::PushLog(LOG_LEVEL_1, "tool config xml: tool outside any tool_group: ", path.c_str());
     return;
   }
@@ -57,5 +57,6 @@ void CXToolXmlVisitor::EnterTool(const tinyxml2::XMLElement& element) {
     return;
   }
   tool->SetDllHandle(lib);
+  m_Manager->AdoptTool(tool);
   m_CurrentGroup->AddTool(tool);
 }

@@ -22,4 +22,17 @@ std::string ListedLibraryFile(const std::string& start_dir, const std::string& p
 platform::LibraryHandle LoadListedLibrary(const std::string& start_dir, const std::string& path,
                                           const char* failure_text, bool alert_on_failure = true);
 
+// Frees an object a plug-in library made through the library's own release
+// export (`void release_export(T**)`), then unloads the library once. Without
+// the export the object cannot be freed by its own code: it is left as it is
+// (the caller says so) and the library is unloaded all the same, so nothing of
+// it stays loaded. False when the export is missing.
+template <class T>
+bool ReleaseWithLibrary(T** pp, platform::LibraryHandle library, const char* release_export) {
+  auto release = platform::FindFunction<void (*)(T**)>(library, release_export);
+  if (release != nullptr) release(pp);
+  platform::GetLibraryLoader().Unload(library);
+  return release != nullptr;
+}
+
 }  // namespace cx::plugin
