@@ -135,6 +135,11 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
 
   // From the rows' listeners, already on the GUI thread.
   void OnLayerChanged(const IImgLayer* layer, bool pixels);
+  // The same, posted by name from the thread that notified: the layer's
+  // address travels as a number and is only compared.
+  Q_INVOKABLE void OnLayerChangedPosted(qulonglong layer, bool pixels) {
+    OnLayerChanged(reinterpret_cast<const IImgLayer*>(layer), pixels);
+  }
 
  signals:
   // A flag of a layer the strips above the list show changed from the menu.

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <QMetaObject>
-#include <QPointer>
 
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
@@ -73,16 +72,11 @@ void CLayerPanel::OnChangeLayerOpacity(int) { PostRepaint(false); }
 void CLayerPanel::OnChangeLayerSynthFourCC(unsigned int) { PostRepaint(false); }
 
 void CLayerPanel::PostRepaint(bool pixels) {
-  // The layer's address is only compared, never followed: the row may be
-  // gone when the notice runs.
-  QPointer<CLayerFrame> frame(m_Frame);
-  const IImgLayer* key = m_Layer.get();
-  QMetaObject::invokeMethod(
-      m_Frame,
-      [frame, key, pixels] {
-        if (frame) frame->OnLayerChanged(key, pixels);
-      },
-      Qt::QueuedConnection);
+  // Posted by name: Qt carries the arguments to the GUI thread, and the
+  // notice is dropped if the frame is gone first. The layer's address is
+  // only compared there, never followed.
+  QMetaObject::invokeMethod(m_Frame, "OnLayerChangedPosted", Qt::QueuedConnection,
+                            Q_ARG(qulonglong, reinterpret_cast<quintptr>(m_Layer.get())), Q_ARG(bool, pixels));
 }
 
 QImage RenderLayerThumbnail(const IImgLayer& layer, int canvas_width, int canvas_height) {

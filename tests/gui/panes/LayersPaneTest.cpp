@@ -621,13 +621,13 @@ TEST_F(LayersPaneTest, TheStyleDialogShowsItsValuesAtOnceCancelPutsThemBackAndOk
   EXPECT_EQ(c->GetOpacity(), 127);
   dialog->ModeBox()->setCurrentIndex(2);
   EXPECT_EQ(c->GetLayerSynthFourCC(), LayerSynthesizerMG::GetLayerSynthFourCC(2));
-  EXPECT_FALSE(Same(Composite(), before)) << "the canvas shows the values";
+  EXPECT_EVENTUALLY(!Same(Composite(), before));  // the canvas shows the values
   QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
   EXPECT_EVENTUALLY(list_->StyleDialog() == nullptr);
   EXPECT_EQ(c->GetOpacity(), 128) << "exactly what it had";
   EXPECT_EQ(c->GetLayerSynthFourCC(), LayerSynthesizerMG::GetDefaultLayerSynthFourCC());
   EXPECT_EQ(Entries(), entries);
-  EXPECT_TRUE(Same(Composite(), before));
+  EXPECT_EVENTUALLY(Same(Composite(), before));
 
   DoubleClick(Centre(RowNamed("C")->ThumbnailBox()));
   dialog = list_->StyleDialog();
@@ -646,10 +646,10 @@ TEST_F(LayersPaneTest, TheStyleDialogShowsItsValuesAtOnceCancelPutsThemBackAndOk
   file_->Undo(2);
   EXPECT_EQ(c->GetOpacity(), 128);
   EXPECT_EQ(c->GetLayerSynthFourCC(), LayerSynthesizerMG::GetDefaultLayerSynthFourCC());
-  EXPECT_TRUE(Same(Composite(), before));
+  EXPECT_EVENTUALLY(Same(Composite(), before));
   file_->Redo(2);
   EXPECT_EQ(c->GetOpacity(), 204);
-  EXPECT_TRUE(Same(Composite(), after));
+  EXPECT_EVENTUALLY(Same(Composite(), after));
 }
 
 TEST_F(LayersPaneTest, ThePaneFollowsTheHistoryAndTheActiveDocument) {
