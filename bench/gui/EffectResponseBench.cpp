@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AppEngine.h"
+#include "BenchStartDir.h"
 #include "EffectRun.h"
 #include "MainFrame.h"
 #include "canvex/Canvex.h"
@@ -43,22 +44,14 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 struct Session {
-  std::filesystem::path dir, old_cwd;
+  BenchStartDir dir{"effect"};
   Canvex engine;
   std::unique_ptr<MainFrame> frame;
   std::shared_ptr<ImgFile> file;
 
   Session() {
-    namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/cx_bench_effect_XXXXXX";
-    dir = mkdtemp(tmpl);
-    for (const char* sub : {"data", "config", "brush_texture"}) {
-      if (fs::exists(fs::path(CX_RUN_DIR) / sub)) fs::copy(fs::path(CX_RUN_DIR) / sub, dir / sub, fs::copy_options::recursive);
-    }
-    old_cwd = fs::current_path();
-    fs::current_path(dir);
     SetCxEngine(&engine);
-    engine.SetStartDirectory(dir.c_str());
+    engine.SetStartDirectory(dir.path().c_str());
     engine.Init(".\\config.ini", "bench_gui_effect", ".\\log");
     frame = std::make_unique<MainFrame>(&engine);
     frame->resize(1280, 900);
@@ -80,9 +73,6 @@ struct Session {
     file.reset();
     engine.End();
     SetCxEngine(nullptr);
-    std::error_code ec;
-    std::filesystem::current_path(old_cwd, ec);
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

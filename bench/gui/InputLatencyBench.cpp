@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AppEngine.h"
+#include "BenchStartDir.h"
 #include "CanvasView.h"
 #include "CanvexUIDoc.h"
 #include "ChildFrame.h"
@@ -41,27 +42,15 @@ constexpr int kStroke = 500;
 // A fresh start directory with the build's plug-ins, the engine started in
 // it, the brush tool selected and the document in a main window.
 struct Session {
-  std::filesystem::path dir;
-  std::filesystem::path old_cwd;
+  BenchStartDir dir{"gui"};
   Canvex engine;
   ICXTool* ink = nullptr;
   std::unique_ptr<MainFrame> frame;
   ChildFrame* child = nullptr;
 
   Session() {
-    namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/cx_bench_gui_XXXXXX";
-    dir = mkdtemp(tmpl);
-    for (const char* sub : {"data", "config", "brush_texture"}) {
-      if (fs::exists(fs::path(CX_RUN_DIR) / sub)) {
-        fs::copy(fs::path(CX_RUN_DIR) / sub, dir / sub, fs::copy_options::recursive);
-      }
-    }
-    // Listed plug-in paths are relative to the working folder, as in the program.
-    old_cwd = fs::current_path();
-    fs::current_path(dir);
     SetCxEngine(&engine);
-    engine.SetStartDirectory(dir.c_str());
+    engine.SetStartDirectory(dir.path().c_str());
     engine.Init(".\\config.ini", "bench_gui", ".\\log");
     ink = engine.GetCXToolFromName("Inkstroke");
     if (ink == nullptr || engine.GetSelectBrushGroupIndex() < 0) return;
@@ -108,9 +97,6 @@ struct Session {
     engine.SetSelectTool(nullptr);
     engine.End();
     SetCxEngine(nullptr);
-    std::error_code ec;
-    std::filesystem::current_path(old_cwd, ec);
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

@@ -29,28 +29,21 @@
 #include "canvex/ImgLayerGroup.h"
 #include "panes/CLayerFrame.h"
 #include "panes/CLayerPanel.h"
+#include "BenchStartDir.h"
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kGroups = 20, kPerGroup = 10;
 
 struct Session {
-  std::filesystem::path dir, old_cwd;
+  BenchStartDir dir{"layers"};
   Canvex engine;
   std::shared_ptr<ImgFile> file;
   std::unique_ptr<CLayerFrame> list;
 
   Session() {
-    namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/cx_bench_layers_XXXXXX";
-    dir = mkdtemp(tmpl);
-    for (const char* sub : {"data", "config", "brush_texture"}) {
-      if (fs::exists(fs::path(CX_RUN_DIR) / sub)) fs::copy(fs::path(CX_RUN_DIR) / sub, dir / sub, fs::copy_options::recursive);
-    }
-    old_cwd = fs::current_path();
-    fs::current_path(dir);
     SetCxEngine(&engine);
-    engine.SetStartDirectory(dir.c_str());
+    engine.SetStartDirectory(dir.path().c_str());
     engine.Init(".\\config.ini", "bench_gui_layers", ".\\log");
     const TskPixel32 white{0xFFFFFFFFu};
     file = engine.CreateNewFile(kWidth, kHeight, &white);
@@ -82,9 +75,6 @@ struct Session {
     file.reset();
     engine.End();
     SetCxEngine(nullptr);
-    std::error_code ec;
-    std::filesystem::current_path(old_cwd, ec);
-    std::filesystem::remove_all(dir, ec);
   }
 
   // The rows the list shows: what a paint that samples thumbnails samples.
