@@ -107,10 +107,12 @@ TEST(GroupUpdate, ClipToTheLayerBelow) {
   top->SetClipWithUnderLayer(true);
   f->GetRootLayerGroup()->PushUpdateData(Rec(f->GetRootLayerGroup()->CreateUpdateData(), RECT{}, true));
   Cycle(f);
-  auto root = f->GetRootLayerGroup();
+  // The root read over transparency, as a save's merged image reads it.
+  cv::Mat composed(32, 32, CV_8UC4, cv::Scalar::all(0));
+  f->GetRootLayerGroup()->BltRectSynthPixel(&composed, 0, 0, 0, 0, 32, 32);
   TskPixel32 in, out;
-  in.value = At(root, 5, 5);    // where the layer below has pixels (its alpha scales)
-  out.value = At(root, 20, 5);  // nowhere else
+  in.value = composed.at<uint32_t>(5, 5);    // where the layer below has pixels (its alpha scales)
+  out.value = composed.at<uint32_t>(5, 20);  // nowhere else
   EXPECT_GE(in.r, 250);
   EXPECT_EQ(in.g, 0);
   EXPECT_EQ(out.a, 0);

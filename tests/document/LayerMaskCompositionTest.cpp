@@ -139,12 +139,11 @@ TEST_P(LayerMasks, RedShowsThroughTheMask) {
   root->AddLayer(Filled(f, "white", kWhite));
   c.build(f, root);
   ComposeAll(f);
+  cv::Mat composed(kH, kW, CV_8UC4, cv::Scalar::all(0));
+  root->BltRectSynthPixel(&composed, 0, 0, 0, 0, kW, kH);
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
-      TskPixel32 got;
-      got.value = 0;
-      root->GetPixel(x, y, &got);
-      ASSERT_EQ(got.value, RedOverWhite(c.shown(x, y))) << "(" << x << "," << y << ")";
+      ASSERT_EQ(composed.at<uint32_t>(y, x), RedOverWhite(c.shown(x, y))) << "(" << x << "," << y << ")";
     }
   }
 }

@@ -19,35 +19,6 @@ using namespace histtest;
 
 namespace {
 
-// A stroke of overlapping dabs in translucent ink on the selected layer, one
-// entry, some dabs applied in cycles of their own.
-EditLayerHandle* Stroke(const std::shared_ptr<ImgFile>& f, int x0, int y0, TskPixel32 ink) {
-  auto* h = Create<EditLayerHandle>(f, IFH_EDIT_LAYER);
-  if (!f->DoImgFileHandle(h)) return nullptr;
-  EditNode* n = h->CreateEditNode();
-  n->m_BltRect = RECT{0, 0, 0, 0};
-  for (int i = 0; i < 4; ++i) {
-    const RECT dab{x0 + i * 15, y0 + i * 7, x0 + i * 15 + 40, y0 + i * 7 + 30};
-    // The stroke builds up where the dabs overlap, as the brush stamp does.
-    for (int y = dab.top; y < dab.bottom; ++y) {
-      for (int x = dab.left; x < dab.right; ++x) {
-        TskPixel32 p{0u};
-        n->m_OverImg.GetPixel(x - n->m_NodeRect.left, y - n->m_NodeRect.top, &p);
-        TskPixel32 q = ink;
-        q.a = static_cast<uint8_t>(255 - (255 - p.a) * (255 - ink.a) / 255);
-        n->m_OverImg.SetPixel(x - n->m_NodeRect.left, y - n->m_NodeRect.top, q);
-      }
-    }
-    n->m_BltRect = i == 0 ? dab
-                          : RECT{std::min(n->m_BltRect.left, dab.left), std::min(n->m_BltRect.top, dab.top),
-                                 std::max(n->m_BltRect.right, dab.right), std::max(n->m_BltRect.bottom, dab.bottom)};
-    h->PushEditNode(&dab);
-    if (i % 2 == 1) Cycle(f);
-  }
-  h->EndEdit();
-  return h;
-}
-
 uint64_t PixelsOf(const std::shared_ptr<IImgLayer>& l) { return HashImage(l->GetLayerImage()); }
 
 // Layers bg, mid, top; a new layer added above bg and painted; undone and

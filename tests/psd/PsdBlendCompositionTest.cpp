@@ -74,14 +74,13 @@ class PsdBlendComposition : public ::testing::Test {
     file_->Update(nullptr, &changed);
     file_->ClearUpdateData();
     file_->UnlockUpdateData();
+    // The layers over transparency, as the file's merged image holds them.
+    composed_ = cv::Mat(file_->GetImgSize(), CV_8UC4, cv::Scalar::all(0));
+    file_->GetRootLayerGroup()->BltRectSynthPixel(&composed_, 0, 0, 0, 0, composed_.cols, composed_.rows);
     return true;
   }
 
-  TskPixel32 Ours(int x, int y) const {
-    TskPixel32 px = tskPixel32(0, 0, 0, 0);
-    file_->GetRootLayerGroup()->GetLayerImage()->GetPixel(x, y, &px);
-    return px;
-  }
+  TskPixel32 Ours(int x, int y) const { return TskPixel32{composed_.at<uint32_t>(y, x)}; }
   TskPixel32 Theirs(int x, int y) const {
     const size_t i = static_cast<size_t>(y) * doc_.width + x;
     const uint8_t a = doc_.merged_alpha.data.empty() ? 255 : doc_.merged_alpha.data[i];
@@ -90,6 +89,7 @@ class PsdBlendComposition : public ::testing::Test {
 
   PsdDocument doc_;
   std::shared_ptr<ImgFile> file_;
+  cv::Mat composed_;
 };
 
 }  // namespace

@@ -243,8 +243,8 @@ TEST_F(PsdPlugin, MaskLayersSaveAsTheMasksTheyShow) {
     f->Update(nullptr, &changed);
     f->ClearUpdateData();
     f->UnlockUpdateData();
-    cv::Mat out(f->GetImgSize(), CV_8UC4);
-    root->GetLayerImage()->GetRangeIplImage(&out, 0, 0, out.cols, out.rows, 0, 0);
+    cv::Mat out(f->GetImgSize(), CV_8UC4, cv::Scalar::all(0));
+    root->BltRectSynthPixel(&out, 0, 0, 0, 0, out.cols, out.rows);
     return out;
   };
   std::shared_ptr<ImgFile> file = CreateCXImgFile();

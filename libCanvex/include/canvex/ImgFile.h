@@ -21,7 +21,9 @@
 //   its own named mutex. The order, outermost first: the cycle lock; then
 //   IMGFILE_LOCK_LAYER or IMGFILE_LOCK_MASK; then a layer's or the mask's
 //   own two locks (edit nodes, then update records). The image locks (draw,
-//   draw mask, display) and IMGFILE_LOCK_UPDATE_DATA are taken alone. So a
+//   draw mask, display) and IMGFILE_LOCK_UPDATE_DATA are taken alone, but for
+//   the draw image's, which is also taken inside IMGFILE_LOCK_LAYER (the root
+//   composes its layers straight onto the draw image). So a
 //   thread that holds a layer's or the mask's lock never waits for the tree
 //   or the mask lock, and nobody waits for the cycle lock while holding one
 //   of the seven. IMGFILE_LOCK_EVENT stands outside this order: it is held

@@ -12,8 +12,18 @@
 //
 // Threading: the group takes no lock for its structure; the document calls the
 // structural operations and the root's update under its layer-tree lock. None
-// of the structural operations pushes records or notifies.
+// of the structural operations pushes records or notifies. Composing a group
+// that keeps no image (the root) reads its children: callers hold the
+// layer-tree lock, as for every composition.
+//
+// The root keeps no image of its own (ComposeOnRead): what that image would
+// hold, the visible children over transparency, is composed whenever it is
+// read, one 128 x 128 tile of the block grid at a time, and laid with the
+// group's mode and opacity exactly as the image would be. The document lays
+// it straight onto its draw image, so no canvas-sized copy of the layers is
+// kept besides the draw image.
 
+#include <functional>
 #include <memory>
 
 #include "canvex/IImgLayer.h"
@@ -28,6 +38,20 @@ class ImgLayerGroup : public IImgLayer, public std::enable_shared_from_this<ImgL
   void ClearUpdateData() override;
   void LockUpdateData() override;
   void UnlockUpdateData() override;
+  using IImgLayer::BltRectSynthPixel;
+  void BltRectSynthPixel(IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
+                         int height) const override;
+  void BltRectSynthPixel(cv::Mat* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
+                         int height) const override;
+
+  // From now on the group keeps no image and composes when read (see above).
+  // Call before the group is published or under the layer-tree lock.
+  void ComposeOnRead();
+  bool ComposesOnRead() const { return m_ComposeOnRead; }
+  // Lays the group onto `draw` over `area` (document coordinates, the draw
+  // image's own): for each tile of the block grid, `backdrop` paints the
+  // tile's rectangle of draw first, then the group is laid over it.
+  void DrawOnto(cv::Mat* draw, const RECT& area, const std::function<void(const RECT&)>& backdrop) const;
 
   int GetNumOfChildLayers() const { return m_NumOfChildLayers; }
   int GetMaxLayerIndex() const { return m_MaxLayerIndex; }
@@ -56,10 +80,16 @@ class ImgLayerGroup : public IImgLayer, public std::enable_shared_from_this<ImgL
   struct Place;
   Place FindPlace(int k);
   void LinkAt(const Place& place, std::shared_ptr<IImgLayer> layer);
+  // The visible children composed onto dst at (x, y): document (src_x, src_y).
+  void ComposeChildren(IplImageExt* dst, int x, int y, int src_x, int src_y, int w, int h) const;
+  // Composes document rectangle t (inside one block of the grid) into tile at
+  // its in-block place, over transparency; returns that place.
+  cv::Point ComposeTile(IplImageExt* tile, const RECT& t) const;
 
   int m_NumOfChildLayers = 0;
   int m_MaxLayerIndex = 0;
   bool m_IsOpen = true;
+  bool m_ComposeOnRead = false;
 };
 
 std::shared_ptr<ImgLayerGroup> CreateCXImgLayerGroup(std::shared_ptr<ImgFile> file);

@@ -35,12 +35,16 @@ void IImgLayer::BltRectSynthPixel(cv::Mat* dst, int dst_x, int dst_y, int src_x,
 
 void IImgLayer::ShrinkLayer(const RECT& rect) {
   std::shared_ptr<ImgFile> file = m_ParentFile.lock();
-  if (!m_LayerImage || rect.right < rect.left || rect.bottom < rect.top) return;
+  // A group that composes when read has no image, only its rectangle.
+  if (!m_Inited || rect.right < rect.left || rect.bottom < rect.top) return;
   if (file) file->LockCycle();  // the image is replaced: no cycle may read it meanwhile
-  auto* kept = new IplImageExt();
-  kept->Init(rect.right - rect.left, rect.bottom - rect.top, 8, m_LayerImage->GetChannels());
-  kept->ImgBlt(0, 0, kept->GetWidth(), kept->GetHeight(), m_LayerImage, rect.left - m_LayerRect.left,
-               rect.top - m_LayerRect.top, IPLEXT_RASTER_CODE_COPY);
+  IplImageExt* kept = nullptr;
+  if (m_LayerImage) {
+    kept = new IplImageExt();
+    kept->Init(rect.right - rect.left, rect.bottom - rect.top, 8, m_LayerImage->GetChannels());
+    kept->ImgBlt(0, 0, kept->GetWidth(), kept->GetHeight(), m_LayerImage, rect.left - m_LayerRect.left,
+                 rect.top - m_LayerRect.top, IPLEXT_RASTER_CODE_COPY);
+  }
   IplImageExt* old = nullptr;
   UnderTreeLock([&] {
     old = m_LayerImage;
@@ -70,7 +74,7 @@ void IImgLayer::ApplyQueued() {
 
 void IImgLayer::ExtendLayer() {
   std::shared_ptr<ImgFile> file = m_ParentFile.lock();
-  if (!file || !m_LayerImage) return;
+  if (!file || !m_Inited) return;  // a group that composes when read grows its rectangle only
   file->LockCycle();
   ApplyQueued();
 
@@ -85,7 +89,9 @@ void IImgLayer::ExtendLayer() {
     sides |= IplImageExt::EXTEND_TOP;
     grown.top = 0;
   }
-  if (sides) m_LayerImage->ExtendImage(old.left > 0 ? old.left : 0, old.top > 0 ? old.top : 0, sides);
+  if (sides && m_LayerImage) {
+    m_LayerImage->ExtendImage(old.left > 0 ? old.left : 0, old.top > 0 ? old.top : 0, sides);
+  }
 
   const cv::Size canvas = file->GetImgSize();
   sides = 0;
@@ -99,7 +105,7 @@ void IImgLayer::ExtendLayer() {
     sides |= IplImageExt::EXTEND_BOTTOM;
     grown.bottom = canvas.height;
   }
-  if (sides) m_LayerImage->ExtendImage(grow_x > 0 ? grow_x : 0, grow_y > 0 ? grow_y : 0, sides);
+  if (sides && m_LayerImage) m_LayerImage->ExtendImage(grow_x > 0 ? grow_x : 0, grow_y > 0 ? grow_y : 0, sides);
   UnderTreeLock([&] { m_LayerRect = grown; });
   file->UnlockCycle();
 }

@@ -10,6 +10,7 @@
 #include "canvex/SynthFourCC.h"
 #include "document/ImgFileEvents.h"
 #include "document/UpdateRecords.h"
+#include "document/ZeroPagesMat.h"
 
 
 std::shared_ptr<ImgFile> CreateCXImgFile() { return std::make_shared<ImgFile>(); }
@@ -103,6 +104,7 @@ bool ImgFile::Init(cv::Size size) {
   root->SetUnderLayer(nullptr);
   root->SetOverLayer(nullptr);
   root->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+  root->ComposeOnRead();
   {
     Guard g(m_LayerMutex);
     m_RootLayerGroup = root;
@@ -125,11 +127,15 @@ bool ImgFile::InitCanvasSize(cv::Size size) {
   m_ImgSize = size;
   {
     Guard g(m_DrawImgMutex);
-    m_DrawImg = std::make_unique<cv::Mat>(std::max(size.height, 0), std::max(size.width, 0), CV_8UC4);
+    // Recomposed tile by tile: large pages spare the walk of one small page per row.
+    m_DrawImg = std::make_unique<cv::Mat>(document_detail::ZeroPagesMat(
+        std::max(size.height, 0), std::max(size.width, 0), CV_8UC4, document_detail::Pages::kLarge));
   }
   {
     Guard g(m_DrawMaskImgMutex);
-    m_DrawMaskImg = std::make_unique<cv::Mat>(cv::Mat::zeros(std::max(size.height, 0), std::max(size.width, 0), CV_8UC1));
+    // Without a selection the mask stays zero: its pages are never touched.
+    m_DrawMaskImg = std::make_unique<cv::Mat>(
+        document_detail::ZeroPagesMat(std::max(size.height, 0), std::max(size.width, 0), CV_8UC1));
   }
   UnlockCycle();
   return true;

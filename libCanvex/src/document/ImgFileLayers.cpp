@@ -127,6 +127,7 @@ void ImgFile::ChangeLayerLine(int from, int to) {
 void ImgFile::SetRootLayerGroup(std::shared_ptr<ImgLayerGroup> root) {
   {
     Guard g(m_LayerMutex);
+    if (root) root->ComposeOnRead();
     m_RootLayerGroup = root;
   }
   if (!root) return;

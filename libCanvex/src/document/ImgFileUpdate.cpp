@@ -26,6 +26,11 @@ double Ms(Clock::time_point a, Clock::time_point b) {
 const TskPixel32 kCheckerWhite = tskPixel32(255, 255, 255, 255);
 const TskPixel32 kCheckerGrey = tskPixel32(100, 100, 100, 255);
 
+// The canvas as the view shows it: the checkerboard, the root laid over it.
+void DrawCanvasRect(const ImgLayerGroup& root, cv::Mat* draw, const RECT& r) {
+  root.DrawOnto(draw, r, [draw](const RECT& t) { CheckerImageRect(draw, kCheckerWhite, kCheckerGrey, 5, &t); });
+}
+
 }  // namespace
 
 _UPDATE_DATA* ImgFile::CreateUpdateData() const { return document_detail::NewRecord(UPDATE_FLAG_FILE); }
@@ -164,12 +169,12 @@ bool ImgFile::Update(const RECT* clip, RECT* /*unused*/) {
   Clock::time_point t3 = Clock::now();
   m_LayerUpdateTime = Ms(t2, t3);
   if (layers_changed && !L.IsEmpty()) {
+    // The root composes its layers as it is laid: the tree lock, then the
+    // draw image's.
+    Guard t(m_LayerMutex);
     Guard g(m_DrawImgMutex);
     if (m_DrawImg) {
-      for (const RECT& r : L.Rects()) {
-        CheckerImageRect(m_DrawImg.get(), kCheckerWhite, kCheckerGrey, 5, &r);
-        root->BltRectSynthPixel(m_DrawImg.get(), r.left, r.top, r.left, r.top, RectW(r), RectH(r));
-      }
+      for (const RECT& r : L.Rects()) DrawCanvasRect(*root, m_DrawImg.get(), r);
     }
   }
   Clock::time_point t4 = Clock::now();
@@ -214,10 +219,9 @@ void ImgFile::UpdateMaskImage(const RECT* area) {
 
 void ImgFile::UpdateDrawImage(const RECT* area) {
   if (!area || RectEmpty(*area)) return;
-  std::shared_ptr<ImgLayerGroup> root = GetRootLayerGroup();
+  Guard t(m_LayerMutex);
+  std::shared_ptr<ImgLayerGroup> root = m_RootLayerGroup;
   Guard g(m_DrawImgMutex);
   if (!m_DrawImg || !root) return;
-  CheckerImageRect(m_DrawImg.get(), kCheckerWhite, kCheckerGrey, 5, area);
-  root->BltRectSynthPixel(m_DrawImg.get(), area->left, area->top, area->left, area->top, RectW(*area),
-                          RectH(*area));
+  DrawCanvasRect(*root, m_DrawImg.get(), *area);
 }

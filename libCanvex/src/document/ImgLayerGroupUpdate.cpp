@@ -1,5 +1,6 @@
 // The update cycle over a group's subtree: children first, then the group
-// recomposes the changed area from its visible children, block by block.
+// recomposes the changed area from its visible children, block by block (a
+// group that composes when read only reports the area).
 #include "canvex/ImgLayerGroup.h"
 #include "document/EditNodeBackup.h"
 #include "document/RectOps.h"
@@ -23,14 +24,12 @@ bool ImgLayerGroup::UpdateBlocks(const RECT* clip, UpdateRegion* changed) {
   area.Clip(m_LayerRect);
   if (clip) area.Clip(*clip);
 
-  if (m_LayerImage) {
+  if (m_LayerImage && !m_ComposeOnRead) {
     for (const RECT& a : area.Rects()) {
       const int x = a.left - m_LayerRect.left, y = a.top - m_LayerRect.top;
       const int w = RectW(a), h = RectH(a);
       ClearRect(m_LayerImage, x, y, w, h);
-      for (auto c = m_BottomChildLayer; c; c = c->m_OverLayer) {
-        if (c->IsVisible()) c->BltRectSynthPixel(m_LayerImage, x, y, a.left, a.top, w, h);
-      }
+      ComposeChildren(m_LayerImage, x, y, a.left, a.top, w, h);
     }
   }
   if (changed) *changed = std::move(area);

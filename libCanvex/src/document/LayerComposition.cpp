@@ -25,9 +25,8 @@ cx::compositing::LayerMask MaskAt(const IImgLayer& mask, int src_x, int src_y) {
           mask.m_Opacity};
 }
 
-bool PaintsNothing(const IImgLayer& layer) {
-  return layer.m_Opacity == 0.0 || layer.m_LayerImage == nullptr ||
-         CompositionCode(layer) == SYNTH_FOURCC_AMSK;
+bool PaintsNothing(const IImgLayer& layer, const IplImageExt* image) {
+  return layer.m_Opacity == 0.0 || image == nullptr || CompositionCode(layer) == SYNTH_FOURCC_AMSK;
 }
 
 }  // namespace
@@ -36,7 +35,19 @@ SynthFourCC CompositionCode(const IImgLayer& layer) { return layer.m_LayerSynthF
 
 void ComposeLayerNode(const IImgLayer& layer, IplImageExt* dst, int dst_x, int dst_y, int src_x,
                       int src_y, int w, int h, const IImgLayer* clip_by) {
-  if (PaintsNothing(layer)) return;
+  ComposeNodeImage(layer, layer.m_LayerImage, src_x - layer.m_LayerRect.left, src_y - layer.m_LayerRect.top,
+                   dst, dst_x, dst_y, src_x, src_y, w, h, clip_by);
+}
+
+void ComposeLayerNode(const IImgLayer& layer, cv::Mat* dst, int dst_x, int dst_y, int src_x,
+                      int src_y, int w, int h) {
+  ComposeNodeImage(layer, layer.m_LayerImage, src_x - layer.m_LayerRect.left, src_y - layer.m_LayerRect.top,
+                   dst, dst_x, dst_y, src_x, src_y, w, h);
+}
+
+void ComposeNodeImage(const IImgLayer& layer, const IplImageExt* image, int sx, int sy, IplImageExt* dst,
+                      int dst_x, int dst_y, int src_x, int src_y, int w, int h, const IImgLayer* clip_by) {
+  if (PaintsNothing(layer, image)) return;
   const IplImageExt* clip = nullptr;
   int cx = 0, cy = 0;
   if (clip_by != nullptr && clip_by->m_LayerImage != nullptr) {
@@ -44,29 +55,26 @@ void ComposeLayerNode(const IImgLayer& layer, IplImageExt* dst, int dst_x, int d
     cx = src_x - clip_by->m_LayerRect.left;
     cy = src_y - clip_by->m_LayerRect.top;
   }
-  const int sx = src_x - layer.m_LayerRect.left, sy = src_y - layer.m_LayerRect.top;
   std::shared_ptr<IImgLayer> hold;
   if (const IImgLayer* mask = MaskOver(layer, &hold)) {
-    cx::compositing::BltSynthMasked(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h,
-                                    layer.m_LayerImage, sx, sy, clip, cx, cy,
-                                    MaskAt(*mask, src_x, src_y));
+    cx::compositing::BltSynthMasked(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h, image,
+                                    sx, sy, clip, cx, cy, MaskAt(*mask, src_x, src_y));
   } else {
-    LayerSynthesizerMG::BltSynth(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h,
-                                 layer.m_LayerImage, sx, sy, clip, cx, cy);
+    LayerSynthesizerMG::BltSynth(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h, image, sx, sy,
+                                 clip, cx, cy);
   }
 }
 
-void ComposeLayerNode(const IImgLayer& layer, cv::Mat* dst, int dst_x, int dst_y, int src_x,
-                      int src_y, int w, int h) {
-  if (PaintsNothing(layer)) return;
-  const int sx = src_x - layer.m_LayerRect.left, sy = src_y - layer.m_LayerRect.top;
+void ComposeNodeImage(const IImgLayer& layer, const IplImageExt* image, int sx, int sy, cv::Mat* dst,
+                      int dst_x, int dst_y, int src_x, int src_y, int w, int h) {
+  if (PaintsNothing(layer, image)) return;
   std::shared_ptr<IImgLayer> hold;
   if (const IImgLayer* mask = MaskOver(layer, &hold)) {
-    cx::compositing::BltSynthMasked(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h,
-                                    layer.m_LayerImage, sx, sy, MaskAt(*mask, src_x, src_y));
+    cx::compositing::BltSynthMasked(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h, image,
+                                    sx, sy, MaskAt(*mask, src_x, src_y));
   } else {
-    LayerSynthesizerMG::BltSynth(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h,
-                                 layer.m_LayerImage, sx, sy);
+    LayerSynthesizerMG::BltSynth(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h, image, sx,
+                                 sy);
   }
 }
 

@@ -30,4 +30,13 @@ void ComposeLayerNode(const IImgLayer& layer, IplImageExt* dst, int dst_x, int d
 void ComposeLayerNode(const IImgLayer& layer, cv::Mat* dst, int dst_x, int dst_y, int src_x,
                       int src_y, int w, int h);
 
+// The same with `image` standing in for the node's own image: document
+// (src_x, src_y) lies at (image_x, image_y) in it. A group that keeps no image
+// composes its children into a tile and lays the tile with this.
+void ComposeNodeImage(const IImgLayer& layer, const IplImageExt* image, int image_x, int image_y,
+                      IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int w, int h,
+                      const IImgLayer* clip_by);
+void ComposeNodeImage(const IImgLayer& layer, const IplImageExt* image, int image_x, int image_y,
+                      cv::Mat* dst, int dst_x, int dst_y, int src_x, int src_y, int w, int h);
+
 }  // namespace document_detail

@@ -1,0 +1,94 @@
+// Composing a group: its children into its image or, for a group that keeps
+// no image, into one tile of the block grid at a time when it is read.
+#include "canvex/ImgLayerGroup.h"
+#include "document/EditNodeBackup.h"
+#include "document/LayerComposition.h"
+#include "document/RectOps.h"
+
+using namespace document_detail;
+
+namespace {
+
+// Calls fn(t) for each piece t of area cut along the 128-pixel block grid.
+template <class Fn>
+void ForEachGridTile(const RECT& area, Fn&& fn) {
+  if (RectEmpty(area)) return;
+  const int x0 = area.left & ~TSK_BLOCK_MASK, y0 = area.top & ~TSK_BLOCK_MASK;
+  for (int ty = y0; ty < area.bottom; ty += TSK_BLOCK_SIZE) {
+    for (int tx = x0; tx < area.right; tx += TSK_BLOCK_SIZE) {
+      fn(RectAnd(RECT{tx, ty, tx + TSK_BLOCK_SIZE, ty + TSK_BLOCK_SIZE}, area));
+    }
+  }
+}
+
+IplImageExt NewTile() {
+  IplImageExt tile;
+  tile.Init(TSK_BLOCK_SIZE, TSK_BLOCK_SIZE, 8, 4);
+  return tile;
+}
+
+}  // namespace
+
+void ImgLayerGroup::ComposeOnRead() {
+  m_ComposeOnRead = true;
+  delete m_LayerImage;
+  m_LayerImage = nullptr;
+}
+
+void ImgLayerGroup::ComposeChildren(IplImageExt* dst, int x, int y, int src_x, int src_y, int w, int h) const {
+  for (auto c = m_BottomChildLayer; c; c = c->m_OverLayer) {
+    if (c->IsVisible()) c->BltRectSynthPixel(dst, x, y, src_x, src_y, w, h);
+  }
+}
+
+cv::Point ImgLayerGroup::ComposeTile(IplImageExt* tile, const RECT& t) const {
+  const cv::Point at(t.left & TSK_BLOCK_MASK, t.top & TSK_BLOCK_MASK);
+  ClearRect(tile, at.x, at.y, RectW(t), RectH(t));
+  ComposeChildren(tile, at.x, at.y, t.left, t.top, RectW(t), RectH(t));
+  return at;
+}
+
+void ImgLayerGroup::BltRectSynthPixel(IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
+                                      int height) const {
+  if (!m_ComposeOnRead) {
+    IImgLayer::BltRectSynthPixel(dst, dst_x, dst_y, src_x, src_y, width, height);
+    return;
+  }
+  IplImageExt tile = NewTile();
+  ForEachGridTile(RectAnd(RECT{src_x, src_y, src_x + width, src_y + height}, m_LayerRect), [&](const RECT& t) {
+    const cv::Point at = ComposeTile(&tile, t);
+    ComposeNodeImage(*this, &tile, at.x, at.y, dst, dst_x + t.left - src_x, dst_y + t.top - src_y, t.left, t.top,
+                     RectW(t), RectH(t), nullptr);
+  });
+}
+
+void ImgLayerGroup::BltRectSynthPixel(cv::Mat* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
+                                      int height) const {
+  if (!m_ComposeOnRead) {
+    IImgLayer::BltRectSynthPixel(dst, dst_x, dst_y, src_x, src_y, width, height);
+    return;
+  }
+  IplImageExt tile = NewTile();
+  ForEachGridTile(RectAnd(RECT{src_x, src_y, src_x + width, src_y + height}, m_LayerRect), [&](const RECT& t) {
+    const cv::Point at = ComposeTile(&tile, t);
+    ComposeNodeImage(*this, &tile, at.x, at.y, dst, dst_x + t.left - src_x, dst_y + t.top - src_y, t.left, t.top,
+                     RectW(t), RectH(t));
+  });
+}
+
+void ImgLayerGroup::DrawOnto(cv::Mat* draw, const RECT& area,
+                             const std::function<void(const RECT&)>& backdrop) const {
+  if (!m_ComposeOnRead) {
+    backdrop(area);
+    BltRectSynthPixel(draw, area.left, area.top, area.left, area.top, RectW(area), RectH(area));
+    return;
+  }
+  IplImageExt tile = NewTile();
+  ForEachGridTile(area, [&](const RECT& t) {
+    backdrop(t);
+    const RECT in = RectAnd(t, m_LayerRect);
+    if (RectEmpty(in)) return;
+    const cv::Point at = ComposeTile(&tile, in);
+    ComposeNodeImage(*this, &tile, at.x, at.y, draw, in.left, in.top, in.left, in.top, RectW(in), RectH(in));
+  });
+}
