@@ -153,6 +153,34 @@ TEST(RootComposite, StaysTheWholeCanvasCompositionThroughEditsAndHistory) {
          d.f->PushUpdateData(Rec(d.f->CreateUpdateData(), RECT{}, true));
          root->PushUpdateData(Rec(root->CreateUpdateData(), RECT{}, true));
        }},
+      // One layer left to show, in normal mode at full opacity: its own
+      // image stands in for the composed tiles (its clear pixels hold colour
+      // bytes under alpha 0).
+      {"only bg shown",
+       [](Doc& d) {
+         for (const std::shared_ptr<IImgLayer>& l : {std::static_pointer_cast<IImgLayer>(d.g),
+                                                     std::static_pointer_cast<IImgLayer>(d.top)}) {
+           l->SetVisible(false);
+           PushChanged(l);
+         }
+       }},
+      {"only bg shown, stroked and undone, root normal",
+       [](Doc& d) {
+         auto root = d.f->GetRootLayerGroup();
+         root->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+         root->SetOpacityPer(100);
+         root->PushUpdateData(Rec(root->CreateUpdateData(), RECT{}, true));
+         d.f->SetSelectLayer(d.bg);
+         ASSERT_TRUE(Stroke(d.f, 60, 20, tskPixel32(10, 250, 250, 90)));
+         Cycle(d.f);
+         d.f->Undo(1);
+         Cycle(d.f);
+         d.f->Redo(1);
+       }},
+      {"bg at 99 %", [](Doc& d) {
+         d.bg->SetOpacityPer(99);
+         PushChanged(d.bg);
+       }},
   };
   for (const Step& s : steps) {
     s.act(d);

@@ -85,6 +85,16 @@ class ImgLayerGroup : public IImgLayer, public std::enable_shared_from_this<ImgL
   // Composes document rectangle t (inside one block of the grid) into tile at
   // its in-block place, over transparency; returns that place.
   cv::Point ComposeTile(IplImageExt* tile, const RECT& t) const;
+  // The only visible child that paints, when it lays in normal mode at full
+  // opacity, unclipped and unmasked; else null. Over transparency the over
+  // rule gives back such a child's bytes wherever its alpha is not 0 and
+  // leaves 0 where it is, and a pixel of alpha 0 changes nothing it is laid
+  // on: so its own image stands in for the composed tile, to the byte.
+  const IImgLayer* SolePlainChild() const;
+  // Lays document rectangle `in` (inside one grid block) of the composite
+  // onto dst at (dst_x, dst_y): from `sole` when given, else composed in tile.
+  template <class Dst>
+  void LayComposed(Dst* dst, int dst_x, int dst_y, const RECT& in, IplImageExt* tile, const IImgLayer* sole) const;
 
   int m_NumOfChildLayers = 0;
   int m_MaxLayerIndex = 0;

@@ -1,6 +1,8 @@
 // Composing a group: its children into its image or, for a group that keeps
 // no image, into one tile of the block grid at a time when it is read.
 #include "canvex/ImgLayerGroup.h"
+#include "canvex/ImgLayer.h"
+#include "canvex/SynthFourCC.h"
 #include "document/EditNodeBackup.h"
 #include "document/LayerComposition.h"
 #include "document/RectOps.h"
@@ -48,6 +50,31 @@ cv::Point ImgLayerGroup::ComposeTile(IplImageExt* tile, const RECT& t) const {
   return at;
 }
 
+const IImgLayer* ImgLayerGroup::SolePlainChild() const {
+  const IImgLayer* sole = nullptr;
+  for (auto c = m_BottomChildLayer; c; c = c->m_OverLayer) {
+    if (!c->IsVisible() || c->m_LayerImage == nullptr || c->m_Opacity == 0.0) continue;  // paints nothing
+    if (sole != nullptr) return nullptr;
+    const bool clipped = c->GetLayerType() == LAYER_TYPE_NORMAL && static_cast<const ImgLayer&>(*c).IsClipWithUnderLayer();
+    // An alpha-mask child masks the one below it: never the sole child then.
+    if (CompositionCode(*c) != SYNTH_FOURCC_NORM || c->m_Opacity != 1.0 || clipped) return nullptr;
+    sole = c.get();
+  }
+  return sole;
+}
+
+template <class Dst>
+void ImgLayerGroup::LayComposed(Dst* dst, int dst_x, int dst_y, const RECT& in, IplImageExt* tile,
+                                const IImgLayer* sole) const {
+  if (sole != nullptr) {
+    ComposeNodeImage(*this, sole->m_LayerImage, in.left - sole->m_LayerRect.left, in.top - sole->m_LayerRect.top,
+                     dst, dst_x, dst_y, in.left, in.top, RectW(in), RectH(in));
+    return;
+  }
+  const cv::Point at = ComposeTile(tile, in);
+  ComposeNodeImage(*this, tile, at.x, at.y, dst, dst_x, dst_y, in.left, in.top, RectW(in), RectH(in));
+}
+
 void ImgLayerGroup::BltRectSynthPixel(IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
                                       int height) const {
   if (!m_ComposeOnRead) {
@@ -69,10 +96,9 @@ void ImgLayerGroup::BltRectSynthPixel(cv::Mat* dst, int dst_x, int dst_y, int sr
     return;
   }
   IplImageExt tile = NewTile();
+  const IImgLayer* sole = SolePlainChild();
   ForEachGridTile(RectAnd(RECT{src_x, src_y, src_x + width, src_y + height}, m_LayerRect), [&](const RECT& t) {
-    const cv::Point at = ComposeTile(&tile, t);
-    ComposeNodeImage(*this, &tile, at.x, at.y, dst, dst_x + t.left - src_x, dst_y + t.top - src_y, t.left, t.top,
-                     RectW(t), RectH(t));
+    LayComposed(dst, dst_x + t.left - src_x, dst_y + t.top - src_y, t, &tile, sole);
   });
 }
 
@@ -84,11 +110,10 @@ void ImgLayerGroup::DrawOnto(cv::Mat* draw, const RECT& area,
     return;
   }
   IplImageExt tile = NewTile();
+  const IImgLayer* sole = SolePlainChild();
   ForEachGridTile(area, [&](const RECT& t) {
     backdrop(t);
     const RECT in = RectAnd(t, m_LayerRect);
-    if (RectEmpty(in)) return;
-    const cv::Point at = ComposeTile(&tile, in);
-    ComposeNodeImage(*this, &tile, at.x, at.y, draw, in.left, in.top, in.left, in.top, RectW(in), RectH(in));
+    if (!RectEmpty(in)) LayComposed(draw, in.left, in.top, in, &tile, sole);
   });
 }
