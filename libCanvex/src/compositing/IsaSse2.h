@@ -58,6 +58,7 @@ struct IsaSse2 {
 
   static V And(V a, V b) { return _mm_and_si128(a, b); }
   static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
   static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
   static V Select(V mask, V if_set, V if_clear) {
     return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
@@ -76,6 +77,11 @@ struct IsaSse2 {
   static V WidenLo(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
   static V WidenHi(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
   static V Narrow(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+  static V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+  static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+  // The register whose 32-bit lane k is f(k).
+  template <class Lane>
+  static V FromLanes32(Lane f) { return _mm_setr_epi32(f(0), f(1), f(2), f(3)); }
   static V UnpackLo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
   static V UnpackHi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
   // The same 16-bit lane pattern in both 64-bit halves of every 128 bits.
@@ -104,13 +110,6 @@ struct IsaSse2 {
   static V DivideFloor(V x, F inverse) {
     return _mm_cvttps_epi32(
         _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), inverse), _mm_set1_ps(1.0f / 512)));
-  }
-
-  // table[idx] (a byte) for each 32-bit lane.
-  static V GatherBytes(const uint8_t* table, V idx) {
-    alignas(16) uint32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), idx);
-    return _mm_setr_epi32(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
   }
 };
 
