@@ -8,7 +8,8 @@
 // over an empty layer (absent blocks), a partly covered one (filled, empty
 // and absent blocks side by side) and an opaque one, with and without a
 // selection mask, with and without protected alpha. The layer, the node's
-// backup and its marker must match byte for byte after every dab.
+// backup and its marker must match byte for byte under every dab and, at the
+// end of the stroke, everywhere.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -46,17 +47,16 @@ cv::Mat Dense(const IplImageExt& img, const RECT& r) {
   return m;
 }
 
-// The first pixel where two images differ over the whole layer, or "".
-std::string FirstDifference(const IplImageExt& got, const IplImageExt& want) {
-  const RECT all{0, 0, kW, kH};
-  const cv::Mat a = Dense(got, all), b = Dense(want, all);
-  const size_t row = static_cast<size_t>(kW) * a.elemSize();
-  for (int y = 0; y < kH; ++y) {
+// The first pixel of r where two images differ, or "".
+std::string FirstDifference(const IplImageExt& got, const IplImageExt& want, const RECT& r = RECT{0, 0, kW, kH}) {
+  const cv::Mat a = Dense(got, r), b = Dense(want, r);
+  const size_t row = static_cast<size_t>(a.cols) * a.elemSize();
+  for (int y = 0; y < a.rows; ++y) {
     for (size_t i = 0; i < row; ++i) {
       if (a.ptr<uint8_t>(y)[i] != b.ptr<uint8_t>(y)[i]) {
-        return std::to_string(static_cast<int>(i / a.elemSize())) + "," + std::to_string(y) + " byte " +
-               std::to_string(i % a.elemSize()) + ": " + std::to_string(a.ptr<uint8_t>(y)[i]) + " want " +
-               std::to_string(b.ptr<uint8_t>(y)[i]);
+        return std::to_string(r.left + static_cast<int>(i / a.elemSize())) + "," + std::to_string(r.top + y) +
+               " byte " + std::to_string(i % a.elemSize()) + ": " + std::to_string(a.ptr<uint8_t>(y)[i]) +
+               " want " + std::to_string(b.ptr<uint8_t>(y)[i]);
       }
     }
   }
@@ -182,10 +182,14 @@ void RunStroke(const DabCase& k, Under under, bool selected, bool lock_alpha) {
     layer->ClearUpdateData();
     layer->UnlockUpdateData();
     ref.Lay(*node, rc, mask, lock_alpha);
-    ASSERT_EQ(FirstDifference(*layer->GetLayerImage(), ref.target), "") << "layer";
-    ASSERT_EQ(FirstDifference(node->m_BackupImg, ref.backup), "") << "backup";
-    ASSERT_EQ(FirstDifference(node->m_BackupMarkImg, ref.marker), "") << "marker";
+    ASSERT_EQ(FirstDifference(*layer->GetLayerImage(), ref.target, rc), "") << "layer";
+    ASSERT_EQ(FirstDifference(node->m_BackupImg, ref.backup, rc), "") << "backup";
+    ASSERT_EQ(FirstDifference(node->m_BackupMarkImg, ref.marker, rc), "") << "marker";
   }
+  // Nothing outside the dabs' rectangles changed either.
+  EXPECT_EQ(FirstDifference(*layer->GetLayerImage(), ref.target), "") << "layer";
+  EXPECT_EQ(FirstDifference(node->m_BackupImg, ref.backup), "") << "backup";
+  EXPECT_EQ(FirstDifference(node->m_BackupMarkImg, ref.marker), "") << "marker";
   ImgLayer::DestroyEditNode(node);
 }
 
