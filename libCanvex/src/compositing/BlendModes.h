@@ -15,6 +15,10 @@
 //                         channel anyway); those modes also have
 //   BlendChannel<Isa>(t, b)  B of one channel of a register of pixels, each
 //                         pixel's channel in its own 32-bit lane.
+//   kLanes                whether B is one rule per 16-bit lane; those modes
+//                         also have
+//   BlendLanes<Isa>(t, b)  B of registers of 16-bit lanes holding one
+//                         channel each, laid out however the caller likes.
 // The alpha mask ("amsk") keeps the top colour; what it does to the alpha is
 // the business of the operation (see ScalarRows.h).
 
@@ -48,6 +52,7 @@ struct ModeNorm {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_NORM;
   static constexpr bool kKeepsTop = true;
   static constexpr bool kChannelBlend = false;
+  static constexpr bool kLanes = false;
   static int Channel(int b, int t) { return BlendNorm(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
@@ -66,7 +71,10 @@ struct LaneMode {
   static constexpr SynthFourCC kCode = kModeCode;
   static constexpr bool kKeepsTop = false;
   static constexpr bool kChannelBlend = false;
+  static constexpr bool kLanes = true;
   static int Channel(int b, int t) { return kChannel(b, t); }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V BlendLanes(V t, V b) { return LaneRule::template Apply<Isa>(t, b); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
     *lo = LaneRule::template Apply<Isa>(p.top_lo, p.base_lo);
@@ -130,6 +138,7 @@ struct TableMode {
   static constexpr SynthFourCC kCode = kModeCode;
   static constexpr bool kKeepsTop = false;
   static constexpr bool kChannelBlend = false;
+  static constexpr bool kLanes = false;
   static int Channel(int b, int t) { return kChannel(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
@@ -174,6 +183,7 @@ struct DivideMode {
   static constexpr SynthFourCC kCode = kModeCode;
   static constexpr bool kKeepsTop = false;
   static constexpr bool kChannelBlend = true;
+  static constexpr bool kLanes = false;
   static int Channel(int b, int t) { return kChannel(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {

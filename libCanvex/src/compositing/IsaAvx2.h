@@ -79,6 +79,12 @@ struct IsaAvx2 {
     return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
   }
 
+  // floor(65535 / max(a, 1)) per 32-bit lane a <= 255: exact, since the
+  // quotient is an integer or at least 1 / 255 from one, more than the
+  // single-precision error.
+  static V ReciprocalBelow65536(V a) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.0f), _mm256_max_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(1.0f))));
+  }
   using F = __m256;
   static F Inverse(V a) {
     return _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(1.0f)));

@@ -103,6 +103,12 @@ struct IsaSse2 {
   // x / a, which is an integer or at least 1 / 255 away from one, and the
   // 1/512 added before truncating lifts an integer quotient clear of the
   // errors without reaching the next integer.
+  // floor(65535 / max(a, 1)) per 32-bit lane a <= 255: exact, since the
+  // quotient is an integer or at least 1 / 255 from one, more than the
+  // single-precision error.
+  static V ReciprocalBelow65536(V a) {
+    return _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(65535.0f), _mm_max_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(1.0f))));
+  }
   using F = __m128;
   static F Inverse(V a) {
     return _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(1.0f)));
