@@ -8,6 +8,7 @@
 //   redo, applied to the blocks the stroke touched.
 // - Step: the whole step a painter waits for: the same plus the update
 //   cycle that recomposes the group and the canvas over those blocks.
+//   StepOverBackground: the same with a filled layer under the stroke's.
 // - RecomposeStrokeArea: one cycle over the area the stroke spans, with
 //   nothing queued (what a step cost when it recomposed the bounding box).
 #include <benchmark/benchmark.h>
@@ -52,13 +53,26 @@ struct StrokeDoc {
 };
 
 // A document with one layer and one recorded stroke of 200 translucent dabs
-// on a diagonal path.
-StrokeDoc MakeStroke() {
+// on a diagonal path; `over_background` puts a filled layer under it, so that
+// the canvas composes two layers per tile.
+StrokeDoc MakeStroke(bool over_background = false) {
   StrokeDoc s;
   s.f = CreateCXImgFile();
   s.f->Init(cv::Size(kSize, kSize));
-  s.layer = CreateCXImgLayer(s.f);
   const RECT whole{0, 0, kSize, kSize};
+  if (over_background) {
+    std::shared_ptr<ImgLayer> bg = CreateCXImgLayer(s.f);
+    bg->Init(&whole);
+    bg->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+    const TskPixel32 paper = tskPixel32(235, 225, 205, 255);
+    bg->RectFillColor(0, 0, kSize, kSize, &paper);
+    s.f->AddLayer(std::static_pointer_cast<IImgLayer>(bg));
+    _UPDATE_DATA* d = s.f->CreateUpdateData();
+    d->whole_area = true;
+    s.f->PushUpdateData(d);
+    Cycle(s.f);
+  }
+  s.layer = CreateCXImgLayer(s.f);
   s.layer->Init(&whole);
   s.layer->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
   s.f->AddLayer(std::static_pointer_cast<IImgLayer>(s.layer));
@@ -103,8 +117,8 @@ struct BlockCopy {
 
 // Undo and redo in turn; `whole_cycle` runs the document's update cycle,
 // otherwise only the layer applies what the step queued.
-void UndoRedo(benchmark::State& state, bool whole_cycle) {
-  StrokeDoc s = MakeStroke();
+void UndoRedo(benchmark::State& state, bool whole_cycle, bool over_background = false) {
+  StrokeDoc s = MakeStroke(over_background);
   BlockCopy copy(s.blocks);
   bool undone = false;
   double seconds = 0;
@@ -134,6 +148,9 @@ BENCHMARK(BM_StrokeUndoRedoLayerWork)->Unit(benchmark::kMicrosecond)->UseRealTim
 
 void BM_StrokeUndoRedoStep(benchmark::State& state) { UndoRedo(state, true); }
 BENCHMARK(BM_StrokeUndoRedoStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_StrokeUndoRedoStepOverBackground(benchmark::State& state) { UndoRedo(state, true, true); }
+BENCHMARK(BM_StrokeUndoRedoStepOverBackground)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_RecomposeStrokeArea(benchmark::State& state) {
   StrokeDoc s = MakeStroke();
