@@ -100,6 +100,23 @@ bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
 }
 
+// A painted rectangle lies inside the image.
+void ExpectWithinImage(const RECT& rc, const IplImageExt& img) {
+  if (rc.bottom == rc.top) return;
+  EXPECT_GE(rc.left, 0);
+  EXPECT_GE(rc.top, 0);
+  EXPECT_LE(rc.right, img.GetWidth());
+  EXPECT_LE(rc.bottom, img.GetHeight());
+}
+
+// The dabs painted something, exactly the reference's bytes, and nothing in
+// the block bytes outside the image.
+void ExpectPaintedAsReference(const IplImageExt& img, const cv::Mat& ref) {
+  EXPECT_GT(cv::countNonZero(ref.reshape(1)), 0);
+  EXPECT_TRUE(SameBytes(ToPlain(img), ref));
+  EXPECT_TRUE(OutsideTopLeftUntouched(img));
+}
+
 // A 256 x 256 noise texture, written once and removed when the binary ends.
 struct TextureFile {
   std::string path;
@@ -147,17 +164,9 @@ TEST_P(StampBrushDabCases, MatchesReferenceOverSeveralDabs) {
       _CX_INPUT_DATA d{dc.x + i * dc.radius * 0.6, dc.y + i * 0.3, dc.pressure, 0, 0, 0};
       b->ClearPrevDrawPt();
       ReferenceDab(*b, colour, ref, d, 0.8);
-      RECT rc = StampBrushDab(*b, colour, img, d, 0.8);
-      if (rc.bottom != rc.top) {
-        EXPECT_GE(rc.left, 0);
-        EXPECT_GE(rc.top, 0);
-        EXPECT_LE(rc.right, img.GetWidth());
-        EXPECT_LE(rc.bottom, img.GetHeight());
-      }
+      ExpectWithinImage(StampBrushDab(*b, colour, img, d, 0.8), img);
     }
-    EXPECT_GT(cv::countNonZero(ref.reshape(1)), 0);
-    EXPECT_TRUE(SameBytes(ToPlain(img), ref));
-    EXPECT_TRUE(OutsideTopLeftUntouched(img));
+    ExpectPaintedAsReference(img, ref);
   }
 }
 
@@ -342,17 +351,9 @@ TEST_P(StampPictureDabCases, MatchesReferenceOverSeveralDabs) {
     _CX_INPUT_DATA d{pc.x + i * 9.3, pc.y + i * 4.6, pc.pressure, 0, 0, 0};
     ReferencePictureDab(*b, colour, ref, d);
     b->ClearPrevDrawPt();
-    RECT rc = StampPictureDab(*b, colour, img, d);
-    if (rc.bottom != rc.top) {
-      EXPECT_GE(rc.left, 0);
-      EXPECT_GE(rc.top, 0);
-      EXPECT_LE(rc.right, img.GetWidth());
-      EXPECT_LE(rc.bottom, img.GetHeight());
-    }
+    ExpectWithinImage(StampPictureDab(*b, colour, img, d), img);
   }
-  EXPECT_GT(cv::countNonZero(ref.reshape(1)), 0);
-  EXPECT_TRUE(SameBytes(ToPlain(img), ref));
-  EXPECT_TRUE(OutsideTopLeftUntouched(img));
+  ExpectPaintedAsReference(img, ref);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, StampPictureDabCases,
