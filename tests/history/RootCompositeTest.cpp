@@ -181,6 +181,37 @@ TEST(RootComposite, StaysTheWholeCanvasCompositionThroughEditsAndHistory) {
          d.bg->SetOpacityPer(99);
          PushChanged(d.bg);
        }},
+      // An opaque bottom layer: where it covers a tile the layers compose
+      // straight onto the canvas; the tiles it leaves partly clear still go
+      // through the composed tile.
+      {"bg opaque but for a corner, everything shown",
+       [](Doc& d) {
+         d.bg->SetOpacityPer(100);
+         const TskPixel32 paper = tskPixel32(240, 230, 200, 255), clear = tskPixel32(1, 2, 3, 0);
+         d.bg->RectFillColor(0, 0, 300, 200, &paper);
+         d.bg->RectFillColor(250, 150, 50, 50, &clear);
+         for (const std::shared_ptr<IImgLayer>& l : {std::static_pointer_cast<IImgLayer>(d.g),
+                                                     std::static_pointer_cast<IImgLayer>(d.top)}) {
+           l->SetVisible(true);
+         }
+         d.f->ChangeLayerLine(d.f->GetLayerIndex(d.bg), 0);  // bg, top, g
+         auto root = d.f->GetRootLayerGroup();
+         root->PushUpdateData(Rec(root->CreateUpdateData(), RECT{}, true));
+       }},
+      {"stroke inside the group over the opaque bottom, undone",
+       [](Doc& d) {
+         d.f->SetSelectLayer(d.a);
+         ASSERT_TRUE(Stroke(d.f, 20, 40, tskPixel32(200, 10, 90, 120)));
+         Cycle(d.f);
+         d.f->Undo(1);
+       }},
+      {"the layer over the opaque bottom clipped to it",
+       [](Doc& d) {
+         d.g->SetVisible(false);
+         d.top->SetClipWithUnderLayer(true);
+         PushChanged(d.top);
+         PushChanged(d.g);
+       }},
   };
   for (const Step& s : steps) {
     s.act(d);

@@ -91,6 +91,15 @@ class ImgLayerGroup : public IImgLayer, public std::enable_shared_from_this<ImgL
   // leaves 0 where it is, and a pixel of alpha 0 changes nothing it is laid
   // on: so its own image stands in for the composed tile, to the byte.
   const IImgLayer* SolePlainChild() const;
+  // The bottom visible child that paints, when the group lays in normal mode
+  // at full opacity, that child too, and no visible child is clipped or
+  // masks it; else null. Where it is opaque over a tile, the composed tile is
+  // opaque and laid as it is, and the children composed one by one straight
+  // onto whatever lies below give the same bytes (the child's opaque pixels
+  // replace the base, then every child meets the same base as in the tile).
+  const IImgLayer* OpaqueBaseChild() const;
+  // The visible children composed straight onto draw over document rectangle in.
+  void ComposeChildrenOnto(cv::Mat* draw, const RECT& in) const;
   // Lays document rectangle `in` (inside one grid block) of the composite
   // onto dst at (dst_x, dst_y): from `sole` when given, else composed in tile.
   template <class Dst>

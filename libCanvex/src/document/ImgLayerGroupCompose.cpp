@@ -1,5 +1,7 @@
 // Composing a group: its children into its image or, for a group that keeps
 // no image, into one tile of the block grid at a time when it is read.
+#include <algorithm>
+
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/SynthFourCC.h"
@@ -75,6 +77,52 @@ void ImgLayerGroup::LayComposed(Dst* dst, int dst_x, int dst_y, const RECT& in, 
   ComposeNodeImage(*this, tile, at.x, at.y, dst, dst_x, dst_y, in.left, in.top, RectW(in), RectH(in));
 }
 
+const IImgLayer* ImgLayerGroup::OpaqueBaseChild() const {
+  if (CompositionCode(*this) != SYNTH_FOURCC_NORM || m_Opacity != 1.0) return nullptr;
+  const IImgLayer* bottom = nullptr;
+  for (auto c = m_BottomChildLayer; c; c = c->m_OverLayer) {
+    if (!c->IsVisible()) continue;
+    // The plain image rows of the draw image take no clipping.
+    if (c->GetLayerType() == LAYER_TYPE_NORMAL && static_cast<const ImgLayer&>(*c).IsClipWithUnderLayer()) {
+      return nullptr;
+    }
+    if (bottom != nullptr || c->m_LayerImage == nullptr || c->m_Opacity == 0.0 ||
+        CompositionCode(*c) == SYNTH_FOURCC_AMSK) {
+      continue;
+    }
+    if (CompositionCode(*c) != SYNTH_FOURCC_NORM || c->m_Opacity != 1.0) return nullptr;
+    std::shared_ptr<IImgLayer> over = c->m_OverLayer;
+    if (over && over->IsVisible() && over->m_LayerImage != nullptr && CompositionCode(*over) == SYNTH_FOURCC_AMSK) {
+      return nullptr;  // masked
+    }
+    bottom = c.get();
+  }
+  return bottom;
+}
+
+namespace {
+
+// Whether every pixel of the w x h rectangle at (x, y) of img has alpha 255.
+bool OpaqueOver(const IplImageExt& img, int x, int y, int w, int h) {
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > img.GetWidth() || y + h > img.GetHeight()) return false;
+  for (int j = y; j < y + h; ++j) {
+    for (int i = x; i < x + w;) {
+      const cv::Mat* blk = img.GetBlockImgFromPos(i, j);
+      if (blk == nullptr) return false;
+      const int bx = (i + img.x0) & TSK_BLOCK_MASK;
+      const int n = std::min(x + w - i, TSK_BLOCK_SIZE - bx);
+      const uint8_t* px = blk->data + static_cast<size_t>((j + img.y0) & TSK_BLOCK_MASK) * blk->step[0] + bx * 4;
+      uint8_t all = 255;
+      for (int k = 0; k < n; ++k) all &= px[4 * k + 3];
+      if (all != 255) return false;
+      i += n;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void ImgLayerGroup::BltRectSynthPixel(IplImageExt* dst, int dst_x, int dst_y, int src_x, int src_y, int width,
                                       int height) const {
   if (!m_ComposeOnRead) {
@@ -111,9 +159,23 @@ void ImgLayerGroup::DrawOnto(cv::Mat* draw, const RECT& area,
   }
   IplImageExt tile = NewTile();
   const IImgLayer* sole = SolePlainChild();
+  const IImgLayer* base = sole == nullptr ? OpaqueBaseChild() : nullptr;
   ForEachGridTile(area, [&](const RECT& t) {
-    backdrop(t);
     const RECT in = RectAnd(t, m_LayerRect);
+    if (base != nullptr && !RectEmpty(in) &&
+        OpaqueOver(*base->m_LayerImage, in.left - base->m_LayerRect.left, in.top - base->m_LayerRect.top, RectW(in),
+                   RectH(in))) {
+      if (RectW(in) != RectW(t) || RectH(in) != RectH(t)) backdrop(t);
+      ComposeChildrenOnto(draw, in);
+      return;
+    }
+    backdrop(t);
     if (!RectEmpty(in)) LayComposed(draw, in.left, in.top, in, &tile, sole);
   });
+}
+
+void ImgLayerGroup::ComposeChildrenOnto(cv::Mat* draw, const RECT& in) const {
+  for (auto c = m_BottomChildLayer; c; c = c->m_OverLayer) {
+    if (c->IsVisible()) c->BltRectSynthPixel(draw, in.left, in.top, in.left, in.top, RectW(in), RectH(in));
+  }
 }
