@@ -187,9 +187,12 @@ TEST(RootComposite, StaysTheWholeCanvasCompositionThroughEditsAndHistory) {
       {"bg opaque but for a corner, everything shown",
        [](Doc& d) {
          d.bg->SetOpacityPer(100);
-         const TskPixel32 paper = tskPixel32(240, 230, 200, 255), clear = tskPixel32(1, 2, 3, 0);
+         // White paper with a corner of white at half alpha: only the alpha tells them apart.
+         const TskPixel32 paper = tskPixel32(255, 255, 255, 255), half = tskPixel32(255, 255, 255, 128);
          d.bg->RectFillColor(0, 0, 300, 200, &paper);
-         d.bg->RectFillColor(250, 150, 50, 50, &clear);
+         d.bg->RectFillColor(250, 150, 50, 50, &half);
+         const TskPixel32 ink = tskPixel32(30, 60, 90, 200);  // top's screen over the corner's edge
+         d.top->RectFillColor(200, 140, 60, 50, &ink);
          for (const std::shared_ptr<IImgLayer>& l : {std::static_pointer_cast<IImgLayer>(d.g),
                                                      std::static_pointer_cast<IImgLayer>(d.top)}) {
            l->SetVisible(true);

@@ -1,5 +1,7 @@
 // Composing a group: its children into its image or, for a group that keeps
 // no image, into one tile of the block grid at a time when it is read.
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "canvex/ImgLayerGroup.h"
@@ -112,9 +114,16 @@ bool OpaqueOver(const IplImageExt& img, int x, int y, int w, int h) {
       const int bx = (i + img.x0) & TSK_BLOCK_MASK;
       const int n = std::min(x + w - i, TSK_BLOCK_SIZE - bx);
       const uint8_t* px = blk->data + static_cast<size_t>((j + img.y0) & TSK_BLOCK_MASK) * blk->step[0] + bx * 4;
-      uint8_t all = 255;
-      for (int k = 0; k < n; ++k) all &= px[4 * k + 3];
-      if (all != 255) return false;
+      // Four pixels a step: the alpha bytes of the AND of them all must stay 255.
+      __m128i acc = _mm_set1_epi8(-1);
+      int k = 0;
+      for (; k + 4 <= n; k += 4) {
+        acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 4 * k)));
+      }
+      if ((_mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_set1_epi8(-1))) & 0x8888) != 0x8888) return false;
+      for (; k < n; ++k) {
+        if (px[4 * k + 3] != 255) return false;
+      }
       i += n;
     }
   }
