@@ -65,7 +65,7 @@ sanitize: deps
 
 tsan: deps
 	cmake -S . -B $(TSAN) $(CMAKE_GEN) -DCX_TSAN=ON -DCX_WERROR=OFF -DCX_BUILD_BENCH=OFF
-	cmake --build $(TSAN) -j $(JOBS)
+	cmake --build $(TSAN) -j $(JOBS) --target cx_tsan_tests
 	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L tsan
 
 # Many more randomized history sequences than make test runs.

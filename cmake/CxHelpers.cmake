@@ -46,6 +46,14 @@ function(cx_add_test name)
     PROPERTIES TIMEOUT 600)
 endfunction()
 
+# cx_tsan_test(<test> <target>)
+# Labels <test> for `make tsan`, which builds only cx_tsan_tests: the start
+# directory and the binaries such tests run.
+function(cx_tsan_test test target)
+  set_tests_properties(${test} PROPERTIES LABELS tsan)
+  add_dependencies(cx_tsan_tests ${target})
+endfunction()
+
 # cx_add_bench(<target> SOURCES ... [LIBS ...])
 function(cx_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})

@@ -1,4 +1,6 @@
 #pragma once
+// Start directories and engines for the GUI benchmarks.
+
 // A start directory for a benchmark's engine: a fresh temporary folder with
 // the shipped data, config and brush textures copied in, made the working
 // folder (listed plug-in paths are relative to it, as in the program). The
@@ -9,6 +11,9 @@
 
 #include <filesystem>
 #include <string>
+
+#include "AppEngine.h"
+#include "canvex/Canvex.h"
 
 class BenchStartDir {
  public:
@@ -34,4 +39,24 @@ class BenchStartDir {
 
  private:
   std::filesystem::path path_, old_cwd_;
+};
+
+// A benchmark's engine, started in its own start directory and registered as
+// the program's engine while it lives. Owners free their windows and
+// documents before it ends (declare it first).
+struct BenchEngine {
+  explicit BenchEngine(const char* name) : dir(name) {
+    SetCxEngine(&engine);
+    engine.SetStartDirectory(dir.path().c_str());
+    engine.Init(".\\config.ini", (std::string("bench_gui_") + name).c_str(), ".\\log");
+  }
+  ~BenchEngine() {
+    engine.End();
+    SetCxEngine(nullptr);
+  }
+  BenchEngine(const BenchEngine&) = delete;
+  BenchEngine& operator=(const BenchEngine&) = delete;
+
+  BenchStartDir dir;
+  Canvex engine;
 };

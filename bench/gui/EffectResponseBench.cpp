@@ -44,15 +44,12 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 struct Session {
-  BenchStartDir dir{"effect"};
-  Canvex engine;
+  BenchEngine bench{"effect"};
+  Canvex& engine = bench.engine;
   std::unique_ptr<MainFrame> frame;
   std::shared_ptr<ImgFile> file;
 
   Session() {
-    SetCxEngine(&engine);
-    engine.SetStartDirectory(dir.path().c_str());
-    engine.Init(".\\config.ini", "bench_gui_effect", ".\\log");
     frame = std::make_unique<MainFrame>(&engine);
     frame->resize(1280, 900);
     frame->show();
@@ -71,8 +68,6 @@ struct Session {
     frame->m_AskSaveChanges = [](const QString&) { return 0x00800000; };  // Discard
     frame.reset();
     file.reset();
-    engine.End();
-    SetCxEngine(nullptr);
   }
 };
 
@@ -158,12 +153,3 @@ void BM_BlurFromTheDialog(benchmark::State& state) {
 BENCHMARK(BM_BlurFromTheDialog)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

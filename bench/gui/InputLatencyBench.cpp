@@ -42,16 +42,13 @@ constexpr int kStroke = 500;
 // A fresh start directory with the build's plug-ins, the engine started in
 // it, the brush tool selected and the document in a main window.
 struct Session {
-  BenchStartDir dir{"gui"};
-  Canvex engine;
+  BenchEngine bench{"gui"};
+  Canvex& engine = bench.engine;
   ICXTool* ink = nullptr;
   std::unique_ptr<MainFrame> frame;
   ChildFrame* child = nullptr;
 
   Session() {
-    SetCxEngine(&engine);
-    engine.SetStartDirectory(dir.path().c_str());
-    engine.Init(".\\config.ini", "bench_gui", ".\\log");
     ink = engine.GetCXToolFromName("Inkstroke");
     if (ink == nullptr || engine.GetSelectBrushGroupIndex() < 0) return;
     engine.SetSelectTool(ink);
@@ -95,8 +92,6 @@ struct Session {
       frame.reset();
     }
     engine.SetSelectTool(nullptr);
-    engine.End();
-    SetCxEngine(nullptr);
   }
 };
 
@@ -213,14 +208,4 @@ void BM_MouseMoveToFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MouseMoveToFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

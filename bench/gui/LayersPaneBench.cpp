@@ -36,15 +36,12 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080, kGroups = 20, kPerGroup = 10;
 
 struct Session {
-  BenchStartDir dir{"layers"};
-  Canvex engine;
+  BenchEngine bench{"layers"};
+  Canvex& engine = bench.engine;
   std::shared_ptr<ImgFile> file;
   std::unique_ptr<CLayerFrame> list;
 
   Session() {
-    SetCxEngine(&engine);
-    engine.SetStartDirectory(dir.path().c_str());
-    engine.Init(".\\config.ini", "bench_gui_layers", ".\\log");
     const TskPixel32 white{0xFFFFFFFFu};
     file = engine.CreateNewFile(kWidth, kHeight, &white);
     // 20 groups of 10 layers, each layer painted in a band of its own.
@@ -73,8 +70,6 @@ struct Session {
     list.reset();
     engine.SetActiveFile(nullptr);
     file.reset();
-    engine.End();
-    SetCxEngine(nullptr);
   }
 
   // The rows the list shows: what a paint that samples thumbnails samples.
@@ -151,12 +146,3 @@ BENCHMARK(BM_RepaintAfterOneDab)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepaintSamplingEveryThumbnail)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

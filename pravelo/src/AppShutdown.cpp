@@ -1,7 +1,5 @@
 #include "AppShutdown.h"
 
-#include <memory>
-#include <mutex>
 
 #include <QStringList>
 
@@ -10,28 +8,13 @@
 
 void EndEngineAndReport(Canvex& engine, const std::vector<std::string>& also_unsaved,
                         const std::function<void(const QString&)>& report) {
-  // A drawing thread's alert may still arrive after the hook is put back:
-  // hence the lock and the shared list.
-  struct Gathered {
-    std::mutex mutex;
-    QStringList texts;
-  };
-  auto gathered = std::make_shared<Gathered>();
-  platform::AlertHook previous = platform::SetAlertHook([gathered](const std::string& text) {
-    std::lock_guard<std::mutex> g(gathered->mutex);
-    gathered->texts << QString::fromStdString(text);
-  });
-  engine.End();
-  platform::SetAlertHook(std::move(previous));
+  const std::vector<std::string> raised = platform::GatherAlerts([&] { engine.End(); });
 
   QStringList files;
   for (const std::string& f : engine.GetUnsavedFiles()) files << QString::fromStdString(f);
   for (const std::string& f : also_unsaved) files << QString::fromStdString(f);
   QStringList alerts;
-  {
-    std::lock_guard<std::mutex> g(gathered->mutex);
-    alerts = gathered->texts;
-  }
+  for (const std::string& a : raised) alerts << QString::fromStdString(a);
   if (files.isEmpty() && alerts.isEmpty()) return;
   QString text;
   if (!files.isEmpty()) {

@@ -1,7 +1,5 @@
 #include "InstallCheck.h"
 
-#include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,12 +86,7 @@ int RunInstallCheck(std::ostream& out) {
   SeedGuiFiles(folders);
 
   // Every alert is a failure of the check; none may wait for a click.
-  auto alerts = std::make_shared<std::pair<std::mutex, std::vector<std::string>>>();
-  platform::AlertHook previous = platform::SetAlertHook([alerts](const std::string& text) {
-    std::lock_guard<std::mutex> g(alerts->first);
-    alerts->second.push_back(text);
-  });
-  {
+  const std::vector<std::string> alerts = platform::GatherAlerts([&] {
     Canvex engine;
     engine.SetFolders(folders);
     if (!engine.Init(".\\config.ini", program.c_str(), ".\\log")) {
@@ -111,9 +104,8 @@ int RunInstallCheck(std::ostream& out) {
       engine.End();
       for (const std::string& file : engine.GetUnsavedFiles()) report.Line(false, "not saved: " + file);
     }
-  }
-  platform::SetAlertHook(std::move(previous));
-  for (const std::string& text : alerts->second) report.Line(false, "alert: " + text);
+  });
+  for (const std::string& text : alerts) report.Line(false, "alert: " + text);
   out << (report.ok() ? "the installation works\n" : "the installation does not work\n");
   return report.ok() ? 0 : 1;
 }

@@ -1,6 +1,5 @@
 #include "MainFrame.h"
 
-#include <mutex>
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -402,27 +401,15 @@ bool MainFrame::SaveDocumentAs(ChildFrame* child, const std::string& path) {
   if (!doc->GetImgFile()) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // The engine writes beside the target and replaces it only once written.
-  // Its alerts during the save are gathered into the one message below.
-  // (An alert of the drawing thread meanwhile lands there too, and may still
-  // run after the hook is put back: hence the lock and the shared list.)
-  struct Gathered {
-    std::mutex mutex;
-    QStringList texts;
-  };
-  auto gathered = std::make_shared<Gathered>();
-  platform::AlertHook previous = platform::SetAlertHook([gathered](const std::string& text) {
-    std::lock_guard<std::mutex> g(gathered->mutex);
-    gathered->texts << QString::fromStdString(text);
-  });
-  const bool ok = m_Engine->SaveAsImgFile(path.c_str(), doc->GetImgFile());
-  platform::SetAlertHook(std::move(previous));
+  // Its alerts during the save (a drawing thread's too) are gathered into
+  // the one message below.
+  bool ok = false;
+  const std::vector<std::string> raised =
+      platform::GatherAlerts([&] { ok = m_Engine->SaveAsImgFile(path.c_str(), doc->GetImgFile()); });
   QApplication::restoreOverrideCursor();
   if (!ok) {
     QStringList engine_texts;
-    {
-      std::lock_guard<std::mutex> g(gathered->mutex);
-      engine_texts = gathered->texts;
-    }
+    for (const std::string& a : raised) engine_texts << QString::fromStdString(a);
     // The document stays modified under its old name.
     QString text = QStringLiteral("%1 を保存できませんでした。\n%2")
                        .arg(QString::fromStdString(path), SaveFailureReason(path));

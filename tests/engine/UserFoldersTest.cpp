@@ -17,6 +17,7 @@
 #include "canvex/CXBrush.h"
 #include "canvex/CXImgBrush.h"
 #include "canvex/Canvex.h"
+#include "canvex/ICXTool.h"
 #include "canvex/LogCapture.h"
 
 namespace fs = std::filesystem;
@@ -275,6 +276,19 @@ TEST_F(UserFoldersTest, FilesThatCouldNotBeSavedAreReported) {
   for (const fs::path& p : locked) want.push_back(p.string());
   std::sort(want.begin(), want.end());
   EXPECT_EQ(unsaved, want);
+}
+
+// The program's own start directory, as it ships: a painter's first start has
+// the brush in hand.
+TEST(ShippedStartDirectory, AFirstStartHasTheBrushSelected) {
+  TempDir user;
+  Canvex c;
+  c.SetFolders(CXFolders{CX_RUN_DIR, user.File("config"), user.File("data"), user.File("state")});
+  ASSERT_TRUE(c.Init(".\\config.ini", CX_RUN_DIR "/pravelo", ".\\log"));
+  ICXTool* tool = c.GetSelectTool();
+  ASSERT_NE(tool, nullptr);
+  EXPECT_STREQ(tool->GetName(), "Inkstroke");
+  c.End();
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Alert.h"
 #include "platform/Clock.h"
@@ -68,6 +70,20 @@ TEST(AlertHook, HookReplacesStderrAndCanBeRemoved) {
   EXPECT_TRUE(static_cast<bool>(prev));
   platform::ShowAlert("headless");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "alert: headless\n");
+}
+
+TEST(AlertHook, GatheringTakesEveryThreadsAlertsInOrderAndPutsTheHookBack) {
+  std::vector<std::string> shown;
+  platform::SetAlertHook([&](const std::string& t) { shown.push_back(t); });
+  const std::vector<std::string> gathered = platform::GatherAlerts([] {
+    platform::ShowAlert("保存できません");
+    std::thread([] { platform::ShowAlert("from the drawing thread"); }).join();
+  });
+  EXPECT_EQ(gathered, (std::vector<std::string>{"保存できません", "from the drawing thread"}));
+  EXPECT_TRUE(shown.empty());
+  platform::ShowAlert("after");
+  EXPECT_EQ(shown, std::vector<std::string>{"after"});
+  platform::SetAlertHook({});
 }
 
 TEST(CriticalSection, ReentersOnOneThreadAndKeepsOthersOut) {

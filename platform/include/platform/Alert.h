@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -21,5 +22,10 @@ using AlertHook = std::function<void(const std::string& text)>;
 AlertHook SetAlertHook(AlertHook hook);
 
 void ShowAlert(const std::string& text);
+
+// Runs `work` with every alert gathered instead of shown (from any thread)
+// and returns their texts in order; the previous hook is back afterwards. An
+// alert that another thread raises after the return is dropped.
+std::vector<std::string> GatherAlerts(const std::function<void()>& work);
 
 }  // namespace platform

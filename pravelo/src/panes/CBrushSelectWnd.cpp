@@ -98,12 +98,6 @@ bool CBrushSelectWnd::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CBrushSelectWnd::wheelEvent(QWheelEvent* event) {
-  // Turns over the label, the strip or the caption scroll the grid (Shift
-  // and Ctrl turns are left to the window, as the grid leaves them).
-  if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
-    event->ignore();
-    return;
-  }
-  m_Grid->DoMouseWheel(event->angleDelta().y(), event->position().toPoint());
-  event->accept();
+  // Turns over the label, the strip or the caption scroll the grid.
+  m_Grid->TakeWheel(event);
 }

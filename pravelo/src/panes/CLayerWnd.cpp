@@ -36,6 +36,10 @@ bool CLayerWnd::eventFilter(QObject* watched, QEvent* event) {
   return QDockWidget::eventFilter(watched, event);
 }
 
+void CLayerWnd::wheelEvent(QWheelEvent* event) {
+  m_Frame->TakeWheel(event);
+}
+
 void CLayerWnd::Layout() {
   const int w = m_Body->width(), h = m_Body->height();
   m_Alpha->setGeometry(0, 0, w, kStripHeight);

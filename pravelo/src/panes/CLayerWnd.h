@@ -27,6 +27,8 @@ class CLayerWnd : public QDockWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Turns over the strips above and below the list scroll the list.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void Layout();

@@ -24,6 +24,7 @@ namespace {
 constexpr int kStripHeight = 26;
 constexpr int kZoomHeight = 40;
 constexpr int kButton = 24;
+constexpr int kItemHeight = 12;  // the zoom control's label and number box
 
 // The pane's body: its size is what the pane opens with when first docked.
 class NavigatorBody : public QWidget {
@@ -133,10 +134,11 @@ void CFileSizeScroll::resizeEvent(QResizeEvent* event) {
   // A fifth of the room for the label, two thirds for the slider, the rest
   // for the number; the label and the number never narrower than their text.
   const int x = std::max(0, width() - CEditSliderCtrl::kButtonWidth * 2);
-  const QFontMetrics label(m_Slider->Label()->font()), number(m_Slider->NumberBox()->font());
-  const int label_w = std::max(int(x * 0.2), label.horizontalAdvance(m_Slider->Label()->text()) + 4);
-  const int edit_w = std::max(int(x * 0.15), number.horizontalAdvance(QStringLiteral("3200")) + 10);
-  m_Slider->SetItemSize(label_w, 12, std::max(0, x - label_w - edit_w), height(), edit_w, 12);
+  // Measured in the font the texts get at this height, not the one they have now.
+  const QFontMetrics metrics(m_Slider->ItemFont(kItemHeight));
+  const int label_w = std::max(int(x * 0.2), metrics.horizontalAdvance(m_Slider->Label()->text()) + 4);
+  const int edit_w = std::max(int(x * 0.15), metrics.horizontalAdvance(QStringLiteral("3200")) + 10);
+  m_Slider->SetItemSize(label_w, kItemHeight, std::max(0, x - label_w - edit_w), height(), edit_w, kItemHeight);
   m_Slider->setGeometry(0, 0, width(), height());
 }
 

@@ -112,6 +112,5 @@ void CPaletteWnd::Layout() {
 
 void CPaletteWnd::wheelEvent(QWheelEvent* event) {
   // Wheel turns over the strip or the list come here: they scroll the grid.
-  m_Frame->DoMouseWheel(event->angleDelta().y(), event->position().toPoint());
-  event->accept();
+  m_Frame->TakeWheel(event);
 }

@@ -150,9 +150,14 @@ void CEditSliderCtrl::Layout() {
   place(m_StepUp, x, kButtonWidth, kButtonHeight);
 }
 
-void CEditSliderCtrl::ApplyFont() {
+QFont CEditSliderCtrl::ItemFont(int label_height) const {
   QFont f = font();
-  f.setPixelSize(std::max(1, m_LabelHeight - 2));
+  f.setPixelSize(std::max(1, label_height - 2));
+  return f;
+}
+
+void CEditSliderCtrl::ApplyFont() {
+  const QFont f = ItemFont(m_LabelHeight);
   m_Label->setFont(f);
   m_Edit->setFont(f);
 }

@@ -78,6 +78,10 @@ class CEditSliderCtrl : public QWidget {
   CHoverBitmapButton* StepDownButton() const { return m_StepDown; }
   CHoverBitmapButton* StepUpButton() const { return m_StepUp; }
 
+  // The font of the label and the number box at a label height (the height
+  // SetItemSize is given): owners measure their texts with it before sizing.
+  QFont ItemFont(int label_height) const;
+
   QSize sizeHint() const override;
 
  signals:

@@ -220,7 +220,9 @@ void CScrollWnd::resizeEvent(QResizeEvent* event) {
 
 void CScrollWnd::scrollContentsBy(int, int) { viewport()->update(); }
 
-void CScrollWnd::wheelEvent(QWheelEvent* event) {
+void CScrollWnd::wheelEvent(QWheelEvent* event) { TakeWheel(event); }
+
+void CScrollWnd::TakeWheel(QWheelEvent* event) {
   // Shift and Ctrl wheels are left to the parent.
   if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier) || event->angleDelta().y() == 0) {
     event->ignore();

@@ -65,6 +65,11 @@ class CScrollWnd : public QAbstractScrollArea {
   // scroll up). `point` is where the cursor is (unused; kept for callers
   // that forward a wheel event). True when something scrolled.
   bool DoMouseWheel(int delta, QPoint point);
+  // A wheel event that reached the pane holding this list (over a strip or
+  // label beside it): scrolls by the rule of the list's own wheel handler,
+  // which leaves Shift and Ctrl turns to the window, and accepts or ignores
+  // the event accordingly.
+  void TakeWheel(QWheelEvent* event);
 
   // A scroll-bar action per axis (SB_NONE leaves that axis); `pos` is the
   // thumb position for SB_THUMBTRACK. True when something scrolled.

@@ -20,7 +20,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <opencv2/core.hpp>
 
 #include "AppEngine.h"
@@ -521,6 +523,28 @@ TEST_F(LayersPaneTest, ButtonsAddALayerAndAGroupAboveTheSelectionAndDeleteIt) {
   ExpectUndoRedoRoundTrip([&] { QTest::mouseClick(pane_->Buttons()->DeleteButton(), Qt::LeftButton); },
                           "D,G(C),レイヤーグループ6(),レイヤー5,A", "レイヤー削除");
   EXPECT_EQ(pane_->Buttons()->NewLayerButton()->toolTip(), QStringLiteral("新規レイヤー作成"));
+}
+
+TEST_F(LayersPaneTest, AWheelTurnOverTheStripsScrollsTheList) {
+  for (int k = 0; k < 20; ++k) QTest::mouseClick(pane_->Buttons()->NewLayerButton(), Qt::LeftButton);
+  ASSERT_EVENTUALLY(list_->HasVerticalBar());
+  list_->ScrollToDevicePosition(QPoint(0, 0));
+  const QWidget* strips[] = {pane_->AlphaEdit(), pane_->LockState(), pane_->Buttons()};
+  for (const QWidget* strip : strips) {
+    for (int notch : {-120, 120}) {
+      const QPointF pos(strip->width() / 2.0, strip->height() / 2.0);
+      QWheelEvent wheel(pos, strip->mapToGlobal(pos), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      // As from the window system: unhandled, it travels up to the pane.
+      QSpontaneKeyEvent::setSpontaneous(&wheel);
+      qApp->notify(const_cast<QWidget*>(strip), &wheel);
+      if (notch < 0) {
+        EXPECT_GT(list_->GetScrollPosition().y(), 0) << strip->metaObject()->className();
+      } else {
+        EXPECT_EQ(list_->GetScrollPosition().y(), 0) << strip->metaObject()->className();
+      }
+    }
+  }
 }
 
 TEST_F(LayersPaneTest, DeletingEveryLayerLeavesAnEmptyListAndUndoBringsThemBack) {

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QMdiArea>
@@ -330,6 +332,16 @@ TEST_F(NavigatorPaneTest, ZoomSliderSetsTheZoomAndFollowsIt) {
   EXPECT_EQ(zoom->GetValue(), 3);
   EXPECT_NEAR(Pivot().x, middle.x, 1e-3);
   EXPECT_NEAR(Pivot().y, middle.y, 1e-3);
+}
+
+TEST_F(NavigatorPaneTest, ZoomLabelShowsItsWholeTextFromTheFirstLayout) {
+  // A control laid out once, as the pane is when the program opens.
+  CFileSizeScroll fresh(engine_.get(), nullptr);
+  fresh.resize(258, 40);
+  fresh.show();
+  const QLabel* label = fresh.Slider()->Label();
+  ASSERT_EVENTUALLY(label->isVisible());
+  EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()));
 }
 
 TEST_F(NavigatorPaneTest, ScreenshotOfThePane) {
