@@ -210,36 +210,72 @@ void BM_BlendSynthNorm(benchmark::State& state) {
 // alone, without the memory traffic of the large images. The layer rows lay
 // a source onto the destination; the edit rows apply an edit whose backup is
 // the destination as it was, with a quarter of the painted pixels clear.
-void RowInCache(benchmark::State& state, bool edit) {
-  const int mode = static_cast<int>(state.range(0)), kind = static_cast<int>(state.range(1));
-  std::mt19937 rng(5);
-  alignas(16) static uint32_t src[1024], dst[1024], pristine[1024];
-  for (int i = 0; i < 1024; ++i) {
-    src[i] = static_cast<uint32_t>(rng());
-    if (edit && i % 4 == 0) src[i] &= 0x00FFFFFFu;
-    pristine[i] = kind == kOpaque ? static_cast<uint32_t>(rng()) | 0xFF000000u
-                                  : (static_cast<uint32_t>(rng()) & 0x00FFFFFFu) | ((1 + rng() % 254) << 24);
-  }
-  const cx::compositing::LayerModeRows* rows = cx::compositing::FindLayerModeRows(kModes[mode]);
-  auto* d = reinterpret_cast<uint8_t*>(dst);
-  const auto* s = reinterpret_cast<const uint8_t*>(src);
-  for (auto _ : state) {
-    std::memcpy(dst, pristine, sizeof dst);
-    if (edit) {
-      rows->blend(65535, d, reinterpret_cast<const uint8_t*>(pristine), s, nullptr, 1024);
-    } else {
-      rows->blt(65535, d, s, nullptr, 1024);
+// pixman OVER lays the same pixels (premultiplied) onto the same kind of row
+// in turn, 64 rows each per iteration; vs_pixman is the ratio of the rates.
+struct CacheRows {
+  static constexpr int kWidth = 1024;
+  alignas(32) uint32_t src[kWidth], dst[kWidth], pristine[kWidth];
+  std::vector<uint32_t> src_premul, pristine_premul, pixman_dst = std::vector<uint32_t>(kWidth);
+
+  CacheRows(int kind, bool edit) {
+    std::mt19937 rng(5);
+    for (int i = 0; i < kWidth; ++i) {
+      src[i] = static_cast<uint32_t>(rng());
+      if (edit && i % 4 == 0) src[i] &= 0x00FFFFFFu;
+      pristine[i] = kind == kOpaque ? static_cast<uint32_t>(rng()) | 0xFF000000u
+                                    : (static_cast<uint32_t>(rng()) & 0x00FFFFFFu) | ((1 + rng() % 254) << 24);
     }
+    src_premul = Data::Premultiplied(std::vector<uint32_t>(src, src + kWidth));
+    pristine_premul = Data::Premultiplied(std::vector<uint32_t>(pristine, pristine + kWidth));
+  }
+};
+
+template <class Work>
+double RowSeconds(Work work) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int r = 0; r < 64; ++r) {
+    work();
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * 1024);
-  state.counters["MPix/s"] = 0;  // (items_per_second says it)
-  state.counters["vs_pixman"] = 0;
-  state.SetLabel(std::string(kModeNames[mode]) + (kind == kOpaque ? " opaque" : " semi"));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_BltRowInCache(benchmark::State& state) { RowInCache(state, false); }
-void BM_BlendRowInCache(benchmark::State& state) { RowInCache(state, true); }
+void RowInCache(benchmark::State& state, bool edit) {
+  const int mode = static_cast<int>(state.range(0)), kind = static_cast<int>(state.range(1));
+  static CacheRows* rows_of[2][2] = {};
+  CacheRows*& c = rows_of[kind][edit];
+  if (c == nullptr) c = new CacheRows(kind, edit);
+  const cx::compositing::LayerModeRows* rows = cx::compositing::FindLayerModeRows(kModes[mode]);
+  auto* d = reinterpret_cast<uint8_t*>(c->dst);
+  const auto* s = reinterpret_cast<const uint8_t*>(c->src);
+  pixman_image_t* ps =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, CacheRows::kWidth, 1, c->src_premul.data(), 4 * CacheRows::kWidth);
+  pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8r8g8b8, CacheRows::kWidth, 1, c->pixman_dst.data(),
+                                                4 * CacheRows::kWidth);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double seconds = RowSeconds([&] {
+      std::memcpy(c->dst, c->pristine, sizeof c->dst);
+      if (edit) {
+        rows->blend(65535, d, reinterpret_cast<const uint8_t*>(c->pristine), s, nullptr, CacheRows::kWidth);
+      } else {
+        rows->blt(65535, d, s, nullptr, CacheRows::kWidth);
+      }
+    });
+    theirs += RowSeconds([&] {
+      std::memcpy(c->pixman_dst.data(), c->pristine_premul.data(), 4 * CacheRows::kWidth);
+      pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, CacheRows::kWidth, 1);
+    });
+    state.SetIterationTime(seconds);
+    ours += seconds;
+  }
+  pixman_image_unref(ps);
+  pixman_image_unref(pd);
+  state.SetItemsProcessed(state.iterations() * 64 * CacheRows::kWidth);
+  state.counters["MPix/s"] = ours > 0 ? state.iterations() * 64.0 * CacheRows::kWidth / ours / 1e6 : 0;
+  state.counters["vs_pixman"] = ours > 0 ? theirs / ours : 0;
+  state.SetLabel(std::string(kModeNames[mode]) + (kind == kOpaque ? " opaque" : " semi"));
+}
 
 // pixman OVER on the same kind of row in cache (premultiplied source), for
 // the instruction counts of the two rows side by side.
@@ -267,12 +303,17 @@ void BM_PixmanRowInCache(benchmark::State& state) {
   state.SetLabel(kind == kOpaque ? "opaque" : "semi");
 }
 
+void BM_BltRowInCache(benchmark::State& state) { RowInCache(state, false); }
+void BM_BlendRowInCache(benchmark::State& state) { RowInCache(state, true); }
+
 }  // namespace
 
-BENCHMARK(BM_BlendRowInCache)->ArgsProduct({{0, 1, 2}, {kOpaque, kSemi}});
+BENCHMARK(BM_BlendRowInCache)->ArgsProduct({{0, 1, 2}, {kOpaque, kSemi}})->UseManualTime();
 BENCHMARK(BM_PixmanRowInCache)->Arg(kOpaque)->Arg(kSemi);
 // (no "amsk" row: an alpha-mask layer's own row lays nothing)
-BENCHMARK(BM_BltRowInCache)->ArgsProduct({{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {kOpaque, kSemi}});
+BENCHMARK(BM_BltRowInCache)
+    ->ArgsProduct({{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {kOpaque, kSemi}})
+    ->UseManualTime();
 BENCHMARK(BM_PixmanOver)->Arg(kOpaque)->Arg(kSemi)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BltSynth)

@@ -16,13 +16,19 @@
 //
 // BM_StampAndLayDab is the dab a painter sees: stamped into the stroke's edit
 // node and laid into the layer by the layer's update cycle (backup, marker,
-// blend), as libmypaint's draw_dab both paints and lays its dab. libmypaint's
-// dab of the same radius runs in the same iteration, both timed in the
-// thread's CPU time; "vs_mypaint" is our dab rate over libmypaint's. Both
-// dabs are opaque here (the stroke's node carries the brush's full alpha).
+// blend), as libmypaint's draw_dab both paints and lays its dab. Each
+// iteration lays a batch of dabs on our side, then the same batch of
+// libmypaint's dabs of the same radius, each batch timed in the thread's CPU
+// time by one pair of clock reads: reading that clock is a system call of
+// about a microsecond here, as long as a small dab itself, so a clock read
+// per dab would add the same large constant to both sides and pull the ratio
+// towards 1. "vs_mypaint" is our dab rate over libmypaint's. Both dabs are
+// opaque here (the stroke's node carries the brush's full alpha).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
+
+#include <algorithm>
 
 #include "StampNodeDab.h"
 #include "canvex/ImgFile.h"
@@ -114,18 +120,20 @@ struct MyPaintSide {
     surface = mypaint_fixed_tiled_surface_new(kSide, kSide);
     i = 0;
   }
-  // Returns the thread time the dab took; a used-up grid is renewed untimed.
-  double Dab() {
-    if (i == grid.count()) Fresh();
+  // Returns the thread time `count` dabs took; a grid without room for them
+  // is renewed untimed first.
+  double Dabs(int count) {
+    if (i + count > grid.count()) Fresh();
     MyPaintRectangle roi;
     const double t0 = ThreadSeconds();
-    mypaint_surface_begin_atomic(Surface());
-    mypaint_surface_draw_dab(Surface(), static_cast<float>(grid.x(i)), static_cast<float>(grid.y(i)),
-                             static_cast<float>(radius), 0.8f, 0.04f, 0.04f, 1.f, 0.5f, 1.f, 1.f, 0.f, 0.f, 0.f);
-    mypaint_surface_end_atomic(Surface(), &roi);
+    for (int k = 0; k < count; ++k, ++i) {
+      mypaint_surface_begin_atomic(Surface());
+      mypaint_surface_draw_dab(Surface(), static_cast<float>(grid.x(i)), static_cast<float>(grid.y(i)),
+                               static_cast<float>(radius), 0.8f, 0.04f, 0.04f, 1.f, 0.5f, 1.f, 1.f, 0.f, 0.f, 0.f);
+      mypaint_surface_end_atomic(Surface(), &roi);
+    }
     const double t = ThreadSeconds() - t0;
     benchmark::DoNotOptimize(roi);
-    ++i;
     return t;
   }
   int radius;
@@ -179,6 +187,8 @@ void BM_StampAndLayDab(benchmark::State& state) {
   const TskPixel32 colour = tskPixel32(200, 10, 10, 255);
   const DabGrid grid(radius);
   auto stroke = std::make_unique<LayerStroke>(filled);
+  // Dabs per timed batch: enough to dwarf the clock reads, never more than a grid holds.
+  const int batch = std::min(32, grid.count());
 #ifdef CX_HAVE_MYPAINT
   MyPaintSide mypaint(radius);
   double theirs = 0;
@@ -186,23 +196,24 @@ void BM_StampAndLayDab(benchmark::State& state) {
   double ours = 0;
   int i = 0;
   for (auto _ : state) {
-    if (i == grid.count()) {
+    if (i + batch > grid.count()) {
       state.PauseTiming();
       stroke = std::make_unique<LayerStroke>(filled);
       i = 0;
       state.ResumeTiming();
     }
-    _CX_INPUT_DATA d{grid.x(i), grid.y(i), 1.0, 0, 0, 0};
-    ++i;
     const double t0 = ThreadSeconds();
-    const RECT rc = StampNodeDab(*stroke->layer, *stroke->node, *brush, colour, d);
-    stroke->Lay(rc);
+    for (int k = 0; k < batch; ++k, ++i) {
+      _CX_INPUT_DATA d{grid.x(i), grid.y(i), 1.0, 0, 0, 0};
+      const RECT rc = StampNodeDab(*stroke->layer, *stroke->node, *brush, colour, d);
+      stroke->Lay(rc);
+    }
     ours += ThreadSeconds() - t0;
 #ifdef CX_HAVE_MYPAINT
-    theirs += mypaint.Dab();
+    theirs += mypaint.Dabs(batch);
 #endif
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * batch);
   state.SetLabel(filled ? "filled" : "empty");
 #ifdef CX_HAVE_MYPAINT
   state.counters["vs_mypaint"] = ours > 0 ? theirs / ours : 0;

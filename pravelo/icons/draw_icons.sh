@@ -16,14 +16,28 @@ face() {
 # s VALUE: VALUE scaled by $S.
 s() { echo "$(( $1 * S ))"; }
 
+# p X Y: the point (X, Y) scaled, moved down-right by a pressed face.
+p() { echo "$(( $(s $1) + o )),$(( $(s $2) + o ))"; }
+
+# button NAME DRAW...: a 24 x 24 button face (colours set by "face") with
+# the ImageMagick drawing arguments DRAW over it ("p" gives their points).
+button() {
+  name=$1; shift
+  W=$(s 24)
+  convert -size ${W}x${W} xc:"rgb(230,230,230)" \
+    -fill "$FILL" -stroke "$EDGE" -strokewidth $S \
+    -draw "roundrectangle $(s 1),$(s 1) $(( W - S - 1 )),$(( W - S - 1 )) $(s 3),$(s 3)" \
+    "$@" -type TrueColor "PNG24:$name$SUFFIX.png"
+}
+
 # step NAME STATE DIR: a 42 x 26 button with a triangle pointing left or right.
 step() {
   face "$2"
   W=$(s 42); H=$(s 26); o=$(( OFF * S ))
   if [ "$3" = left ]; then
-    TRI="polygon $(( $(s 16) + o )),$(( $(s 13) + o )) $(( $(s 25) + o )),$(( $(s 7) + o )) $(( $(s 25) + o )),$(( $(s 19) + o ))"
+    TRI="polygon $(p 16 13) $(p 25 7) $(p 25 19)"
   else
-    TRI="polygon $(( $(s 26) + o )),$(( $(s 13) + o )) $(( $(s 17) + o )),$(( $(s 7) + o )) $(( $(s 17) + o )),$(( $(s 19) + o ))"
+    TRI="polygon $(p 26 13) $(p 17 7) $(p 17 19)"
   fi
   convert -size ${W}x${H} xc:"rgb(230,230,230)" \
     -fill "$FILL" -stroke "$EDGE" -strokewidth $S \
@@ -34,107 +48,83 @@ step() {
 
 # page NAME STATE: a 24 x 24 button showing a blank page.
 page() {
-  face "$2"
-  W=$(s 24); o=$(( OFF * S ))
-  convert -size ${W}x${W} xc:"rgb(230,230,230)" \
-    -fill "$FILL" -stroke "$EDGE" -strokewidth $S \
-    -draw "roundrectangle $(s 1),$(s 1) $(( W - S - 1 )),$(( W - S - 1 )) $(s 3),$(s 3)" \
+  face "$2"; o=$(( OFF * S ))
+  button "$1" \
     -fill white -stroke "rgb(70,70,70)" \
-    -draw "polygon $(( $(s 7) + o )),$(( $(s 5) + o )) $(( $(s 14) + o )),$(( $(s 5) + o )) $(( $(s 18) + o )),$(( $(s 9) + o )) $(( $(s 18) + o )),$(( $(s 19) + o )) $(( $(s 7) + o )),$(( $(s 19) + o ))" \
+    -draw "polygon $(p 7 5) $(p 14 5) $(p 18 9) $(p 18 19) $(p 7 19)" \
     -fill "rgb(200,200,200)" \
-    -draw "polygon $(( $(s 14) + o )),$(( $(s 5) + o )) $(( $(s 14) + o )),$(( $(s 9) + o )) $(( $(s 18) + o )),$(( $(s 9) + o ))" \
-    -type TrueColor "PNG24:$1$SUFFIX.png"
+    -draw "polygon $(p 14 5) $(p 14 9) $(p 18 9)"
 }
 
 # bin NAME STATE: a 24 x 24 button showing a waste bin.
 bin() {
-  face "$2"
-  W=$(s 24); o=$(( OFF * S ))
-  convert -size ${W}x${W} xc:"rgb(230,230,230)" \
-    -fill "$FILL" -stroke "$EDGE" -strokewidth $S \
-    -draw "roundrectangle $(s 1),$(s 1) $(( W - S - 1 )),$(( W - S - 1 )) $(s 3),$(s 3)" \
+  face "$2"; o=$(( OFF * S ))
+  button "$1" \
     -fill "rgb(120,120,120)" -stroke "rgb(60,60,60)" \
-    -draw "rectangle $(( $(s 6) + o )),$(( $(s 6) + o )) $(( $(s 18) + o )),$(( $(s 8) + o ))" \
-    -draw "rectangle $(( $(s 10) + o )),$(( $(s 4) + o )) $(( $(s 14) + o )),$(( $(s 6) + o ))" \
+    -draw "rectangle $(p 6 6) $(p 18 8)" \
+    -draw "rectangle $(p 10 4) $(p 14 6)" \
     -fill "rgb(170,170,170)" \
-    -draw "polygon $(( $(s 7) + o )),$(( $(s 9) + o )) $(( $(s 17) + o )),$(( $(s 9) + o )) $(( $(s 16) + o )),$(( $(s 19) + o )) $(( $(s 8) + o )),$(( $(s 19) + o ))" \
+    -draw "polygon $(p 7 9) $(p 17 9) $(p 16 19) $(p 8 19)" \
     -stroke "rgb(80,80,80)" \
-    -draw "line $(( $(s 10) + o )),$(( $(s 11) + o )) $(( $(s 10) + o )),$(( $(s 17) + o ))" \
-    -draw "line $(( $(s 14) + o )),$(( $(s 11) + o )) $(( $(s 14) + o )),$(( $(s 17) + o ))" \
-    -type TrueColor "PNG24:$1$SUFFIX.png"
+    -draw "line $(p 10 11) $(p 10 17)" \
+    -draw "line $(p 14 11) $(p 14 17)"
 }
 
 # folder NAME STATE: a 24 x 24 button showing a folder (a new layer group).
 folder() {
-  face "$2"
-  W=$(s 24); o=$(( OFF * S ))
-  convert -size ${W}x${W} xc:"rgb(230,230,230)" \
-    -fill "$FILL" -stroke "$EDGE" -strokewidth $S \
-    -draw "roundrectangle $(s 1),$(s 1) $(( W - S - 1 )),$(( W - S - 1 )) $(s 3),$(s 3)" \
+  face "$2"; o=$(( OFF * S ))
+  button "$1" \
     -fill "rgb(230,185,80)" -stroke "rgb(140,105,30)" \
-    -draw "polygon $(( $(s 5) + o )),$(( $(s 7) + o )) $(( $(s 10) + o )),$(( $(s 7) + o )) $(( $(s 12) + o )),$(( $(s 9) + o )) $(( $(s 19) + o )),$(( $(s 9) + o )) $(( $(s 19) + o )),$(( $(s 18) + o )) $(( $(s 5) + o )),$(( $(s 18) + o ))" \
+    -draw "polygon $(p 5 7) $(p 10 7) $(p 12 9) $(p 19 9) $(p 19 18) $(p 5 18)" \
     -fill "rgb(250,215,120)" \
-    -draw "rectangle $(( $(s 5) + o )),$(( $(s 11) + o )) $(( $(s 19) + o )),$(( $(s 18) + o ))" \
-    -type TrueColor "PNG24:$1$SUFFIX.png"
+    -draw "rectangle $(p 5 11) $(p 19 18)"
 }
 
 # checker NAME STATE: a 24 x 24 button showing a grey and white checker
 # square (transparency, kept).
 checker() {
-  face "$2"
-  W=$(s 24); o=$(( OFF * S ))
-  convert -size ${W}x${W} xc:"rgb(230,230,230)" \
-    -fill "$FILL" -stroke "$EDGE" -strokewidth $S \
-    -draw "roundrectangle $(s 1),$(s 1) $(( W - S - 1 )),$(( W - S - 1 )) $(s 3),$(s 3)" \
+  face "$2"; o=$(( OFF * S ))
+  button "$1" \
     -fill white -stroke "rgb(70,70,70)" \
-    -draw "rectangle $(( $(s 6) + o )),$(( $(s 6) + o )) $(( $(s 18) + o )),$(( $(s 18) + o ))" \
+    -draw "rectangle $(p 6 6) $(p 18 18)" \
     -stroke none -fill "rgb(120,120,120)" \
-    -draw "rectangle $(( $(s 7) + o )),$(( $(s 7) + o )) $(( $(s 12) - 1 + o )),$(( $(s 12) - 1 + o ))" \
-    -draw "rectangle $(( $(s 12) + o )),$(( $(s 12) + o )) $(( $(s 18) - 1 + o )),$(( $(s 18) - 1 + o ))" \
-    -type TrueColor "PNG24:$1$SUFFIX.png"
+    -draw "rectangle $(p 7 7) $(( $(s 12) - 1 + o )),$(( $(s 12) - 1 + o ))" \
+    -draw "rectangle $(p 12 12) $(( $(s 18) - 1 + o )),$(( $(s 18) - 1 + o ))"
 }
 
 # turn NAME STATE DIR: a 24 x 24 button with a round arrow turning
 # anticlockwise (left) or clockwise (right).
 turn() {
-  face "$2"
-  W=$(s 24); o=$(( OFF * S ))
+  face "$2"; o=$(( OFF * S ))
   if [ "$3" = left ]; then
-    ARC="arc $(( $(s 6) + o )),$(( $(s 6) + o )) $(( $(s 18) + o )),$(( $(s 18) + o )) 200,90"
-    HEAD="polygon $(( $(s 3) + o )),$(( $(s 9) + o )) $(( $(s 10) + o )),$(( $(s 9) + o )) $(( $(s 6) + o )),$(( $(s 14) + o ))"
+    ARC="arc $(p 6 6) $(p 18 18) 200,90"
+    HEAD="polygon $(p 3 9) $(p 10 9) $(p 6 14)"
   else
-    ARC="arc $(( $(s 6) + o )),$(( $(s 6) + o )) $(( $(s 18) + o )),$(( $(s 18) + o )) 90,340"
-    HEAD="polygon $(( $(s 21) + o )),$(( $(s 9) + o )) $(( $(s 14) + o )),$(( $(s 9) + o )) $(( $(s 18) + o )),$(( $(s 14) + o ))"
+    ARC="arc $(p 6 6) $(p 18 18) 90,340"
+    HEAD="polygon $(p 21 9) $(p 14 9) $(p 18 14)"
   fi
-  convert -size ${W}x${W} xc:"rgb(230,230,230)" \
-    -fill "$FILL" -stroke "$EDGE" -strokewidth $S \
-    -draw "roundrectangle $(s 1),$(s 1) $(( W - S - 1 )),$(( W - S - 1 )) $(s 3),$(s 3)" \
+  button "$1" \
     -fill none -stroke "rgb(70,70,70)" -strokewidth $(( 2 * S )) -draw "$ARC" \
-    -stroke none -fill "rgb(70,70,70)" -draw "$HEAD" \
-    -type TrueColor "PNG24:$1$SUFFIX.png"
+    -stroke none -fill "rgb(70,70,70)" -draw "$HEAD"
 }
 
 # mirror NAME STATE AXIS: a 24 x 24 button with two triangles facing each
 # other across a dashed axis, left-right (h) or top-bottom (v).
 mirror() {
-  face "$2"
-  W=$(s 24); o=$(( OFF * S ))
+  face "$2"; o=$(( OFF * S ))
   if [ "$3" = h ]; then
-    AXIS="line $(( $(s 12) + o )),$(( $(s 4) + o )) $(( $(s 12) + o )),$(( $(s 20) + o ))"
-    A="polygon $(( $(s 10) + o )),$(( $(s 6) + o )) $(( $(s 10) + o )),$(( $(s 18) + o )) $(( $(s 4) + o )),$(( $(s 18) + o ))"
-    B="polygon $(( $(s 14) + o )),$(( $(s 6) + o )) $(( $(s 14) + o )),$(( $(s 18) + o )) $(( $(s 20) + o )),$(( $(s 18) + o ))"
+    AXIS="line $(p 12 4) $(p 12 20)"
+    A="polygon $(p 10 6) $(p 10 18) $(p 4 18)"
+    B="polygon $(p 14 6) $(p 14 18) $(p 20 18)"
   else
-    AXIS="line $(( $(s 4) + o )),$(( $(s 12) + o )) $(( $(s 20) + o )),$(( $(s 12) + o ))"
-    A="polygon $(( $(s 6) + o )),$(( $(s 10) + o )) $(( $(s 18) + o )),$(( $(s 10) + o )) $(( $(s 18) + o )),$(( $(s 4) + o ))"
-    B="polygon $(( $(s 6) + o )),$(( $(s 14) + o )) $(( $(s 18) + o )),$(( $(s 14) + o )) $(( $(s 18) + o )),$(( $(s 20) + o ))"
+    AXIS="line $(p 4 12) $(p 20 12)"
+    A="polygon $(p 6 10) $(p 18 10) $(p 18 4)"
+    B="polygon $(p 6 14) $(p 18 14) $(p 18 20)"
   fi
-  convert -size ${W}x${W} xc:"rgb(230,230,230)" \
-    -fill "$FILL" -stroke "$EDGE" -strokewidth $S \
-    -draw "roundrectangle $(s 1),$(s 1) $(( W - S - 1 )),$(( W - S - 1 )) $(s 3),$(s 3)" \
+  button "$1" \
     -stroke none -fill "rgb(70,70,70)" -draw "$A" \
     -fill "rgb(255,255,255)" -stroke "rgb(70,70,70)" -strokewidth $S -draw "$B" \
-    -stroke "rgb(200,60,60)" -draw "$AXIS" \
-    -type TrueColor "PNG24:$1$SUFFIX.png"
+    -stroke "rgb(200,60,60)" -draw "$AXIS"
 }
 
 for S in 1 2; do

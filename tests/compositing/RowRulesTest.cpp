@@ -12,6 +12,7 @@
 #include "compositing/BlendTables.h"
 #include "compositing/IsaSse2.h"
 #include "compositing/ScalarRows.h"
+#include "compositing/VectorRows.h"
 
 using namespace testrows;
 namespace cc = cx::compositing;
@@ -69,6 +70,28 @@ TEST(RuleArithmetic, SinglePrecisionDivisionsAreExact) {
     }
   }
   for (int p = 0; p <= 255 * 3; ++p) EXPECT_EQ(cc::DivideByAlpha(p, 3), ref::Round(p / 3.0));
+}
+
+// The modes with a rule per 16-bit lane divide by the result alpha in
+// integers: a reciprocal floor(65535 / a) taken from single precision, the
+// high half of the product and one step of the remainder. Exact for every
+// alpha and every 16-bit numerator.
+TEST(RuleArithmetic, IntegerDivisionByAnAlphaIsExact) {
+  using Isa = cc::IsaSse2;
+  alignas(16) int32_t m[4];
+  alignas(16) uint16_t q[8];
+  for (int a = 0; a < 256; ++a) {
+    Isa::Store(reinterpret_cast<uint8_t*>(m), Isa::ReciprocalBelow65536(Isa::Set32(a)));
+    ASSERT_EQ(m[0], 65535 / std::max(a, 1)) << a;
+    if (a == 0) continue;
+    const __m128i av = Isa::Set16(a), mv = Isa::Set16(m[0]);
+    for (int x = 0; x < 65536; x += 8) {
+      const __m128i xv = _mm_setr_epi16(short(x), short(x + 1), short(x + 2), short(x + 3), short(x + 4),
+                                        short(x + 5), short(x + 6), short(x + 7));
+      Isa::Store(reinterpret_cast<uint8_t*>(q), cc::Quotient16<Isa>(xv, av, mv));
+      for (int k = 0; k < 8; ++k) ASSERT_EQ(q[k], (x + k) / a) << x + k << " / " << a;
+    }
+  }
 }
 
 TEST(WorkedExamples, WhiteStaysWhiteAndVeilsAddUpAsElsewhere) {

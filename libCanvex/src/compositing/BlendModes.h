@@ -15,6 +15,10 @@
 //                         channel anyway); those modes also have
 //   BlendChannel<Isa>(t, b)  B of one channel of a register of pixels, each
 //                         pixel's channel in its own 32-bit lane.
+//   kLanes                whether B is one rule per 16-bit lane; those modes
+//                         also have
+//   BlendLanes<Isa>(t, b)  B of registers of 16-bit lanes holding one
+//                         channel each, laid out however the caller likes.
 // The alpha mask ("amsk") keeps the top colour; what it does to the alpha is
 // the business of the operation (see ScalarRows.h).
 
@@ -48,6 +52,7 @@ struct ModeNorm {
   static constexpr SynthFourCC kCode = SYNTH_FOURCC_NORM;
   static constexpr bool kKeepsTop = true;
   static constexpr bool kChannelBlend = false;
+  static constexpr bool kLanes = false;
   static int Channel(int b, int t) { return BlendNorm(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
@@ -66,7 +71,10 @@ struct LaneMode {
   static constexpr SynthFourCC kCode = kModeCode;
   static constexpr bool kKeepsTop = false;
   static constexpr bool kChannelBlend = false;
+  static constexpr bool kLanes = true;
   static int Channel(int b, int t) { return kChannel(b, t); }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V BlendLanes(V t, V b) { return LaneRule::template Apply<Isa>(t, b); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
     *lo = LaneRule::template Apply<Isa>(p.top_lo, p.base_lo);
@@ -97,18 +105,18 @@ struct DiffLanes {
   CX_KERNEL_INLINE static V Apply(V t, V b) { return Isa::Sub16(Isa::Max16(t, b), Isa::Min16(t, b)); }
 };
 // Hard light (kTestTop) and overlay: the tested channel below 128 gives
-// Div255(2 * b * t), otherwise 255 - Div255(2 * (255 - b) * (255 - t)). Each
-// product stays within 0..64770 where it is chosen.
+// Div255(2 * b * t), otherwise 255 - Div255(2 * (255 - b) * (255 - t)).
+// For bytes 255 - x is x ^ 255, so both branches are one product of the
+// channels xor-ed with m = 0 or 255, the result xor-ed with m again. The
+// product stays within 0..64770 (the tested channel's factor is at most 127).
 template <bool kTestTop>
 struct LightLanes {
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static V Apply(V t, V b) {
-    const V c255 = Isa::Set16(255);
-    const V low = Div255x16<Isa>(Isa::Mullo16(Isa::Add16(b, b), t));
-    const V ib = Isa::Sub16(c255, b);
-    const V high = Isa::Sub16(c255, Div255x16<Isa>(Isa::Mullo16(Isa::Add16(ib, ib), Isa::Sub16(c255, t))));
     const V below = Isa::CmpGt16(Isa::Set16(128), kTestTop ? t : b);
-    return Isa::Select(below, low, high);
+    const V m = Isa::AndNot(below, Isa::Set16(255));
+    const V u = Isa::Xor(t, m), v = Isa::Xor(b, m);
+    return Isa::Xor(Div255x16<Isa>(Isa::Mullo16(Isa::Add16(u, u), v)), m);
   }
 };
 
@@ -120,33 +128,37 @@ using ModeScreen = LaneMode<SYNTH_FOURCC_SCRN, BlendScreen, ScreenLanes>;
 using ModeHardLight = LaneMode<SYNTH_FOURCC_HLIT, BlendHardLight, LightLanes<true>>;
 using ModeOverlay = LaneMode<SYNTH_FOURCC_OVER, BlendOverlay, LightLanes<false>>;
 
-// Soft light, whose channel rule is a table lookup. The lookups are made on the
-// pixels as loaded, one channel at a time with the pixels' 32-bit lanes as
-// indexes t * 256 + b, and the result is widened like the top.
+// Soft light, whose channel rule is a table lookup. Unpacking the base's
+// bytes with the top's gives each channel's index t * 256 + b in the 16-bit
+// lane the widened form gives that channel; the bytes are looked up one by
+// one (on this processor family a gather of eight costs more than eight
+// loads) and put in place two lanes at a time. The alpha lanes take 0.
 template <SynthFourCC kModeCode, int (*kChannel)(int, int), BlendTableId kTable>
 struct TableMode {
   static constexpr SynthFourCC kCode = kModeCode;
   static constexpr bool kKeepsTop = false;
   static constexpr bool kChannelBlend = false;
+  static constexpr bool kLanes = false;
   static int Channel(int b, int t) { return kChannel(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
     const uint8_t* table = g_blend_tables[kTable];
-    const V byte = Isa::Set32(0xFF);
-    const V top = p.top, base = p.base;
-    // Channel c: index ((t >> 8c) & 255) << 8 | ((b >> 8c) & 255).
-    const V i0 = Isa::Or(Isa::template Slli32<8>(Isa::And(top, byte)), Isa::And(base, byte));
-    const V i1 = Isa::Or(Isa::And(top, Isa::Set32(0xFF00)),
-                         Isa::And(Isa::template Srli32<8>(base), byte));
-    const V i2 = Isa::Or(Isa::template Srli32<8>(Isa::And(top, Isa::Set32(0xFF0000))),
-                         Isa::And(Isa::template Srli32<16>(base), byte));
-    const V v = Isa::Or(Isa::GatherBytes(table, i0),
-                        Isa::Or(Isa::template Slli32<8>(Isa::GatherBytes(table, i1)),
-                                Isa::template Slli32<16>(Isa::GatherBytes(table, i2))));
-    *lo = Isa::WidenLo(v);
-    *hi = Isa::WidenHi(v);
+    alignas(sizeof(V)) uint16_t idx[4 * Isa::kPixels];
+    Isa::Store(reinterpret_cast<uint8_t*>(idx), Isa::UnpackLo8(p.base, p.top));
+    Isa::Store(reinterpret_cast<uint8_t*>(idx) + sizeof(V), Isa::UnpackHi8(p.base, p.top));
+    // 32-bit lane k holds 16-bit lanes 2k and 2k + 1: blue and green of a
+    // pixel for even k, red and alpha for odd k.
+    auto lanes = [table](const uint16_t* i) {
+      return [table, i](int k) {
+        const int low = table[i[2 * k]];
+        return k % 2 == 0 ? low | int{table[i[2 * k + 1]]} << 16 : low;
+      };
+    };
+    *lo = Isa::FromLanes32(lanes(idx));
+    *hi = Isa::FromLanes32(lanes(idx + 2 * Isa::kPixels));
   }
 };
+
 
 // Colour burn and dodge divide by a channel: per channel in the pixels'
 // 32-bit lanes, by a single-precision division whose floor is exact
@@ -171,6 +183,7 @@ struct DivideMode {
   static constexpr SynthFourCC kCode = kModeCode;
   static constexpr bool kKeepsTop = false;
   static constexpr bool kChannelBlend = true;
+  static constexpr bool kLanes = false;
   static int Channel(int b, int t) { return kChannel(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {

@@ -49,6 +49,7 @@ struct IsaAvx2 {
 
   static V And(V a, V b) { return _mm256_and_si256(a, b); }
   static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
   static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
   static V Select(V mask, V if_set, V if_clear) { return _mm256_blendv_epi8(if_clear, if_set, mask); }
   static bool All(V mask) { return _mm256_movemask_epi8(mask) == -1; }
@@ -63,6 +64,10 @@ struct IsaAvx2 {
   static V WidenLo(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
   static V WidenHi(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
   static V Narrow(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+  static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+  static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+  template <class Lane>
+  static V FromLanes32(Lane f) { return _mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7)); }
   static V UnpackLo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
   static V UnpackHi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
   template <int imm>
@@ -74,6 +79,12 @@ struct IsaAvx2 {
     return _mm256_cvttps_epi32(_mm256_min_ps(q, _mm256_set1_ps(255.0f)));
   }
 
+  // floor(65535 / max(a, 1)) per 32-bit lane a <= 255: exact, since the
+  // quotient is an integer or at least 1 / 255 from one, more than the
+  // single-precision error.
+  static V ReciprocalBelow65536(V a) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.0f), _mm256_max_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(1.0f))));
+  }
   using F = __m256;
   static F Inverse(V a) {
     return _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(1.0f)));
@@ -81,11 +92,6 @@ struct IsaAvx2 {
   static V DivideFloor(V x, F inverse) {
     return _mm256_cvttps_epi32(
         _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x), inverse), _mm256_set1_ps(1.0f / 512)));
-  }
-
-  static V GatherBytes(const uint8_t* table, V idx) {
-    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), idx, 1),
-                            _mm256_set1_epi32(0xFF));
   }
 };
 

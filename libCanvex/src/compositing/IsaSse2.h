@@ -58,6 +58,7 @@ struct IsaSse2 {
 
   static V And(V a, V b) { return _mm_and_si128(a, b); }
   static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
   static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
   static V Select(V mask, V if_set, V if_clear) {
     return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
@@ -76,6 +77,11 @@ struct IsaSse2 {
   static V WidenLo(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
   static V WidenHi(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
   static V Narrow(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+  static V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+  static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+  // The register whose 32-bit lane k is f(k).
+  template <class Lane>
+  static V FromLanes32(Lane f) { return _mm_setr_epi32(f(0), f(1), f(2), f(3)); }
   static V UnpackLo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
   static V UnpackHi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
   // The same 16-bit lane pattern in both 64-bit halves of every 128 bits.
@@ -97,6 +103,12 @@ struct IsaSse2 {
   // x / a, which is an integer or at least 1 / 255 away from one, and the
   // 1/512 added before truncating lifts an integer quotient clear of the
   // errors without reaching the next integer.
+  // floor(65535 / max(a, 1)) per 32-bit lane a <= 255: exact, since the
+  // quotient is an integer or at least 1 / 255 from one, more than the
+  // single-precision error.
+  static V ReciprocalBelow65536(V a) {
+    return _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(65535.0f), _mm_max_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(1.0f))));
+  }
   using F = __m128;
   static F Inverse(V a) {
     return _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(1.0f)));
@@ -104,13 +116,6 @@ struct IsaSse2 {
   static V DivideFloor(V x, F inverse) {
     return _mm_cvttps_epi32(
         _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), inverse), _mm_set1_ps(1.0f / 512)));
-  }
-
-  // table[idx] (a byte) for each 32-bit lane.
-  static V GatherBytes(const uint8_t* table, V idx) {
-    alignas(16) uint32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), idx);
-    return _mm_setr_epi32(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
   }
 };
 

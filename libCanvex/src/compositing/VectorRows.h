@@ -11,9 +11,11 @@
 //   opaque base                   c' = Div255(B * e + b * (255 - e)), alpha 255;
 //                                 a top-keeping mode with every e 255: the top;
 //   transparent base              the top colour with alpha e (base where e is 0);
-//   otherwise                     the whole over rule, one channel at a time,
-//                                 dividing by the result alpha through its
-//                                 reciprocal.
+//   otherwise                     the whole over rule: for the modes with a
+//                                 rule per 16-bit lane two channels at a
+//                                 time, dividing by the result alpha in
+//                                 integers; for the others one channel at a
+//                                 time, dividing through its reciprocal.
 // Each row is compiled once per combination of gate (mask or clip) and
 // opacity (1 or less), so the loops test neither.
 
@@ -122,6 +124,57 @@ CX_KERNEL_INLINE V OverGeneral(V te, V base, V e) {
   return out;
 }
 
+// floor(x / a) for 16-bit lanes x (0..65535) and a (1..255), given
+// m = floor(65535 / a) in the same lanes (Isa::ReciprocalBelow65536): the
+// high half of x * m is the quotient or one less (m lies within 1 below
+// 65536 / a, so x * m / 65536 lies less than x / 65536 <= 1 below x / a),
+// and one step of the remainder (below 2a) mends it.
+template <class Isa, class V = typename Isa::V>
+CX_KERNEL_INLINE V Quotient16(V x, V a, V m) {
+  const V q = Isa::Mulhi16(x, m);
+  const V r = Isa::Sub16(x, Isa::Mullo16(q, a));
+  return Isa::Sub16(q, Isa::CmpGt16(r, Isa::Sub16(a, Isa::Set16(1))));
+}
+
+// The whole rule for the modes that blend in 16-bit lanes, with the pixels'
+// channels split into two registers of 16-bit lanes: blue and red (the
+// bytes 0 and 2 of each pixel), green and alpha (bytes 1 and 3). Every step
+// up to the division works on both at once (x = T * e + b * w + a / 2 stays
+// within 255 * a + 127), and the division by the result alpha a is exact in
+// integers (Quotient16). The alpha lanes carry garbage until the result
+// alpha replaces them.
+template <class Isa, class Mode, class V = typename Isa::V>
+CX_KERNEL_INLINE V OverGeneralSplit(V te, V base, V e) {
+  const V low_bytes = Isa::Set32(0x00FF00FF);
+  const V c255 = Isa::Set16(255);
+  const V t_br = Isa::And(te, low_bytes), t_ga = Isa::And(Isa::template Srli32<8>(te), low_bytes);
+  const V b_br = Isa::And(base, low_bytes), b_ga = Isa::And(Isa::template Srli32<8>(base), low_bytes);
+  const V e2 = Isa::Or(e, Isa::template Slli32<16>(e));
+  const V ab = AlphaOf32<Isa>(base);
+  const V ab2 = Isa::Or(ab, Isa::template Slli32<16>(ab));
+  const V w2 = Div255x16<Isa>(Isa::Mullo16(ab2, Isa::Sub16(c255, e2)));
+  const V ra2 = Isa::Add16(e2, w2);
+  V tw_br = t_br, tw_ga = t_ga;
+  if constexpr (!Mode::kKeepsTop) {
+    const V iab2 = Isa::Sub16(c255, ab2);
+    auto weigh = [&](V t, V b) {
+      const V blend = Mode::template BlendLanes<Isa>(t, b);
+      return Div255x16<Isa>(Isa::Add16(Isa::Mullo16(iab2, t), Isa::Mullo16(ab2, blend)));
+    };
+    tw_br = weigh(t_br, b_br);
+    tw_ga = weigh(t_ga, b_ga);
+  }
+  const V half2 = Isa::template Srli16<1>(ra2);
+  const V x_br = Isa::Add16(Isa::Add16(Isa::Mullo16(tw_br, e2), Isa::Mullo16(b_br, w2)), half2);
+  const V x_ga = Isa::Add16(Isa::Add16(Isa::Mullo16(tw_ga, e2), Isa::Mullo16(b_ga, w2)), half2);
+  const V ra = Isa::And(ra2, Isa::Set32(0xFFFF));
+  const V m = Isa::ReciprocalBelow65536(ra);
+  const V m2 = Isa::Or(m, Isa::template Slli32<16>(m));
+  const V q_br = Quotient16<Isa>(x_br, ra2, m2), q_ga = Quotient16<Isa>(x_ga, ra2, m2);
+  return Isa::Or(Isa::Or(q_br, Isa::template Slli32<8>(Isa::And(q_ga, Isa::Set32(0xFF)))),
+                 Isa::template Slli32<24>(ra));
+}
+
 // Lays the top pixels with effective alphas e (32-bit lanes) onto the base
 // pixels and returns the result pixels. `te`: the top pixels with e in their
 // alpha bytes.
@@ -142,7 +195,11 @@ CX_KERNEL_INLINE V ComposeGroup(V te, V base, V e) {
   const V e_zero = Isa::CmpEq32(e, Isa::Zero());
   if (Isa::AllAlphaZero(base)) return Isa::Select(e_zero, base, te);
 
-  return Isa::Select(e_zero, base, OverGeneral<Isa, Mode>(te, base, e));
+  if constexpr (Mode::kLanes) {
+    return Isa::Select(e_zero, base, OverGeneralSplit<Isa, Mode>(te, base, e));
+  } else {
+    return Isa::Select(e_zero, base, OverGeneral<Isa, Mode>(te, base, e));
+  }
 }
 
 // The top pixels with their effective alphas: through a gate (32-bit lanes)

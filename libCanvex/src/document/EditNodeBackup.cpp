@@ -95,7 +95,8 @@ void SyncRow(uint8_t* b, uint8_t* t, const uint8_t* m, int n, int ch, bool resto
 }
 
 // One row of the marking of a 4-channel over image: the marker takes the
-// alpha wherever it is non-zero, sixteen pixels at a time.
+// alpha wherever it is non-zero, sixteen pixels at a time, then four (a
+// small dab's rows are short).
 void MarkRowBGRA(uint8_t* m, const uint8_t* o, int n) {
   const __m128i zero = _mm_setzero_si128();
   int c = 0;
@@ -108,6 +109,16 @@ void MarkRowBGRA(uint8_t* m, const uint8_t* o, int n) {
     if (_mm_movemask_epi8(untouched) == 0xFFFF) continue;
     __m128i* mp = reinterpret_cast<__m128i*>(m + c);
     _mm_storeu_si128(mp, Select(untouched, _mm_loadu_si128(mp), alpha));
+  }
+  for (; c + 4 <= n; c += 4) {
+    const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o + c * 4)), 24);
+    const __m128i alpha = _mm_packus_epi16(_mm_packs_epi32(a, zero), zero);  // four bytes
+    const __m128i untouched = _mm_cmpeq_epi8(alpha, zero);
+    if ((_mm_movemask_epi8(untouched) & 0xF) == 0xF) continue;
+    uint32_t old;
+    std::memcpy(&old, m + c, 4);
+    const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(Select(untouched, _mm_cvtsi32_si128(static_cast<int>(old)), alpha)));
+    std::memcpy(m + c, &v, 4);
   }
   for (; c < n; ++c) {
     const uint8_t v = o[c * 4 + 3];

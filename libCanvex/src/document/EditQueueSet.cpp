@@ -61,12 +61,17 @@ void EditQueueSet::Swap() {
   waiting_.clear();
   // The last push, without an area and its record still to come, goes now
   // for the records before it and stays for its own.
-  std::vector<QueuedEdit> stays;
-  if (awaiting_record_ && !incoming_.empty() && incoming_.back().entry.m_pNode == awaiting_record_) {
-    stays.push_back(QueuedEdit{incoming_.back().entry, UpdateRegion()});
+  const bool stays =
+      awaiting_record_ && !incoming_.empty() && incoming_.back().entry.m_pNode == awaiting_record_;
+  const EditQueueNode staying = stays ? incoming_.back().entry : EditQueueNode{};
+  // Both queues keep their storage from cycle to cycle (a stroke swaps once per dab).
+  if (processing_.empty()) {
+    processing_.swap(incoming_);
+  } else {
+    for (QueuedEdit& e : incoming_) processing_.push_back(std::move(e));
   }
-  for (QueuedEdit& e : incoming_) processing_.push_back(std::move(e));
-  incoming_ = std::move(stays);
+  incoming_.clear();
+  if (stays) incoming_.push_back(QueuedEdit{staying, UpdateRegion()});
   walked_ = false;
 }
 
@@ -97,8 +102,12 @@ void EditQueueSet::ForgetNode(const IEditNode* node) {
   if (awaiting_record_ == node) awaiting_record_ = nullptr;
 }
 
-void EditQueueSet::AddProcessingAreas(UpdateRegion* region) const {
+bool EditQueueSet::AddProcessingAreas(UpdateRegion* region) const {
+  bool named = false;
   for (const QueuedEdit& e : processing_) {
-    if (e.entry.m_pNode) region->Add(e.area);
+    if (!e.entry.m_pNode || e.area.IsEmpty()) continue;
+    region->Add(e.area);
+    named = true;
   }
+  return named;
 }

@@ -68,9 +68,10 @@ class EditQueueSet : public std::enable_shared_from_this<EditQueueSet> {
   // Removes every entry of node (called by a dying EditNode).
   void ForgetNode(const IEditNode* node);
 
-  // The processing queue and the union of its entries' areas (call under cs).
+  // The processing queue and the union of its entries' areas (call under cs);
+  // AddProcessingAreas tells whether any entry named a non-empty area.
   std::vector<QueuedEdit>& Processing() { return processing_; }
-  void AddProcessingAreas(UpdateRegion* region) const;
+  bool AddProcessingAreas(UpdateRegion* region) const;
 
   mutable std::recursive_mutex cs;
 

@@ -91,13 +91,9 @@ bool ImgMask::UpdateBlocks(const RECT* clip, UpdateRegion* out) {
     }
   }
   {
-    UpdateRegion named;  // by the entries themselves
+    // The areas the entries name themselves.
     std::lock_guard<std::recursive_mutex> g(m_EditQueues->cs);
-    m_EditQueues->AddProcessingAreas(&named);
-    if (!named.IsEmpty()) {
-      area.Add(named);
-      due = true;
-    }
+    if (m_EditQueues->AddProcessingAreas(&area)) due = true;
   }
   // Nothing names an area: queued entries wait for the cycle that does.
   if (!due) return false;

@@ -65,6 +65,8 @@ bool UpdateRegion::Contains(int x, int y) const {
 }
 
 std::vector<RECT> UpdateRegion::Rects() const {
+  // One block (a small dab, the common case while painting) is its own piece.
+  if (blocks_.size() == 1) return {blocks_.begin()->second};
   // Join along each block row first, then join rows whose pieces have the
   // same left and right and meet edge to edge.
   std::vector<RECT> rows;
