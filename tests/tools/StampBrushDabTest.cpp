@@ -1,15 +1,34 @@
 // The dab stamp against a per-pixel reference built from the brush's own
 // falloff, on block images whose block grid is shifted, at the corners and off
-// the image, for layers (BGRA) and the mask.
+// the image, for layers (BGRA) and the mask, in each vector form the
+// processor runs (SSE2 and AVX2).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <random>
+#include <vector>
 
 #include "StampBrushDab.h"
+#include "compositing/RowDispatch.h"
 
 namespace {
+
+using cx::compositing::SimdLevel;
+
+// The stamp's forms: SSE2, and AVX2 where the processor has it. The level is
+// put back when the scope ends.
+std::vector<SimdLevel> StampLevels() {
+  std::vector<SimdLevel> levels{SimdLevel::kSse2};
+  if (cx::compositing::SupportedSimdLevel() == SimdLevel::kAvx2) levels.push_back(SimdLevel::kAvx2);
+  return levels;
+}
+
+struct LevelScope {
+  SimdLevel was = cx::compositing::ActiveSimdLevel();
+  explicit LevelScope(SimdLevel level) { cx::compositing::SetSimdLevel(level); }
+  ~LevelScope() { cx::compositing::SetSimdLevel(was); }
+};
 
 std::shared_ptr<CXEMBrush> MakeBrush(int radius, int hardness) {
   auto b = CreateCXEMBrush();
@@ -81,6 +100,23 @@ bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
 }
 
+// A painted rectangle lies inside the image.
+void ExpectWithinImage(const RECT& rc, const IplImageExt& img) {
+  if (rc.bottom == rc.top) return;
+  EXPECT_GE(rc.left, 0);
+  EXPECT_GE(rc.top, 0);
+  EXPECT_LE(rc.right, img.GetWidth());
+  EXPECT_LE(rc.bottom, img.GetHeight());
+}
+
+// The dabs painted something, exactly the reference's bytes, and nothing in
+// the block bytes outside the image.
+void ExpectPaintedAsReference(const IplImageExt& img, const cv::Mat& ref) {
+  EXPECT_GT(cv::countNonZero(ref.reshape(1)), 0);
+  EXPECT_TRUE(SameBytes(ToPlain(img), ref));
+  EXPECT_TRUE(OutsideTopLeftUntouched(img));
+}
+
 // A 256 x 256 noise texture, written once and removed when the binary ends.
 struct TextureFile {
   std::string path;
@@ -110,32 +146,28 @@ class StampBrushDabCases : public ::testing::TestWithParam<std::tuple<DabCase, i
 TEST_P(StampBrushDabCases, MatchesReferenceOverSeveralDabs) {
   const DabCase dc = std::get<0>(GetParam());
   const int channels = std::get<1>(GetParam());
-  auto b = MakeBrush(dc.radius, dc.hardness);
-  if (dc.texture) {
-    ASSERT_TRUE(b->AddTexture(TexturePath().c_str()));
-  }
-  const TskPixel32 colour = tskPixel32(10, 200, 30, 255);
-  IplImageExt img;
-  ASSERT_TRUE(img.Init(300, 260, 8, channels));
-  // Shift the block grid so block edges do not fall on multiples of 128.
-  ASSERT_TRUE(img.ExtendImage(37, 5, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_TOP));
-  cv::Mat ref = ToPlain(img);
-  // Three overlapping dabs: the second and third meet partly covered pixels.
-  for (int i = 0; i < 3; ++i) {
-    _CX_INPUT_DATA d{dc.x + i * dc.radius * 0.6, dc.y + i * 0.3, dc.pressure, 0, 0, 0};
-    b->ClearPrevDrawPt();
-    ReferenceDab(*b, colour, ref, d, 0.8);
-    RECT rc = StampBrushDab(*b, colour, img, d, 0.8);
-    if (rc.bottom != rc.top) {
-      EXPECT_GE(rc.left, 0);
-      EXPECT_GE(rc.top, 0);
-      EXPECT_LE(rc.right, img.GetWidth());
-      EXPECT_LE(rc.bottom, img.GetHeight());
+  for (const SimdLevel level : StampLevels()) {
+    SCOPED_TRACE(cx::compositing::SimdLevelName(level));
+    const LevelScope scope(level);
+    auto b = MakeBrush(dc.radius, dc.hardness);
+    if (dc.texture) {
+      ASSERT_TRUE(b->AddTexture(TexturePath().c_str()));
     }
+    const TskPixel32 colour = tskPixel32(10, 200, 30, 255);
+    IplImageExt img;
+    ASSERT_TRUE(img.Init(300, 260, 8, channels));
+    // Shift the block grid so block edges do not fall on multiples of 128.
+    ASSERT_TRUE(img.ExtendImage(37, 5, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_TOP));
+    cv::Mat ref = ToPlain(img);
+    // Three overlapping dabs: the second and third meet partly covered pixels.
+    for (int i = 0; i < 3; ++i) {
+      _CX_INPUT_DATA d{dc.x + i * dc.radius * 0.6, dc.y + i * 0.3, dc.pressure, 0, 0, 0};
+      b->ClearPrevDrawPt();
+      ReferenceDab(*b, colour, ref, d, 0.8);
+      ExpectWithinImage(StampBrushDab(*b, colour, img, d, 0.8), img);
+    }
+    ExpectPaintedAsReference(img, ref);
   }
-  EXPECT_GT(cv::countNonZero(ref.reshape(1)), 0);
-  EXPECT_TRUE(SameBytes(ToPlain(img), ref));
-  EXPECT_TRUE(OutsideTopLeftUntouched(img));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,36 +182,44 @@ INSTANTIATE_TEST_SUITE_P(
 // mixed within four neighbouring pixels, with a colour whose own alpha is
 // not 255; some blocks absent. Layers and the mask against the reference.
 TEST(StampBrushDab, OverMixedCoverageMatchesReference) {
-  std::mt19937 rng(5);
-  std::uniform_int_distribution<int> byte(0, 255), kind(0, 5);
   for (int channels : {4, 1}) {
-    IplImageExt img;
-    ASSERT_TRUE(img.Init(300, 260, 8, channels));
-    ASSERT_TRUE(img.ExtendImage(37, 5, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_TOP));
-    // The left part is covered pixel by pixel; blocks right of x = 200 stay absent.
-    for (int y = 0; y < img.GetHeight(); ++y)
-      for (int x = 0; x < 200; ++x) {
-        const int k = kind(rng);
-        const int a = k < 2 ? 255 : k < 4 ? byte(rng) : 0;  // runs of one kind come from the row pattern below
-        const int alpha = (y / 7) % 3 == 0 ? ((x / 9) % 2 ? 255 : 0) : a;
-        if (channels == 4)
-          img.SetPixel(x, y, tskPixel32(byte(rng), byte(rng), byte(rng), alpha));
-        else
-          img.SetMaskData(x, y, static_cast<uint8_t>(alpha));
+    size_t blocks_of_first_form = 0;
+    for (const SimdLevel level : StampLevels()) {
+      SCOPED_TRACE(cx::compositing::SimdLevelName(level));
+      const LevelScope scope(level);
+      std::mt19937 rng(5);
+      std::uniform_int_distribution<int> byte(0, 255), kind(0, 5);
+      IplImageExt img;
+      ASSERT_TRUE(img.Init(300, 260, 8, channels));
+      ASSERT_TRUE(img.ExtendImage(37, 5, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_TOP));
+      // The left part is covered pixel by pixel; blocks right of x = 200 stay absent.
+      for (int y = 0; y < img.GetHeight(); ++y)
+        for (int x = 0; x < 200; ++x) {
+          const int k = kind(rng);
+          const int a = k < 2 ? 255 : k < 4 ? byte(rng) : 0;  // runs of one kind come from the row pattern below
+          const int alpha = (y / 7) % 3 == 0 ? ((x / 9) % 2 ? 255 : 0) : a;
+          if (channels == 4)
+            img.SetPixel(x, y, tskPixel32(byte(rng), byte(rng), byte(rng), alpha));
+          else
+            img.SetMaskData(x, y, static_cast<uint8_t>(alpha));
+        }
+      cv::Mat ref = ToPlain(img);
+      const TskPixel32 colour = tskPixel32(10, 200, 30, 180);
+      const DabCase dabs[] = {{2, 100, 20.3, 30.6, 1.0, false},  {8, 50, 60.5, 70.5, 0.8, false},
+                              {32, 50, 120.7, 100.2, 1.0, false}, {100, 30, 190.1, 140.9, 0.9, false},
+                              {60, 100, 10.0, 250.0, 1.0, false}, {16, 0, 197.0, 20.0, 0.6, false}};
+      for (const DabCase& dc : dabs) {
+        auto b = MakeBrush(dc.radius, dc.hardness);
+        _CX_INPUT_DATA d{dc.x, dc.y, dc.pressure, 0, 0, 0};
+        b->ClearPrevDrawPt();
+        ReferenceDab(*b, colour, ref, d, 0.9);
+        StampBrushDab(*b, colour, img, d, 0.9);
       }
-    cv::Mat ref = ToPlain(img);
-    const TskPixel32 colour = tskPixel32(10, 200, 30, 180);
-    const DabCase dabs[] = {{2, 100, 20.3, 30.6, 1.0, false},  {8, 50, 60.5, 70.5, 0.8, false},
-                            {32, 50, 120.7, 100.2, 1.0, false}, {100, 30, 190.1, 140.9, 0.9, false},
-                            {60, 100, 10.0, 250.0, 1.0, false}, {16, 0, 197.0, 20.0, 0.6, false}};
-    for (const DabCase& dc : dabs) {
-      auto b = MakeBrush(dc.radius, dc.hardness);
-      _CX_INPUT_DATA d{dc.x, dc.y, dc.pressure, 0, 0, 0};
-      b->ClearPrevDrawPt();
-      ReferenceDab(*b, colour, ref, d, 0.9);
-      StampBrushDab(*b, colour, img, d, 0.9);
+      EXPECT_TRUE(SameBytes(ToPlain(img), ref)) << channels << " channels";
+      // Every form creates a block only where a value lands: the same blocks.
+      if (blocks_of_first_form == 0) blocks_of_first_form = img.GetBlockCount();
+      EXPECT_EQ(img.GetBlockCount(), blocks_of_first_form) << channels << " channels";
     }
-    EXPECT_TRUE(SameBytes(ToPlain(img), ref)) << channels << " channels";
   }
 }
 
@@ -311,17 +351,9 @@ TEST_P(StampPictureDabCases, MatchesReferenceOverSeveralDabs) {
     _CX_INPUT_DATA d{pc.x + i * 9.3, pc.y + i * 4.6, pc.pressure, 0, 0, 0};
     ReferencePictureDab(*b, colour, ref, d);
     b->ClearPrevDrawPt();
-    RECT rc = StampPictureDab(*b, colour, img, d);
-    if (rc.bottom != rc.top) {
-      EXPECT_GE(rc.left, 0);
-      EXPECT_GE(rc.top, 0);
-      EXPECT_LE(rc.right, img.GetWidth());
-      EXPECT_LE(rc.bottom, img.GetHeight());
-    }
+    ExpectWithinImage(StampPictureDab(*b, colour, img, d), img);
   }
-  EXPECT_GT(cv::countNonZero(ref.reshape(1)), 0);
-  EXPECT_TRUE(SameBytes(ToPlain(img), ref));
-  EXPECT_TRUE(OutsideTopLeftUntouched(img));
+  ExpectPaintedAsReference(img, ref);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, StampPictureDabCases,

@@ -6,7 +6,9 @@
 #include <emmintrin.h>
 #include <vector>
 
+#include "StampPairRun.h"
 #include "canvex/DabFalloff.h"
+#include "canvex/VectorLevel.h"
 
 namespace {
 
@@ -219,6 +221,9 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
     if (!falloff.Columns(y, rc.left, rc.right, &sp.x0, &sp.x1, &sp.dy2)) sp.x1 = sp.x0;
   }
   const RowSpan* const row_spans = spans.data();
+  // Row pairs of the plain BGRA rule take eight pixels a step where the
+  // processor has AVX2.
+  const bool wide_pairs = ch == 4 && !tex_data && UseAvx2Kernels();
 
   // Walks the dab's groups of four, coverage and pixel rule together:
   // stamp(px, step, va, vb, x, y, pair) gets the group's first pixel in row
@@ -275,7 +280,18 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
         // would is moved back to end at the block's edge, its lanes already
         // done set to 0.
         const int whole_end = std::min(run_end, block_end - 3);
-        if (pair) {
+        if (pair && wide_pairs) {
+          while (x < whole_end) {
+            x = StampPairRunAvx2(PairRun{row, step, block_x, ya, dx2_data, dx2_left, sa.dy2, sb.dy2, &shape, &lanes,
+                                         colour},
+                                 x, whole_end);
+            if (x < whole_end) {  // a group with coverage in an absent block
+              blk = img.CreateBlockFromPos(x, ya);
+              row = blk->data + brow * blk->step[0];
+              step = blk->step[0];
+            }
+          }
+        } else if (pair) {
           for (; x < whole_end; x += 4) groups(x, coverage(x, ya, dya), coverage(x, ya + 1, dyb));
         } else {
           for (; x < whole_end; x += 4) groups(x, coverage(x, ya, dya), _mm_setzero_si128());

@@ -1,0 +1,35 @@
+#pragma once
+// The round brush's dab without a texture on a BGRA image, for two rows of
+// one block at once, eight pixels (four columns of each row) per step with
+// AVX2: the coverage of DabFalloffFour and the pixel rule of the four-pixel
+// stamp, lane for lane the same operations, so the bytes are those of the
+// SSE2 form. Built in its own translation unit with -mavx2; call it only
+// where the processor has AVX2 (UseAvx2Kernels).
+//
+// Threading: any thread; the caller owns the block's pixels.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "canvex/DabFalloff.h"
+#include "tesselkit/TskPixel32.h"
+
+// One run of groups of four columns in rows ya and ya + 1 of one block.
+struct PairRun {
+  uint8_t* row;       // the block's pixel at (block_x, ya); null while the block is absent
+  size_t step;        // the block's row step
+  int block_x;        // image column of the block's first pixel
+  int ya;             // the first row; the second is ya + 1
+  const double* dx2;  // dx² of the image's columns, column dx2_left first (DabFalloff::ColumnDx2)
+  int dx2_left;
+  double dy2a, dy2b;  // dy² of the two rows (DabFalloff::Columns)
+  const cxbrush::DabShape* shape;
+  const cxbrush::DabLanes* lanes;
+  TskPixel32 colour;
+};
+
+// Stamps the groups that start at x, x + 4, ... before `end` and returns the
+// first start at or past `end`; or, when a group has coverage and `row` is
+// null, returns that group's start without stamping it (the caller creates
+// the block and calls again from there).
+int StampPairRunAvx2(const PairRun& run, int x, int end);
