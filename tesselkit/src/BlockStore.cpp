@@ -1,5 +1,7 @@
 #include "BlockStore.h"
 
+#include <cstring>
+
 namespace tesselkit_detail {
 
 BlockTable::BlockTable(int bits) : bits_(bits), slots_(new std::atomic<Block*>[size_t{1} << bits]) {
@@ -31,11 +33,23 @@ void BlockTable::Insert(Block* b) {
 Block* BlockStore::Create(int bx, int by, int channels) {
   std::lock_guard<std::mutex> lock(mutex);
   if (Block* found = Find(bx, by)) return found;
+  return Publish(bx, by, cv::Mat(128, 128, CV_8UC(channels), cv::Scalar::all(0)));
+}
 
+Block* BlockStore::Adopt(int bx, int by, cv::Mat img) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (Block* found = Find(bx, by)) {
+    std::memcpy(found->img.data, img.data, img.total() * img.elemSize());
+    return found;
+  }
+  return Publish(bx, by, std::move(img));
+}
+
+Block* BlockStore::Publish(int bx, int by, cv::Mat img) {
   auto block = std::make_unique<Block>();
   block->bx = bx;
   block->by = by;
-  block->img = cv::Mat(128, 128, CV_8UC(channels), cv::Scalar::all(0));
+  block->img = std::move(img);
 
   BlockTable* t = table.load(std::memory_order_relaxed);
   if (t == nullptr || t->Full()) {

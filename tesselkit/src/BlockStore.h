@@ -56,8 +56,15 @@ struct BlockStore {
   }
   // Finds or creates (zero-filled) the block; channels 1..4.
   Block* Create(int bx, int by, int channels);
+  // Publishes `img` (128 x 128, every byte written by the caller) as the
+  // block; when the block exists already, copies img into it instead.
+  Block* Adopt(int bx, int by, cv::Mat img);
   // Drops every block and table. Not safe against concurrent readers.
   void Reset();
+
+ private:
+  // Under `mutex`, the block absent: adds it (the table grown first when full).
+  Block* Publish(int bx, int by, cv::Mat img);
 };
 
 }  // namespace tesselkit_detail

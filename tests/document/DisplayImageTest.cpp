@@ -190,4 +190,45 @@ TEST(DisplayImage, RotatedAveragesMatchPerPixelSums) {
   }
 }
 
+// Turned views, mirrored or not, cut by the window's and the image's edges,
+// paint exactly what the per-pixel sampler of the selection-overlay path
+// paints under an empty selection (same sample points, one block at a time).
+TEST(DisplayImage, TurnedViewsEqualThePerPixelSampler) {
+  const cv::Mat img = RandomImage(203, 141, 5);
+  const cv::Mat no_selection(img.size(), CV_8UC1, cv::Scalar(0));
+  const cv::Size window(131, 97);
+  const struct {
+    int zoom;
+    double rot;
+    cv::Point2d pos;
+    bool flip_h;
+  } cases[] = {
+      {50, 30, {0, 0}, false},    {50, 30, {-60, 25}, false}, {50, 45, {7.5, -3.25}, true},
+      {50, 150, {0, 0}, false},   {50, 333, {40, 40}, true},  {50, 90, {0, 0}, true},
+      {25, 30, {0, 0}, false},    {25, 200, {-20, 10}, true}, {25, 270, {3, 3}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << " turned " << c.rot << " at " << c.pos.x << ","
+                                      << c.pos.y << (c.flip_h ? " mirrored" : ""));
+    DisplayJob job;
+    job.draw = &img;
+    job.zoom = c.zoom;
+    job.matrix = document_detail::ViewMatrix(c.zoom, c.rot, cv::Point2d(window.width / 2.0, window.height / 2.0),
+                                             c.pos, c.flip_h, false);
+    cv::Mat got(window, CV_8UC4, cv::Scalar(0x78, 0x56, 0x34, 0x12));
+    cv::Mat want = got.clone();
+    job.display = &got;
+    RenderDisplayArea(job, RECT{0, 0, img.cols, img.rows});
+    job.display = &want;
+    job.draw_mask = &no_selection;
+    job.overlay = 0;  // tint, which an empty selection leaves out
+    RenderDisplayArea(job, RECT{0, 0, img.cols, img.rows});
+    EXPECT_EQ(FirstDifference(got, want), "");
+    int painted = 0;
+    for (int y = 0; y < got.rows; ++y)
+      for (int x = 0; x < got.cols; ++x) painted += got.at<uint32_t>(y, x) != kUntouched;
+    EXPECT_GT(painted, window.area() / 10);
+  }
+}
+
 }  // namespace

@@ -121,7 +121,7 @@ std::string RunAgPsdScript(const std::string& script, const std::string& args, i
   return RunCommand(env + " node " + Quote(kScripts + "/" + script) + " " + args + " 2>&1", status);
 }
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
+std::string Hex(std::span<const uint8_t> bytes) {
   static const char* digits = "0123456789abcdef";
   std::string s;
   s.reserve(2 * bytes.size());

@@ -3,6 +3,7 @@
 // the version the lock file in tests/psd/agpsd pins, installed with npm into
 // the build folder by the first test that needs it.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ std::string RunAgPsdScript(const std::string& script, const std::string& args, i
 // top, children after their group.
 std::vector<std::string> AgPsdLines(const psd::PsdDocument& doc);
 std::vector<std::string> SplitLines(const std::string& text);
-std::string Hex(const std::vector<uint8_t>& bytes);
+std::string Hex(std::span<const uint8_t> bytes);
 std::string Rgba(const psd::PsdPlane& r, const psd::PsdPlane& g, const psd::PsdPlane& b,
                  const psd::PsdPlane& a);
 

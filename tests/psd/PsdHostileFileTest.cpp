@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PsdBlendKey.h"
@@ -63,21 +64,49 @@ struct ReadOutcome {
 
 // Reads through an in-memory file, which keeps the many small files of
 // these tests off the disk.
-bool ReadFromMemory(const std::vector<uint8_t>& bytes, PsdDocument& doc, PsdReadResult& result) {
+bool ReadFromMemory(const std::vector<uint8_t>& bytes, PsdDocument& doc, PsdReadResult& result,
+                    const PsdReadOptions& options = {}) {
   int fd = memfd_create("psd", 0);
   if (fd < 0) throw std::runtime_error("memfd_create failed");
   FILE* fp = fdopen(fd, "w+b");
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), fp);
   std::fflush(fp);
-  bool ok = ReadPsdStream(fp, "memory", doc, result);
+  bool ok = ReadPsdStream(fp, "memory", doc, result, options);
   std::fclose(fp);
   return ok;
 }
 
-ReadOutcome ReadBytesAsPsd(const std::vector<uint8_t>& bytes) {
+ReadOutcome ReadBytesAsPsd(const std::vector<uint8_t>& bytes, const PsdReadOptions& options = {}) {
   ReadOutcome out;
-  out.ok = ReadFromMemory(bytes, out.doc, out.result);
+  out.ok = ReadFromMemory(bytes, out.doc, out.result, options);
   return out;
+}
+
+// Keeps a copy of every record as it is handed over; refuses the record
+// numbered `refuse` (counting from 0).
+class KeepingSink : public PsdRecordSink {
+ public:
+  bool Begin(int32_t width, int32_t height) override {
+    size = {width, height};
+    return true;
+  }
+  bool Take(PsdLayerRecord& record) override {
+    if (static_cast<int>(taken.size()) == refuse) return false;
+    taken.push_back(record);
+    return true;
+  }
+  std::pair<int32_t, int32_t> size{0, 0};
+  std::vector<PsdLayerRecord> taken;
+  int refuse = -1;
+};
+
+// A PackBits channel of `h` rows that each unpack to the one byte `value`,
+// however wide the layer.
+CraftChannel OneByteRows(int16_t id, int h, uint8_t value) {
+  CraftChannel ch{id, {0, 1}};
+  for (int y = 0; y < h; ++y) ch.data.insert(ch.data.end(), {0, 2});
+  for (int y = 0; y < h; ++y) ch.data.insert(ch.data.end(), {0, value});
+  return ch;
 }
 
 struct RefusedCase {
@@ -456,6 +485,63 @@ TEST(PsdHostileFile, OtherWritersLayoutsAreRead) {
     ASSERT_TRUE(out.ok) << out.result.message;
     c.check(out.doc, out.result);
   }
+}
+
+// Rows the packed data does not fill end in 0, also when a layer's planes
+// reuse the storage of the layer before (reading with a sink), which held
+// other pixels; the sink sees each layer whole and the document keeps the
+// records without their colour planes.
+TEST(PsdHostileFile, ShortRowsEndInZeroAlsoInReusedStorage) {
+  CraftFile f;
+  f.width = 8;
+  f.height = 4;
+  CraftRecord full;
+  full.rect = {0, 0, 4, 8};
+  full.pascal_name = "full";
+  CraftRecord short_rows = full;
+  short_rows.pascal_name = "short";
+  for (int16_t id : {-1, 0, 1, 2}) {
+    full.channels.push_back(SolidChannel(id, 8, 4, 200));
+    short_rows.channels.push_back(OneByteRows(id, 4, 7));
+  }
+  f.records = {full, short_rows};
+  const std::vector<uint8_t> bytes = f.Bytes();
+  PsdBytes want;
+  for (int y = 0; y < 4; ++y) want.insert(want.end(), {7, 0, 0, 0, 0, 0, 0, 0});
+
+  ReadOutcome plain = ReadBytesAsPsd(bytes);
+  ASSERT_TRUE(plain.ok) << plain.result.message;
+  ASSERT_EQ(plain.doc.records.size(), 2u);
+  KeepingSink sink;
+  PsdReadOptions options;
+  options.sink = &sink;
+  ReadOutcome streamed = ReadBytesAsPsd(bytes, options);
+  ASSERT_TRUE(streamed.ok) << streamed.result.message;
+  EXPECT_EQ(sink.size, std::make_pair(8, 4));
+  ASSERT_EQ(sink.taken.size(), 2u);
+  for (const PsdLayerRecord* rec : {&plain.doc.records[1], &sink.taken[1]}) {
+    SCOPED_TRACE(rec == &sink.taken[1] ? "through the sink" : "without a sink");
+    for (const PsdPlane* p : {&rec->red, &rec->green, &rec->blue, &rec->alpha}) {
+      EXPECT_EQ(p->width, 8);
+      EXPECT_EQ(p->height, 4);
+      EXPECT_EQ(p->data, want);
+    }
+  }
+  EXPECT_EQ(sink.taken[0], plain.doc.records[0]);
+  ASSERT_EQ(streamed.doc.records.size(), 2u);
+  EXPECT_EQ(streamed.doc.records[1].name, "short");
+  EXPECT_EQ(streamed.doc.records[1].rect, full.rect);
+  EXPECT_TRUE(streamed.doc.records[1].red.data.empty());
+  EXPECT_TRUE(streamed.doc.records[1].alpha.data.empty());
+
+  // A sink that refuses a record stops the read.
+  KeepingSink refusing;
+  refusing.refuse = 1;
+  options.sink = &refusing;
+  ReadOutcome stopped = ReadBytesAsPsd(bytes, options);
+  EXPECT_FALSE(stopped.ok);
+  EXPECT_EQ(refusing.taken.size(), 1u);
+  EXPECT_NE(stopped.result.message.find("short"), std::string::npos) << stopped.result.message;
 }
 
 // Every prefix of a real file: refused with a reason or read, never a crash.

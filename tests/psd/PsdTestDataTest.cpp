@@ -175,7 +175,7 @@ TEST(PsdTestData, UserMasksKeepTheirOwnRectangleAndFlags) {
   EXPECT_EQ(layer.mask->rect, (PsdRect{10, 23, 67, 94}));
   EXPECT_FALSE(layer.mask->IsDisabled());
   // The mask holds both kept (255) and hidden (0) areas.
-  const std::vector<uint8_t>& m = layer.mask->plane.data;
+  const PsdBytes& m = layer.mask->plane.data;
   EXPECT_NE(std::find(m.begin(), m.end(), 255), m.end());
   EXPECT_NE(std::find(m.begin(), m.end(), 0), m.end());
 

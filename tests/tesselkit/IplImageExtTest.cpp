@@ -392,6 +392,56 @@ TEST(IplImageExt, SplitAndMergeKeepEveryChannelInPlace) {
   }
 }
 
+// Blocks the planes cover wholly are made straight from them, absent or not;
+// planes are views into larger images (rows further apart than their width).
+TEST(IplImageExt, MergeOverWholeBlocksKeepsEveryByte) {
+  std::mt19937 rng(9);
+  const struct {
+    int phase_x, phase_y, x, y, w, h;
+  } cases[] = {
+      {0, 0, 0, 0, 256, 256},        // exactly four blocks
+      {100, 10, 28, 118, 300, 170},  // whole blocks with partial ones around them
+      {100, 10, 0, 0, 400, 300},     // the whole extent, edge blocks reaching past it
+      {5, 3, 123, 125, 129, 131},    // one whole block, a sliver on each side
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "phase " << c.phase_x << "," << c.phase_y << " rect " << c.x << ","
+                                      << c.y << " " << c.w << "x" << c.h);
+    IplImageExt img = MakeImage(400, 300, 4, c.phase_x, c.phase_y);
+    // A band of existing blocks across the lower half; the upper blocks
+    // stay absent.
+    const cv::Mat band = RandomMat(rng, 400, 60, CV_8UC4, 0);
+    ASSERT_TRUE(img.ImgBlt(0, 200, 400, 60, band, 0, 0, IPLEXT_RASTER_CODE_COPY));
+    cv::Mat big[4], planes[4];
+    for (int k = 0; k < 4; ++k) {
+      big[k] = RandomMat(rng, c.w + 9, c.h + 4, CV_8UC1, 0);
+      planes[k] = big[k](cv::Rect(5, 2, c.w, c.h));
+    }
+    cv::Mat expect = Dense(img);
+    cv::Mat merged;
+    cv::merge(planes, 4, merged);
+    merged.copyTo(expect(cv::Rect(c.x, c.y, c.w, c.h)));
+    ASSERT_TRUE(img.Merge(c.x, c.y, c.w, c.h, &planes[0], &planes[1], &planes[2], &planes[3]));
+    EXPECT_TRUE(SameBytes(Dense(img), expect));
+    // Bytes of edge blocks beyond the extent stay 0.
+    for (int bx = -1; bx <= 4; ++bx) {
+      for (int by = -1; by <= 3; ++by) {
+        const cv::Mat* blk = img.GetBlock(bx, by);
+        if (!blk) continue;
+        for (int y = 0; y < TSK_BLOCK_SIZE; ++y) {
+          for (int x = 0; x < TSK_BLOCK_SIZE; ++x) {
+            const int ix = bx * TSK_BLOCK_SIZE + x - img.x0, iy = by * TSK_BLOCK_SIZE + y - img.y0;
+            if (ix >= 0 && iy >= 0 && ix < img.GetWidth() && iy < img.GetHeight()) continue;
+            uint32_t px;
+            std::memcpy(&px, blk->ptr<uint8_t>(y) + x * 4, 4);
+            ASSERT_EQ(px, 0u) << "block " << bx << "," << by << " pixel " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(IplImageExt, EllipseMaskIsInscribedAndSymmetric) {
   IplImageExt img;
   ASSERT_TRUE(img.Init(300, 300, 8, 1));

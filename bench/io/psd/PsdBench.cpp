@@ -5,7 +5,8 @@
 // BM_PluginSaveLoad is the row of the table: the plug-in loading the file and
 // saving it again, and in the same iteration ImageMagick (held to one thread)
 // reading the same file and writing it as a Photoshop file; "vs_imagemagick"
-// is our CPU time over ImageMagick's.
+// is our CPU time over ImageMagick's (the row's figure), "vs_imagemagick_wall"
+// the same in wall time.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -164,26 +165,48 @@ double CpuSeconds(int who) {
   return s(u.ru_utime) + s(u.ru_stime);
 }
 
+// Minor page faults (first touches of fresh memory) of this process or of
+// the waited-for children.
+double MinorFaults(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return static_cast<double>(u.ru_minflt);
+}
+
 void BM_PluginSaveLoad(benchmark::State& state) {
   Fixture& f = Shared();
   UsePlugin();
   const std::string out = f.dir + "/roundtrip.psd";
   const std::string command = "MAGICK_THREAD_LIMIT=1 MAGICK_CONFIGURE_PATH='" + f.dir + "' convert '" + f.file +
                               "' '" + f.dir + "/magick.psd' 2>/dev/null";
-  // CPU time on both sides: the machine's other work does not count, and
-  // ImageMagick's time is its process's (the shell around it is a small part).
-  double ours = 0, theirs = 0;
+  // The row's figure is CPU time (user + system, page faults included) on
+  // both sides, measured in the same iteration: this process's against the
+  // waited-for ImageMagick child's (the shell around it is a small part), so
+  // the machine's other work does not count. Wall time of the same two steps
+  // stands beside it.
+  using Clock = std::chrono::steady_clock;
+  double ours = 0, theirs = 0, ours_wall = 0, theirs_wall = 0, faults = 0;
   for (auto _ : state) {
     double t0 = CpuSeconds(RUSAGE_SELF);
+    const double f0 = MinorFaults(RUSAGE_SELF);
+    Clock::time_point w0 = Clock::now();
     std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(f.file.c_str());
     if (!file || !ImgFileIOMG::SaveAsImgFile(out.c_str(), file)) state.SkipWithError("load or save failed");
     file.reset();
     ours += CpuSeconds(RUSAGE_SELF) - t0;
+    faults += MinorFaults(RUSAGE_SELF) - f0;
+    ours_wall += std::chrono::duration<double>(Clock::now() - w0).count();
     t0 = CpuSeconds(RUSAGE_CHILDREN);
+    w0 = Clock::now();
     if (std::system(command.c_str()) != 0) state.SkipWithError("ImageMagick convert failed");
     theirs += CpuSeconds(RUSAGE_CHILDREN) - t0;
+    theirs_wall += std::chrono::duration<double>(Clock::now() - w0).count();
   }
+  state.counters["ours_cpu_s"] = ours / static_cast<double>(state.iterations());
+  state.counters["magick_cpu_s"] = theirs / static_cast<double>(state.iterations());
+  state.counters["ours_page_faults"] = faults / static_cast<double>(state.iterations());
   state.counters["vs_imagemagick"] = theirs > 0 ? ours / theirs : 0;
+  state.counters["vs_imagemagick_wall"] = theirs_wall > 0 ? ours_wall / theirs_wall : 0;
 }
 BENCHMARK(BM_PluginSaveLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

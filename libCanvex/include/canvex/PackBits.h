@@ -47,6 +47,10 @@ void encode_rle(const char* src, int src_len, char* dst, unsigned short* dst_len
 
 }  // extern "C"
 
+// What decode_rle does (the same unpacking and log records), with the full
+// result instead of its count.
+PackBitsResult PackBitsDecodeRow(const char* src, unsigned int src_len, int dst_len, char* dst);
+
 // The packing of encode_rle with the full packed length as the result. dst
 // must hold 2 * src_len bytes.
 size_t PackBitsEncode(const char* src, size_t src_len, char* dst);

@@ -84,6 +84,40 @@ inline void AverageFourUpright(const uint8_t* a, size_t step, uint32_t* out) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(lo, hi), kOpaque));
 }
 
+// Four window pixels of a turned view at half (n = 2) or quarter (n = 4)
+// size: the n x n averages of the blocks at the 16.16 points
+// (px + k dx, py + k dy), k = 0..3, each wholly inside the image. The same
+// bytes as AverageInside; two blocks share a register from their column
+// sums on.
+template <int n>
+inline void AverageFourTurned(const uint8_t* base, size_t step, int64_t px, int64_t py, int64_t dx, int64_t dy,
+                              uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  auto at = [&](int k) { return base + size_t((py + k * dy) >> 16) * step + size_t((px + k * dx) >> 16) * 4; };
+  // Column sums of one block in 16-bit lanes: lanes 0-3 and 4-7 hold two
+  // columns' channels each (at most 16 x 255).
+  auto columns = [&](const uint8_t* p) {
+    if (n == 2) {
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + step));
+      return _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    }
+    __m128i sum = zero;
+    for (int j = 0; j < n; ++j, p += step) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      sum = _mm_add_epi16(sum, _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)));
+    }
+    return sum;
+  };
+  constexpr int shift = n == 2 ? 2 : 4;
+  auto pair = [&](const uint8_t* a, const uint8_t* b) {
+    const __m128i sa = columns(a), sb = columns(b);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(sa, sb), _mm_unpackhi_epi64(sa, sb)), shift);
+  };
+  const __m128i lo = pair(at(0), at(1)), hi = pair(at(2), at(3));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(lo, hi), kOpaque));
+}
+
 inline int64_t Fixed(double v) { return static_cast<int64_t>(std::floor(v * 65536.0 + 0.5)); }
 
 struct Corner {
@@ -202,11 +236,30 @@ void RenderDisplayArea(const DisplayJob& job, const RECT& area) {
         for (; xe - xs >= 4 && (px >> 16) + 8 <= W; xs += 4, px += 4 * dx)
           AverageFourUpright(a + size_t(px >> 16) * 4, step, out + xs);
       }
-      for (int x = xs; x < xe; ++x, px += dx, py += dy) {
-        const int ix = int(px >> 16), iy = int(py >> 16);
+      auto one = [&](int x, int64_t qx, int64_t qy) {
+        const int ix = int(qx >> 16), iy = int(qy >> 16);
         out[x] = ix + avg <= W && iy + avg <= H ? AverageInside(base + size_t(iy) * step + size_t(ix) * 4, step, avg)
                                                 : Average(draw, ix, iy, avg, avg);
+      };
+      if (dy != 0) {
+        // A turned view: the blocks wholly inside the image form one
+        // stretch of the run (the samples move linearly); the clamped edge
+        // blocks lie before and after it.
+        auto whole = [&](int64_t qx, int64_t qy) { return (qx >> 16) + avg <= W && (qy >> 16) + avg <= H; };
+        for (; xs < xe && !whole(px, py); ++xs, px += dx, py += dy) one(xs, px, py);
+        int we = xe;
+        while (we > xs && !whole(px + (we - 1 - xs) * dx, py + (we - 1 - xs) * dy)) --we;
+        for (int x = we; x < xe; ++x) one(x, px + (x - xs) * dx, py + (x - xs) * dy);
+        xe = we;
+        for (; xe - xs >= 4; xs += 4, px += 4 * dx, py += 4 * dy) {
+          if (avg == 2) {
+            AverageFourTurned<2>(base, step, px, py, dx, dy, out + xs);
+          } else {
+            AverageFourTurned<4>(base, step, px, py, dx, dy, out + xs);
+          }
+        }
       }
+      for (int x = xs; x < xe; ++x, px += dx, py += dy) one(x, px, py);
       return;
     }
     for (int x = xs; x < xe; ++x, px += dx, py += dy) {

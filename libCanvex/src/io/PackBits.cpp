@@ -61,7 +61,7 @@ PackBitsResult PackBitsDecode(const uint8_t* src, std::size_t src_len, uint8_t* 
   return r;
 }
 
-int decode_rle(const char* src, unsigned int src_len, int dst_len, char* dst) {
+PackBitsResult PackBitsDecodeRow(const char* src, unsigned int src_len, int dst_len, char* dst) {
   const std::size_t in_len = src_len & 0xFFFFu;
   const PackBitsResult r = PackBitsDecode(reinterpret_cast<const uint8_t*>(src), in_len,
                                           reinterpret_cast<uint8_t*>(dst),
@@ -79,11 +79,14 @@ int decode_rle(const char* src, unsigned int src_len, int dst_len, char* dst) {
     PACKBITS_TRACE << "Packbits decode - unpack left " << (dst_len - static_cast<int>(r.written));
   }
   const std::size_t left = in_len - r.read;
-  if (left > 0) {
-    PACKBITS_TRACE << "Packbits decode - pack left " << left;
-    return static_cast<int>(left);
-  }
-  return static_cast<int>(r.written);
+  if (left > 0) PACKBITS_TRACE << "Packbits decode - pack left " << left;
+  return r;
+}
+
+int decode_rle(const char* src, unsigned int src_len, int dst_len, char* dst) {
+  const PackBitsResult r = PackBitsDecodeRow(src, src_len, dst_len, dst);
+  const std::size_t left = (src_len & 0xFFFFu) - r.read;
+  return static_cast<int>(left > 0 ? left : r.written);
 }
 
 namespace {

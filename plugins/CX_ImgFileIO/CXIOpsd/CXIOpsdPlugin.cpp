@@ -61,7 +61,11 @@ bool Load(const char* path, const std::shared_ptr<ImgFile>& file) {
   psd::PsdReadResult result;
   psd::PsdReadOptions options;
   options.merged = psd::PsdMergedImage::kWhenNoLayers;
+  // The layers go into the document as they are read.
+  psd::PsdImgFileBuilder builder(file);
+  options.sink = &builder;
   if (!psd::ReadPsdFile(path, doc, result, options)) {
+    if (!builder.error().empty()) return RefuseLoad(path, builder.error());
     if (result.kind == psd::PsdErrorKind::kOpen) {
       char text[1024];
       std::snprintf(text, sizeof text, "%s %s err = %d lasterror = %d", kLoadFailed, path,
@@ -71,8 +75,7 @@ bool Load(const char* path, const std::shared_ptr<ImgFile>& file) {
     }
     return RefuseLoad(path, result.message);
   }
-  std::string error;
-  if (!psd::BuildImgFile(doc, file, &error)) return RefuseLoad(path, error);
+  if (!builder.Finish(doc)) return RefuseLoad(path, builder.error());
   RecordLoadEntry(*file);
   return true;
 }

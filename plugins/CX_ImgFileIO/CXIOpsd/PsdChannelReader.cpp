@@ -33,8 +33,13 @@ void ReadChannel(PsdByteReader& r, uint64_t length, int64_t width, int64_t heigh
 
   if (compression == 0) {
     if (payload < area) ThrowMalformed(what + ": raw channel data is shorter than the layer");
-    plane.Reset(w, h, 0);
-    r.Read(plane.data.data(), area, "raw channel data");
+    plane.SizeForOverwrite(w, h);
+    try {
+      r.Read(plane.data.data(), area, "raw channel data");
+    } catch (...) {
+      plane = PsdPlane{};  // no unread bytes stay behind
+      throw;
+    }
   } else if (compression == 1) {
     uint64_t table = 2 * static_cast<uint64_t>(height);
     if (payload < table) ThrowMalformed(what + ": PackBits row table runs past the channel data");
@@ -50,9 +55,9 @@ void ReadChannel(PsdByteReader& r, uint64_t length, int64_t width, int64_t heigh
     if (area > packed_total * kMaxPackBitsGain) {
       ThrowMalformed(what + ": PackBits data is too short for the layer");
     }
-    std::vector<uint8_t> packed(static_cast<size_t>(packed_total));
+    PsdBytes packed(static_cast<size_t>(packed_total));
     r.Read(packed.data(), packed.size(), "PackBits channel data");
-    plane.Reset(w, h, 0);
+    plane.SizeForOverwrite(w, h);  // UnpackRow writes every byte of each row
     size_t offset = 0;
     for (int32_t y = 0; y < h; ++y) {
       UnpackRow(packed.data() + offset, row_bytes[y], plane.Row(y), w);

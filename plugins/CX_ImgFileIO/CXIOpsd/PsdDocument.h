@@ -13,8 +13,11 @@
 // Plain data: copyable, movable, no threads, no hidden ownership.
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvex/SynthFourCC.h"
@@ -38,14 +41,40 @@ struct PsdRect {
   bool operator==(const PsdRect&) const = default;
 };
 
+// Allocates like std::allocator, but growing a vector leaves the new bytes
+// as they come (no zero pass): for planes whose every byte is written next.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using PsdBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
 // One 8-bit channel, row after row without padding.
 struct PsdPlane {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint8_t> data;
+  PsdBytes data;
 
   // Sizes the plane and sets every byte to `fill`.
   void Reset(int32_t w, int32_t h, uint8_t fill);
+  // Sizes the plane and leaves its bytes undefined: for callers that write
+  // every byte before anything reads the plane.
+  void SizeForOverwrite(int32_t w, int32_t h);
   uint8_t* Row(int32_t y) { return data.data() + static_cast<size_t>(y) * width; }
   const uint8_t* Row(int32_t y) const { return data.data() + static_cast<size_t>(y) * width; }
   bool operator==(const PsdPlane&) const = default;

@@ -83,7 +83,7 @@ PsdRect LayerArea(int32_t width, int32_t height) {
 void CropPlane(PsdPlane& plane, const PsdRect& from, const PsdRect& to) {
   if (plane.data.empty()) return;
   PsdPlane cut;
-  cut.Reset(static_cast<int32_t>(to.Width()), static_cast<int32_t>(to.Height()), 0);
+  cut.SizeForOverwrite(static_cast<int32_t>(to.Width()), static_cast<int32_t>(to.Height()));  // every row copied
   for (int32_t y = 0; y < cut.height; ++y) {
     const uint8_t* src = plane.Row(to.top - from.top + y) + (to.left - from.left);
     std::copy_n(src, cut.width, cut.Row(y));
@@ -188,8 +188,6 @@ bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, PsdLayerRecord& rec) {
   layer->ExtendLayer();
   if (!rec.rect.IsEmpty()) {
     MergeSparse(*layer, rec.rect.left, rec.rect.top, rec.red, rec.green, rec.blue, rec.alpha);
-    // The layer holds the pixels now; the planes need not stay.
-    rec.red = rec.green = rec.blue = rec.alpha = PsdPlane{};
   }
   PushWholeLayer(layer);
   if (rec.mask) return AddMaskLayer(file, *rec.mask, rect, rec.name);
@@ -206,71 +204,81 @@ bool AddMergedImageLayer(const std::shared_ptr<ImgFile>& file, const PsdDocument
 
 }  // namespace
 
-bool BuildImgFile(PsdDocument& doc, const std::shared_ptr<ImgFile>& file,
-                  std::string* error) {
-  auto fail = [&](const char* why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (!file->Init(cv::Size(doc.width, doc.height))) return fail("cannot set up the document");
-  std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup();
-  if (!root) return fail("the document has no layer tree");
-  file->SetSelectLayer(root);
+PsdImgFileBuilder::PsdImgFileBuilder(std::shared_ptr<ImgFile> file) : file_(std::move(file)) {}
 
-  const PsdRect area = LayerArea(doc.width, doc.height);
-  int cut = 0;
-  for (PsdLayerRecord& rec : doc.records) cut += CutToArea(rec, area) ? 1 : 0;
-  if (cut > 0) {
-    const std::string text = "CXIOpsd: " + std::to_string(cut) +
-                             (cut == 1 ? " layer reaches" : " layers reach") +
-                             " far beyond the canvas; cut to (" + std::to_string(area.left) + ", " +
-                             std::to_string(area.top) + ") - (" + std::to_string(area.right) + ", " +
-                             std::to_string(area.bottom) + ")";
-    OutputError::PushLog(LOG_LEVEL_1, text.c_str());
-  }
+PsdImgFileBuilder::~PsdImgFileBuilder() = default;
 
+bool PsdImgFileBuilder::Fail(const char* why) {
+  if (error_.empty()) error_ = why;
+  return false;
+}
+
+bool PsdImgFileBuilder::Begin(int32_t width, int32_t height) {
+  if (!file_->Init(cv::Size(width, height))) return Fail("cannot set up the document");
+  std::shared_ptr<ImgLayerGroup> root = file_->GetRootLayerGroup();
+  if (!root) return Fail("the document has no layer tree");
+  file_->SetSelectLayer(root);
+  area_ = LayerArea(width, height);
   // Groups being filled, innermost last; new items land on top of the
   // selected one.
-  std::vector<std::shared_ptr<ImgLayerGroup>> open = {root};
-  for (PsdLayerRecord& rec : doc.records) {
-    switch (rec.kind) {
-      case PsdRecordKind::kGroupBegin: {
-        std::shared_ptr<ImgLayerGroup> group = CreateCXImgLayerGroup(file);
-        RECT canvas = CanvasRect(file);
-        group->Init(&canvas);
-        group->SetLayerSynthFourCC(LayerSynthesizerMG::GetDefaultLayerSynthFourCC());
-        char name[64];
-        std::snprintf(name, sizeof name, "レイヤーグループ%d", file->GetLayerSize());
-        group->SetName(name);
-        if (!file->AddLayer(group)) return fail("cannot add a group");
-        file->SetSelectLayer(group);
-        open.push_back(group);
-        break;
-      }
-      case PsdRecordKind::kGroupEnd: {
-        if (open.size() < 2) break;  // the reader keeps these paired
-        std::shared_ptr<ImgLayerGroup> group = open.back();
-        open.pop_back();
-        if (!rec.name.empty()) group->SetName(rec.name.c_str());
-        group->SetLayerSynthFourCC(rec.blend);
-        group->SetOpacity(static_cast<unsigned char>(rec.opacity));
-        group->SetVisible(!rec.hidden);
-        group->SetOpen(rec.group_open);
-        // What follows lands above the group: on top of the enclosing one.
-        file->SetSelectLayer(open.back());
-        if (rec.mask && !AddMaskLayer(file, *rec.mask, CanvasRect(file), rec.name)) {
-          return fail("cannot add a group's mask layer");
-        }
-        PushWholeLayer(group);
-        break;
-      }
-      case PsdRecordKind::kLayer:
-        if (!AddPixelLayer(file, rec)) return fail("cannot add a layer");
-        break;
+  open_ = {root};
+  return true;
+}
+
+bool PsdImgFileBuilder::Take(PsdLayerRecord& rec) {
+  if (open_.empty()) return Fail("the document has no layer tree");
+  ++taken_;
+  cut_ += CutToArea(rec, area_) ? 1 : 0;
+  switch (rec.kind) {
+    case PsdRecordKind::kGroupBegin: {
+      std::shared_ptr<ImgLayerGroup> group = CreateCXImgLayerGroup(file_);
+      RECT canvas = CanvasRect(file_);
+      group->Init(&canvas);
+      group->SetLayerSynthFourCC(LayerSynthesizerMG::GetDefaultLayerSynthFourCC());
+      char name[64];
+      std::snprintf(name, sizeof name, "レイヤーグループ%d", file_->GetLayerSize());
+      group->SetName(name);
+      if (!file_->AddLayer(group)) return Fail("cannot add a group");
+      file_->SetSelectLayer(group);
+      open_.push_back(group);
+      break;
     }
+    case PsdRecordKind::kGroupEnd: {
+      if (open_.size() < 2) break;  // the reader keeps these paired
+      std::shared_ptr<ImgLayerGroup> group = open_.back();
+      open_.pop_back();
+      if (!rec.name.empty()) group->SetName(rec.name.c_str());
+      group->SetLayerSynthFourCC(rec.blend);
+      group->SetOpacity(static_cast<unsigned char>(rec.opacity));
+      group->SetVisible(!rec.hidden);
+      group->SetOpen(rec.group_open);
+      // What follows lands above the group: on top of the enclosing one.
+      file_->SetSelectLayer(open_.back());
+      if (rec.mask && !AddMaskLayer(file_, *rec.mask, CanvasRect(file_), rec.name)) {
+        return Fail("cannot add a group's mask layer");
+      }
+      PushWholeLayer(group);
+      break;
+    }
+    case PsdRecordKind::kLayer:
+      if (!AddPixelLayer(file_, rec)) return Fail("cannot add a layer");
+      break;
   }
-  if (doc.records.empty() && doc.HasMergedImage() && !AddMergedImageLayer(file, doc)) {
-    return fail("cannot add the merged image");
+  return true;
+}
+
+bool PsdImgFileBuilder::Finish(const PsdDocument& doc) {
+  if (open_.empty()) return Fail("the document has no layer tree");
+  if (cut_ > 0) {
+    const std::string text = "CXIOpsd: " + std::to_string(cut_) +
+                             (cut_ == 1 ? " layer reaches" : " layers reach") +
+                             " far beyond the canvas; cut to (" + std::to_string(area_.left) + ", " +
+                             std::to_string(area_.top) + ") - (" + std::to_string(area_.right) + ", " +
+                             std::to_string(area_.bottom) + ")";
+    OutputError::PushLog(LOG_LEVEL_1, text.c_str());
+  }
+  if (taken_ == 0 && doc.HasMergedImage() && !AddMergedImageLayer(file_, doc)) {
+    return Fail("cannot add the merged image");
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <opencv2/core.hpp>
+#include "tesselkit/IplImageExt.h"
 
 #include "PsdDocumentBuilder.h"
 #include "canvex/IImgLayer.h"
@@ -37,10 +38,8 @@ std::string NameOf(const IImgLayer& layer) {
 
 PsdRect ToPsdRect(const RECT& rc) { return PsdRect{rc.top, rc.left, rc.bottom, rc.right}; }
 
-void FromMat(const cv::Mat& m, PsdPlane& p) {
-  p.Reset(m.cols, m.rows, 0);
-  for (int y = 0; y < m.rows; ++y) std::copy_n(m.ptr<uint8_t>(y), m.cols, p.Row(y));
-}
+// A plane's bytes seen as an image, for OpenCV and the engine to write into.
+cv::Mat MatOver(PsdPlane& p) { return cv::Mat(p.height, p.width, CV_8UC1, p.data.data()); }
 
 // Where an alpha-mask layer has no pixels the layer below it does not show:
 // the mask value 0.
@@ -114,7 +113,7 @@ PsdUserMask MaskFromLayer(const ImgLayer& layer, std::span<const PsdLayerRecord>
   layer.Split(&b, &g, &r, &a);
   const double opacity = layer.m_Opacity;
   PsdPlane values;
-  values.Reset(w, h, 0);
+  values.SizeForOverwrite(w, h);
   for (int y = 0; y < h; ++y) {
     uint8_t* out = values.Row(y);
     for (int x = 0; x < w; ++x) {
@@ -131,7 +130,7 @@ PsdUserMask MaskFromLayer(const ImgLayer& layer, std::span<const PsdLayerRecord>
   mask.default_color = *edge;
   mask.rect = PartOtherThan(values, whole, *edge);
   if (mask.rect.IsEmpty()) return mask;
-  mask.plane.Reset(static_cast<int32_t>(mask.rect.Width()), static_cast<int32_t>(mask.rect.Height()), 0);
+  mask.plane.SizeForOverwrite(static_cast<int32_t>(mask.rect.Width()), static_cast<int32_t>(mask.rect.Height()));
   for (int32_t y = 0; y < mask.plane.height; ++y) {
     const uint8_t* src = values.Row(mask.rect.top - whole.top + y) + (mask.rect.left - whole.left);
     std::copy_n(src, mask.plane.width, mask.plane.Row(y));
@@ -151,13 +150,21 @@ PsdLayerRecord LayerRecord(const ImgLayer& layer) {
   rec.clipping = layer.IsClipWithUnderLayer();
   rec.transparency_protected = layer.IsLockPixelAlpha();
   if (!rec.rect.IsEmpty()) {
-    int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    cv::Mat b(h, w, CV_8UC1), g(h, w, CV_8UC1), r(h, w, CV_8UC1), a(h, w, CV_8UC1);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    // The image splits straight into the planes; it writes every byte when
+    // it covers the whole rectangle (absent blocks as 0), otherwise the
+    // planes start zeroed.
+    const IplImageExt* img = layer.GetLayerImage();
+    const bool covers = img && img->GetChannels() == 4 && img->GetWidth() == w && img->GetHeight() == h;
+    for (PsdPlane* p : {&rec.red, &rec.green, &rec.blue, &rec.alpha}) {
+      if (covers) {
+        p->SizeForOverwrite(w, h);
+      } else {
+        p->Reset(w, h, 0);
+      }
+    }
+    cv::Mat b = MatOver(rec.blue), g = MatOver(rec.green), r = MatOver(rec.red), a = MatOver(rec.alpha);
     layer.Split(&b, &g, &r, &a);
-    FromMat(r, rec.red);
-    FromMat(g, rec.green);
-    FromMat(b, rec.blue);
-    FromMat(a, rec.alpha);
   }
   return rec;
 }
@@ -237,12 +244,13 @@ bool CollectPsdDocument(const std::shared_ptr<ImgFile>& file, PsdDocument& doc,
     root->BltRectSynthPixel(&composed, 0, 0, 0, 0, size.width, size.height);
   }
 
-  cv::Mat planes[4];
+  // cv::split writes every byte of planes of the image's size and type.
+  for (PsdPlane* p : {&doc.merged_red, &doc.merged_green, &doc.merged_blue, &doc.merged_alpha}) {
+    p->SizeForOverwrite(size.width, size.height);
+  }
+  cv::Mat planes[4] = {MatOver(doc.merged_blue), MatOver(doc.merged_green), MatOver(doc.merged_red),
+                       MatOver(doc.merged_alpha)};
   cv::split(composed, planes);
-  FromMat(planes[2], doc.merged_red);
-  FromMat(planes[1], doc.merged_green);
-  FromMat(planes[0], doc.merged_blue);
-  FromMat(planes[3], doc.merged_alpha);
   return true;
 }
 

@@ -19,6 +19,25 @@ void PsdPlane::Reset(int32_t w, int32_t h, uint8_t fill) {
   data.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
 }
 
+void PsdPlane::SizeForOverwrite(int32_t w, int32_t h) {
+  width = w;
+  height = h;
+  data.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+}
+
+PsdBytes PsdPlanePool::Take() {
+  if (spare_.empty()) return PsdBytes{};
+  PsdBytes bytes = std::move(spare_.back());
+  spare_.pop_back();
+  return bytes;
+}
+
+void PsdPlanePool::Give(PsdBytes bytes) {
+  if (bytes.capacity() == 0) return;
+  bytes.clear();  // keeps the storage
+  spare_.push_back(std::move(bytes));
+}
+
 namespace {
 
 constexpr uint16_t kMaxDocumentChannels = 56;
@@ -88,7 +107,7 @@ void SkipLengthBlock(PsdByteReader& r, const char* field) {
 
 // The planes of one layer record from its channels, in the order listed.
 void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, PsdRawRecord& raw,
-                        PsdWarnings& warnings) {
+                        PsdWarnings& warnings, PsdPlanePool& pool) {
   PsdLayerRecord& rec = raw.record;
   bool pixels = rec.kind == PsdRecordKind::kLayer && !raw.dropped;
   // Groups carry no pixels of their own, but may carry a user mask.
@@ -125,6 +144,8 @@ void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, Ps
       }
     }
     if (target) {
+      // Pixel planes reuse the storage of planes a sink is done with.
+      if (ch.id != -2 && target->data.empty() && w > 0 && h > 0) target->data = pool.Take();
       ReadChannel(r, ch.length, cw, chh, *target, what);
       has_pixel_data = has_pixel_data || ch.id != -2;
     } else {
@@ -156,7 +177,7 @@ void ReadRecordChannels(PsdByteReader& r, uint64_t layer_info_end, int index, Ps
 // Returns whether the layer count was negative: the merged image then has
 // its transparency in the first extra channel and its colour matted with
 // white.
-bool ReadLayerSection(PsdByteReader& r, PsdDocument& doc, PsdWarnings& warnings) {
+bool ReadLayerSection(PsdByteReader& r, PsdDocument& doc, PsdWarnings& warnings, PsdRecordSink* sink) {
   uint32_t section_length = r.U32("layer and mask section length");
   if (section_length > r.Remaining()) {
     ThrowMalformed("layer and mask section runs past the end of the file");
@@ -178,7 +199,17 @@ bool ReadLayerSection(PsdByteReader& r, PsdDocument& doc, PsdWarnings& warnings)
       raws.push_back(ReadLayerRecord(r, info_end, i, warnings));
     }
     ResolveGroupStructure(raws, warnings);
-    for (int i = 0; i < record_count; ++i) ReadRecordChannels(r, info_end, i, raws[i], warnings);
+    PsdPlanePool pool;
+    for (int i = 0; i < record_count; ++i) {
+      ReadRecordChannels(r, info_end, i, raws[i], warnings, pool);
+      PsdLayerRecord& rec = raws[i].record;
+      if (!sink || raws[i].dropped) continue;
+      if (!sink->Take(rec)) ThrowMalformed(RecordLabel(i, rec.name) + ": the document did not take it");
+      for (PsdPlane* p : {&rec.red, &rec.green, &rec.blue, &rec.alpha}) {
+        pool.Give(std::move(p->data));
+        *p = PsdPlane{};
+      }
+    }
     for (PsdRawRecord& raw : raws) {
       if (!raw.dropped) doc.records.push_back(std::move(raw.record));
     }
@@ -216,8 +247,13 @@ void ReadMergedImage(PsdByteReader& r, const Header& header, PsdDocument& doc) {
   if (compression == 0) {
     if (area * used > r.Remaining()) ThrowMalformed("merged image data is shorter than the image");
     for (int c = 0; c < used; ++c) {
-      planes[c]->Reset(header.width, header.height, 0);
-      r.Read(planes[c]->data.data(), area, "merged image data");
+      planes[c]->SizeForOverwrite(header.width, header.height);
+      try {
+        r.Read(planes[c]->data.data(), area, "merged image data");
+      } catch (...) {
+        *planes[c] = PsdPlane{};  // no unread bytes stay behind
+        throw;
+      }
     }
   } else if (compression == 1) {
     uint64_t rows = static_cast<uint64_t>(h) * header.channels;
@@ -228,7 +264,7 @@ void ReadMergedImage(PsdByteReader& r, const Header& header, PsdDocument& doc) {
       row_bytes[i] = r.U16("merged image row length");
       channel_bytes[i / h] += row_bytes[i];
     }
-    std::vector<uint8_t> packed;
+    PsdBytes packed;
     for (int c = 0; c < used; ++c) {
       if (channel_bytes[c] > r.Remaining()) {
         ThrowMalformed("merged image data runs past the end of the file");
@@ -236,7 +272,7 @@ void ReadMergedImage(PsdByteReader& r, const Header& header, PsdDocument& doc) {
       if (area > channel_bytes[c] * 64) ThrowMalformed("merged image data is too short for the image");
       packed.resize(channel_bytes[c]);
       r.Read(packed.data(), packed.size(), "merged image data");
-      planes[c]->Reset(header.width, header.height, 0);
+      planes[c]->SizeForOverwrite(header.width, header.height);  // every row is written
       size_t offset = 0;
       for (int32_t y = 0; y < header.height; ++y) {
         uint16_t n = row_bytes[static_cast<size_t>(c) * h + y];
@@ -257,9 +293,12 @@ void ReadDocument(PsdByteReader& r, PsdDocument& doc, const PsdReadOptions& opti
   Header header = ReadHeader(r);
   doc.width = header.width;
   doc.height = header.height;
+  if (options.sink && !options.sink->Begin(header.width, header.height)) {
+    ThrowMalformed("the document could not be set up");
+  }
   SkipLengthBlock(r, "colour mode data");
   SkipLengthBlock(r, "image resources");
-  bool matted = ReadLayerSection(r, doc, warnings) && header.channels >= 4;
+  bool matted = ReadLayerSection(r, doc, warnings, options.sink) && header.channels >= 4;
   if (doc.records.empty()) {
     ReadMergedImage(r, header, doc);
     if (matted) RemoveWhiteMatte(doc);

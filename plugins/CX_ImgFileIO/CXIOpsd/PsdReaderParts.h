@@ -54,8 +54,21 @@ PsdRawRecord ReadLayerRecord(PsdByteReader& r, uint64_t section_end, int index,
 // dropped (with a warning). Throws when nesting is too deep.
 void ResolveGroupStructure(std::vector<PsdRawRecord>& raws, PsdWarnings& warnings);
 
+// Storage of planes already handed to a sink, reused for the next record's
+// planes so that their pages are not faulted in afresh.
+class PsdPlanePool {
+ public:
+  // Storage to size and fill (empty when none is kept).
+  PsdBytes Take();
+  void Give(PsdBytes bytes);
+
+ private:
+  std::vector<PsdBytes> spare_;
+};
+
 // Reads one channel of `length` bytes at the current position into `plane`
-// (sized width x height, zeroed first). Ends exactly `length` bytes further.
+// (sized width x height; bytes the data does not reach are 0). Ends exactly
+// `length` bytes further.
 void ReadChannel(PsdByteReader& r, uint64_t length, int64_t width, int64_t height,
                  PsdPlane& plane, const std::string& what);
 

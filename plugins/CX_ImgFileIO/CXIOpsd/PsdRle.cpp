@@ -1,5 +1,7 @@
 #include "PsdRle.h"
 
+#include <cstring>
+
 #include "canvex/PackBits.h"
 
 namespace psd {
@@ -8,7 +10,11 @@ void UnpackRow(const uint8_t* packed, size_t packed_len, uint8_t* row, int32_t w
   // The codec reads at most 65535 packed bytes, which always covers a row of
   // a version-1 document; longer counts only come with damaged files.
   unsigned int len = packed_len > 0xFFFF ? 0xFFFFu : static_cast<unsigned int>(packed_len);
-  decode_rle(reinterpret_cast<const char*>(packed), len, width, reinterpret_cast<char*>(row));
+  const PackBitsResult r = PackBitsDecodeRow(reinterpret_cast<const char*>(packed), len, width,
+                                             reinterpret_cast<char*>(row));
+  // Unpacking writes a prefix of the row; a short or damaged row ends in 0.
+  const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+  if (r.written < w) std::memset(row + r.written, 0, w - r.written);
 }
 
 size_t PackRow(const uint8_t* row, int32_t width, std::vector<uint8_t>& out) {

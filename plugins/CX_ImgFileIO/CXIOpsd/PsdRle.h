@@ -10,8 +10,8 @@
 
 namespace psd {
 
-// Unpacks one row into `row` (`width` bytes, which the caller has zeroed:
-// bytes the packed data does not reach stay 0).
+// Unpacks one row into `row` and writes every one of its `width` bytes:
+// those the packed data does not reach become 0.
 void UnpackRow(const uint8_t* packed, size_t packed_len, uint8_t* row, int32_t width);
 
 // Packs `width` bytes and appends them to `out`; returns the packed length,

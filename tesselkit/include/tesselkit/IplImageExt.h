@@ -23,7 +23,8 @@
 //   through data (or setTo on the block); never assign, create or release the
 //   block's cv::Mat itself, which would detach it from the image. An absent block
 //   reads as all 0; reading never creates one. CreateBlockFromPos (and every
-//   writing member) creates the block zero-filled. A block stays at the same
+//   writing member) creates the block zero-filled, except that Merge fills a
+//   new block it covers wholly from the planes instead. A block stays at the same
 //   address until Init, InitToEqualSize, assignment or the destructor (a
 //   move hands the blocks over unmoved); no
 //   member frees or moves a single block. Bytes of a block that lie outside
@@ -45,9 +46,10 @@
 //   - block lookup (GetBlock, GetBlockImgFromPos, GetPixel, GetMaskData and
 //     every reading member) on any number of threads, while
 //   - other threads create blocks (CreateBlockFromPos and the writing
-//     members). A new block is zero-filled before it is published, so a
-//     concurrent reader sees either no block (reads 0) or the block, zero or
-//     with what was written into it since; never a half-made block. Block
+//     members). A new block is filled (zeros, or Merge's pixels) before it
+//     is published, so a concurrent reader sees either no block (reads 0) or
+//     the block as filled or with what was written into it since; never a
+//     half-made block. Block
 //     creation is serialised inside the image: two threads creating the same
 //     block get the same one.
 //   Needs the caller's lock (the document locks):
