@@ -19,6 +19,11 @@
 //                         also have
 //   BlendLanes<Isa>(t, b)  B of registers of 16-bit lanes holding one
 //                         channel each, laid out however the caller likes.
+//   kSplitBlend           whether the mode gives B of whole pixels to the
+//                         two-register form of the over rule (VectorRows.h)
+//                         by
+//   BlendPixels<Isa>(top, base)  B of a register of pixels in their own
+//                         form, the alpha bytes 0.
 // The alpha mask ("amsk") keeps the top colour; what it does to the alpha is
 // the business of the operation (see ScalarRows.h).
 
@@ -53,6 +58,7 @@ struct ModeNorm {
   static constexpr bool kKeepsTop = true;
   static constexpr bool kChannelBlend = false;
   static constexpr bool kLanes = false;
+  static constexpr bool kSplitBlend = false;
   static int Channel(int b, int t) { return BlendNorm(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
@@ -72,6 +78,7 @@ struct LaneMode {
   static constexpr bool kKeepsTop = false;
   static constexpr bool kChannelBlend = false;
   static constexpr bool kLanes = true;
+  static constexpr bool kSplitBlend = false;
   static int Channel(int b, int t) { return kChannel(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static V BlendLanes(V t, V b) { return LaneRule::template Apply<Isa>(t, b); }
@@ -139,7 +146,22 @@ struct TableMode {
   static constexpr bool kKeepsTop = false;
   static constexpr bool kChannelBlend = false;
   static constexpr bool kLanes = false;
+  static constexpr bool kSplitBlend = true;
   static int Channel(int b, int t) { return kChannel(b, t); }
+  template <class Isa, class V = typename Isa::V>
+  CX_KERNEL_INLINE static V BlendPixels(V top, V base) {
+    const uint8_t* table = g_blend_tables[kTable];
+    alignas(sizeof(V)) uint16_t idx[4 * Isa::kPixels];
+    Isa::Store(reinterpret_cast<uint8_t*>(idx), Isa::UnpackLo8(base, top));
+    Isa::Store(reinterpret_cast<uint8_t*>(idx) + sizeof(V), Isa::UnpackHi8(base, top));
+    // Pixel k's channels sit at 4k.. of its half's indexes: pixels 0, 1 of
+    // each 128-bit half in the low unpack, 2, 3 in the high one.
+    return Isa::FromLanes32([table, &idx](int k) {
+      const int half = k / 4, in = k % 4;
+      const uint16_t* i = idx + (in < 2 ? 0 : 2 * Isa::kPixels) + 8 * half + 4 * (in % 2);
+      return int{table[i[0]]} | int{table[i[1]]} << 8 | int{table[i[2]]} << 16;
+    });
+  }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
     const uint8_t* table = g_blend_tables[kTable];
@@ -184,6 +206,7 @@ struct DivideMode {
   static constexpr bool kKeepsTop = false;
   static constexpr bool kChannelBlend = true;
   static constexpr bool kLanes = false;
+  static constexpr bool kSplitBlend = false;
   static int Channel(int b, int t) { return kChannel(b, t); }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {

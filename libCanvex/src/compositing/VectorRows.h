@@ -12,8 +12,8 @@
 //                                 a top-keeping mode with every e 255: the top;
 //   transparent base              the top colour with alpha e (base where e is 0);
 //   otherwise                     the whole over rule: for the modes with a
-//                                 rule per 16-bit lane two channels at a
-//                                 time, dividing by the result alpha in
+//                                 rule per 16-bit lane and soft light two
+//                                 channels at a time, dividing by the result alpha in
 //                                 integers; for the others one channel at a
 //                                 time, dividing through its reciprocal.
 // Each row is compiled once per combination of gate (mask or clip) and
@@ -136,8 +136,9 @@ CX_KERNEL_INLINE V Quotient16(V x, V a, V m) {
   return Isa::Sub16(q, Isa::CmpGt16(r, Isa::Sub16(a, Isa::Set16(1))));
 }
 
-// The whole rule for the modes that blend in 16-bit lanes, with the pixels'
-// channels split into two registers of 16-bit lanes: blue and red (the
+// The whole rule for the modes that blend in 16-bit lanes (or give the blend
+// of whole pixels, kSplitBlend), with the pixels' channels split into two
+// registers of 16-bit lanes: blue and red (the
 // bytes 0 and 2 of each pixel), green and alpha (bytes 1 and 3). Every step
 // up to the division works on both at once (x = T * e + b * w + a / 2 stays
 // within 255 * a + 127), and the division by the result alpha a is exact in
@@ -155,7 +156,13 @@ CX_KERNEL_INLINE V OverGeneralSplit(V te, V base, V e) {
   const V w2 = Div255x16<Isa>(Isa::Mullo16(ab2, Isa::Sub16(c255, e2)));
   const V ra2 = Isa::Add16(e2, w2);
   V tw_br = t_br, tw_ga = t_ga;
-  if constexpr (!Mode::kKeepsTop) {
+  if constexpr (Mode::kSplitBlend) {
+    const V iab2 = Isa::Sub16(c255, ab2);
+    const V blend = Mode::template BlendPixels<Isa>(te, base);
+    const V blend_br = Isa::And(blend, low_bytes), blend_ga = Isa::And(Isa::template Srli32<8>(blend), low_bytes);
+    tw_br = Div255x16<Isa>(Isa::Add16(Isa::Mullo16(iab2, t_br), Isa::Mullo16(ab2, blend_br)));
+    tw_ga = Div255x16<Isa>(Isa::Add16(Isa::Mullo16(iab2, t_ga), Isa::Mullo16(ab2, blend_ga)));
+  } else if constexpr (!Mode::kKeepsTop) {
     const V iab2 = Isa::Sub16(c255, ab2);
     auto weigh = [&](V t, V b) {
       const V blend = Mode::template BlendLanes<Isa>(t, b);
@@ -195,7 +202,7 @@ CX_KERNEL_INLINE V ComposeGroup(V te, V base, V e) {
   const V e_zero = Isa::CmpEq32(e, Isa::Zero());
   if (Isa::AllAlphaZero(base)) return Isa::Select(e_zero, base, te);
 
-  if constexpr (Mode::kLanes) {
+  if constexpr (Mode::kLanes || Mode::kSplitBlend) {
     return Isa::Select(e_zero, base, OverGeneralSplit<Isa, Mode>(te, base, e));
   } else {
     return Isa::Select(e_zero, base, OverGeneral<Isa, Mode>(te, base, e));
