@@ -184,7 +184,9 @@ void PeakMemory(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Once per process: a second run would start on the heap the first one freed,
+// so its resident size would no longer say what a document costs.
+BENCHMARK(PeakMemory)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
