@@ -15,6 +15,7 @@
 #include "canvex/EditLayerHandle.h"
 #include "canvex/EditMaskHandle.h"
 #include "canvex/NudgeplaneHandle.h"
+#include "tesselkit/TskRect.h"
 
 using namespace histtest;
 
@@ -81,9 +82,11 @@ void Stroke(const std::shared_ptr<ImgFile>& f, RECT r, int seed) {
                               tskPixel32(static_cast<uint8_t>(v ^ seed), static_cast<uint8_t>(x), static_cast<uint8_t>(y), a));
       }
     }
-    n->m_BltRect = b == 0 ? dab
-                          : RECT{std::min(n->m_BltRect.left, dab.left), std::min(n->m_BltRect.top, dab.top),
-                                 std::max(n->m_BltRect.right, dab.right), std::max(n->m_BltRect.bottom, dab.bottom)};
+    if (b == 0) {
+      n->m_BltRect = dab;
+    } else {
+      OrRect(&n->m_BltRect, &dab, &n->m_BltRect);
+    }
     h->PushEditNode(&dab);
     if (b % 2 == 1) Cycle(f);
   }
