@@ -29,7 +29,8 @@
 //   move hands the blocks over unmoved); no
 //   member frees or moves a single block. Bytes of a block that lie outside
 //   the extent are kept at 0: code writing through block pointers must stay
-//   inside the extent.
+//   inside the extent. The memory of dropped blocks is zeroed and kept (up to
+//   32 MiB in the process) for the next new blocks of any image.
 //
 // Limits
 //   Widths, heights and every extent field stay within +-TSK_MAX_COORD (2^30),
