@@ -156,6 +156,21 @@ cv::Mat* IplImageExt::CreateBlockFromPos(int x, int y) {
   return &store_->Create((x + x0) >> TSK_BLOCK_SHIFT, (y + y0) >> TSK_BLOCK_SHIFT, channels_)->img;
 }
 
+bool IplImageExt::IsWholeBlockAt(int x, int y) const {
+  return IsInit() && ((x + x0) & TSK_BLOCK_MASK) == 0 && ((y + y0) & TSK_BLOCK_MASK) == 0 && x >= 0 && y >= 0 &&
+         int64_t{x} + TSK_BLOCK_SIZE <= GetWidth() && int64_t{y} + TSK_BLOCK_SIZE <= GetHeight();
+}
+
+bool IplImageExt::ExchangeBlock(int x, int y, IplImageExt* other, int ox, int oy) {
+  if (!other || other->channels_ != channels_ || !IsWholeBlockAt(x, y) || !other->IsWholeBlockAt(ox, oy)) {
+    return false;
+  }
+  cv::Mat* a = CreateBlockFromPos(x, y);
+  cv::Mat* b = other->CreateBlockFromPos(ox, oy);
+  if (a != b) cv::swap(*a, *b);
+  return true;
+}
+
 size_t IplImageExt::GetBlockCount() const {
   std::lock_guard<std::mutex> lock(store_->mutex);
   return store_->blocks.size();

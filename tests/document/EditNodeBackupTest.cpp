@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "document/EditNodeApply.h"
 #include "document/EditNodeBackup.h"
 #include "platform/WinTypes.h"
 
@@ -111,3 +112,64 @@ TEST(EditNodeBackup, OnePassEqualsCopyMarkAndPutBack) {
 }
 
 }  // namespace
+
+namespace {
+
+cv::Mat Bytes(const IplImageExt& img) {
+  cv::Mat m(img.GetHeight(), img.GetWidth(), CV_8UC(img.GetChannels()), cv::Scalar::all(0));
+  img.GetRangeIplImage(&m, 0, 0, m.cols, m.rows, 0, 0);
+  return m;
+}
+
+bool Same(const cv::Mat& a, const cv::Mat& b) { return a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0; }
+
+}  // namespace
+
+// A fixed node's whole blocks change places with the target's on undo and
+// redo. When the target's image was replaced in between by one whose blocks
+// lie elsewhere (a layer cut back and grown again), the pixels still change
+// places, through a spare block: redo and undo give the same bytes.
+TEST(EditNodeBackup, TakeBackAndRedoFollowATargetWhoseBlocksMoved) {
+  constexpr int kSide = 384;
+  std::mt19937 rng(7);
+  IplImageExt target;
+  target.Init(kSide, kSide, 8, 4);
+  Fill(target, rng, 30);
+  EditNode node;
+  node.m_OverImg.InitToEqualSize(&target, 8, 4);
+  node.m_BackupImg.InitToEqualSize(&target, 8, 4);
+  node.m_BackupMarkImg.InitToEqualSize(&target, 8, 1);
+  node.m_NodeRect = RECT{0, 0, kSide, kSide};
+  node.m_BltRect = RECT{60, 70, 330, 300};  // block (1, 1) whole, its neighbours in part
+  node.m_OverImg.RectFillColor(60, 70, 270, 230, tskPixel32(10, 200, 90, 170));
+  node.m_OverImg.RectFillColor(150, 150, 20, 20, tskPixel32(0, 0, 0, 0));  // untouched pixels inside
+  const auto copy_over = [](IplImageExt* dst) {
+    return [dst](EditNode& n, const NodeSpan& s) {
+      dst->ImgBlt(s.tx, s.ty, s.w, s.h, &n.m_OverImg, s.nx, s.ny, IPLEXT_RASTER_CODE_MASK_COPY, &n.m_BackupMarkImg,
+                  s.nx, s.ny);
+    };
+  };
+  const cv::Mat before = Bytes(target);
+  const NodeTarget t{&target, RECT{0, 0, kSide, kSide}, true};
+  EditNodeWork::Apply(&node, t, node.m_BltRect, copy_over(&target));
+  node.m_IsFixed = true;
+  const cv::Mat applied = Bytes(target);
+  ASSERT_FALSE(Same(before, applied));
+  EditNodeWork::TakeBack(&node, t, node.m_BltRect);
+  ASSERT_TRUE(Same(Bytes(target), before));
+
+  // The same pixels in an image whose grid starts 5 and 3 pixels further in.
+  const RECT cut{5, 3, kSide, kSide};
+  IplImageExt moved;
+  moved.Init(kSide - 5, kSide - 3, 8, 4);
+  moved.ImgBlt(0, 0, moved.GetWidth(), moved.GetHeight(), &target, 5, 3, IPLEXT_RASTER_CODE_COPY);
+  const NodeTarget m{&moved, cut, true};
+  const cv::Rect inside(5, 3, kSide - 5, kSide - 3);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EditNodeWork::Apply(&node, m, node.m_BltRect, copy_over(&moved));
+    EXPECT_TRUE(Same(Bytes(moved), applied(inside))) << "redo";
+    EditNodeWork::TakeBack(&node, m, node.m_BltRect);
+    EXPECT_TRUE(Same(Bytes(moved), before(inside))) << "undo";
+  }
+}

@@ -291,4 +291,85 @@ TEST_F(PsdPlugin, MaskLayersSaveAsTheMasksTheyShow) {
   again->Close();
 }
 
+// A mask layer white all round its edge is stored as the compact mask Photoshop
+// writes (default colour white, only the part that differs) only when the
+// layers it masks show nothing outside it, since the default colour then
+// stands for everything outside; otherwise as the whole mask layer over
+// black. A masked layer's picture comes back to the byte.
+TEST_F(PsdPlugin, AMaskWhiteAtItsEdgeIsCompactOnlyWhereNothingShowsBeyondIt) {
+  const RECT mask_rect{10, 8, 30, 24};
+  struct Case {
+    const char* what;
+    RECT painted;    // where the masked layer has pixels with alpha > 0
+    bool in_group;   // the masked item is a group holding that layer
+    bool compact;
+  };
+  for (const Case k : {Case{"pixels all over", RECT{0, 0, 40, 30}, false, false},
+                       Case{"pixels inside it only", RECT{12, 10, 28, 20}, false, true},
+                       Case{"one column beyond it on the right", RECT{10, 8, 31, 24}, false, false},
+                       Case{"one row beyond it below", RECT{10, 8, 30, 25}, false, false},
+                       Case{"a group, one column beyond it on the left", RECT{9, 8, 30, 24}, true, false},
+                       Case{"a group, one row beyond it above", RECT{10, 7, 30, 24}, true, false},
+                       Case{"a group with pixels just inside it", RECT{10, 8, 30, 24}, true, true}}) {
+    SCOPED_TRACE(k.what);
+    std::shared_ptr<ImgFile> file = CreateCXImgFile();
+    ASSERT_TRUE(file->Init(cv::Size(40, 30)));
+    auto root = file->GetRootLayerGroup();
+    auto layer = [&](const char* name, SynthFourCC code, RECT rect, auto pixel) {
+      auto l = CreateCXImgLayer(file);
+      l->Init(&rect);
+      l->SetName(name);
+      l->SetLayerSynthFourCC(code);
+      for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x) {
+          const TskPixel32 p = pixel(x, y);
+          l->SetPixel(x, y, &p);
+        }
+      }
+      return l;
+    };
+    // The masked layer spans the canvas; only `painted` holds pixels.
+    auto masked = layer("masked", SYNTH_FOURCC_NORM, RECT{0, 0, 40, 30}, [&](int x, int y) {
+      const bool in = x >= k.painted.left && x < k.painted.right && y >= k.painted.top && y < k.painted.bottom;
+      return tskPixel32(uint8_t(x * 6), uint8_t(y * 8), 200, in ? 255 : 0);
+    });
+    if (k.in_group) {
+      auto group = CreateCXImgLayerGroup(file);
+      const RECT whole{0, 0, 40, 30};
+      group->Init(&whole);
+      group->SetName("group");
+      group->AddLayer(masked);
+      root->AddLayer(group);
+    } else {
+      root->AddLayer(masked);
+    }
+    // White at the mask layer's edge, darker inside.
+    root->AddLayer(layer("mask", SYNTH_FOURCC_AMSK, mask_rect, [&](int x, int y) {
+      const bool inner = x >= 14 && x < 20 && y >= 12 && y < 18;
+      const auto v = static_cast<uint8_t>(inner ? 40 + x : 255);
+      return tskPixel32(v, v, v, 255);
+    }));
+    const cv::Mat before = ComposeDocument(file);
+
+    ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir_.File("edge.psd").c_str(), file));
+    PsdDocument saved;
+    PsdReadResult result;
+    ASSERT_TRUE(ReadPsdFile(dir_.File("edge.psd"), saved, result)) << result.message;
+    const std::optional<PsdUserMask>& mask = saved.records.back().mask;
+    ASSERT_TRUE(mask.has_value());
+    EXPECT_EQ(mask->default_color, k.compact ? 255 : 0);
+    EXPECT_EQ(mask->rect, k.compact ? (PsdRect{12, 14, 18, 20}) : (PsdRect{8, 10, 24, 30}));
+    file->Close();
+    // A group under a mask layer does not yet come back to the byte (a
+    // known gap of the group masks); its mask's form is checked above.
+    if (k.in_group) continue;
+    std::shared_ptr<ImgFile> again = ImgFileIOMG::LoadImgFile(dir_.File("edge.psd").c_str());
+    ASSERT_TRUE(again);
+    cv::Mat diff;
+    cv::absdiff(before, ComposeDocument(again), diff);
+    EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
+    again->Close();
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -271,6 +272,65 @@ TEST(IplImageExt, MovesHandTheBlocksOver) {
   EXPECT_FALSE(b.IsInit());
   TskPixel32 p{};
   EXPECT_TRUE(many[1].GetPixel(9, 9, &p));
+  EXPECT_EQ(p.value, kColour);
+}
+
+// Two images with different block phases exchange whole blocks: each gets
+// the other's pixels, an absent block comes in as zeros, the block objects
+// stay where they were, and the pixels outlive the image they came from.
+// Blocks that do not start on the grid, reach past the extent, or differ in
+// channels are refused and nothing changes.
+TEST(IplImageExt, ExchangeBlockHandsPixelsOverOrRefuses) {
+  std::mt19937 rng(3);
+  IplImageExt a = MakeImage(300, 260, 4, 0, 0);
+  a.ImgBlt(0, 0, 300, 260, RandomMat(rng, 300, 260, CV_8UC4), 0, 0, IPLEXT_RASTER_CODE_COPY);
+  const cv::Mat a_before = Dense(a);
+  const cv::Mat* a_block = a.GetBlockImgFromPos(128, 0);
+  {
+    IplImageExt b = MakeImage(400, 300, 4, 50, 3);  // its blocks start at image pixels (50 + 128i, 3 + 128j)
+    b.ImgBlt(50, 3, 128, 128, RandomMat(rng, 128, 128, CV_8UC4), 0, 0, IPLEXT_RASTER_CODE_COPY);
+    const cv::Mat b_before = Dense(b);
+    IplImageExt mask = MakeImage(400, 300, 1, 50, 3);
+    const struct {
+      int x, y, ox, oy;
+      IplImageExt* other;
+    } refused[] = {
+        {129, 0, 50, 3, &b},     // off the grid here
+        {128, 0, 51, 3, &b},     // off the grid there
+        {256, 0, 50, 3, &b},     // reaches past a's right edge
+        {128, 128, 50, 259, &b}, // reaches past b's bottom edge
+        {128, 0, 50, 3, &mask},  // one channel against four
+        {128, 0, -78, 3, &b},    // outside b
+    };
+    for (const auto& r : refused) {
+      EXPECT_FALSE(a.ExchangeBlock(r.x, r.y, r.other, r.ox, r.oy)) << r.x << "," << r.y << " " << r.ox << "," << r.oy;
+    }
+    EXPECT_TRUE(SameBytes(Dense(a), a_before));
+    EXPECT_TRUE(SameBytes(Dense(b), b_before));
+    EXPECT_EQ(mask.GetBlockCount(), 0u);
+
+    ASSERT_TRUE(a.ExchangeBlock(128, 0, &b, 50, 3));
+    // A block b does not have: a's pixels go there, zeros come back.
+    ASSERT_EQ(b.GetBlockImgFromPos(178, 131), nullptr);
+    ASSERT_TRUE(a.ExchangeBlock(0, 128, &b, 178, 131));
+    EXPECT_EQ(a.GetBlockImgFromPos(128, 0), a_block);
+    const cv::Rect a1(128, 0, 128, 128), b1(50, 3, 128, 128), a2(0, 128, 128, 128), b2(178, 131, 128, 128);
+    EXPECT_TRUE(SameBytes(Dense(a)(a1), b_before(b1)));
+    EXPECT_TRUE(SameBytes(Dense(b)(b1), a_before(a1)));
+    EXPECT_TRUE(SameBytes(Dense(b)(b2), a_before(a2)));
+    EXPECT_EQ(cv::countNonZero(Dense(a)(a2).reshape(1)), 0);
+  }
+  // b is gone: a still reads the pixels it took from it.
+  cv::Mat dense = Dense(a);
+  dense(cv::Rect(128, 0, 128, 128)).setTo(cv::Scalar::all(0));
+  dense(cv::Rect(0, 128, 128, 128)).setTo(cv::Scalar::all(0));
+  cv::Mat want = a_before.clone();
+  want(cv::Rect(128, 0, 128, 128)).setTo(cv::Scalar::all(0));
+  want(cv::Rect(0, 128, 128, 128)).setTo(cv::Scalar::all(0));
+  EXPECT_TRUE(SameBytes(dense, want));
+  a.RectFillColor(128, 0, 128, 128, TskPixel32{kColour});  // writable after b's end
+  TskPixel32 p{};
+  EXPECT_TRUE(a.GetPixel(200, 100, &p));
   EXPECT_EQ(p.value, kColour);
 }
 

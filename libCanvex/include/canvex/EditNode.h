@@ -12,6 +12,9 @@
 // target shows it laid once over the pixels it found. The first take-back of a
 // fixed node keeps the pixels it had produced, and applying it again puts
 // exactly those back, so a redo gives back the pixels of the edit's own Do.
+// Whole blocks are not copied for that: the take-back exchanges them with the
+// target's (the target gets the backup's pixels, m_BackupImg holds the node's
+// result until the redo exchanges them back).
 //
 // Ownership: an EditNode belongs to whoever created it (normally its undo
 // operation); queues hold it weakly. When a node is destroyed it leaves every
@@ -26,6 +29,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -75,15 +79,20 @@ class EditNode : public IEditNode {
  private:
   friend class EditQueueSet;
   friend struct document_detail::EditNodeWork;  // applies and takes back nodes
+  void CopyKeptState(const EditNode& other);
   // Queues this node has been pushed to (held weakly); guarded by m_LinksMutex.
   std::mutex m_LinksMutex;
   std::vector<std::weak_ptr<EditQueueSet>> m_QueueLinks;
   // Guarded by the target's LAYER_LOCK_EDIT_NODE: whether the target shows
   // the node now, and (once a fixed node was taken back) the target's pixels
-  // under the marker as the node had left them.
+  // under the marker as the node had left them: in m_AppliedImg, except for
+  // the whole blocks listed in m_ExchangedBlocks (their first pixel in the
+  // node's images), which change places with the target's blocks instead;
+  // while the node is taken back, m_BackupImg holds its result there.
   bool m_IsApplied = false;
   bool m_HasAppliedImg = false;
   IplImageExt m_AppliedImg;
+  std::vector<std::pair<int, int>> m_ExchangedBlocks;  // sorted
 };
 
 class MoveNode : public IEditNode {

@@ -12,7 +12,19 @@ EditNode::EditNode(const EditNode& other)
       m_BltRect(other.m_BltRect),
       m_NodeRect(other.m_NodeRect),
       m_SynthFourCC(other.m_SynthFourCC),
-      m_IsFixed(other.m_IsFixed) {}
+      m_IsFixed(other.m_IsFixed) {
+  CopyKeptState(other);
+}
+
+// A kept node's backup holds its result in the exchanged blocks while it is
+// taken back: the copy takes the state that says so along.
+void EditNode::CopyKeptState(const EditNode& other) {
+  if (!other.m_HasAppliedImg) return;
+  m_IsApplied = other.m_IsApplied;
+  m_HasAppliedImg = true;
+  m_AppliedImg = other.m_AppliedImg;
+  m_ExchangedBlocks = other.m_ExchangedBlocks;
+}
 
 EditNode& EditNode::operator=(const EditNode& other) {
   if (this == &other) return *this;
@@ -24,6 +36,11 @@ EditNode& EditNode::operator=(const EditNode& other) {
   m_NodeRect = other.m_NodeRect;
   m_SynthFourCC = other.m_SynthFourCC;
   m_IsFixed = other.m_IsFixed;
+  m_IsApplied = false;
+  m_HasAppliedImg = false;
+  m_AppliedImg = IplImageExt();
+  m_ExchangedBlocks.clear();
+  CopyKeptState(other);
   return *this;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "document/EditNodeBackup.h"
 #include "document/TileWalk.h"
@@ -51,10 +53,17 @@ void CopyRect(IplImageExt* dst, int dx, int dy, const IplImageExt* src, int sx, 
   }
 }
 
+using BlockList = std::vector<std::pair<int, int>>;
+
+bool Listed(const BlockList& blocks, int nx, int ny) {
+  return std::binary_search(blocks.begin(), blocks.end(), std::make_pair(nx, ny));
+}
+
 // Copies every pixel of the span that lies in a block the node touched, from
-// a node image into the target (to_target) or from the target into a node image.
+// a node image into the target (to_target) or from the target into a node
+// image, except in the blocks the node exchanges with the target.
 void CopyTouched(IplImageExt* target, IplImageExt* node_img, const EditNode& node, const NodeSpan& span,
-                 bool to_target) {
+                 bool to_target, const BlockList& exchanged) {
   const IplImageExt& mark = node.m_BackupMarkImg;
   // Cut to the node's and the target's extents: the walk looks blocks up by position.
   TileStart t[2] = {{&mark, span.nx, span.ny}, {target, span.tx, span.ty}};
@@ -70,7 +79,9 @@ void CopyTouched(IplImageExt* target, IplImageExt* node_img, const EditNode& nod
     for (int i = 0; i < s.w;) {
       const int nx = s.nx + i;
       const int bw = std::min(s.w - i, TSK_BLOCK_SIZE - ((nx + mark.x0) & TSK_BLOCK_MASK));
-      if (mark.GetBlockImgFromPos(nx, ny)) {
+      const bool skip = !exchanged.empty() && Listed(exchanged, nx - ((nx + mark.x0) & TSK_BLOCK_MASK),
+                                                     ny - ((ny + mark.y0) & TSK_BLOCK_MASK));
+      if (!skip && mark.GetBlockImgFromPos(nx, ny)) {
         if (to_target) {
           CopyRect(target, s.tx + i, s.ty + j, node_img, nx, ny, bw, bh);
         } else {
@@ -80,6 +91,53 @@ void CopyTouched(IplImageExt* target, IplImageExt* node_img, const EditNode& nod
       i += bw;
     }
     j += bh;
+  }
+}
+
+// Where node-image pixel (nx, ny) lies in the target.
+int TargetX(const EditNode& node, const NodeTarget& t, int nx) { return nx + node.m_NodeRect.left - t.rect.left; }
+int TargetY(const EditNode& node, const NodeTarget& t, int ny) { return ny + node.m_NodeRect.top - t.rect.top; }
+
+// The whole blocks of the node's marker that lie inside its apply area and
+// line up with a whole block of the target (first pixel in the node's
+// images, sorted): a take-back and a redo exchange these with the target.
+BlockList ExchangeableBlocks(const EditNode& node, const NodeTarget& t) {
+  BlockList out;
+  const IplImageExt& mark = node.m_BackupMarkImg;
+  const RECT& b = node.m_BltRect;
+  if (!mark.IsInit() || RectEmpty(b) || node.m_BackupImg.GetChannels() != t.img->GetChannels()) return out;
+  const RECT& origin = node.m_NodeRect;
+  const int gx = mark.x0 - origin.left, gy = mark.y0 - origin.top;  // document to grid
+  for (int by = (b.top + gy) >> TSK_BLOCK_SHIFT; by <= (b.bottom - 1 + gy) >> TSK_BLOCK_SHIFT; ++by) {
+    for (int bx = (b.left + gx) >> TSK_BLOCK_SHIFT; bx <= (b.right - 1 + gx) >> TSK_BLOCK_SHIFT; ++bx) {
+      if (!mark.GetBlock(bx, by)) continue;
+      const int nx = bx * TSK_BLOCK_SIZE - mark.x0, ny = by * TSK_BLOCK_SIZE - mark.y0;
+      const RECT block{nx + origin.left, ny + origin.top, nx + origin.left + TSK_BLOCK_SIZE,
+                       ny + origin.top + TSK_BLOCK_SIZE};
+      const RECT inside = RectAnd(block, b);
+      if (RectW(inside) != TSK_BLOCK_SIZE || RectH(inside) != TSK_BLOCK_SIZE) continue;
+      const bool lines_up =
+          node.m_BackupImg.IsWholeBlockAt(nx, ny) && t.img->IsWholeBlockAt(TargetX(node, t, nx), TargetY(node, t, ny));
+      if (!lines_up) continue;
+      out.emplace_back(nx, ny);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Exchanges the listed blocks of the node's backup with the target's. Should
+// the target no longer line up with them (its image was replaced in between),
+// the pixels change places through a spare block instead.
+void ExchangeBlocks(EditNode* node, const NodeTarget& t, const BlockList& blocks) {
+  for (const auto& [nx, ny] : blocks) {
+    const int tx = TargetX(*node, t, nx), ty = TargetY(*node, t, ny);
+    if (t.img->ExchangeBlock(tx, ty, &node->m_BackupImg, nx, ny)) continue;
+    IplImageExt spare;
+    spare.Init(TSK_BLOCK_SIZE, TSK_BLOCK_SIZE, 8, t.img->GetChannels());
+    spare.ImgBlt(0, 0, TSK_BLOCK_SIZE, TSK_BLOCK_SIZE, t.img, tx, ty, IPLEXT_RASTER_CODE_COPY);
+    t.img->ImgBlt(tx, ty, TSK_BLOCK_SIZE, TSK_BLOCK_SIZE, &node->m_BackupImg, nx, ny, IPLEXT_RASTER_CODE_COPY);
+    node->m_BackupImg.ImgBlt(nx, ny, TSK_BLOCK_SIZE, TSK_BLOCK_SIZE, &spare, 0, 0, IPLEXT_RASTER_CODE_COPY);
   }
 }
 
@@ -110,10 +168,12 @@ void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, 
   NodeSpan s;
   if (!SpanOf(*node, area, t.rect, &s)) return;
   if (node->m_IsFixed && node->m_HasAppliedImg) {
-    CopyTouched(t.img, &node->m_AppliedImg, *node, s, true);
+    if (!node->m_IsApplied) ExchangeBlocks(node, t, node->m_ExchangedBlocks);
+    CopyTouched(t.img, &node->m_AppliedImg, *node, s, true, node->m_ExchangedBlocks);
     node->m_IsApplied = true;
     return;
   }
+  if (node->m_HasAppliedImg) ForgetKept(node, t);
   // Untouched pixels are backed up afresh every time; touched ones keep the
   // value they had before the node first touched them and, when the node was
   // laid before, go back to it before the combination runs (one pass).
@@ -128,7 +188,6 @@ void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, 
       MarkEditNodeBackup(&node->m_BackupMarkImg, s.nx, s.ny, s.w, s.h, &node->m_OverImg, s.nx, s.ny,
                          t.writes_whole_blocks);
     }
-    node->m_HasAppliedImg = false;
   }
   if (restore && target_absent) {
     RestoreWhereTargetAbsent(&node->m_BackupImg, s.nx, s.ny, s.w, s.h, t.img, s.tx, s.ty, &node->m_BackupMarkImg,
@@ -138,13 +197,29 @@ void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, 
   node->m_IsApplied = true;
 }
 
+// A kept node that is applied afresh (no longer fixed) gives up what it kept;
+// taken back, its backup takes its pixels again from the target.
+void EditNodeWork::ForgetKept(EditNode* node, const NodeTarget& t) {
+  if (!node->m_IsApplied) {
+    for (const auto& [nx, ny] : node->m_ExchangedBlocks) {
+      node->m_BackupImg.ImgBlt(nx, ny, TSK_BLOCK_SIZE, TSK_BLOCK_SIZE, t.img, TargetX(*node, t, nx),
+                               TargetY(*node, t, ny), IPLEXT_RASTER_CODE_COPY);
+    }
+  }
+  node->m_ExchangedBlocks.clear();
+  node->m_AppliedImg = IplImageExt();
+  node->m_HasAppliedImg = false;
+}
+
 void EditNodeWork::KeepApplied(EditNode* node, const NodeTarget& t) {
   if (!node->m_BackupImg.IsInit()) return;
   node->m_AppliedImg.InitToEqualSize(&node->m_BackupImg, 8, node->m_BackupImg.GetChannels());
+  // The target keeps the node's pixels of the whole blocks it can exchange.
+  node->m_ExchangedBlocks = ExchangeableBlocks(*node, t);
   for (const RECT& r : TouchedBlocks(*node).Rects()) {
     NodeSpan s;
     if (!SpanOf(*node, r, t.rect, &s)) continue;
-    CopyTouched(t.img, &node->m_AppliedImg, *node, s, false);
+    CopyTouched(t.img, &node->m_AppliedImg, *node, s, false, node->m_ExchangedBlocks);
     // Untouched pixels of these blocks: the backup takes them as they are.
     CopyToEditNodeBackup(&node->m_BackupImg, s.nx, s.ny, s.w, s.h, t.img, s.tx, s.ty, &node->m_BackupMarkImg, s.nx,
                          s.ny);
@@ -156,10 +231,11 @@ void EditNodeWork::TakeBack(EditNode* node, const NodeTarget& t, const RECT& are
   if (!node || !t.img) return;
   // The whole node at once: later pieces of this take-back find it kept.
   if (node->m_IsApplied && node->m_IsFixed && !node->m_HasAppliedImg) KeepApplied(node, t);
+  if (node->m_IsApplied && node->m_HasAppliedImg) ExchangeBlocks(node, t, node->m_ExchangedBlocks);
   NodeSpan s;
   if (SpanOf(*node, area, t.rect, &s)) {
     if (node->m_HasAppliedImg) {
-      CopyTouched(t.img, &node->m_BackupImg, *node, s, true);
+      CopyTouched(t.img, &node->m_BackupImg, *node, s, true, node->m_ExchangedBlocks);
     } else {
       CopyUnderMarker(t.img, s.tx, s.ty, &node->m_BackupImg, s.nx, s.ny, *node, s);
     }

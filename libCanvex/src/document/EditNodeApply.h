@@ -11,8 +11,9 @@
 // the combination runs, unless the combination does not read the target.
 // The first take-back of a fixed node keeps the blocks it touched as the node
 // had left them, and completes the backup of those blocks; from then on undo
-// and redo are plain copies of those blocks (the pixels the node did not
-// touch are the same in both: every later step is undone before).
+// and redo put those blocks back (the pixels the node did not touch are the
+// same in both: every later step is undone before): whole blocks that line up
+// with the target's change places with them, the rest are copied.
 
 #include <functional>
 
@@ -49,6 +50,7 @@ struct EditNodeWork {
 
  private:
   static void KeepApplied(EditNode* node, const NodeTarget& t);
+  static void ForgetKept(EditNode* node, const NodeTarget& t);
 };
 
 // The blocks a node has touched (where its marker has blocks), cut to its

@@ -80,6 +80,19 @@ struct PsdPlane {
   bool operator==(const PsdPlane&) const = default;
 };
 
+// One channel packed as the file stores it (PackBits): the packed length of
+// every row and the packed rows one after another.
+struct PsdPackedChannel {
+  std::vector<uint16_t> row_lengths;
+  PsdBytes bytes;
+
+  void Clear() {
+    row_lengths.clear();
+    bytes.clear();
+  }
+  bool operator==(const PsdPackedChannel&) const = default;
+};
+
 enum class PsdRecordKind {
   kLayer,       // a pixel layer (also adjustment and other non-pixel layers)
   kGroupBegin,  // the section divider that opens a group (going upward)
@@ -112,6 +125,11 @@ struct PsdLayerRecord {
   // Colour and transparency planes of rect's size (all empty for group
   // records). A record without a transparency channel gets alpha 255.
   PsdPlane red, green, blue, alpha;
+  // The same four channels already packed, in the file's order (alpha, red,
+  // green, blue), for a writer given them so; the planes are then empty. A
+  // save packs each layer as soon as it has it, so that it never holds the
+  // planes of more than one layer.
+  std::vector<PsdPackedChannel> packed;
   // Layers and kGroupEnd records may carry a user mask.
   std::optional<PsdUserMask> mask;
 
@@ -127,6 +145,9 @@ struct PsdDocument {
   // it was not read. merged_alpha is 255 everywhere for a file without a
   // transparency channel.
   PsdPlane merged_red, merged_green, merged_blue, merged_alpha;
+  // Or the merged image already packed as the file stores it (red, green,
+  // blue, alpha; see PackMergedRows), with the planes empty.
+  std::vector<PsdPackedChannel> merged_packed;
   bool HasMergedImage() const { return !merged_red.data.empty(); }
 };
 

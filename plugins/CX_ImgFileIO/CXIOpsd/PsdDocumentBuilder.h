@@ -15,8 +15,13 @@
 // CollectPsdDocument builds the model from a document: one record per layer
 // and group (groups as divider, children, own record), alpha-mask layers as
 // the user mask of the item below them, and the layers composed over
-// transparency as the merged image. It runs one update cycle on the calling
-// thread first, so the layer images are current.
+// transparency as the merged image. Layer pixels and the merged image come
+// packed for the writer (PsdLayerRecord::packed, PsdDocument::merged_packed),
+// split and packed a band of rows at a time, so the save never holds more
+// than one band's planes. It runs one update cycle on the calling thread
+// first, so the layer images are current, then reads the tree under its
+// lock (one state of the document; painting waits meanwhile, never for the
+// disk: the file is written after the lock is let go).
 
 #include <cstdint>
 #include <memory>

@@ -1,12 +1,15 @@
 // The engine's layer tree gathered into the model the writer stores.
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <opencv2/core.hpp>
 #include "tesselkit/IplImageExt.h"
 
 #include "PsdDocumentBuilder.h"
+#include "PsdRle.h"
+#include "PsdWriter.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
@@ -75,21 +78,37 @@ PsdRect PartOtherThan(const PsdPlane& p, const PsdRect& rc, uint8_t v) {
   return PsdRect{rc.top + y0, rc.left + x0, rc.top + y1 + 1, rc.left + x1 + 1};
 }
 
-// Whether any pixel of the layer records among `item` (a layer's record, or
-// a group's records from its start to its end) lies outside `rc`.
-bool ShowsOutside(std::span<const PsdLayerRecord> item, const PsdRect& rc) {
-  for (const PsdLayerRecord& rec : item) {
-    if (rec.kind != PsdRecordKind::kLayer || rec.rect.IsEmpty()) continue;
-    for (int32_t y = 0; y < rec.alpha.height; ++y) {
-      const int32_t dy = rec.rect.top + y;
-      const uint8_t* row = rec.alpha.Row(y);
-      for (int32_t x = 0; x < rec.alpha.width; ++x) {
-        const int32_t dx = rec.rect.left + x;
-        if (row[x] != 0 && (dy < rc.top || dy >= rc.bottom || dx < rc.left || dx >= rc.right)) return true;
-      }
+// Whether any pixel of the layers among `item` (a layer's record, or a
+// group's records from its start to its end) lies outside `rc`; `painted`
+// holds where each record's pixels lie.
+bool ShowsOutside(std::span<const PsdRect> painted, const PsdRect& rc) {
+  return std::any_of(painted.begin(), painted.end(), [&](const PsdRect& p) {
+    return !p.IsEmpty() && (p.top < rc.top || p.left < rc.left || p.bottom > rc.bottom || p.right > rc.right);
+  });
+}
+
+// Grows `painted` (canvas coordinates) over the pixels of `rows` rows of an
+// alpha plane whose first row lies at `top`, `left` that are not 0.
+void AddPainted(const PsdPlane& alpha, int32_t rows, int32_t top, int32_t left, PsdRect& painted) {
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* row = alpha.Row(y);
+    const uint8_t* end = row + alpha.width;
+    const uint8_t* first = std::find_if(row, end, [](uint8_t v) { return v != 0; });
+    if (first == end) continue;
+    const uint8_t* last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                                       [](uint8_t v) { return v != 0; })
+                              .base();
+    const PsdRect span{top + y, left + static_cast<int32_t>(first - row), top + y + 1,
+                       left + static_cast<int32_t>(last - row)};
+    if (painted.IsEmpty()) {
+      painted = span;
+      continue;
     }
+    painted.top = std::min(painted.top, span.top);
+    painted.left = std::min(painted.left, span.left);
+    painted.bottom = std::max(painted.bottom, span.bottom);
+    painted.right = std::max(painted.right, span.right);
   }
-  return false;
 }
 
 // An alpha-mask layer as the user mask of `item`, the records of what it
@@ -100,7 +119,7 @@ bool ShowsOutside(std::span<const PsdLayerRecord> item, const PsdRect& rc) {
 // rectangle and default colour); the default colour also stands for
 // everything outside the mask layer, so it is used only when that changes
 // nothing `item` shows.
-PsdUserMask MaskFromLayer(const ImgLayer& layer, std::span<const PsdLayerRecord> item) {
+PsdUserMask MaskFromLayer(const ImgLayer& layer, std::span<const PsdRect> item) {
   PsdUserMask mask;
   mask.flags = layer.IsVisible() ? 0 : 0x02;
   mask.default_color = kOutsideMaskLayer;
@@ -138,7 +157,53 @@ PsdUserMask MaskFromLayer(const ImgLayer& layer, std::span<const PsdLayerRecord>
   return mask;
 }
 
-PsdLayerRecord LayerRecord(const ImgLayer& layer) {
+// Rows split and packed at a time: one block row, so that a band's planes
+// are still in the cache when they are packed, and are used again for the
+// next band and the next layer.
+constexpr int32_t kBandRows = TSK_BLOCK_SIZE;
+
+// The four planes of one band (blue, green, red, alpha, as the engine's
+// pixels), reused from band to band.
+struct Band {
+  PsdPlane blue, green, red, alpha;
+
+  // Sized for `rows` rows of `width`; zeroed unless every byte is written next.
+  void Size(int32_t width, int32_t rows, bool overwritten) {
+    for (PsdPlane* p : {&blue, &green, &red, &alpha}) {
+      if (overwritten) {
+        p->SizeForOverwrite(width, rows);
+      } else {
+        p->Reset(width, rows, 0);
+      }
+    }
+  }
+};
+
+// The layer tree gathered into `doc`, one layer's band at a time.
+class Collector {
+ public:
+  explicit Collector(PsdDocument& doc) : doc_(doc) {}
+
+  void Group(const IImgLayer& group);
+  void MergedImage(const ImgLayerGroup& root);
+
+ private:
+  void Push(PsdLayerRecord rec, PsdRect painted = {}) {
+    doc_.records.push_back(std::move(rec));
+    painted_.push_back(painted);
+  }
+  void AddLayer(const ImgLayer& layer);
+
+  PsdDocument& doc_;
+  std::vector<PsdRect> painted_;  // where each record's pixels lie (not 0)
+  Band band_;
+};
+
+// The layer's fields, and its pixels packed band by band: the layer's image
+// splits straight into the band's planes; it writes every byte when it
+// covers the whole rectangle (absent blocks as 0), otherwise the planes
+// start zeroed.
+void Collector::AddLayer(const ImgLayer& layer) {
   PsdLayerRecord rec;
   RECT rc;
   layer.GetLayerRect(&rc);
@@ -149,30 +214,30 @@ PsdLayerRecord LayerRecord(const ImgLayer& layer) {
   rec.hidden = !layer.IsVisible();
   rec.clipping = layer.IsClipWithUnderLayer();
   rec.transparency_protected = layer.IsLockPixelAlpha();
+  PsdRect painted;
   if (!rec.rect.IsEmpty()) {
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    // The image splits straight into the planes; it writes every byte when
-    // it covers the whole rectangle (absent blocks as 0), otherwise the
-    // planes start zeroed.
     const IplImageExt* img = layer.GetLayerImage();
     const bool covers = img && img->GetChannels() == 4 && img->GetWidth() == w && img->GetHeight() == h;
-    for (PsdPlane* p : {&rec.red, &rec.green, &rec.blue, &rec.alpha}) {
-      if (covers) {
-        p->SizeForOverwrite(w, h);
-      } else {
-        p->Reset(w, h, 0);
-      }
+    rec.packed.resize(4);
+    for (int top = 0; top < h; top += kBandRows) {
+      const int rows = std::min(kBandRows, h - top);
+      band_.Size(w, rows, covers);
+      cv::Mat b = MatOver(band_.blue), g = MatOver(band_.green), r = MatOver(band_.red), a = MatOver(band_.alpha);
+      if (img) img->Split(0, top, w, rows, &b, &g, &r, &a);
+      // The file's order: alpha, red, green, blue.
+      const PsdPlane* order[4] = {&band_.alpha, &band_.red, &band_.green, &band_.blue};
+      for (int c = 0; c < 4; ++c) PackRows(order[c]->data.data(), static_cast<size_t>(w), w, rows, rec.packed[c]);
+      AddPainted(band_.alpha, rows, rec.rect.top + top, rec.rect.left, painted);
     }
-    cv::Mat b = MatOver(rec.blue), g = MatOver(rec.green), r = MatOver(rec.red), a = MatOver(rec.alpha);
-    layer.Split(&b, &g, &r, &a);
   }
-  return rec;
+  Push(std::move(rec), painted);
 }
 
 // A group's children from the bottom up. An alpha-mask layer becomes the
 // user mask of the item below it at the same level (a later one replaces an
 // earlier); one with nothing below it masks nothing and is left out.
-void CollectGroup(const IImgLayer& group, PsdDocument& doc) {
+void Collector::Group(const IImgLayer& group) {
   // The records of the level's last item (a group's run from its start to
   // its end); a mask attaches to the last of them.
   std::ptrdiff_t first = -1, last = -1;
@@ -184,9 +249,9 @@ void CollectGroup(const IImgLayer& group, PsdDocument& doc) {
       begin.name = "</Layer group>";
       begin.blend = item->GetLayerSynthFourCC();
       begin.hidden = !item->IsVisible();
-      first = static_cast<std::ptrdiff_t>(doc.records.size());
-      doc.records.push_back(begin);
-      CollectGroup(*item, doc);
+      first = static_cast<std::ptrdiff_t>(doc_.records.size());
+      Push(std::move(begin));
+      Group(*item);
       PsdLayerRecord end;
       end.kind = PsdRecordKind::kGroupEnd;
       end.name = NameOf(*item);
@@ -194,8 +259,8 @@ void CollectGroup(const IImgLayer& group, PsdDocument& doc) {
       end.opacity = item->GetOpacity();
       end.hidden = !item->IsVisible();
       end.group_open = static_cast<const ImgLayerGroup&>(*item).IsOpen();
-      doc.records.push_back(end);
-      last = static_cast<std::ptrdiff_t>(doc.records.size()) - 1;
+      Push(std::move(end));
+      last = static_cast<std::ptrdiff_t>(doc_.records.size()) - 1;
       continue;
     }
     const auto& layer = static_cast<const ImgLayer&>(*item);
@@ -205,14 +270,32 @@ void CollectGroup(const IImgLayer& group, PsdDocument& doc) {
                              NameOf(layer).c_str());
         continue;
       }
-      const std::span<const PsdLayerRecord> masked(doc.records.data() + first,
-                                                   static_cast<size_t>(last - first + 1));
+      const std::span<const PsdRect> masked(painted_.data() + first, static_cast<size_t>(last - first + 1));
       PsdUserMask mask = MaskFromLayer(layer, masked);
-      doc.records[static_cast<size_t>(last)].mask = std::move(mask);
+      doc_.records[static_cast<size_t>(last)].mask = std::move(mask);
       continue;
     }
-    doc.records.push_back(LayerRecord(layer));
-    first = last = static_cast<std::ptrdiff_t>(doc.records.size()) - 1;
+    AddLayer(layer);
+    first = last = static_cast<std::ptrdiff_t>(doc_.records.size()) - 1;
+  }
+}
+
+// The layers composed over transparency (not the checkerboard), band by
+// band, packed as the file stores the merged image.
+void Collector::MergedImage(const ImgLayerGroup& root) {
+  const int32_t w = doc_.width, h = doc_.height;
+  cv::Mat composed(std::min(kBandRows, h), w, CV_8UC4);
+  for (int32_t top = 0; top < h; top += kBandRows) {
+    const int32_t rows = std::min(kBandRows, h - top);
+    cv::Mat view = composed.rowRange(0, rows);
+    view.setTo(cv::Scalar::all(0));
+    root.BltRectSynthPixel(&view, 0, 0, 0, top, w, rows);
+    // cv::split writes every byte of planes of the image's size and type.
+    band_.Size(w, rows, true);
+    cv::Mat planes[4] = {MatOver(band_.blue), MatOver(band_.green), MatOver(band_.red), MatOver(band_.alpha)};
+    cv::split(view, planes);
+    PackMergedRows(band_.red.data.data(), band_.green.data.data(), band_.blue.data.data(), band_.alpha.data.data(),
+                   static_cast<size_t>(w), w, rows, !doc_.records.empty(), doc_.merged_packed);
   }
 }
 
@@ -236,21 +319,12 @@ bool CollectPsdDocument(const std::shared_ptr<ImgFile>& file, PsdDocument& doc,
   file->ClearUpdateData();
   file->UnlockUpdateData();
 
-  cv::Mat composed(size, CV_8UC4, cv::Scalar(0, 0, 0, 0));
-  {
-    LayerTreeLock lock(*file);
-    CollectGroup(*root, doc);
-    // The merged image: the layers over transparency, not the checkerboard.
-    root->BltRectSynthPixel(&composed, 0, 0, 0, 0, size.width, size.height);
-  }
-
-  // cv::split writes every byte of planes of the image's size and type.
-  for (PsdPlane* p : {&doc.merged_red, &doc.merged_green, &doc.merged_blue, &doc.merged_alpha}) {
-    p->SizeForOverwrite(size.width, size.height);
-  }
-  cv::Mat planes[4] = {MatOver(doc.merged_blue), MatOver(doc.merged_green), MatOver(doc.merged_red),
-                       MatOver(doc.merged_alpha)};
-  cv::split(composed, planes);
+  // Gathered and packed under the tree lock, so the file holds one state of
+  // the document; the lock is let go before the file is written.
+  LayerTreeLock lock(*file);
+  Collector collector(doc);
+  collector.Group(*root);
+  collector.MergedImage(*root);
   return true;
 }
 

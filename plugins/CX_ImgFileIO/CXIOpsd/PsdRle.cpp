@@ -17,14 +17,21 @@ void UnpackRow(const uint8_t* packed, size_t packed_len, uint8_t* row, int32_t w
   if (r.written < w) std::memset(row + r.written, 0, w - r.written);
 }
 
-size_t PackRow(const uint8_t* row, int32_t width, std::vector<uint8_t>& out) {
+size_t PackRow(const uint8_t* row, int32_t width, PsdBytes& out) {
   size_t start = out.size();
-  // The codec asks for room of twice the input.
+  // The codec asks for room of twice the input (left unfilled: it writes
+  // what it keeps).
   out.resize(start + 2 * static_cast<size_t>(width));
   size_t n = PackBitsEncode(reinterpret_cast<const char*>(row), static_cast<size_t>(width),
                             reinterpret_cast<char*>(out.data() + start));
   out.resize(start + n);
   return n;
+}
+
+void PackRows(const uint8_t* first, size_t stride, int32_t width, int32_t rows, PsdPackedChannel& out) {
+  for (int32_t y = 0; y < rows; ++y) {
+    out.row_lengths.push_back(static_cast<uint16_t>(PackRow(first + y * stride, width, out.bytes)));
+  }
 }
 
 }  // namespace psd

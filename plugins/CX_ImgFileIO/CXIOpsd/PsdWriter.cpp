@@ -1,6 +1,8 @@
 #include "PsdWriter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -20,6 +22,22 @@ constexpr int kMaxRecords = 32767;
 bool PlaneFits(const PsdPlane& p, int64_t w, int64_t h) {
   return p.width == w && p.height == h &&
          p.data.size() == static_cast<size_t>(w) * static_cast<size_t>(h);
+}
+
+// Four packed channels of `h` rows whose row tables add up to their bytes.
+bool PackedFits(const std::vector<PsdPackedChannel>& channels, int64_t h) {
+  if (channels.size() != 4) return false;
+  for (const PsdPackedChannel& c : channels) {
+    if (static_cast<int64_t>(c.row_lengths.size()) != h) return false;
+    uint64_t sum = 0;
+    for (uint16_t n : c.row_lengths) sum += n;
+    if (sum != c.bytes.size()) return false;
+  }
+  return true;
+}
+
+bool NoPlanes(const PsdLayerRecord& rec) {
+  return rec.red.data.empty() && rec.green.data.empty() && rec.blue.data.empty() && rec.alpha.data.empty();
 }
 
 // Empty when the document can be written; otherwise what is wrong with it.
@@ -58,10 +76,12 @@ std::string CheckDocument(const PsdDocument& doc) {
       }
       int64_t w = rec.rect.IsEmpty() ? 0 : rec.rect.Width();
       int64_t h = rec.rect.IsEmpty() ? 0 : rec.rect.Height();
-      if (w > 0 && !(PlaneFits(rec.red, w, h) && PlaneFits(rec.green, w, h) &&
-                     PlaneFits(rec.blue, w, h) && PlaneFits(rec.alpha, w, h))) {
+      const bool planes = PlaneFits(rec.red, w, h) && PlaneFits(rec.green, w, h) &&
+                          PlaneFits(rec.blue, w, h) && PlaneFits(rec.alpha, w, h);
+      if (w > 0 && !(rec.packed.empty() ? planes : PackedFits(rec.packed, h) && NoPlanes(rec))) {
         return what + ": planes do not match the rectangle";
       }
+      if (w == 0 && !rec.packed.empty()) return what + ": packed channels without a rectangle";
     }
   }
   if (depth != 0) return "a group is not closed";
@@ -71,6 +91,12 @@ std::string CheckDocument(const PsdDocument& doc) {
     if (!p->data.empty() && !PlaneFits(*p, doc.width, doc.height)) {
       return "merged image does not match the image size";
     }
+  }
+  if (!doc.merged_packed.empty() &&
+      (!PackedFits(doc.merged_packed, doc.height) || !std::all_of(std::begin(merged), std::end(merged), [](const PsdPlane* p) {
+         return p->data.empty();
+       }))) {
+    return "merged image does not match the image size";
   }
   return {};
 }
@@ -176,30 +202,38 @@ RecordSlots WriteRecord(PsdByteWriter& w, const PsdLayerRecord& rec) {
   return slots;
 }
 
-// One PackBits channel: compression word, row table, rows. Returns its length.
-uint64_t WritePackedChannel(PsdByteWriter& w, const PsdPlane& plane,
-                            std::vector<uint8_t>& packed, std::vector<uint16_t>& rows) {
-  packed.clear();
-  rows.assign(static_cast<size_t>(plane.height), 0);
-  for (int32_t y = 0; y < plane.height; ++y) {
-    rows[y] = static_cast<uint16_t>(PackRow(plane.Row(y), plane.width, packed));
-  }
-  w.U16(1);
+void WriteRowTable(PsdByteWriter& w, const std::vector<uint16_t>& rows) {
   std::vector<uint8_t> table(2 * rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     table[2 * i] = static_cast<uint8_t>(rows[i] >> 8);
     table[2 * i + 1] = static_cast<uint8_t>(rows[i]);
   }
   w.Write(table.data(), table.size());
-  w.Write(packed.data(), packed.size());
-  return 2 + 2 * rows.size() + packed.size();
 }
 
-void WriteRecordChannels(PsdByteWriter& w, const PsdLayerRecord& rec, const RecordSlots& slots) {
+// One PackBits channel: compression word, row table, rows. Returns its length.
+uint64_t WritePackedChannel(PsdByteWriter& w, const PsdPackedChannel& channel) {
+  w.U16(1);
+  WriteRowTable(w, channel.row_lengths);
+  w.Write(channel.bytes.data(), channel.bytes.size());
+  return 2 + 2 * channel.row_lengths.size() + channel.bytes.size();
+}
+
+void WriteRecordChannels(PsdByteWriter& w, const PsdLayerRecord& rec, const RecordSlots& slots,
+                         PsdPackedChannel& scratch) {
   bool pixels = rec.kind == PsdRecordKind::kLayer && !rec.rect.IsEmpty();
-  std::vector<uint8_t> packed;
-  std::vector<uint16_t> rows;
   for (const ChannelSlot& slot : slots.channels) {
+    bool has_data = slot.id == -2 ? !rec.mask->rect.IsEmpty() : pixels;
+    if (!has_data) {
+      w.U16(0);  // raw, no rows
+      continue;
+    }
+    // Packed in the file's order: alpha (-1), red, green, blue.
+    if (slot.id != -2 && !rec.packed.empty()) {
+      const uint64_t length = WritePackedChannel(w, rec.packed[static_cast<size_t>(slot.id + 1)]);
+      w.PatchU32(slot.length_pos, static_cast<uint32_t>(length));
+      continue;
+    }
     const PsdPlane* plane = nullptr;
     switch (slot.id) {
       case -1: plane = &rec.alpha; break;
@@ -209,12 +243,9 @@ void WriteRecordChannels(PsdByteWriter& w, const PsdLayerRecord& rec, const Reco
       case -2: plane = &rec.mask->plane; break;
       default: break;
     }
-    bool has_data = slot.id == -2 ? !rec.mask->rect.IsEmpty() : pixels;
-    if (!has_data) {
-      w.U16(0);  // raw, no rows
-      continue;
-    }
-    uint64_t length = WritePackedChannel(w, *plane, packed, rows);
+    scratch.Clear();
+    PackRows(plane->data.data(), static_cast<size_t>(plane->width), plane->width, plane->height, scratch);
+    const uint64_t length = WritePackedChannel(w, scratch);
     w.PatchU32(slot.length_pos, static_cast<uint32_t>(length));
   }
 }
@@ -234,7 +265,8 @@ uint64_t WriteLayerSection(PsdByteWriter& w, const PsdDocument& doc) {
   std::vector<RecordSlots> slots;
   slots.reserve(doc.records.size());
   for (const PsdLayerRecord& rec : doc.records) slots.push_back(WriteRecord(w, rec));
-  for (size_t i = 0; i < doc.records.size(); ++i) WriteRecordChannels(w, doc.records[i], slots[i]);
+  PsdPackedChannel scratch;
+  for (size_t i = 0; i < doc.records.size(); ++i) WriteRecordChannels(w, doc.records[i], slots[i], scratch);
   if ((w.Position() - info_pos - 4) % 2) w.U8(0);
   const uint64_t info_length = w.Position() - info_pos - 4;
   w.U32(0);  // no global layer mask information
@@ -284,43 +316,25 @@ uint8_t MatteWithWhite(uint8_t v, uint8_t a) {
 }
 
 void WriteMergedImage(PsdByteWriter& w, const PsdDocument& doc) {
-  PsdPlane blank;
-  const PsdPlane* planes[4] = {&doc.merged_red, &doc.merged_green, &doc.merged_blue,
-                               &doc.merged_alpha};
-  // Packed first, so that the row table goes out ahead of the rows without
-  // seeking back once per row.
-  std::vector<uint16_t> table;
-  table.reserve(4 * static_cast<size_t>(doc.height));
-  std::vector<uint8_t> packed;
-  // With layers the count is written negative, and readers then expect the
-  // colour of the merged image blended with white (as Photoshop stores it).
-  bool matte = !doc.records.empty() && !doc.merged_alpha.data.empty();
-  std::vector<uint8_t> row(static_cast<size_t>(doc.width));
-  for (int c = 0; c < 4; ++c) {
-    const PsdPlane* p = planes[c];
-    if (p->data.empty()) {
+  std::vector<PsdPackedChannel> packed;
+  const std::vector<PsdPackedChannel>* channels = &doc.merged_packed;
+  if (doc.merged_packed.empty()) {
+    // Planes the document lacks are stored as 0.
+    PsdPlane blank;
+    auto rows = [&](const PsdPlane& p) {
+      if (!p.data.empty()) return p.data.data();
       if (blank.data.empty()) blank.Reset(doc.width, doc.height, 0);
-      p = &blank;
-    }
-    for (int32_t y = 0; y < doc.height; ++y) {
-      const uint8_t* src = p->Row(y);
-      if (matte && c < 3) {
-        const uint8_t* alpha = doc.merged_alpha.Row(y);
-        for (int32_t x = 0; x < doc.width; ++x) row[x] = MatteWithWhite(src[x], alpha[x]);
-        src = row.data();
-      }
-      table.push_back(static_cast<uint16_t>(PackRow(src, doc.width, packed)));
-    }
+      return static_cast<const uint8_t*>(blank.data.data());
+    };
+    const bool has_alpha = !doc.merged_alpha.data.empty();
+    PackMergedRows(rows(doc.merged_red), rows(doc.merged_green), rows(doc.merged_blue), rows(doc.merged_alpha),
+                   static_cast<size_t>(doc.width), doc.width, doc.height, !doc.records.empty() && has_alpha, packed);
+    channels = &packed;
   }
+  // One row table for the four channels, then their rows.
   w.U16(1);
-  std::vector<uint8_t> table_bytes;
-  table_bytes.reserve(2 * table.size());
-  for (uint16_t n : table) {
-    table_bytes.push_back(static_cast<uint8_t>(n >> 8));
-    table_bytes.push_back(static_cast<uint8_t>(n));
-  }
-  w.Write(table_bytes.data(), table_bytes.size());
-  w.Write(packed.data(), packed.size());
+  for (const PsdPackedChannel& c : *channels) WriteRowTable(w, c.row_lengths);
+  for (const PsdPackedChannel& c : *channels) w.Write(c.bytes.data(), c.bytes.size());
 }
 
 void WriteDocument(PsdByteWriter& w, const PsdDocument& doc) {
@@ -339,6 +353,25 @@ void WriteDocument(PsdByteWriter& w, const PsdDocument& doc) {
 }
 
 }  // namespace
+
+void PackMergedRows(const uint8_t* red, const uint8_t* green, const uint8_t* blue, const uint8_t* alpha,
+                    size_t stride, int32_t width, int32_t rows, bool beside_layers,
+                    std::vector<PsdPackedChannel>& out) {
+  out.resize(4);
+  const uint8_t* planes[4] = {red, green, blue, alpha};
+  std::vector<uint8_t> matted(beside_layers ? static_cast<size_t>(width) : 0);
+  for (int c = 0; c < 4; ++c) {
+    for (int32_t y = 0; y < rows; ++y) {
+      const uint8_t* src = planes[c] + y * stride;
+      if (beside_layers && c < 3) {
+        const uint8_t* a = alpha + y * stride;
+        for (int32_t x = 0; x < width; ++x) matted[x] = MatteWithWhite(src[x], a[x]);
+        src = matted.data();
+      }
+      PackRows(src, stride, width, 1, out[c]);
+    }
+  }
+}
 
 bool WritePsdFile(const std::string& path, const PsdDocument& doc, std::string* error,
                   const PsdWriteLimits& limits) {

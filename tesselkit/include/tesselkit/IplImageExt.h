@@ -27,7 +27,9 @@
 //   new block it covers wholly from the planes instead. A block stays at the same
 //   address until Init, InitToEqualSize, assignment or the destructor (a
 //   move hands the blocks over unmoved); no
-//   member frees or moves a single block. Bytes of a block that lie outside
+//   member frees or moves a single block. Its pixel storage (data) stays too,
+//   except that ExchangeBlock hands it to another image's block: read data
+//   afresh after that call. Bytes of a block that lie outside
 //   the extent are kept at 0: code writing through block pointers must stay
 //   inside the extent. The memory of dropped blocks is zeroed and kept (up to
 //   32 MiB in the process) for the next new blocks of any image.
@@ -164,6 +166,18 @@ class IplImageExt {
   cv::Mat* CreateBlockFromPos(int x, int y);
   // Number of blocks that exist.
   size_t GetBlockCount() const;
+  // Whether the block whose first pixel is (x, y) lies wholly inside the
+  // extent ((x + x0) and (y + y0) multiples of 128).
+  bool IsWholeBlockAt(int x, int y) const;
+  // Exchanges the pixels of the block whose first pixel is (x, y) with those
+  // of the block whose first pixel is (ox, oy) of other, by handing over their
+  // storage: no pixel is copied. An absent block is created zero-filled first.
+  // Both must be whole blocks inside their image's extent ((x + x0) and
+  // (y + y0) multiples of 128, and the same for other) with the same channel
+  // count; otherwise false and nothing changes. The cv::Mat of each block
+  // stays where it was; its data now points at the other's pixels. Needs the
+  // caller's lock on both images like any pixel write; other may be this.
+  bool ExchangeBlock(int x, int y, IplImageExt* other, int ox, int oy);
 
   // One pixel. GetPixel copies the pixel's channel bytes into out (the rest
   // of the word 0; an absent pixel reads 0) and returns true; outside the
