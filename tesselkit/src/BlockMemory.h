@@ -8,7 +8,8 @@
 // painting that creates blocks pays neither an allocation, nor a zero pass,
 // nor (where the heap has handed freed memory back to the system) the page
 // faults of touching it again: the zeroing is paid where blocks are dropped
-// (a stroke's scratch images when the stroke is done, a closed document).
+// (history entries that fall off or are overwritten, images emptied or
+// initialised again, a closed document).
 // Under AddressSanitizer kept memory is poisoned, so a write through a
 // pointer to a dropped block is still reported.
 //
