@@ -224,4 +224,36 @@ TEST_F(PsdPlugin, LayersFarOffTheCanvasAreCutAndTheDocumentSaves) {
   ExpectAgPsdReadsAsWeDo(dir_.File("again.psd"));
 }
 
+// The load leaves out blocks whose bytes are all 0; a lone byte that is not
+// 0 keeps its block, wherever it lies in the block's rows (in the part read
+// sixteen bytes at a time or in the rest of a narrow block) and in whichever
+// channel (colour under alpha 0 too): saved again, every plane is as it was.
+TEST_F(PsdPlugin, LoneBytesInOtherwiseEmptyBlocksAreKept) {
+  PsdDocument doc;
+  doc.width = 150;
+  doc.height = 140;
+  PsdLayerRecord rec;
+  rec.name = "specks";
+  rec.rect = {0, 0, 140, 150};
+  for (PsdPlane* p : {&rec.red, &rec.green, &rec.blue, &rec.alpha}) p->Reset(150, 140, 0);
+  rec.alpha.Row(5)[149] = 1;   // the last column of the narrow block on the right
+  rec.alpha.Row(130)[16] = 9;  // the second sixteen bytes of a block's row
+  rec.red.Row(127)[127] = 7;   // colour alone, at a block's last pixel
+  rec.blue.Row(139)[140] = 3;  // colour alone, in the narrow corner block
+  doc.records.push_back(rec);
+  ASSERT_TRUE(WritePsdFile(dir_.File("specks.psd"), doc, nullptr));
+  std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(dir_.File("specks.psd").c_str());
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir_.File("again.psd").c_str(), file));
+  PsdDocument back;
+  PsdReadResult result;
+  ASSERT_TRUE(ReadPsdFile(dir_.File("again.psd"), back, result)) << result.message;
+  ASSERT_EQ(back.records.size(), 1u);
+  EXPECT_EQ(back.records[0].rect, rec.rect);
+  EXPECT_TRUE(back.records[0].alpha == rec.alpha);
+  EXPECT_TRUE(back.records[0].red == rec.red);
+  EXPECT_TRUE(back.records[0].green == rec.green);
+  EXPECT_TRUE(back.records[0].blue == rec.blue);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // The model of a read file turned into the engine's layer tree.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -31,7 +33,20 @@ void PushWholeLayer(const std::shared_ptr<IImgLayer>& layer) {
   layer->PushUpdateData(data);
 }
 
-bool AllZero(const cv::Mat& m) { return cv::countNonZero(m) == 0; }
+// Whether every byte of the 8-bit image is 0; stops at the first row that
+// holds another, and reads sixteen bytes at a time.
+bool AllZero(const cv::Mat& m) {
+  for (int y = 0; y < m.rows; ++y) {
+    const uint8_t* row = m.ptr<uint8_t>(y);
+    __m128i any = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 16 <= m.cols; x += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+    uint8_t rest = 0;
+    for (; x < m.cols; ++x) rest |= row[x];
+    if (rest != 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return false;
+  }
+  return true;
+}
 
 // Writes four planes into the layer at document (left, top), one block of
 // the layer image at a time, leaving out blocks whose pixels are all zero:
