@@ -308,6 +308,7 @@ TEST_F(PsdPlugin, AMaskWhiteAtItsEdgeIsCompactOnlyWhereNothingShowsBeyondIt) {
                        Case{"pixels inside it only", RECT{12, 10, 28, 20}, false, true},
                        Case{"one column beyond it on the right", RECT{10, 8, 31, 24}, false, false},
                        Case{"one row beyond it below", RECT{10, 8, 30, 25}, false, false},
+                       Case{"pixels in the last columns only", RECT{34, 8, 40, 24}, false, false},
                        Case{"a group, one column beyond it on the left", RECT{9, 8, 30, 24}, true, false},
                        Case{"a group, one row beyond it above", RECT{10, 7, 30, 24}, true, false},
                        Case{"a group with pixels just inside it", RECT{10, 8, 30, 24}, true, true}}) {

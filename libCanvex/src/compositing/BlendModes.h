@@ -148,19 +148,26 @@ struct TableMode {
   static constexpr bool kLanes = false;
   static constexpr bool kSplitBlend = true;
   static int Channel(int b, int t) { return kChannel(b, t); }
+  // B of a register of pixels in their own form, the alpha bytes 0. Here
+  // the indexes are read back from memory (taking each out of the register
+  // costs a vector instruction, and the whole rule around this form is
+  // vector work already) and the bytes of two pixels put together in one
+  // 64-bit word.
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static V BlendPixels(V top, V base) {
     const uint8_t* table = g_blend_tables[kTable];
     alignas(sizeof(V)) uint16_t idx[4 * Isa::kPixels];
     Isa::Store(reinterpret_cast<uint8_t*>(idx), Isa::UnpackLo8(base, top));
     Isa::Store(reinterpret_cast<uint8_t*>(idx) + sizeof(V), Isa::UnpackHi8(base, top));
+    asm("" : "+m"(idx));  // keeps the compiler from extracting them from the registers
     // Pixel k's channels sit at 4k.. of its half's indexes: pixels 0, 1 of
     // each 128-bit half in the low unpack, 2, 3 in the high one.
-    return Isa::FromLanes32([table, &idx](int k) {
+    auto pixel = [table, &idx](int k) -> uint64_t {
       const int half = k / 4, in = k % 4;
       const uint16_t* i = idx + (in < 2 ? 0 : 2 * Isa::kPixels) + 8 * half + 4 * (in % 2);
-      return int{table[i[0]]} | int{table[i[1]]} << 8 | int{table[i[2]]} << 16;
-    });
+      return uint64_t{table[i[0]]} | uint64_t{table[i[1]]} << 8 | uint64_t{table[i[2]]} << 16;
+    };
+    return Isa::FromLanes64([&pixel](int k) { return pixel(2 * k) | pixel(2 * k + 1) << 32; });
   }
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {

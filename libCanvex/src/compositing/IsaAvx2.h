@@ -67,7 +67,9 @@ struct IsaAvx2 {
   static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
   static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
   template <class Lane>
-  static V FromLanes32(Lane f) { return _mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7)); }
+  CX_KERNEL_INLINE static V FromLanes32(Lane f) { return _mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7)); }
+  template <class Lane>
+  CX_KERNEL_INLINE static V FromLanes64(Lane f) { return _mm256_setr_epi64x(f(0), f(1), f(2), f(3)); }
   static V UnpackLo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
   static V UnpackHi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
   template <int imm>

@@ -81,7 +81,10 @@ struct IsaSse2 {
   static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
   // The register whose 32-bit lane k is f(k).
   template <class Lane>
-  static V FromLanes32(Lane f) { return _mm_setr_epi32(f(0), f(1), f(2), f(3)); }
+  CX_KERNEL_INLINE static V FromLanes32(Lane f) { return _mm_setr_epi32(f(0), f(1), f(2), f(3)); }
+  // The register whose 64-bit lane k is f(k).
+  template <class Lane>
+  CX_KERNEL_INLINE static V FromLanes64(Lane f) { return _mm_set_epi64x(f(1), f(0)); }
   static V UnpackLo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
   static V UnpackHi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
   // The same 16-bit lane pattern in both 64-bit halves of every 128 bits.

@@ -1,7 +1,8 @@
 // The engine's layer tree gathered into the model the writer stores.
 
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <opencv2/core.hpp>
@@ -87,19 +88,39 @@ bool ShowsOutside(std::span<const PsdRect> painted, const PsdRect& rc) {
   });
 }
 
+// The first of the n bytes that is not 0 (n when none is), sixteen at a time.
+int32_t FirstNonZero(const uint8_t* row, int32_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), zero));
+    if (zeros != 0xFFFF) return x + __builtin_ctz(~zeros & 0xFFFF);
+  }
+  while (x < n && row[x] == 0) ++x;
+  return x;
+}
+
+// One past the last of the n bytes that is not 0 (0 when none is).
+int32_t EndOfNonZero(const uint8_t* row, int32_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t x = n;
+  for (; x >= 16; x -= 16) {
+    const int zeros =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 16)), zero));
+    if (zeros != 0xFFFF) return x - 16 + 32 - __builtin_clz(~zeros & 0xFFFF);
+  }
+  while (x > 0 && row[x - 1] == 0) --x;
+  return x;
+}
+
 // Grows `painted` (canvas coordinates) over the pixels of `rows` rows of an
 // alpha plane whose first row lies at `top`, `left` that are not 0.
 void AddPainted(const PsdPlane& alpha, int32_t rows, int32_t top, int32_t left, PsdRect& painted) {
   for (int32_t y = 0; y < rows; ++y) {
     const uint8_t* row = alpha.Row(y);
-    const uint8_t* end = row + alpha.width;
-    const uint8_t* first = std::find_if(row, end, [](uint8_t v) { return v != 0; });
-    if (first == end) continue;
-    const uint8_t* last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
-                                       [](uint8_t v) { return v != 0; })
-                              .base();
-    const PsdRect span{top + y, left + static_cast<int32_t>(first - row), top + y + 1,
-                       left + static_cast<int32_t>(last - row)};
+    const int32_t first = FirstNonZero(row, alpha.width);
+    if (first == alpha.width) continue;
+    const PsdRect span{top + y, left + first, top + y + 1, left + EndOfNonZero(row, alpha.width)};
     if (painted.IsEmpty()) {
       painted = span;
       continue;

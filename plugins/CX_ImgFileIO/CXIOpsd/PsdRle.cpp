@@ -17,20 +17,15 @@ void UnpackRow(const uint8_t* packed, size_t packed_len, uint8_t* row, int32_t w
   if (r.written < w) std::memset(row + r.written, 0, w - r.written);
 }
 
-size_t PackRow(const uint8_t* row, int32_t width, PsdBytes& out) {
-  size_t start = out.size();
-  // The codec asks for room of twice the input (left unfilled: it writes
-  // what it keeps).
-  out.resize(start + 2 * static_cast<size_t>(width));
-  size_t n = PackBitsEncode(reinterpret_cast<const char*>(row), static_cast<size_t>(width),
-                            reinterpret_cast<char*>(out.data() + start));
-  out.resize(start + n);
-  return n;
-}
-
 void PackRows(const uint8_t* first, size_t stride, int32_t width, int32_t rows, PsdPackedChannel& out) {
+  // The codec asks for room of twice the input; each row is packed there and
+  // only its packed bytes are appended.
+  PsdBytes room(2 * static_cast<size_t>(width));
   for (int32_t y = 0; y < rows; ++y) {
-    out.row_lengths.push_back(static_cast<uint16_t>(PackRow(first + y * stride, width, out.bytes)));
+    const size_t n = PackBitsEncode(reinterpret_cast<const char*>(first + y * stride), static_cast<size_t>(width),
+                                    reinterpret_cast<char*>(room.data()));
+    out.row_lengths.push_back(static_cast<uint16_t>(n));
+    out.bytes.insert(out.bytes.end(), room.data(), room.data() + n);
   }
 }
 

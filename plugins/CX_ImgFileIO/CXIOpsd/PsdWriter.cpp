@@ -1,6 +1,7 @@
 #include "PsdWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <new>
@@ -315,6 +316,18 @@ uint8_t MatteWithWhite(uint8_t v, uint8_t a) {
   return static_cast<uint8_t>(std::floor(v * blend + 255 * (1 - blend) + 0.5));
 }
 
+// MatteWithWhite of every colour (low byte) and alpha (high byte).
+const std::array<uint8_t, 65536>& MatteTable() {
+  static const std::array<uint8_t, 65536> table = [] {
+    std::array<uint8_t, 65536> t{};
+    for (int a = 0; a < 256; ++a) {
+      for (int v = 0; v < 256; ++v) t[a << 8 | v] = MatteWithWhite(static_cast<uint8_t>(v), static_cast<uint8_t>(a));
+    }
+    return t;
+  }();
+  return table;
+}
+
 void WriteMergedImage(PsdByteWriter& w, const PsdDocument& doc) {
   std::vector<PsdPackedChannel> packed;
   const std::vector<PsdPackedChannel>* channels = &doc.merged_packed;
@@ -359,17 +372,20 @@ void PackMergedRows(const uint8_t* red, const uint8_t* green, const uint8_t* blu
                     std::vector<PsdPackedChannel>& out) {
   out.resize(4);
   const uint8_t* planes[4] = {red, green, blue, alpha};
-  std::vector<uint8_t> matted(beside_layers ? static_cast<size_t>(width) : 0);
+  PsdBytes matted(beside_layers ? static_cast<size_t>(width) * static_cast<size_t>(rows) : 0);
   for (int c = 0; c < 4; ++c) {
+    if (!beside_layers || c == 3) {
+      PackRows(planes[c], stride, width, rows, out[c]);
+      continue;
+    }
+    const std::array<uint8_t, 65536>& matte = MatteTable();
     for (int32_t y = 0; y < rows; ++y) {
       const uint8_t* src = planes[c] + y * stride;
-      if (beside_layers && c < 3) {
-        const uint8_t* a = alpha + y * stride;
-        for (int32_t x = 0; x < width; ++x) matted[x] = MatteWithWhite(src[x], a[x]);
-        src = matted.data();
-      }
-      PackRows(src, stride, width, 1, out[c]);
+      const uint8_t* a = alpha + y * stride;
+      uint8_t* dst = matted.data() + static_cast<size_t>(y) * width;
+      for (int32_t x = 0; x < width; ++x) dst[x] = matte[a[x] << 8 | src[x]];
     }
+    PackRows(matted.data(), static_cast<size_t>(width), width, rows, out[c]);
   }
 }
 
