@@ -217,7 +217,9 @@ void BM_StampAndLayDab(benchmark::State& state) {
   state.SetLabel(filled ? "filled" : "empty");
 #ifdef CX_HAVE_MYPAINT
   state.counters["vs_mypaint"] = ours > 0 ? theirs / ours : 0;
+  state.counters["theirs_us"] = theirs / static_cast<double>(state.iterations() * batch) * 1e6;
 #endif
+  state.counters["ours_us"] = ours / static_cast<double>(state.iterations() * batch) * 1e6;
 }
 BENCHMARK(BM_StampAndLayDab)->ArgNames({"radius", "filled"})->ArgsProduct({{2, 8, 32, 128}, {0, 1}});
 

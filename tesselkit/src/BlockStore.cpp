@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "BlockMemory.h"
+
 namespace tesselkit_detail {
 
 BlockTable::BlockTable(int bits) : bits_(bits), slots_(new std::atomic<Block*>[size_t{1} << bits]) {
@@ -31,9 +33,12 @@ void BlockTable::Insert(Block* b) {
 }
 
 Block* BlockStore::Create(int bx, int by, int channels) {
-  std::lock_guard<std::mutex> lock(mutex);
+  // A published block is complete: finding it needs no lock.
   if (Block* found = Find(bx, by)) return found;
-  return Publish(bx, by, cv::Mat(128, 128, CV_8UC(channels), cv::Scalar::all(0)));
+  cv::Mat img = NewZeroBlock(channels);  // outside the lock
+  std::lock_guard<std::mutex> lock(mutex);
+  if (Block* found = Find(bx, by)) return found;  // made meanwhile; img goes back to the kept memory
+  return Publish(bx, by, std::move(img));
 }
 
 Block* BlockStore::Adopt(int bx, int by, cv::Mat img) {

@@ -2,9 +2,10 @@
 // The sparse block table behind IplImageExt.
 //
 // Readers find blocks without a lock: an open-addressed hash table of atomic
-// block pointers, probed linearly. Writers (serialised by `mutex`) zero-fill a
-// new block, then publish its pointer with a release store; readers load with
-// acquire, so they see either nothing or the finished block. When the table
+// block pointers, probed linearly. A writer zero-fills a new block (memory from
+// BlockMemory.h), then, serialised by `mutex`, publishes its pointer with a
+// release store; readers load with acquire, so they see either nothing or the
+// finished block. Create finds an existing block the same lock-free way. When the table
 // fills up a larger one is built and published the same way; the old table
 // stays alive (in `tables`) until the store is reset, because a reader may
 // still be probing it. A reader on an old table at worst misses a block made

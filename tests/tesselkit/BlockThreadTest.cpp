@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,50 @@ TEST(IplImageExtThreads, ConcurrentCreatorsShareBlocks) {
   a.join();
   EXPECT_EQ(got[0], got[1]);
   EXPECT_EQ(img.GetBlockCount(), 1600u);
+}
+
+// Memory one thread drops while it is full of bytes comes back as the blocks
+// another thread creates, and readers of those blocks see only zeros: the
+// memory is cleared before a block is published, never after.
+TEST(IplImageExtThreads, ReusedMemoryIsZeroBeforeReadersSeeIt) {
+  constexpr int kSide = 32;  // blocks per row and column of the read image
+  std::atomic<bool> done{false};
+  std::thread dropper([&] {
+    IplImageExt dirty;
+    while (!done.load()) {
+      dirty.Init(8 * 128, 8 * 128, 8, 1);
+      dirty.RectFillMask(0, 0, 8 * 128, 8 * 128, 0xFF);
+      dirty.Init(1, 1, 8, 1);  // drops its blocks
+    }
+  });
+  IplImageExt img;
+  ASSERT_TRUE(img.Init(kSide * 128, kSide * 128, 8, 1));
+  std::atomic<int> torn{0}, current{-1};
+  const std::vector<uint8_t> zeros(128, 0);
+  // The reader watches the block being created: a block cleared only after
+  // its publication would show its old bytes in that window.
+  std::thread reader([&] {
+    const IplImageExt& ro = img;
+    while (!done.load()) {
+      const int k = current.load();
+      if (k < 0) continue;
+      const cv::Mat* b = ro.GetBlock(k % kSide, k / kSide);
+      if (!b) continue;
+      for (int r = 127; r >= 0; r -= 3)
+        if (std::memcmp(b->ptr<uint8_t>(r), zeros.data(), zeros.size()) != 0) torn++;
+    }
+  });
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const int k = (i * 389) % (kSide * kSide);
+    current.store(k);
+    ASSERT_NE(img.CreateBlockFromPos((k % kSide) * 128, (k / kSide) * 128), nullptr);
+  }
+  done = true;
+  dropper.join();
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  for (int k = 0; k < kSide * kSide; ++k)
+    EXPECT_EQ(cv::countNonZero(*img.GetBlock(k % kSide, k / kSide)), 0) << "block " << k;
 }
 
 }  // namespace

@@ -31,7 +31,8 @@
 //   except that ExchangeBlock hands it to another image's block: read data
 //   afresh after that call. Bytes of a block that lie outside
 //   the extent are kept at 0: code writing through block pointers must stay
-//   inside the extent.
+//   inside the extent. The memory of dropped blocks is zeroed and kept (up to
+//   32 MiB in the process) for the next new blocks of any image.
 //
 // Limits
 //   Widths, heights and every extent field stay within +-TSK_MAX_COORD (2^30),

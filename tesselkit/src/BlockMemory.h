@@ -1,0 +1,37 @@
+#pragma once
+// Memory for the pixels of new blocks.
+//
+// Every block image is 128 x 128 pixels of 1 to 4 bytes. When the last
+// reference to a block image goes, its memory is zeroed and kept for the next
+// block of the same size, up to kKeptBlockBytes in all (beyond that it goes
+// back to the heap). A new block takes kept memory before asking the heap, so
+// painting that creates blocks pays neither an allocation, nor a zero pass,
+// nor (where the heap has handed freed memory back to the system) the page
+// faults of touching it again: the zeroing is paid where blocks are dropped
+// (history entries that fall off or are overwritten, images emptied or
+// initialised again, a closed document).
+// Under AddressSanitizer kept memory is poisoned, so a write through a
+// pointer to a dropped block is still reported.
+//
+// Threads: NewZeroBlock and the release of a block image may run on any
+// number of threads at once (the kept memory is guarded by its own lock,
+// taken after any lock of a block store, never before one). The kept memory
+// is never given back: at most kKeptBlockBytes stay reachable from a
+// process-wide list until the process ends.
+
+#include <cstddef>
+
+#include <opencv2/core.hpp>
+
+namespace tesselkit_detail {
+
+constexpr size_t kKeptBlockBytes = size_t{32} << 20;
+
+// A 128 x 128 image of CV_8UC(channels), channels 1 to 4, every byte 0, whose
+// memory is kept for another block when its last reference goes.
+cv::Mat NewZeroBlock(int channels);
+
+// Bytes of block memory kept for reuse right now.
+size_t KeptBlockBytes();
+
+}  // namespace tesselkit_detail
