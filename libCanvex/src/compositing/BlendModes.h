@@ -14,7 +14,9 @@
 //                         channel than with Blend (the modes that divide per
 //                         channel anyway); those modes also have
 //   BlendChannel<Isa>(t, b)  B of one channel of a register of pixels, each
-//                         pixel's channel in its own 32-bit lane.
+//                         pixel's channel in its own 32-bit lane, and
+//   BlendChannelF<Isa>(t, b) the same in single-precision lanes (used where
+//                         the instruction set has fused multiply-adds).
 //   kLanes                whether B is one rule per 16-bit lane; those modes
 //                         also have
 //   BlendLanes<Isa>(t, b)  B of registers of 16-bit lanes holding one
@@ -229,6 +231,20 @@ struct DivideMode {
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static V BlendChannel(V t, V b) {
     return DivideLanes<kBurn>::template Channel<Isa>(t, b);
+  }
+  // The same in single-precision lanes holding the channels' integers, for
+  // instruction sets with fused multiply-adds (65025 - 255 b in one, exact);
+  // the quotient's floor is exact as in Isa::QuotientFloor255.
+  template <class Isa, class F = typename Isa::F>
+  CX_KERNEL_INLINE static F BlendChannelF(F t, F b) {
+    const F c255 = Isa::SetF(255.0f), one = Isa::SetF(1.0f);
+    if constexpr (kBurn) {
+      const F q = Isa::DivF(Isa::Fnma(b, c255, Isa::SetF(65025.0f)), Isa::MaxF(t, one));
+      return Isa::SubF(c255, Isa::FloorF(Isa::MinF(q, c255)));
+    } else {
+      const F q = Isa::DivF(Isa::MulF(b, c255), Isa::MaxF(Isa::SubF(c255, t), one));
+      return Isa::FloorF(Isa::MinF(q, c255));
+    }
   }
 };
 

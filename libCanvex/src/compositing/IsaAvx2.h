@@ -1,6 +1,8 @@
 #pragma once
-// The AVX2 register (8 pixels) with the operations of IsaSse2.h. Included
-// only by the translation unit built with AVX2 enabled.
+// The AVX2 register (8 pixels) with the operations of IsaSse2.h, and the
+// single-precision operations with fused multiply-adds that the rows use
+// where kFma is set. Included only by the translation unit built with AVX2
+// and FMA enabled.
 
 #include <immintrin.h>
 
@@ -88,6 +90,20 @@ struct IsaAvx2 {
     return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(65535.0f), _mm256_max_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(1.0f))));
   }
   using F = __m256;
+  // Single-precision lanes. The fused multiply-adds need FMA, which the
+  // dispatch requires with AVX2 (every processor with AVX2 we know has it).
+  static constexpr bool kFma = true;
+  static F SetF(float x) { return _mm256_set1_ps(x); }
+  static F ToFloat(V a) { return _mm256_cvtepi32_ps(a); }
+  static V TruncF(F a) { return _mm256_cvttps_epi32(a); }
+  static F FloorF(F a) { return _mm256_floor_ps(a); }
+  static F MulF(F a, F b) { return _mm256_mul_ps(a, b); }
+  static F SubF(F a, F b) { return _mm256_sub_ps(a, b); }
+  static F DivF(F a, F b) { return _mm256_div_ps(a, b); }
+  static F MinF(F a, F b) { return _mm256_min_ps(a, b); }
+  static F MaxF(F a, F b) { return _mm256_max_ps(a, b); }
+  static F Fma(F a, F b, F c) { return _mm256_fmadd_ps(a, b, c); }    // a * b + c, one rounding
+  static F Fnma(F a, F b, F c) { return _mm256_fnmadd_ps(a, b, c); }  // c - a * b, one rounding
   static F Inverse(V a) {
     return _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(1.0f)));
   }

@@ -113,6 +113,7 @@ struct IsaSse2 {
     return _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(65535.0f), _mm_max_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(1.0f))));
   }
   using F = __m128;
+  static constexpr bool kFma = false;  // no fused multiply-adds at this level
   static F Inverse(V a) {
     return _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(1.0f)));
   }

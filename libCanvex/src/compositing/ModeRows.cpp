@@ -89,7 +89,9 @@ static_assert(ModeNorm::kCode == kLayerModeCodes[0] && ModeAlphaMask::kCode == k
 
 SimdLevel DetectSupported() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
+  // The AVX2 rows also use fused multiply-adds (every AVX2 processor we know
+  // has them; one without runs the SSE2 rows).
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return SimdLevel::kAvx2;
   return SimdLevel::kSse2;  // the baseline of every build
 }
 

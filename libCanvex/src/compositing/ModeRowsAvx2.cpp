@@ -1,13 +1,13 @@
 // The AVX2 vector rows of every layer mode. This translation unit is built
-// with AVX2 enabled and its own kernel namespace (see KernelNamespace.h); it
-// is reached only through kAvx2GroupRows, which the row dispatch uses only
-// where the processor has AVX2.
+// with AVX2 and FMA enabled and its own kernel namespace (see
+// KernelNamespace.h); it is reached only through kAvx2GroupRows, which the
+// row dispatch uses only where the processor has both.
 #include "compositing/GroupRows.h"
 #include "compositing/IsaAvx2.h"
 #include "compositing/VectorRows.h"
 
-#ifndef __AVX2__
-#error "ModeRowsAvx2.cpp must be built with AVX2 enabled"
+#if !defined(__AVX2__) || !defined(__FMA__)
+#error "ModeRowsAvx2.cpp must be built with AVX2 and FMA enabled"
 #endif
 
 namespace cx::compositing {

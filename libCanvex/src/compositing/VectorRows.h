@@ -15,7 +15,10 @@
 //                                 rule per 16-bit lane and soft light two
 //                                 channels at a time, dividing by the result alpha in
 //                                 integers; for the others one channel at a
-//                                 time, dividing through its reciprocal.
+//                                 time, dividing through its reciprocal
+//                                 (burn and dodge in single precision where
+//                                 the instruction set has fused
+//                                 multiply-adds).
 // Each row is compiled once per combination of gate (mask or clip) and
 // opacity (1 or less), so the loops test neither.
 
@@ -124,6 +127,56 @@ CX_KERNEL_INLINE V OverGeneral(V te, V base, V e) {
   return out;
 }
 
+// Round(y / 255) for single-precision lanes holding integers 0..65535, as
+// floor(y * (1/255) + 1/2) in one fused multiply-add: y / 255 + 1/2 is never
+// an integer (255 is odd) and lies at least 1/510 from one, while the
+// computed value lies within 3.1e-5 of it (1/255 rounded, then one rounding
+// of a value below 258).
+template <class Isa, class F = typename Isa::F>
+CX_KERNEL_INLINE F Div255F(F y) {
+  return Isa::FloorF(Isa::Fma(y, Isa::SetF(1.0f / 255), Isa::SetF(0.5f)));
+}
+
+// floor(x / a) for single-precision lanes holding integers x < 256 * a,
+// given inverse = Isa::Inverse(a): as Isa::DivideFloor, with the product and
+// the sum rounded once (so within 3e-5 of x / a + 1/512).
+template <class Isa, class V = typename Isa::V, class F = typename Isa::F>
+CX_KERNEL_INLINE V DivideFloorF(F x, F inverse) {
+  return Isa::TruncF(Isa::Fma(x, inverse, Isa::SetF(1.0f / 512)));
+}
+
+// The whole rule for the modes that blend per channel (burn, dodge) where
+// the instruction set has fused multiply-adds: one channel per step, every
+// value in single-precision lanes from the blend on. Each product and sum up
+// to the last division is an integer below 2^24, so exact; the two
+// roundings are Div255F and DivideFloorF. Fewer instructions than
+// OverGeneral, which converts between integer and float lanes per channel.
+template <class Isa, class Mode, class V = typename Isa::V>
+CX_KERNEL_INLINE V OverGeneralFloat(V te, V base, V e) {
+  using F = typename Isa::F;
+  const V byte = Isa::Set32(0xFF);
+  const V ab = AlphaOf32<Isa>(base);
+  const V w = Div255x32<Isa>(SmallProduct32<Isa>(ab, Isa::Sub32(Isa::Set32(255), e)));
+  const V ra = Isa::Add32(e, w);
+  const F inverse = Isa::Inverse(ra);
+  const F ab_f = Isa::ToFloat(ab), iab_f = Isa::SubF(Isa::SetF(255.0f), ab_f);
+  const F e_f = Isa::ToFloat(e), w_f = Isa::ToFloat(w);
+  const F half_f = Isa::ToFloat(Isa::template Srli32<1>(ra));
+  V out = Isa::template Slli32<24>(ra);
+  auto channel = [&](V t, V b) {
+    const F t_f = Isa::ToFloat(t), b_f = Isa::ToFloat(b);
+    const F blend = Mode::template BlendChannelF<Isa>(t_f, b_f);
+    const F tw = Div255F<Isa>(Isa::Fma(ab_f, blend, Isa::MulF(iab_f, t_f)));
+    return DivideFloorF<Isa>(Isa::Fma(tw, e_f, Isa::Fma(b_f, w_f, half_f)), inverse);
+  };
+  out = Isa::Or(out, channel(Isa::And(te, byte), Isa::And(base, byte)));
+  out = Isa::Or(out, Isa::template Slli32<8>(channel(Isa::And(Isa::template Srli32<8>(te), byte),
+                                                      Isa::And(Isa::template Srli32<8>(base), byte))));
+  out = Isa::Or(out, Isa::template Slli32<16>(channel(Isa::And(Isa::template Srli32<16>(te), byte),
+                                                       Isa::And(Isa::template Srli32<16>(base), byte))));
+  return out;
+}
+
 // floor(x / a) for 16-bit lanes x (0..65535) and a (1..255), given
 // m = floor(65535 / a) in the same lanes (Isa::ReciprocalBelow65536): the
 // high half of x * m is the quotient or one less (m lies within 1 below
@@ -204,6 +257,8 @@ CX_KERNEL_INLINE V ComposeGroup(V te, V base, V e) {
 
   if constexpr (Mode::kLanes || Mode::kSplitBlend) {
     return Isa::Select(e_zero, base, OverGeneralSplit<Isa, Mode>(te, base, e));
+  } else if constexpr (Mode::kChannelBlend && Isa::kFma) {
+    return Isa::Select(e_zero, base, OverGeneralFloat<Isa, Mode>(te, base, e));
   } else {
     return Isa::Select(e_zero, base, OverGeneral<Isa, Mode>(te, base, e));
   }

@@ -84,7 +84,7 @@ struct PsdPlane {
 // every row and the packed rows one after another.
 struct PsdPackedChannel {
   std::vector<uint16_t> row_lengths;
-  PsdBytes bytes;
+  std::vector<uint8_t> bytes;  // grows by whole copies (memmove), row after row
 
   void Clear() {
     row_lengths.clear();

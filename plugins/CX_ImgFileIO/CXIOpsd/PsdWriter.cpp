@@ -1,5 +1,7 @@
 #include "PsdWriter.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -383,7 +385,19 @@ void PackMergedRows(const uint8_t* red, const uint8_t* green, const uint8_t* blu
       const uint8_t* src = planes[c] + y * stride;
       const uint8_t* a = alpha + y * stride;
       uint8_t* dst = matted.data() + static_cast<size_t>(y) * width;
-      for (int32_t x = 0; x < width; ++x) dst[x] = matte[a[x] << 8 | src[x]];
+      int32_t x = 0;
+      // Sixteen pixels at a time where every one is opaque or fully
+      // transparent: the colour stays as it is.
+      for (; x + 16 <= width; x += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(va, _mm_setzero_si128()), _mm_cmpeq_epi8(va, _mm_set1_epi8(-1)));
+        if (_mm_movemask_epi8(ends) == 0xFFFF) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)));
+          continue;
+        }
+        for (int32_t i = x; i < x + 16; ++i) dst[i] = matte[a[i] << 8 | src[i]];
+      }
+      for (; x < width; ++x) dst[x] = matte[a[x] << 8 | src[x]];
     }
     PackRows(matted.data(), static_cast<size_t>(width), width, rows, out[c]);
   }
