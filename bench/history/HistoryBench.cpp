@@ -3,7 +3,10 @@
 // measured work on the same thread (the "vs_copy" counter is the ratio of the
 // two times). Both sides are timed in the thread's own CPU time, so that
 // another process taking the core away in the middle of one side does not
-// count; on a shared machine the ratio is steadier than either time.
+// count; on a shared machine the ratio is steadier than either time. Each
+// side also pays for what the other left in the cache ("step_us" and
+// "copy_us" give the two times): a step that touches less memory leaves
+// more of the copy's blocks in the cache and makes the copy faster.
 // - LayerWork: what the history does to the layer: the take-back, or the
 //   redo, applied to the blocks the stroke touched.
 // - Step: the whole step a painter waits for: the same plus the update
@@ -138,8 +141,11 @@ void UndoRedo(benchmark::State& state, bool whole_cycle, bool over_background = 
     }
     seconds += ThreadSeconds() - t0;
   }
+  const double steps = static_cast<double>(state.iterations());
   state.counters["blocks"] = s.blocks;
   state.counters["vs_copy"] = copy.seconds > 0 ? seconds / copy.seconds : 0;
+  state.counters["step_us"] = steps > 0 ? seconds / steps * 1e6 : 0;
+  state.counters["copy_us"] = steps > 0 ? copy.seconds / steps * 1e6 : 0;
   state.SetBytesProcessed(state.iterations() * int64_t{s.blocks} * 128 * 128 * 4);
 }
 

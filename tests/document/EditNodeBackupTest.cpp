@@ -126,7 +126,7 @@ bool Same(const cv::Mat& a, const cv::Mat& b) { return a.size() == b.size() && c
 }  // namespace
 
 // A fixed node's whole blocks change places with the target's on undo and
-// redo. When the target's image was replaced in between by one whose blocks
+// redo; a copy of the node taken back does the same. When the target's image was replaced in between by one whose blocks
 // lie elsewhere (a layer cut back and grown again), the pixels still change
 // places, through a spare block: redo and undo give the same bytes.
 TEST(EditNodeBackup, TakeBackAndRedoFollowATargetWhoseBlocksMoved) {
@@ -157,6 +157,19 @@ TEST(EditNodeBackup, TakeBackAndRedoFollowATargetWhoseBlocksMoved) {
   ASSERT_FALSE(Same(before, applied));
   EditNodeWork::TakeBack(&node, t, node.m_BltRect);
   ASSERT_TRUE(Same(Bytes(target), before));
+
+  // A copy of the taken-back node stands for it: its backup holds the node's
+  // result in the exchanged blocks, and it knows so.
+  {
+    IplImageExt other;
+    target.Copy(&other);
+    EditNode copy(node);
+    const NodeTarget o{&other, t.rect, true};
+    EditNodeWork::Apply(&copy, o, copy.m_BltRect, copy_over(&other));
+    EXPECT_TRUE(Same(Bytes(other), applied)) << "the copy redone";
+    EditNodeWork::TakeBack(&copy, o, copy.m_BltRect);
+    EXPECT_TRUE(Same(Bytes(other), before)) << "the copy undone";
+  }
 
   // The same pixels in an image whose grid starts 5 and 3 pixels further in.
   const RECT cut{5, 3, kSide, kSide};

@@ -104,28 +104,44 @@ const IImgLayer* ImgLayerGroup::OpaqueBaseChild() const {
 
 namespace {
 
-// Whether every pixel of the w x h rectangle at (x, y) of img has alpha 255.
+// Whether the n BGRA pixels at px all have alpha 255.
+bool RowOpaque(const uint8_t* px, int n) {
+  const __m128i ones = _mm_set1_epi8(-1);
+  int k = 0;
+  // Sixteen pixels a step: the alpha bytes of the AND of them all must stay 255.
+  __m128i acc = ones;
+  for (; k + 16 <= n; k += 16) {
+    const auto* p = reinterpret_cast<const __m128i*>(px + 4 * k);
+    acc = _mm_and_si128(acc, _mm_and_si128(_mm_and_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                           _mm_and_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3))));
+  }
+  for (; k + 4 <= n; k += 4) acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 4 * k)));
+  if ((_mm_movemask_epi8(_mm_cmpeq_epi8(acc, ones)) & 0x8888) != 0x8888) return false;
+  for (; k < n; ++k) {
+    if (px[4 * k + 3] != 255) return false;
+  }
+  return true;
+}
+
+// Whether every pixel of the w x h rectangle at (x, y) of img has alpha 255,
+// walked block by block (one look-up per block, its rows one after another).
 bool OpaqueOver(const IplImageExt& img, int x, int y, int w, int h) {
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > img.GetWidth() || y + h > img.GetHeight()) return false;
-  for (int j = y; j < y + h; ++j) {
+  for (int j = y; j < y + h;) {
+    const int row = (j + img.y0) & TSK_BLOCK_MASK;
+    const int rows = std::min(y + h - j, TSK_BLOCK_SIZE - row);
     for (int i = x; i < x + w;) {
       const cv::Mat* blk = img.GetBlockImgFromPos(i, j);
       if (blk == nullptr) return false;
       const int bx = (i + img.x0) & TSK_BLOCK_MASK;
       const int n = std::min(x + w - i, TSK_BLOCK_SIZE - bx);
-      const uint8_t* px = blk->data + static_cast<size_t>((j + img.y0) & TSK_BLOCK_MASK) * blk->step[0] + bx * 4;
-      // Four pixels a step: the alpha bytes of the AND of them all must stay 255.
-      __m128i acc = _mm_set1_epi8(-1);
-      int k = 0;
-      for (; k + 4 <= n; k += 4) {
-        acc = _mm_and_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 4 * k)));
-      }
-      if ((_mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_set1_epi8(-1))) & 0x8888) != 0x8888) return false;
-      for (; k < n; ++k) {
-        if (px[4 * k + 3] != 255) return false;
+      const uint8_t* px = blk->data + static_cast<size_t>(row) * blk->step[0] + bx * 4;
+      for (int r = 0; r < rows; ++r, px += blk->step[0]) {
+        if (!RowOpaque(px, n)) return false;
       }
       i += n;
     }
+    j += rows;
   }
   return true;
 }
