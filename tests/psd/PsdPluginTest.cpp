@@ -24,6 +24,24 @@ using namespace psd;
 
 namespace {
 
+// A layer over `rect` in `file` (not yet in its tree) whose pixel (x, y) is
+// pixel(x, y).
+template <class Pixel>
+std::shared_ptr<ImgLayer> PaintedLayer(const std::shared_ptr<ImgFile>& file, const char* name,
+                                       SynthFourCC code, RECT rect, Pixel pixel) {
+  auto l = CreateCXImgLayer(file);
+  l->Init(&rect);
+  l->SetName(name);
+  l->SetLayerSynthFourCC(code);
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    for (int x = rect.left; x < rect.right; ++x) {
+      const TskPixel32 p = pixel(x, y);
+      l->SetPixel(x, y, &p);
+    }
+  }
+  return l;
+}
+
 std::string NameOf(const IImgLayer& layer) {
   std::string s(static_cast<size_t>(layer.GetNameSize()) + 1, '\0');
   layer.GetName(s.data());
@@ -251,16 +269,7 @@ TEST_F(PsdPlugin, MaskLayersSaveAsTheMasksTheyShow) {
   ASSERT_TRUE(file->Init(cv::Size(40, 30)));
   auto root = file->GetRootLayerGroup();
   auto add = [&](const char* name, SynthFourCC code, RECT rect, auto pixel) {
-    auto l = CreateCXImgLayer(file);
-    l->Init(&rect);
-    l->SetName(name);
-    l->SetLayerSynthFourCC(code);
-    for (int y = rect.top; y < rect.bottom; ++y) {
-      for (int x = rect.left; x < rect.right; ++x) {
-        const TskPixel32 p = pixel(x, y);
-        l->SetPixel(x, y, &p);
-      }
-    }
+    auto l = PaintedLayer(file, name, code, rect, pixel);
     root->AddLayer(l);
     return l;
   };
@@ -317,17 +326,7 @@ TEST_F(PsdPlugin, AMaskWhiteAtItsEdgeIsCompactOnlyWhereNothingShowsBeyondIt) {
     ASSERT_TRUE(file->Init(cv::Size(40, 30)));
     auto root = file->GetRootLayerGroup();
     auto layer = [&](const char* name, SynthFourCC code, RECT rect, auto pixel) {
-      auto l = CreateCXImgLayer(file);
-      l->Init(&rect);
-      l->SetName(name);
-      l->SetLayerSynthFourCC(code);
-      for (int y = rect.top; y < rect.bottom; ++y) {
-        for (int x = rect.left; x < rect.right; ++x) {
-          const TskPixel32 p = pixel(x, y);
-          l->SetPixel(x, y, &p);
-        }
-      }
-      return l;
+      return PaintedLayer(file, name, code, rect, pixel);
     };
     // The masked layer spans the canvas; only `painted` holds pixels.
     auto masked = layer("masked", SYNTH_FOURCC_NORM, RECT{0, 0, 40, 30}, [&](int x, int y) {
