@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "tesselkit/IplImageExt.h"
+
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/asan_interface.h>
 #define TSK_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -18,7 +20,7 @@
 namespace tesselkit_detail {
 namespace {
 
-constexpr int kSide = 128;
+constexpr int kSide = TSK_BLOCK_SIZE;
 constexpr size_t kPixels = size_t{kSide} * kSide;
 // Block rows start on cache lines, as with OpenCV's own allocator.
 constexpr size_t kAlign = 64;
