@@ -1,0 +1,32 @@
+#pragma once
+// Laying a tiled layer image onto a plain image over the checkerboard the
+// canvas shows behind its layers, in one pass: each destination row is
+// written once, from a pattern row and the layer's row, and never read
+// before. The bytes are those of CheckerImageRect over the rectangle followed
+// by LayerSynthesizerMG::BltSynth of the layer: the pattern is opaque and lies
+// under every pixel, so each pixel is the over rule of the layer's pixel on
+// the pattern's, which the mode's edit-application row (the layer laid on a
+// base row into a third row) gives at every instruction-set level. Where the
+// layer has no block, or the rectangle leaves the layer, the pattern alone.
+//
+// Threading: like every composition, under the lock that covers dst; src is
+// only read.
+
+#include <opencv2/core.hpp>
+
+#include "tesselkit/IplImageExt.h"
+#include "tesselkit/TskRaster.h"
+
+namespace cx::compositing {
+
+// The w x h rectangle at (dx, dy) of dst (cut to dst) becomes the pattern
+// (counted from dst's pixel (0, 0)) with the layer image src laid over it in
+// mode `fourcc` at `opacity`; dst pixel (dx, dy) meets src pixel (sx, sy).
+// False, and nothing written, where this form does not apply: dst not 8-bit
+// four-channel, src null or not four-channel, an alpha-mask code (which
+// paints nothing itself), a cell below 1. The caller then draws the pattern
+// and lays the layer one after the other.
+bool BltSynthOverChecker(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy, int w, int h,
+                         const IplImageExt* src, int sx, int sy, const CheckerPattern& pattern);
+
+}  // namespace cx::compositing
