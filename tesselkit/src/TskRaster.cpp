@@ -38,11 +38,12 @@ void FillRect(cv::Mat* img, int64_t l, int64_t t, int64_t r, int64_t b, TskPixel
 // its cell row) into row: runs of one cell's width share a colour.
 void FillCheckerRow(uint8_t* row, int64_t l, int64_t r, int ch, TskPixel32 c1, TskPixel32 c2, int64_t cell,
                     int parity) {
-  for (int64_t x = l; x < r;) {
-    const int64_t xcell = x / cell;
-    const int64_t end = std::min(r, (xcell + 1) * cell);
-    FillPixels(row + (x - l) * ch, static_cast<int>(end - x), ch, ((xcell + parity) & 1) ? c2 : c1);
-    x = end;
+  if (r <= l) return;
+  const int64_t first = l / cell;
+  bool odd = ((first + parity) & 1) != 0;
+  for (int64_t x = l, end = std::min(r, (first + 1) * cell); x < r; x = end, end = std::min(r, end + cell)) {
+    FillPixels(row + (x - l) * ch, static_cast<int>(end - x), ch, odd ? c2 : c1);
+    odd = !odd;
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include "canvex/SynthFourCC.h"
 #include "compositing/BlendRules.h"
+#include "compositing/CheckerRows.h"
+#include "compositing/IsaSse2.h"
 #include "compositing/RowDispatch.h"
 #include "compositing/TiledAccess.h"
 
@@ -31,6 +33,27 @@ struct PatternRows {
   std::vector<uint8_t> rows;
   int64_t cell = 1, left = 0;
 };
+
+// The normal-mode pieces at the active level.
+PatternPieceFn NormOverPatternRows() {
+  switch (ActiveSimdLevel()) {
+    case SimdLevel::kAvx2: return kAvx2NormOverPattern;
+    case SimdLevel::kSse2: return &NormOverPattern<IsaSse2>;
+    case SimdLevel::kScalar: break;
+  }
+  return [](const PatternPiece& p) {
+    const uint8_t* s = p.src;
+    uint8_t* d = p.dst;
+    int parity = p.parity, flip = p.rows_to_flip;
+    for (int r = 0; r < p.h; ++r, d += p.dst_step, s += p.src_step) {
+      BlendSynthScalarRow<ModeNorm, false>(p.level, d, p.pattern[parity], s, nullptr, p.w);
+      if (--flip == 0) {
+        parity ^= 1;
+        flip = p.cell;
+      }
+    }
+  };
+}
 
 void CopyPattern(const PatternRows& pattern, cv::Mat* dst, int64_t x, int64_t y, int64_t n) {
   if (n <= 0) return;
@@ -67,6 +90,9 @@ bool BltSynthOverChecker(unsigned int fourcc, double opacity, cv::Mat* dst, int 
   }
   if (!meets) return true;
   const int level = OpacityLevel(opacity);
+  const PatternPieceFn norm = fourcc == SYNTH_FOURCC_NORM || rows == FindLayerModeRows(SYNTH_FOURCC_NORM)
+                                  ? NormOverPatternRows()
+                                  : nullptr;
   const int src_x = static_cast<int>(sx + (xa - dx)), src_y = static_cast<int>(sy + (ya - dy));
   const int sbx = BlockIndex(src_x, src->x0), sby = BlockIndex(src_y, src->y0);
   const size_t step = dst->step[0];
@@ -80,6 +106,13 @@ bool BltSynthOverChecker(unsigned int fourcc, double opacity, cv::Mat* dst, int 
         return;
       }
       const uint8_t* p = block.At(in_x, in_y);
+      if (norm != nullptr) {
+        const int64_t in_cell = y0 % pattern.cell;
+        norm(PatternPiece{d, step, p, block.step, {pat.At(x, 0), pat.At(x, pattern.cell)},
+                          static_cast<int>((y0 / pattern.cell) & 1), static_cast<int>(pattern.cell - in_cell),
+                          pattern.cell, run_w, run_h, level});
+        return;
+      }
       for (int k = 0; k < run_h; ++k, d += step, p += block.step) {
         rows->blend(level, d, pat.At(x, y0 + k), p, nullptr, run_w);
       }
