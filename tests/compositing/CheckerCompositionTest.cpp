@@ -2,7 +2,8 @@
 // checkerboard drawn first and the layer laid over it at the scalar level,
 // at every instruction-set level, for odd widths, every phase of the pattern
 // against the rectangle and the blocks, absent blocks, rectangles that leave
-// the destination or the layer, opacities below 1 and other modes.
+// the destination or the layer, opacities below 1 and other modes. The same
+// over an opaque layer image: the base laid first, then the layer.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -100,7 +101,8 @@ TEST(CheckerComposition, EveryPatternPhase) {
   IplImageExt src = tiled::Make(160, 150, 4, 120, 3);
   tiled::Fill(src, rng, [](int bx, int by) { return bx != 1 || by != 0; });
   const cv::Mat start = RandomImage(170, 160, rng);
-  for (const CheckerPattern& p : {kPattern, CheckerPattern{kPattern.c2, kPattern.c1, 3},
+  // One after the other, as a thread meets them: the same cell in other colours too.
+  for (const CheckerPattern& p : {kPattern, CheckerPattern{kPattern.c2, kPattern.c1, 5}, CheckerPattern{kPattern.c2, kPattern.c1, 3},
                                   CheckerPattern{tskPixel32(1, 2, 3, 255), tskPixel32(200, 150, 100, 255), 16}}) {
     for (int phase = 0; phase < 2 * p.cell; ++phase) {
       const int dx = phase, dy = (phase * 3) % (2 * p.cell), w = 150 - phase, h = 140 - dy;
@@ -132,6 +134,74 @@ TEST(CheckerComposition, RefusesWhatItDoesNotLayAndWritesNothing) {
   cv::Mat three(64, 64, CV_8UC3, cv::Scalar(1, 2, 3));
   EXPECT_FALSE(cc::BltSynthOverChecker(SYNTH_FOURCC_NORM, 1.0, &three, 0, 0, 64, 64, &src, 0, 0, kPattern));
   EXPECT_EQ(cv::countNonZero(three.reshape(1) != cv::Mat(64, 64, CV_8UC3, cv::Scalar(1, 2, 3)).reshape(1)), 0);
+}
+
+struct OpaqueCase {
+  const char* name;
+  int base_px, base_py, src_px, src_py;
+  int dx, dy, bx, by, sx, sy, w, h;
+  unsigned int code;
+  double opacity;
+};
+
+const OpaqueCase kOpaqueCases[] = {
+    {"one grid, whole block", 0, 0, 0, 0, 128, 0, 128, 0, 128, 0, 128, 128, SYNTH_FOURCC_NORM, 1.0},
+    {"three grids, odd piece", 10, 20, 100, 7, 3, 5, 1, 2, 0, 0, 27, 101, SYNTH_FOURCC_NORM, 1.0},
+    {"opacity below 1", 0, 0, 0, 0, 0, 128, 0, 128, 0, 128, 121, 128, SYNTH_FOURCC_NORM, 0.4},
+    {"screen", 64, 0, 0, 64, 5, 5, 0, 0, 64, 64, 64, 63, SYNTH_FOURCC_SCRN, 0.9},
+    {"absent layer block", 0, 0, 0, 0, 0, 0, 0, 0, 128, 128, 128, 128, SYNTH_FOURCC_NORM, 1.0},
+};
+
+TEST(CheckerComposition, OverAnOpaqueLayerGivesTheBaseThenTheLayerAtEveryLevel) {
+  for (const OpaqueCase& c : kOpaqueCases) {
+    std::mt19937 rng(5);
+    IplImageExt base = tiled::Make(300, 290, 4, c.base_px, c.base_py);
+    tiled::Fill(base, rng, [](int, int) { return true; }, true);
+    IplImageExt src = tiled::Make(280, 300, 4, c.src_px, c.src_py);
+    tiled::Fill(src, rng, [&](int bx, int by) {  // the last case's block absent
+      return std::make_pair(bx, by) != tiled::BlockOf(src, 128, 128) || c.sx != 128 || c.sy != 128;
+    });
+    const cv::Mat start = RandomImage(310, 300, rng);
+    cv::Mat want = start.clone();
+    {
+      AtLevel scalar(SimdLevel::kScalar);
+      LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &want, c.dx, c.dy, c.w, c.h, &base, c.bx, c.by);
+      LayerSynthesizerMG::BltSynth(c.code, c.opacity, &want, c.dx, c.dy, c.w, c.h, &src, c.sx, c.sy);
+    }
+    for (SimdLevel level : Levels()) {
+      AtLevel at(level);
+      cv::Mat got = start.clone();
+      ASSERT_TRUE(cc::BltSynthOverOpaque(c.code, c.opacity, &got, c.dx, c.dy, c.w, c.h, &base, c.bx, c.by, &src,
+                                         c.sx, c.sy))
+          << c.name;
+      EXPECT_EQ(Difference(got, want), "") << c.name << " at " << cc::SimdLevelName(level);
+    }
+  }
+}
+
+TEST(CheckerComposition, OverAnOpaqueLayerRefusesWhatItCannotLayInOnePass) {
+  std::mt19937 rng(9);
+  IplImageExt base = tiled::Make(256, 256, 4, 0, 0);
+  tiled::Fill(base, rng, [](int bx, int by) { return bx != 1 || by != 1; }, true);
+  IplImageExt src = tiled::Make(256, 256, 4, 0, 0);
+  tiled::Fill(src, rng, [](int, int) { return true; });
+  const cv::Mat start = RandomImage(256, 256, rng);
+  cv::Mat dst = start.clone();
+  struct Refused {
+    const char* name;
+    int dx, dy, bx, by, sx, sy, w, h;
+  };
+  for (const Refused& r : {Refused{"crosses a base block edge", 0, 0, 64, 0, 0, 0, 128, 16},
+                           Refused{"crosses a layer block edge", 0, 0, 0, 0, 0, 100, 16, 64},
+                           Refused{"no base block", 0, 0, 128, 128, 0, 0, 16, 16},
+                           Refused{"leaves the destination", 250, 0, 0, 0, 0, 0, 16, 16},
+                           Refused{"leaves the layer", 0, 0, 0, 0, -4, 0, 16, 16}}) {
+    EXPECT_FALSE(cc::BltSynthOverOpaque(SYNTH_FOURCC_NORM, 1.0, &dst, r.dx, r.dy, r.w, r.h, &base, r.bx, r.by, &src,
+                                        r.sx, r.sy))
+        << r.name;
+  }
+  EXPECT_FALSE(cc::BltSynthOverOpaque(SYNTH_FOURCC_AMSK, 1.0, &dst, 0, 0, 16, 16, &base, 0, 0, &src, 0, 0));
+  EXPECT_EQ(Difference(dst, start), "");
 }
 
 }  // namespace

@@ -102,6 +102,10 @@ class ImgLayerGroup : public IImgLayer, public std::enable_shared_from_this<ImgL
   const IImgLayer* OpaqueBaseChild() const;
   // The visible children composed straight onto draw over document rectangle in.
   void ComposeChildrenOnto(cv::Mat* draw, const RECT& in) const;
+  // Over the opaque base child `base`: the only other visible child that
+  // paints, when it is a plain layer; else null. Composed straight onto draw,
+  // the two children are that layer laid over the base's pixels.
+  const IImgLayer* SoleLayerOverBase(const IImgLayer* base) const;
   // Lays document rectangle `in` (inside one grid block) of the composite
   // onto dst at (dst_x, dst_y): from `sole` when given, else composed in tile.
   template <class Dst>

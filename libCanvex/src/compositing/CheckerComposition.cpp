@@ -1,58 +1,92 @@
-// A layer laid over the checkerboard in one pass (CheckerComposition.h).
+// The canvas's compositions in one pass (CheckerComposition.h).
 #include "compositing/CheckerComposition.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "canvex/SynthFourCC.h"
 #include "compositing/BlendRules.h"
-#include "compositing/CheckerRows.h"
 #include "compositing/IsaSse2.h"
+#include "compositing/OpaqueBaseRows.h"
 #include "compositing/RowDispatch.h"
 #include "compositing/TiledAccess.h"
 
 namespace cx::compositing {
 namespace {
 
-// The two rows of the pattern (even and odd cell rows) over columns l .. l + n - 1.
-struct PatternRows {
-  PatternRows(const CheckerPattern& p, int64_t l, int n) : width(n), bytes(static_cast<size_t>(n) * 4) {
-    rows.resize(2 * bytes);
-    CheckerPatternRow(p, l, 0, n, rows.data());
-    CheckerPatternRow(p, l, p.cell, n, rows.data() + bytes);
-    cell = p.cell;
-    left = l;
+// The two rows of the pattern (even and odd cell rows) from a column where
+// both start a cell pair, as wide as asked; kept per thread from call to
+// call (the canvas draws every tile with the same pattern), so a tile does
+// not make its own.
+class PatternRows {
+ public:
+  // Rows covering columns l .. r - 1.
+  static const PatternRows& For(const CheckerPattern& p, int64_t l, int64_t r) {
+    thread_local PatternRows kept;
+    const int64_t period = 2 * int64_t{p.cell};
+    const int64_t origin = l - l % period;
+    if (kept.cell_ != p.cell || kept.c1_ != p.c1.value || kept.c2_ != p.c2.value || kept.width_ < r - origin) {
+      kept.Make(p, std::max<int64_t>(r - origin, 256));
+    }
+    kept.origin_ = origin;
+    return kept;
   }
   // Row y's pixels from column x on.
   const uint8_t* At(int64_t x, int64_t y) const {
-    return rows.data() + ((y / cell) & 1) * bytes + static_cast<size_t>(x - left) * 4;
+    return rows_.data() + ((y / cell_) & 1) * bytes_ + static_cast<size_t>(x - origin_) * 4;
   }
-  int width;
-  size_t bytes;
-  std::vector<uint8_t> rows;
-  int64_t cell = 1, left = 0;
+
+ private:
+  void Make(const CheckerPattern& p, int64_t width) {
+    cell_ = p.cell;
+    c1_ = p.c1.value;
+    c2_ = p.c2.value;
+    width_ = width;
+    bytes_ = static_cast<size_t>(width) * 4;
+    rows_.resize(2 * bytes_);
+    CheckerPatternRow(p, 0, 0, static_cast<int>(width), rows_.data());
+    CheckerPatternRow(p, 0, p.cell, static_cast<int>(width), rows_.data() + bytes_);
+  }
+  int64_t cell_ = 0, width_ = 0, origin_ = 0;
+  uint32_t c1_ = 0, c2_ = 0;
+  size_t bytes_ = 0;
+  std::vector<uint8_t> rows_;
 };
 
-// The normal-mode pieces at the active level.
-PatternPieceFn NormOverPatternRows() {
-  switch (ActiveSimdLevel()) {
-    case SimdLevel::kAvx2: return kAvx2NormOverPattern;
-    case SimdLevel::kSse2: return &NormOverPattern<IsaSse2>;
-    case SimdLevel::kScalar: break;
-  }
-  return [](const PatternPiece& p) {
-    const uint8_t* s = p.src;
-    uint8_t* d = p.dst;
-    int parity = p.parity, flip = p.rows_to_flip;
-    for (int r = 0; r < p.h; ++r, d += p.dst_step, s += p.src_step) {
-      BlendSynthScalarRow<ModeNorm, false>(p.level, d, p.pattern[parity], s, nullptr, p.w);
-      if (--flip == 0) {
-        parity ^= 1;
-        flip = p.cell;
-      }
+// The rows of `code` (a code the rows do not know is drawn as "norm", as
+// BltSynth draws it), and the whole-piece kernel when that is "norm".
+struct ModeRows {
+  explicit ModeRows(unsigned int code) : rows(FindLayerModeRows(code)) {
+    const LayerModeRows* normal = FindLayerModeRows(SYNTH_FOURCC_NORM);
+    if (rows == nullptr) rows = normal;
+    if (rows != normal) return;
+    switch (ActiveSimdLevel()) {
+      case SimdLevel::kAvx2: norm = kAvx2NormOverBase; break;
+      case SimdLevel::kSse2: norm = &NormOverBase<IsaSse2>; break;
+      case SimdLevel::kScalar: norm = &NormOverBaseScalar; break;
     }
-  };
+  }
+  // Lays the piece: the whole-piece kernel, else row by row.
+  void Lay(const OverBasePiece& p) const {
+    if (norm != nullptr) {
+      norm(p);
+      return;
+    }
+    ForEachPieceRow(p, [&](uint8_t* d, const uint8_t* under, const uint8_t* s) {
+      rows->blend(p.level, d, under, s, nullptr, p.w);
+    });
+  }
+  const LayerModeRows* rows;
+  OverBasePieceFn norm = nullptr;
+};
+
+// Copies the piece's base rows into its destination rows.
+void CopyBase(const OverBasePiece& p) {
+  ForEachPieceRow(p, [&](uint8_t* d, const uint8_t* under, const uint8_t*) {
+    std::memcpy(d, under, static_cast<size_t>(p.w) * 4);
+  });
 }
 
 void CopyPattern(const PatternRows& pattern, cv::Mat* dst, int64_t x, int64_t y, int64_t n) {
@@ -60,22 +94,34 @@ void CopyPattern(const PatternRows& pattern, cv::Mat* dst, int64_t x, int64_t y,
   std::memcpy(dst->ptr<uint8_t>(static_cast<int>(y)) + x * 4, pattern.At(x, y), static_cast<size_t>(n) * 4);
 }
 
+bool Usable(const cv::Mat* dst, const IplImageExt* src, unsigned int fourcc) {
+  return dst != nullptr && dst->type() == CV_8UC4 && src != nullptr && src->GetChannels() == 4 &&
+         fourcc != SYNTH_FOURCC_AMSK;
+}
+
+// The block of img holding the w x h rectangle at (x, y), with the rectangle's
+// first pixel in it; false when the rectangle leaves the image or crosses a
+// block edge. The block is null where the image has none.
+bool InOneBlock(const IplImageExt& img, int x, int y, int w, int h, PlainRows* block, const uint8_t** first) {
+  if (x < 0 || y < 0 || x + w > img.GetWidth() || y + h > img.GetHeight()) return false;
+  const int px = BlockPhase(x, img.x0), py = BlockPhase(y, img.y0);
+  if (px + w > TSK_BLOCK_SIZE || py + h > TSK_BLOCK_SIZE) return false;
+  *block = BlockRows(img.GetBlock(BlockIndex(x, img.x0), BlockIndex(y, img.y0)));
+  *first = *block ? block->At(px, py) : nullptr;
+  return true;
+}
+
 }  // namespace
 
 bool BltSynthOverChecker(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy, int w, int h,
                          const IplImageExt* src, int sx, int sy, const CheckerPattern& pattern) {
-  if (dst == nullptr || dst->type() != CV_8UC4 || src == nullptr || src->GetChannels() != 4 ||
-      pattern.cell <= 0 || fourcc == SYNTH_FOURCC_AMSK) {
-    return false;
-  }
-  const LayerModeRows* rows = FindLayerModeRows(fourcc);
-  // A code the compositing does not know is drawn as "norm" (as BltSynth does).
-  if (rows == nullptr) rows = FindLayerModeRows(SYNTH_FOURCC_NORM);
+  if (!Usable(dst, src, fourcc) || pattern.cell <= 0) return false;
+  const ModeRows mode(fourcc);
   // The rectangle cut to dst, as CheckerImageRect cuts it.
   const int64_t l = std::max<int64_t>(0, dx), t = std::max<int64_t>(0, dy);
   const int64_t r = std::min<int64_t>(dst->cols, int64_t{dx} + w), b = std::min<int64_t>(dst->rows, int64_t{dy} + h);
   if (r <= l || b <= t) return true;
-  const PatternRows pat(pattern, l, static_cast<int>(r - l));
+  const PatternRows& pat = PatternRows::For(pattern, l, r);
   // Where the layer has pixels: dst column x meets src column sx + x - dx.
   const int64_t xa = std::max<int64_t>(l, int64_t{dx} - sx), xb = std::min<int64_t>(r, int64_t{dx} - sx + src->GetWidth());
   const int64_t ya = std::max<int64_t>(t, int64_t{dy} - sy), yb = std::min<int64_t>(b, int64_t{dy} - sy + src->GetHeight());
@@ -90,34 +136,46 @@ bool BltSynthOverChecker(unsigned int fourcc, double opacity, cv::Mat* dst, int 
   }
   if (!meets) return true;
   const int level = OpacityLevel(opacity);
-  const PatternPieceFn norm = fourcc == SYNTH_FOURCC_NORM || rows == FindLayerModeRows(SYNTH_FOURCC_NORM)
-                                  ? NormOverPatternRows()
-                                  : nullptr;
   const int src_x = static_cast<int>(sx + (xa - dx)), src_y = static_cast<int>(sy + (ya - dy));
   const int sbx = BlockIndex(src_x, src->x0), sby = BlockIndex(src_y, src->y0);
-  const size_t step = dst->step[0];
   ForEachBlockSpan(BlockPhase(src_y, src->y0), static_cast<int>(yb - ya), [&](int i, int ty, int in_y, int run_h) {
     ForEachBlockSpan(BlockPhase(src_x, src->x0), static_cast<int>(xb - xa), [&](int j, int s, int in_x, int run_w) {
       const PlainRows block = BlockRows(src->GetBlock(sbx + j, sby + i));
-      const int64_t x = xa + s, y0 = ya + ty;
-      uint8_t* d = dst->ptr<uint8_t>(static_cast<int>(y0)) + x * 4;
-      if (!block) {
-        for (int k = 0; k < run_h; ++k, d += step) std::memcpy(d, pat.At(x, y0 + k), static_cast<size_t>(run_w) * 4);
-        return;
-      }
-      const uint8_t* p = block.At(in_x, in_y);
-      if (norm != nullptr) {
-        const int64_t in_cell = y0 % pattern.cell;
-        norm(PatternPiece{d, step, p, block.step, {pat.At(x, 0), pat.At(x, pattern.cell)},
-                          static_cast<int>((y0 / pattern.cell) & 1), static_cast<int>(pattern.cell - in_cell),
-                          pattern.cell, run_w, run_h, level});
-        return;
-      }
-      for (int k = 0; k < run_h; ++k, d += step, p += block.step) {
-        rows->blend(level, d, pat.At(x, y0 + k), p, nullptr, run_w);
+      const int64_t x = xa + s, y = ya + ty;
+      OverBasePiece piece{dst->ptr<uint8_t>(static_cast<int>(y)) + x * 4, dst->step[0],
+                          block ? block.At(in_x, in_y) : nullptr, block.step,
+                          {pat.At(x, 0), pat.At(x, pattern.cell)}, 0,
+                          static_cast<int>((y / pattern.cell) & 1), static_cast<int>(pattern.cell - y % pattern.cell),
+                          pattern.cell, run_w, run_h, level};
+      if (block) {
+        mode.Lay(piece);
+      } else {
+        CopyBase(piece);
       }
     });
   });
+  return true;
+}
+
+bool BltSynthOverOpaque(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy, int w, int h,
+                        const IplImageExt* base, int bx, int by, const IplImageExt* src, int sx, int sy) {
+  if (!Usable(dst, src, fourcc) || base == nullptr || base->GetChannels() != 4 || w <= 0 || h <= 0 || dx < 0 ||
+      dy < 0 || int64_t{dx} + w > dst->cols || int64_t{dy} + h > dst->rows) {
+    return false;
+  }
+  PlainRows base_block, src_block;
+  const uint8_t *under = nullptr, *over = nullptr;
+  if (!InOneBlock(*base, bx, by, w, h, &base_block, &under) || !base_block ||
+      !InOneBlock(*src, sx, sy, w, h, &src_block, &over)) {
+    return false;
+  }
+  const OverBasePiece piece{dst->ptr<uint8_t>(dy) + size_t{4} * dx, dst->step[0], over, src_block.step,
+                            {under, under}, base_block.step, 0, INT_MAX, INT_MAX, w, h, OpacityLevel(opacity)};
+  if (over != nullptr) {
+    ModeRows(fourcc).Lay(piece);
+  } else {
+    CopyBase(piece);
+  }
   return true;
 }
 

@@ -197,12 +197,17 @@ void ImgLayerGroup::DrawOnto(cv::Mat* draw, const RECT& area, const CheckerPatte
   const IImgLayer* sole = SolePlainChild();
   const IImgLayer* base = sole == nullptr ? OpaqueBaseChild() : nullptr;
   const bool over_checker = LaysOverChecker(*this, draw);
+  const IImgLayer* over_base = SoleLayerOverBase(base);
   ForEachGridTile(area, [&](const RECT& t) {
     const RECT in = RectAnd(t, m_LayerRect);
     if (base != nullptr && !RectEmpty(in) &&
         OpaqueOver(*base->m_LayerImage, in.left - base->m_LayerRect.left, in.top - base->m_LayerRect.top, RectW(in),
                    RectH(in))) {
       if (RectW(in) != RectW(t) || RectH(in) != RectH(t)) checker(t);
+      if (over_base != nullptr &&
+          ComposeLayerOverOpaque(*over_base, *base, draw, in.left, in.top, RectW(in), RectH(in))) {
+        return;
+      }
       ComposeChildrenOnto(draw, in);
       return;
     }
@@ -213,6 +218,20 @@ void ImgLayerGroup::DrawOnto(cv::Mat* draw, const RECT& area, const CheckerPatte
     checker(t);
     if (!RectEmpty(in)) LayComposed(draw, in.left, in.top, in, &tile, sole);
   });
+}
+
+const IImgLayer* ImgLayerGroup::SoleLayerOverBase(const IImgLayer* base) const {
+  if (base == nullptr) return nullptr;
+  const IImgLayer* sole = nullptr;
+  for (auto c = m_BottomChildLayer; c; c = c->m_OverLayer) {
+    if (c.get() == base || !c->IsVisible() || c->m_LayerImage == nullptr || c->m_Opacity == 0.0 ||
+        CompositionCode(*c) == SYNTH_FOURCC_AMSK) {
+      continue;  // paints nothing of its own
+    }
+    if (sole != nullptr || c->GetLayerType() != LAYER_TYPE_NORMAL) return nullptr;
+    sole = c.get();
+  }
+  return sole;
 }
 
 void ImgLayerGroup::ComposeChildrenOnto(cv::Mat* draw, const RECT& in) const {

@@ -52,4 +52,12 @@ bool LaysOverChecker(const IImgLayer& layer, const cv::Mat* dst);
 bool ComposeNodeImageOverChecker(const IImgLayer& layer, const IplImageExt* image, int image_x, int image_y,
                                  cv::Mat* dst, int dst_x, int dst_y, int w, int h, const CheckerPattern& pattern);
 
+// The w x h area at document (x, y) of dst (the draw image's own
+// coordinates) becomes `layer` laid as ComposeLayerNode lays it over the
+// opaque layer `base` copied in, base read and dst written once. False, and
+// nothing written, where that form does not apply (LaysOverChecker false
+// for layer, or the area crosses a block edge of either image); base must be
+// opaque over the area.
+bool ComposeLayerOverOpaque(const IImgLayer& layer, const IImgLayer& base, cv::Mat* dst, int x, int y, int w, int h);
+
 }  // namespace document_detail
