@@ -6,6 +6,8 @@
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgMask.h"
 #include "canvex/LayerSynthesizerMG.h"
+#include "compositing/BlendRules.h"
+#include "compositing/RowDispatch.h"
 #include "document/EditNodeApply.h"
 #include "document/EditQueueSet.h"
 #include "document/RectOps.h"
@@ -92,6 +94,12 @@ void ImgLayer::AddEditNode(EditNode* node, const RECT& area) {
     if (file->GetMaskState() == MASK_STATE_EXIST) mask = file->GetDrawMaskImg();
   }
   const bool lock_alpha = m_IsLockPixelAlpha;
+  // The twelve layer modes blend row by row, so the node can be laid in the
+  // same pass that backs it up and marks it.
+  LayRows lay{};
+  if (const cx::compositing::LayerModeRows* rows = cx::compositing::FindLayerModeRows(node->m_SynthFourCC)) {
+    lay = LayRows{lock_alpha ? rows->blend_lock : rows->blend, cx::compositing::OpacityLevel(1.0), mask};
+  }
   EditNodeWork::Apply(node, NodeTarget{m_LayerImage, m_LayerRect, true}, area,
                       [&](EditNode& n, const NodeSpan& s) {
                         if (lock_alpha) {
@@ -104,7 +112,8 @@ void ImgLayer::AddEditNode(EditNode* node, const RECT& area) {
                                                          &n.m_BackupImg, s.nx, s.ny, &n.m_OverImg, s.nx, s.ny, mask,
                                                          s.r.left, s.r.top);
                         }
-                      });
+                      },
+                      lay.row ? &lay : nullptr);
 }
 
 void ImgLayer::SubEditNode(EditNode* node, const RECT& area) {
