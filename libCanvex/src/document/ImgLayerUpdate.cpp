@@ -1,6 +1,8 @@
 // The update-cycle steps of a plain layer: applying and taking back its
 // queued edit nodes and moves.
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
@@ -56,7 +58,15 @@ bool ImgLayer::UpdateBlocks(const RECT* clip, UpdateRegion* changed) {
 }
 
 void ImgLayer::UpdateEditNode(const UpdateRegion& area) {
-  const std::vector<RECT> pieces = area.Rects();
+  // A region of one block (a dab) is its own piece: no list to build.
+  std::vector<RECT> many;
+  RECT one{};
+  if (area.BlockCount() == 1) {
+    one = area.Bounds();
+  } else {
+    many = area.Rects();
+  }
+  const std::span<const RECT> pieces = area.BlockCount() == 1 ? std::span<const RECT>(&one, 1) : many;
   std::lock_guard<std::recursive_mutex> g(m_EditQueues->cs);
   m_EditQueues->MarkWalked();
   for (QueuedEdit& q : m_EditQueues->Processing()) {
