@@ -69,6 +69,18 @@ std::string FirstDifference(const IplImageExt& a, const IplImageExt& b) {
   return "";
 }
 
+// A target on a shifted grid whose blocks right of x = 219 stay absent, and
+// a node's backup, marker and over image: random pixels, absent blocks.
+struct NodeImages {
+  IplImageExt target = Image(4, 37, 11), backup = Image(4, 0, 0), marker = Image(1, 0, 0), over = Image(4, 0, 0);
+  explicit NodeImages(std::mt19937& rng) {
+    Fill(target, rng, 5, 219);
+    Fill(backup, rng, 5);
+    Fill(marker, rng, 60);
+    Fill(over, rng, 50);
+  }
+};
+
 // The marking written pixel by pixel: the over image's alpha where non-zero.
 void MarkByPixel(IplImageExt& marker, const IplImageExt& over, RECT r) {
   for (int y = r.top; y < r.bottom; ++y)
@@ -87,13 +99,9 @@ TEST(EditNodeBackup, OnePassEqualsCopyMarkAndPutBack) {
     for (const RECT& r : rects) {
       SCOPED_TRACE(::testing::Message() << "restore " << restore << " rect " << r.left << "," << r.top << " "
                                         << r.right << "," << r.bottom);
-      IplImageExt target = Image(4, 37, 11), backup = Image(4, 0, 0), marker = Image(1, 0, 0),
-                  over = Image(4, 0, 0);
-      // The target's blocks right of x = 219 stay absent.
-      Fill(target, rng, 5, 219);
-      Fill(backup, rng, 5);
-      Fill(marker, rng, 60);
-      Fill(over, rng, 50);
+      NodeImages images(rng);
+      IplImageExt &target = images.target, &backup = images.backup, &marker = images.marker,
+                  &over = images.over;
       IplImageExt want_target = Copy(target, 37, 11), want_backup = Copy(backup, 0, 0),
                   want_marker = Copy(marker, 0, 0);
       const int w = r.right - r.left, h = r.bottom - r.top;
@@ -157,12 +165,9 @@ TEST(EditNodeBackup, OnePassLayEqualsTheStepsOneByOne) {
           SCOPED_TRACE(::testing::Message() << "mode " << blend.code << " lock " << blend.lock_alpha << " restore "
                                             << restore << " mask " << masked << " rect " << r.left << "," << r.top
                                             << " " << r.right << "," << r.bottom);
-          IplImageExt target = Image(4, 37, 11), backup = Image(4, 0, 0), marker = Image(1, 0, 0),
-                      over = Image(4, 0, 0);
-          Fill(target, rng, 5, 219);
-          Fill(backup, rng, 5);
-          Fill(marker, rng, 60);
-          Fill(over, rng, 50);
+          NodeImages images(rng);
+          IplImageExt &target = images.target, &backup = images.backup, &marker = images.marker,
+                      &over = images.over;
           IplImageExt want_target, want_backup, want_marker;
           target.Copy(&want_target);
           backup.Copy(&want_backup);
