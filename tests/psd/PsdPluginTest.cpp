@@ -485,4 +485,54 @@ TEST_F(PsdPlugin, GroupsUnderMaskLayersComeBackToTheByte) {
   }
 }
 
+// Two alpha-mask layers one over the other: the lower one masks the item
+// below it and the upper one masks only the lower one, which shows nothing,
+// so the upper one changes nothing. The file keeps the lower one's mask
+// (hidden, it is a disabled mask and the item shows unmasked) and leaves the
+// upper one out, saying so; the picture comes back to the byte.
+TEST_F(PsdPlugin, AMaskLayerOverAnotherMasksNothingAndIsLeftOut) {
+  auto paint = [](int x, int y) { return tskPixel32(uint8_t(x * 6), uint8_t(y * 8), 200, 255); };
+  auto white = [](int, int) { return tskPixel32(255, 255, 255, 255); };
+  struct Case {
+    const char* what;
+    bool in_group;      // the masked item is a group holding the painted layer
+    bool lower_hidden;  // the lower mask layer is hidden
+  };
+  for (const Case k : {Case{"a layer", false, false}, Case{"a layer, the lower mask hidden", false, true},
+                       Case{"a group", true, false}, Case{"a group, the lower mask hidden", true, true}}) {
+    SCOPED_TRACE(k.what);
+    std::shared_ptr<ImgFile> file = CreateCXImgFile();
+    ASSERT_TRUE(file->Init(cv::Size(40, 30)));
+    auto root = file->GetRootLayerGroup();
+    auto painted = PaintedLayer(file, "painted", SYNTH_FOURCC_NORM, RECT{0, 0, 40, 30}, paint);
+    if (k.in_group) {
+      root->AddLayer(GroupOf(file, "group", {painted}));
+    } else {
+      root->AddLayer(painted);
+    }
+    // The lower mask lets the left half show, the upper one the top half.
+    auto lower = PaintedLayer(file, "lower", SYNTH_FOURCC_AMSK, RECT{0, 0, 20, 30}, white);
+    lower->SetVisible(!k.lower_hidden);
+    root->AddLayer(lower);
+    root->AddLayer(PaintedLayer(file, "upper", SYNTH_FOURCC_AMSK, RECT{0, 0, 40, 15}, white));
+    const cv::Mat before = ComposeDocument(file);
+    ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir_.File("two.psd").c_str(), file));
+    file->Close();
+    EXPECT_EQ(log_->Count(LOG_LEVEL_1, "alpha-mask layer over another one masks nothing, not written: upper"), 1u);
+    log_->Clear();
+
+    std::shared_ptr<ImgFile> again = ImgFileIOMG::LoadImgFile(dir_.File("two.psd").c_str());
+    ASSERT_TRUE(again);
+    std::vector<std::string> tree;
+    Describe(*again->GetRootLayerGroup(), "", tree);
+    const std::string mask = std::string(k.in_group ? "group" : "painted") + " マスク amsk 255" +
+                             (k.lower_hidden ? " hidden" : "");
+    EXPECT_EQ(tree.back(), mask);
+    cv::Mat diff;
+    cv::absdiff(before, ComposeDocument(again), diff);
+    EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
+    again->Close();
+  }
+}
+
 }  // namespace
