@@ -395,7 +395,7 @@ TEST_F(PsdPlugin, AMaskWhiteAtItsEdgeIsCompactOnlyWhereNothingShowsBeyondIt) {
 // opacity and mode, a mask with its own alpha and opacity reaching past the
 // canvas, nested masked groups, a group reaching past the canvas, a hidden
 // mask. Saved through the plug-in and opened again, the tree and the picture
-// are the same to the byte.
+// are the same to the byte; ag-psd reads the file's group masks as we do.
 TEST_F(PsdPlugin, GroupsUnderMaskLayersComeBackToTheByte) {
   using File = std::shared_ptr<ImgFile>;
   auto paint = [](int x, int y) {
@@ -472,6 +472,7 @@ TEST_F(PsdPlugin, GroupsUnderMaskLayersComeBackToTheByte) {
     const cv::Mat before = ComposeDocument(file);
     ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir_.File("groups.psd").c_str(), file));
     file->Close();
+    ExpectAgPsdReadsAsWeDo(dir_.File("groups.psd"));
 
     File again = ImgFileIOMG::LoadImgFile(dir_.File("groups.psd").c_str());
     ASSERT_TRUE(again);
