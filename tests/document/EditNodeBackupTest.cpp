@@ -1,12 +1,19 @@
-// The one-pass backup of an edit node against the steps it stands for, one
-// after the other: the backup takes the target where the marker is 0, the
-// marker grows by the over image's alpha, and the target takes the backup
-// under the grown marker. Random pixels, absent blocks in every image, and
-// rectangles that start inside blocks and cross block edges.
+// The one-pass backup of an edit node, and the one-pass apply of a layer
+// node, against the steps they stand for, one after the other: the backup
+// takes the target where the marker is 0, the marker grows by the over
+// image's alpha, the target takes the backup under the grown marker (and the
+// layer's blend lays the over image). Random pixels, absent blocks in every
+// image, and rectangles that start inside blocks and cross block edges.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
+#include "canvex/LayerSynthesizerMG.h"
+#include "canvex/SynthFourCC.h"
+#include "compositing/BlendRules.h"
+#include "compositing/RowDispatch.h"
 #include "document/EditNodeApply.h"
 #include "document/EditNodeBackup.h"
 #include "platform/WinTypes.h"
@@ -62,6 +69,18 @@ std::string FirstDifference(const IplImageExt& a, const IplImageExt& b) {
   return "";
 }
 
+// A target on a shifted grid whose blocks right of x = 219 stay absent, and
+// a node's backup, marker and over image: random pixels, absent blocks.
+struct NodeImages {
+  IplImageExt target = Image(4, 37, 11), backup = Image(4, 0, 0), marker = Image(1, 0, 0), over = Image(4, 0, 0);
+  explicit NodeImages(std::mt19937& rng) {
+    Fill(target, rng, 5, 219);
+    Fill(backup, rng, 5);
+    Fill(marker, rng, 60);
+    Fill(over, rng, 50);
+  }
+};
+
 // The marking written pixel by pixel: the over image's alpha where non-zero.
 void MarkByPixel(IplImageExt& marker, const IplImageExt& over, RECT r) {
   for (int y = r.top; y < r.bottom; ++y)
@@ -80,13 +99,9 @@ TEST(EditNodeBackup, OnePassEqualsCopyMarkAndPutBack) {
     for (const RECT& r : rects) {
       SCOPED_TRACE(::testing::Message() << "restore " << restore << " rect " << r.left << "," << r.top << " "
                                         << r.right << "," << r.bottom);
-      IplImageExt target = Image(4, 37, 11), backup = Image(4, 0, 0), marker = Image(1, 0, 0),
-                  over = Image(4, 0, 0);
-      // The target's blocks right of x = 219 stay absent.
-      Fill(target, rng, 5, 219);
-      Fill(backup, rng, 5);
-      Fill(marker, rng, 60);
-      Fill(over, rng, 50);
+      NodeImages images(rng);
+      IplImageExt &target = images.target, &backup = images.backup, &marker = images.marker,
+                  &over = images.over;
       IplImageExt want_target = Copy(target, 37, 11), want_backup = Copy(backup, 0, 0),
                   want_marker = Copy(marker, 0, 0);
       const int w = r.right - r.left, h = r.bottom - r.top;
@@ -108,6 +123,120 @@ TEST(EditNodeBackup, OnePassEqualsCopyMarkAndPutBack) {
       EXPECT_EQ(FirstDifference(marker, want_marker), "") << "marker";
       EXPECT_EQ(FirstDifference(target, want_target), "") << "target";
     }
+  }
+}
+
+// Which blocks an image holds, by position of the block's first pixel.
+std::vector<std::pair<int, int>> BlocksOf(const IplImageExt& img) {
+  std::vector<std::pair<int, int>> out;
+  for (int y = -(img.y0 & TSK_BLOCK_MASK); y < img.GetHeight(); y += TSK_BLOCK_SIZE)
+    for (int x = -(img.x0 & TSK_BLOCK_MASK); x < img.GetWidth(); x += TSK_BLOCK_SIZE)
+      if (img.GetBlockImgFromPos(std::max(x, 0), std::max(y, 0))) out.emplace_back(x, y);
+  return out;
+}
+
+// The one-pass apply of a layer node against the four steps one after the
+// other (the backup, the marking, the put-back where the target is absent,
+// the layer's blend through LayerSynthesizerMG). The target's grid is
+// shifted and its right part absent; the selection lies in document
+// coordinates away from the images'; some blends keep the target's alpha.
+TEST(EditNodeBackup, OnePassLayEqualsTheStepsOneByOne) {
+  struct Blend {
+    SynthFourCC code;
+    bool lock_alpha;
+    double opacity;
+  };
+  const Blend blends[] = {{SYNTH_FOURCC_NORM, false, 1.0}, {SYNTH_FOURCC_MUL, true, 1.0},
+                          {SYNTH_FOURCC_NORM, true, 0.5}, {SYNTH_FOURCC_SCRN, false, 1.0}};
+  const RECT rects[] = {{0, 0, kW, kH}, {3, 5, 40, 29}, {97, 61, 170, 150}, {120, 0, 131, 200}, {250, 190, 300, 200},
+                        {200, 100, 260, 140}};
+  constexpr int kMaskX = 7, kMaskY = 3;  // the images' (0, 0) in the document
+  std::mt19937 rng(41);
+  cv::Mat selection(kH + 10, kW + 20, CV_8UC1);
+  cv::randu(selection, 0, 256);
+  selection(cv::Rect(0, 0, 90, 60)).setTo(0);
+  selection(cv::Rect(150, 40, 80, 80)).setTo(255);
+  for (const Blend& blend : blends) {
+    const auto* mode_rows = cx::compositing::FindLayerModeRows(blend.code);
+    ASSERT_NE(mode_rows, nullptr);
+    for (const bool restore : {false, true}) {
+      for (const bool masked : {false, true}) {
+        for (const RECT& r : rects) {
+          SCOPED_TRACE(::testing::Message() << "mode " << blend.code << " lock " << blend.lock_alpha << " restore "
+                                            << restore << " mask " << masked << " rect " << r.left << "," << r.top
+                                            << " " << r.right << "," << r.bottom);
+          NodeImages images(rng);
+          IplImageExt &target = images.target, &backup = images.backup, &marker = images.marker,
+                      &over = images.over;
+          IplImageExt want_target, want_backup, want_marker;
+          target.Copy(&want_target);
+          backup.Copy(&want_backup);
+          marker.Copy(&want_marker);
+          const int w = r.right - r.left, h = r.bottom - r.top;
+          const cv::Mat* mask = masked ? &selection : nullptr;
+
+          const bool absent = SyncEditNodeBackup(&want_backup, r.left, r.top, w, h, &want_target, r.left, r.top,
+                                                 &want_marker, r.left, r.top, restore);
+          MarkEditNodeBackup(&want_marker, r.left, r.top, w, h, &over, r.left, r.top);
+          if (restore && absent)
+            RestoreWhereTargetAbsent(&want_backup, r.left, r.top, w, h, &want_target, r.left, r.top, &want_marker,
+                                     r.left, r.top);
+          if (blend.lock_alpha)
+            LayerSynthesizerMG::BlendSynthLockPixelAlpha(blend.code, blend.opacity, &want_target, r.left, r.top, w,
+                                                         h, &want_backup, r.left, r.top, &over, r.left, r.top, mask,
+                                                         r.left + kMaskX, r.top + kMaskY);
+          else
+            LayerSynthesizerMG::BlendSynth(blend.code, blend.opacity, &want_target, r.left, r.top, w, h,
+                                           &want_backup, r.left, r.top, &over, r.left, r.top, mask, r.left + kMaskX,
+                                           r.top + kMaskY);
+
+          const LayRows rows{blend.lock_alpha ? mode_rows->blend_lock : mode_rows->blend,
+                             cx::compositing::OpacityLevel(blend.opacity), mask};
+          ASSERT_TRUE(LayEditNodeOnePass(&backup, &marker, &over, r.left, r.top, w, h, &target, r.left, r.top,
+                                         r.left + kMaskX, r.top + kMaskY, restore, rows));
+
+          EXPECT_EQ(FirstDifference(backup, want_backup), "") << "backup";
+          EXPECT_EQ(FirstDifference(marker, want_marker), "") << "marker";
+          EXPECT_EQ(FirstDifference(target, want_target), "") << "target";
+          EXPECT_EQ(BlocksOf(backup), BlocksOf(want_backup)) << "backup blocks";
+          EXPECT_EQ(BlocksOf(marker), BlocksOf(want_marker)) << "marker blocks";
+          EXPECT_EQ(BlocksOf(target), BlocksOf(want_target)) << "target blocks";
+        }
+      }
+    }
+  }
+}
+
+// Where the one pass does not fit it does nothing and says so: a selection
+// that does not hold the rectangle, node images of another size or grid.
+TEST(EditNodeBackup, OnePassLayRefusesWhatItCannotDoAlike) {
+  std::mt19937 rng(5);
+  const auto* norm = cx::compositing::FindLayerModeRows(SYNTH_FOURCC_NORM);
+  ASSERT_NE(norm, nullptr);
+  const cv::Mat small(50, 50, CV_8UC1, cv::Scalar(255));
+  struct Case {
+    const char* what;
+    int over_px;      // the over image's grid shift
+    int over_less;    // how much narrower the over image is
+    const cv::Mat* mask;
+  };
+  const Case cases[] = {{"selection too small", 0, 0, &small},
+                        {"over image on another grid", 5, 0, nullptr},
+                        {"over image narrower", 0, 10, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IplImageExt target = Image(4, 0, 0), backup = Image(4, 0, 0), marker = Image(1, 0, 0), over;
+    over.Init(kW - c.over_px - c.over_less, kH, 8, 4);
+    if (c.over_px) over.ExtendImage(c.over_px, 0, IplImageExt::EXTEND_LEFT);
+    Fill(target, rng, 5);
+    Fill(over, rng, 50, kW - c.over_less);
+    IplImageExt before;
+    target.Copy(&before);
+    const LayRows rows{norm->blend, cx::compositing::OpacityLevel(1.0), c.mask};
+    EXPECT_FALSE(LayEditNodeOnePass(&backup, &marker, &over, 20, 20, 60, 60, &target, 20, 20, 20, 20, false, rows));
+    EXPECT_EQ(FirstDifference(target, before), "");
+    EXPECT_TRUE(BlocksOf(backup).empty());
+    EXPECT_TRUE(BlocksOf(marker).empty());
   }
 }
 

@@ -163,7 +163,8 @@ UpdateRegion TouchedBlocks(const EditNode& node) {
   return region;
 }
 
-void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, const Combine& combine) {
+void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, Combine combine,
+                         const LayRows* lay) {
   if (!node || !t.img) return;
   NodeSpan s;
   if (!SpanOf(*node, area, t.rect, &s)) return;
@@ -178,6 +179,13 @@ void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, 
   // value they had before the node first touched them and, when the node was
   // laid before, go back to it before the combination runs (one pass).
   const bool restore = node->m_IsApplied && t.combine_reads_target;
+  if (lay && !node->m_IsFixed && node->m_SynthFourCC != SYNTH_FOURCC_COPY && t.combine_reads_target &&
+      !t.writes_whole_blocks &&
+      LayEditNodeOnePass(&node->m_BackupImg, &node->m_BackupMarkImg, &node->m_OverImg, s.nx, s.ny, s.w, s.h, t.img,
+                         s.tx, s.ty, s.r.left, s.r.top, restore, *lay)) {
+    node->m_IsApplied = true;
+    return;
+  }
   const bool target_absent = SyncEditNodeBackup(&node->m_BackupImg, s.nx, s.ny, s.w, s.h, t.img, s.tx, s.ty, &node->m_BackupMarkImg, s.nx,
                      s.ny, restore);
   if (!node->m_IsFixed) {

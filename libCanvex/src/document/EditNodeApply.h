@@ -15,10 +15,12 @@
 // same in both: every later step is undone before): whole blocks that line up
 // with the target's change places with them, the rest are copied.
 
-#include <functional>
+#include <memory>
+#include <type_traits>
 
 #include "canvex/EditNode.h"
 #include "canvex/UpdateRegion.h"
+#include "document/EditNodeBackup.h"
 #include "platform/WinTypes.h"
 
 namespace document_detail {
@@ -43,9 +45,29 @@ struct NodeTarget {
   bool writes_whole_blocks = false;
 };
 
+// A borrowed callable f(EditNode&, const NodeSpan&): no copy and no
+// allocation per call (a stroke applies its node once per dab). It must
+// outlive the call it is passed to.
+class CombineRef {
+ public:
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, CombineRef>>>
+  CombineRef(F&& f)  // NOLINT(google-explicit-constructor): stands for the callable
+      : obj_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        call_([](void* obj, EditNode& n, const NodeSpan& s) { (*static_cast<std::remove_reference_t<F>*>(obj))(n, s); }) {}
+  void operator()(EditNode& n, const NodeSpan& s) const { call_(obj_, n, s); }
+
+ private:
+  void* obj_;
+  void (*call_)(void*, EditNode&, const NodeSpan&);
+};
+
 struct EditNodeWork {
-  using Combine = std::function<void(EditNode& node, const NodeSpan& s)>;
-  static void Apply(EditNode* node, const NodeTarget& t, const RECT& area, const Combine& combine);
+  using Combine = CombineRef;
+  // With `lay` (a layer's blend as rows), a node that is being painted is
+  // backed up, marked and laid in one pass where LayEditNodeOnePass fits;
+  // otherwise the steps run one by one and `combine` lays it.
+  static void Apply(EditNode* node, const NodeTarget& t, const RECT& area, Combine combine,
+                    const LayRows* lay = nullptr);
   static void TakeBack(EditNode* node, const NodeTarget& t, const RECT& area);
 
  private:

@@ -1,7 +1,9 @@
 #include "document/EditNodeBackup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <emmintrin.h>
+#include <vector>
 
 #include "document/TileWalk.h"
 
@@ -194,6 +196,87 @@ void MarkEditNodeBackup(IplImageExt* marker, int mx, int my, int w, int h, const
       }
     }
   });
+}
+
+bool LayEditNodeOnePass(IplImageExt* backup, IplImageExt* marker, const IplImageExt* over, int nx, int ny, int w,
+                        int h, IplImageExt* target, int tx, int ty, int dx, int dy, bool restore, const LayRows& rows) {
+  // With one size and grid for the node's images, every step cuts the
+  // rectangle alike, and a piece of all four images is a piece of each step.
+  const auto shares_grid = [backup](const IplImageExt* img) {
+    return img->GetWidth() == backup->GetWidth() && img->GetHeight() == backup->GetHeight() &&
+           img->x0 == backup->x0 && img->y0 == backup->y0;
+  };
+  if (backup->GetChannels() != 4 || over->GetChannels() != 4 || target->GetChannels() != 4 ||
+      marker->GetChannels() != 1 || !shares_grid(marker) || !shares_grid(over)) {
+    return false;
+  }
+  TileStart s[4] = {{backup, nx, ny}, {target, tx, ty}, {marker, nx, ny}, {over, nx, ny}};
+  if (!ClipToImages(s, w, h)) return true;
+  const cv::Mat* mask = rows.mask != nullptr && rows.mask->data != nullptr ? rows.mask : nullptr;
+  const int mx = dx + (s[0].x - nx), my = dy + (s[0].y - ny);
+  if (mask != nullptr &&
+      (mask->type() != CV_8UC1 || mx < 0 || my < 0 || mx + w > mask->cols || my + h > mask->rows)) {
+    return false;
+  }
+  // Target blocks this pass creates count as absent: the steps back up every
+  // piece before the blend creates any. The put-back skips a piece whose
+  // block an earlier piece's put-back created, as the steps do.
+  std::vector<const cv::Mat*> created, put_back;
+  ForEachPiece(s, w, h, [&](int i, int j, int pw, int ph) {
+    const int bx = s[0].x + i, by = s[0].y + j, px = s[1].x + i, py = s[1].y + j;
+    cv::Mat* bblk = backup->CreateBlockFromPos(bx, by);
+    if (!bblk) return;
+    cv::Mat* tblk = target->GetBlockImgFromPos(px, py);
+    if (tblk && std::find(created.begin(), created.end(), tblk) != created.end()) tblk = nullptr;
+    const cv::Mat* oblk = over->GetBlockImgFromPos(bx, by);
+    cv::Mat* mblk = marker->GetBlockImgFromPos(bx, by);
+    // The backup reads the marker as it was before this pass marks it.
+    const bool marked_before = mblk != nullptr;
+    if (oblk && !mblk) mblk = marker->CreateBlockFromPos(bx, by);
+    uint8_t* b = PixelIn(bblk, backup, bx, by);
+    uint8_t* m = mblk ? PixelIn(mblk, marker, bx, by) : nullptr;
+    const uint8_t* o = oblk ? PixelIn(oblk, over, bx, by) : nullptr;
+    const size_t b_step = bblk->step[0], m_step = mblk ? mblk->step[0] : 0, o_step = oblk ? oblk->step[0] : 0;
+    const bool target_absent = tblk == nullptr;
+    if (target_absent) {
+      // Nothing to back up (the target reads 0 there); the put-back follows
+      // the marking and creates the block only where a non-zero pixel lands.
+      if (o) {
+        for (int r = 0; r < ph; ++r) MarkRowBGRA(m + r * m_step, o + r * o_step, pw);
+      }
+      const cv::Mat* was = target->GetBlockImgFromPos(px, py);
+      if (restore && m && (!was || std::find(put_back.begin(), put_back.end(), was) == put_back.end())) {
+        target->ImgBlt(px, py, pw, ph, backup, bx, by, IPLEXT_RASTER_CODE_MASK_COPY, marker, bx, by);
+        if (!was) was = target->GetBlockImgFromPos(px, py);
+        if (was) put_back.push_back(was);
+      }
+      tblk = target->GetBlockImgFromPos(px, py);
+      if (!tblk) tblk = target->CreateBlockFromPos(px, py);
+      if (!tblk) return;
+      created.push_back(tblk);
+    }
+    uint8_t* t = PixelIn(tblk, target, px, py);
+    const size_t t_step = tblk->step[0];
+    const uint8_t* sel = mask ? mask->ptr<uint8_t>(my + j) + (mx + i) : nullptr;
+    const size_t sel_step = mask ? mask->step[0] : 0;
+    for (int r = 0; r < ph; ++r) {
+      if (!target_absent) {
+        if (marked_before) {
+          SyncRow(b, t, m, pw, 4, restore);
+        } else {
+          std::memcpy(b, t, static_cast<size_t>(pw) * 4);
+        }
+        if (o) MarkRowBGRA(m, o, pw);
+      }
+      rows.row(rows.level, t, b, o, sel, pw);
+      b += b_step;
+      t += t_step;
+      if (m) m += m_step;
+      if (o) o += o_step;
+      if (sel) sel += sel_step;
+    }
+  });
+  return true;
 }
 
 void MarkEditNodeBackupRect(IplImageExt* marker, int mx, int my, int w, int h) {

@@ -2,6 +2,9 @@
 // The backup work of applying an edit node (layer and mask nodes alike; the
 // images' channel count says which).
 
+#include <opencv2/core.hpp>
+
+#include "compositing/RowDispatch.h"
 #include "tesselkit/IplImageExt.h"
 
 namespace document_detail {
@@ -28,6 +31,28 @@ bool SyncEditNodeBackup(IplImageExt* backup, int bx, int by, int w, int h, IplIm
 // non-zero pixel lands).
 void RestoreWhereTargetAbsent(IplImageExt* backup, int bx, int by, int w, int h, IplImageExt* target, int sx,
                               int sy, const IplImageExt* marker, int mx, int my);
+
+// How a layer lays its edit, row by row: `row` puts the over image over the
+// backup into the target at the opacity level `level`, weighted by the plain
+// 8-bit selection `mask` in document coordinates (null: none).
+struct LayRows {
+  cx::compositing::BlendRowFn row;
+  int level;
+  const cv::Mat* mask;
+};
+
+// SyncEditNodeBackup, MarkEditNodeBackup, RestoreWhereTargetAbsent (with
+// `restore`) and the layer's blend of the 4-channel over image, in one pass
+// over the rectangle: each block piece row by row instead of four walks of
+// the same blocks. Pixel for pixel the steps run in that order, so the bytes
+// and the blocks created are those of the four one after the other. The
+// rectangle is w x h at (nx, ny) in the node's images (backup, marker, over),
+// at (tx, ty) in the target and at (dx, dy) in the document (the mask).
+// False, with nothing done, where the one pass does not fit: node images of
+// different sizes or block grids, or a mask that does not hold the
+// rectangle; the caller then takes the steps one by one.
+bool LayEditNodeOnePass(IplImageExt* backup, IplImageExt* marker, const IplImageExt* over, int nx, int ny, int w,
+                        int h, IplImageExt* target, int tx, int ty, int dx, int dy, bool restore, const LayRows& rows);
 
 // Marks in the marker every pixel the over image has touched: for a 4-channel
 // over image its alpha where non-zero, for a 1-channel one 255 where the

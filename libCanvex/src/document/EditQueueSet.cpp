@@ -25,13 +25,15 @@ void EditQueueSet::FreeMove(EditQueueNode& entry) {
 }
 
 void EditQueueSet::Link(EditNode* node) {
+  // One reference to this set for the whole check (a stroke pushes its node once per dab).
+  const std::weak_ptr<EditQueueSet> self = weak_from_this();
   std::lock_guard<std::mutex> g(node->m_LinksMutex);
   for (auto& w : node->m_QueueLinks) {
-    if (!w.owner_before(weak_from_this()) && !weak_from_this().owner_before(w)) return;
+    if (!w.owner_before(self) && !self.owner_before(w)) return;
   }
   // Drop links to sets that are gone while we are here.
   std::erase_if(node->m_QueueLinks, [](const std::weak_ptr<EditQueueSet>& w) { return w.expired(); });
-  node->m_QueueLinks.push_back(weak_from_this());
+  node->m_QueueLinks.push_back(self);
 }
 
 void EditQueueSet::Push(IEditNode* node, int kind, const UpdateRegion* area) {

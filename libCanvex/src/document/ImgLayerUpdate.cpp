@@ -1,11 +1,15 @@
 // The update-cycle steps of a plain layer: applying and taking back its
 // queued edit nodes and moves.
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgMask.h"
 #include "canvex/LayerSynthesizerMG.h"
+#include "compositing/BlendRules.h"
+#include "compositing/RowDispatch.h"
 #include "document/EditNodeApply.h"
 #include "document/EditQueueSet.h"
 #include "document/RectOps.h"
@@ -54,7 +58,15 @@ bool ImgLayer::UpdateBlocks(const RECT* clip, UpdateRegion* changed) {
 }
 
 void ImgLayer::UpdateEditNode(const UpdateRegion& area) {
-  const std::vector<RECT> pieces = area.Rects();
+  // A region of one block (a dab) is its own piece: no list to build.
+  std::vector<RECT> many;
+  RECT one{};
+  if (area.BlockCount() == 1) {
+    one = area.Bounds();
+  } else {
+    many = area.Rects();
+  }
+  const std::span<const RECT> pieces = area.BlockCount() == 1 ? std::span<const RECT>(&one, 1) : many;
   std::lock_guard<std::recursive_mutex> g(m_EditQueues->cs);
   m_EditQueues->MarkWalked();
   for (QueuedEdit& q : m_EditQueues->Processing()) {
@@ -92,6 +104,12 @@ void ImgLayer::AddEditNode(EditNode* node, const RECT& area) {
     if (file->GetMaskState() == MASK_STATE_EXIST) mask = file->GetDrawMaskImg();
   }
   const bool lock_alpha = m_IsLockPixelAlpha;
+  // The twelve layer modes blend row by row, so the node can be laid in the
+  // same pass that backs it up and marks it.
+  LayRows lay{};
+  if (const cx::compositing::LayerModeRows* rows = cx::compositing::FindLayerModeRows(node->m_SynthFourCC)) {
+    lay = LayRows{lock_alpha ? rows->blend_lock : rows->blend, cx::compositing::OpacityLevel(1.0), mask};
+  }
   EditNodeWork::Apply(node, NodeTarget{m_LayerImage, m_LayerRect, true}, area,
                       [&](EditNode& n, const NodeSpan& s) {
                         if (lock_alpha) {
@@ -104,7 +122,8 @@ void ImgLayer::AddEditNode(EditNode* node, const RECT& area) {
                                                          &n.m_BackupImg, s.nx, s.ny, &n.m_OverImg, s.nx, s.ny, mask,
                                                          s.r.left, s.r.top);
                         }
-                      });
+                      },
+                      lay.row ? &lay : nullptr);
 }
 
 void ImgLayer::SubEditNode(EditNode* node, const RECT& area) {
