@@ -7,12 +7,17 @@
 // level the processor offers or CX_SIMD names (scalar, sse2, avx2).
 // Every run starts from the same destination (the reset is not timed). The
 // counter vs_pixman is the rate divided by pixman OVER's rate onto the same
-// kind of destination, run in turn with it in the same benchmark.
+// kind of destination, run in turn with it in the same benchmark. The row
+// through a mask layer also gives vs_pixman_masked: against pixman OVER
+// through an a8r8g8b8 mask whose alphas are the mask layer's mask values (the
+// same pixels, reading three images as the masked composition does).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -49,7 +54,7 @@ void FillTiled(IplImageExt* img, const std::vector<uint32_t>& pixels) {
 }
 
 struct Data {
-  std::vector<uint32_t> src, dst[2], src_premul, dst_premul[2];
+  std::vector<uint32_t> src, dst[2], src_premul, dst_premul[2], mask_values;
   IplImageExt layer, pristine[2];
   cv::Mat mask;
 
@@ -75,6 +80,15 @@ struct Data {
     }
     mask = cv::Mat(kSize, kSize, CV_8UC1);
     cv::randu(mask, 0, 256);
+    // The mask layer of the masked row is the opaque destination's image: its
+    // mask value is the darkest colour byte; as pixman's mask, that alpha
+    // with colours premultiplied by it.
+    mask_values.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t p = dst[kOpaque][i];
+      const uint32_t v = std::min({p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF});
+      mask_values[i] = v * 0x01010101u;
+    }
   }
 
   static std::vector<uint32_t> Premultiplied(const std::vector<uint32_t>& in) {
@@ -133,19 +147,22 @@ void BM_PixmanOver(benchmark::State& state) {
 // Runs pixman OVER onto the same kind of destination once per iteration, in
 // turn with the measured work, and returns its total time: on a shared
 // machine the ratio of the two is steadier than either rate.
+// With `masked`, through the mask of the masked row.
 struct PixmanTwin {
-  PixmanTwin(Data& d, int kind) : data(d), kind(kind), dst(d.dst_premul[kind].size()) {
+  PixmanTwin(Data& d, int kind, bool masked = false) : data(d), kind(kind), dst(d.dst_premul[kind].size()) {
     s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, d.src_premul.data(), kSize * 4);
     t = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, dst.data(), kSize * 4);
+    if (masked) m = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, d.mask_values.data(), kSize * 4);
   }
   ~PixmanTwin() {
     pixman_image_unref(s);
     pixman_image_unref(t);
+    if (m != nullptr) pixman_image_unref(m);
   }
   void Run() {
     std::memcpy(dst.data(), data.dst_premul[kind].data(), dst.size() * 4);
     const auto t0 = std::chrono::steady_clock::now();
-    pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, t, 0, 0, 0, 0, 0, 0, kSize, kSize);
+    pixman_image_composite32(PIXMAN_OP_OVER, s, m, t, 0, 0, 0, 0, 0, 0, kSize, kSize);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   Data& data;
@@ -153,6 +170,7 @@ struct PixmanTwin {
   std::vector<uint32_t> dst;
   pixman_image_t* s = nullptr;
   pixman_image_t* t = nullptr;
+  pixman_image_t* m = nullptr;
   double seconds = 0;
 };
 
@@ -168,12 +186,20 @@ void BM_Memcpy(benchmark::State& state) {
 void BM_BltSynth(benchmark::State& state) {
   Data& d = TheData();
   const int mode = static_cast<int>(state.range(0)), kind = static_cast<int>(state.range(1));
+  const bool masked = kModes[mode] == SYNTH_FOURCC_AMSK;
   IplImageExt dst;
   PixmanTwin pixman(d, kind);
+  std::optional<PixmanTwin> pixman_masked;
+  if (masked) pixman_masked.emplace(d, kind, true);
   const double rate = TimedRate(
-      state, [&] { pixman.Run(); dst = d.pristine[kind]; },
+      state,
       [&] {
-        if (kModes[mode] == SYNTH_FOURCC_AMSK) {
+        pixman.Run();
+        if (masked) pixman_masked->Run();
+        dst = d.pristine[kind];
+      },
+      [&] {
+        if (masked) {
           cx::compositing::BltSynthMasked(SYNTH_FOURCC_NORM, 1.0, &dst, 0, 0, kSize, kSize, &d.layer,
                                           0, 0, nullptr, 0, 0, {&d.pristine[kOpaque], 0, 0, 1.0});
         } else {
@@ -182,8 +208,8 @@ void BM_BltSynth(benchmark::State& state) {
         }
       });
   state.counters["vs_pixman"] = rate / RateOf(state, pixman.seconds);
-  state.SetLabel(std::string(kModes[mode] == SYNTH_FOURCC_AMSK ? "norm through a mask layer"
-                                                                : kModeNames[mode]) +
+  if (masked) state.counters["vs_pixman_masked"] = rate / RateOf(state, pixman_masked->seconds);
+  state.SetLabel(std::string(masked ? "norm through a mask layer" : kModeNames[mode]) +
                  (kind == kOpaque ? " opaque" : " semi"));
 }
 

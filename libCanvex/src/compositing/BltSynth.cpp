@@ -3,7 +3,9 @@
 // through an alpha-mask layer (MaskedComposition.h).
 #include <opencv2/core.hpp>
 
+#include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "canvex/LayerSynthesizerMG.h"
@@ -11,6 +13,7 @@
 #include "compositing/BlendRules.h"
 #include "compositing/IsaSse2.h"
 #include "compositing/MaskedComposition.h"
+#include "compositing/MaskedRows.h"
 #include "compositing/RowDispatch.h"
 #include "compositing/TiledAccess.h"
 #include "compositing/VectorRows.h"
@@ -178,22 +181,70 @@ bool FillGateTile(const IplImageExt* mask, int mask_level, int64_t mx, int64_t m
 }
 
 // Cuts a w x h rectangle into tiles of at most 128 by 128 and calls
-// f(tile x, tile y, w, h, gate rows) for every tile the gate opens.
+// f(tile x, tile y, w, h) for each.
 template <class F>
-void ForEachGateTile(int w, int h, const LayerMask& mask, int mx, int my, const IplImageExt* clip,
-                     int cx, int cy, F&& f) {
-  const int mask_level = OpacityLevel(mask.opacity);
-  std::vector<uint8_t> gate;
+void ForEachTile(int w, int h, F&& f) {
   for (int ty = 0; ty < h; ty += TSK_BLOCK_SIZE) {
     for (int tx = 0; tx < w; tx += TSK_BLOCK_SIZE) {
-      const int tw = std::min(TSK_BLOCK_SIZE, w - tx), th = std::min(TSK_BLOCK_SIZE, h - ty);
-      if (!FillGateTile(mask.image, mask_level, int64_t{mx} + tx, int64_t{my} + ty, clip,
-                        int64_t{cx} + tx, int64_t{cy} + ty, tw, th, &gate)) {
-        continue;
-      }
-      f(tx, ty, tw, th, PlainRows{gate.data(), static_cast<size_t>(tw) * 4, tw, th, 4});
+      f(tx, ty, std::min(TSK_BLOCK_SIZE, w - tx), std::min(TSK_BLOCK_SIZE, h - ty));
     }
   }
+}
+
+// Cuts a span of `length` pixels into runs that each lie inside one block of
+// every image whose block phase at the span's start is given: f(offset, run).
+template <size_t N, class F>
+void ForEachCommonRun(const std::array<int, N>& phases, int length, F&& f) {
+  for (int offset = 0; offset < length;) {
+    int run = length - offset;
+    for (int p : phases) run = std::min(run, TSK_BLOCK_SIZE - ((p + offset) & TSK_BLOCK_MASK));
+    f(offset, run);
+    offset += run;
+  }
+}
+
+// Lays the w x h rectangle of `src` at (sx, sy) through the mask image's
+// rectangle at (mx, my) in one pass per row (MaskedRows.h), the rectangle
+// inside both images. The destination is reached through
+// dst_at(s, t) -> {address of its pixel (s, t) of the rectangle, row step},
+// which must not cross a block boundary of the phases dst_phase_x/y give.
+// Where the source or the mask has no block nothing is laid.
+template <class DstAt>
+void MaskedWalk(MaskedBltRowFn row, int level, int mask_level, int w, int h, int dst_phase_x,
+                int dst_phase_y, DstAt&& dst_at, const IplImageExt* src, int sx, int sy,
+                const IplImageExt* mask, int mx, int my) {
+  const std::array<int, 3> phase_y = {dst_phase_y, BlockPhase(sy, src->y0), BlockPhase(my, mask->y0)};
+  const std::array<int, 3> phase_x = {dst_phase_x, BlockPhase(sx, src->x0), BlockPhase(mx, mask->x0)};
+  ForEachCommonRun(phase_y, h, [&](int t, int run_h) {
+    const int src_y = sy + t, mask_y = my + t;
+    ForEachCommonRun(phase_x, w, [&](int s, int run_w) {
+      const int src_x = sx + s, mask_x = mx + s;
+      const PlainRows p =
+          BlockRows(src->GetBlock(BlockIndex(src_x, src->x0), BlockIndex(src_y, src->y0)));
+      const PlainRows m =
+          BlockRows(mask->GetBlock(BlockIndex(mask_x, mask->x0), BlockIndex(mask_y, mask->y0)));
+      if (!p || !m) return;
+      auto [d, d_step] = dst_at(s, t);
+      const uint8_t* pp = p.At(BlockPhase(src_x, src->x0), BlockPhase(src_y, src->y0));
+      const uint8_t* mm = m.At(BlockPhase(mask_x, mask->x0), BlockPhase(mask_y, mask->y0));
+      for (int r = 0; r < run_h; ++r) {
+        row(level, mask_level, d, pp, mm, run_w);
+        d += d_step;
+        pp += p.step;
+        mm += m.step;
+      }
+    });
+  });
+}
+
+// Whether every block of `img` under the w x h rectangle at (x, y) exists.
+bool HasEveryBlock(const IplImageExt& img, int x, int y, int w, int h) {
+  for (int by = BlockIndex(y, img.y0); by <= BlockIndex(y + h - 1, img.y0); ++by) {
+    for (int bx = BlockIndex(x, img.x0); bx <= BlockIndex(x + w - 1, img.x0); ++bx) {
+      if (img.GetBlock(bx, by) == nullptr) return false;
+    }
+  }
+  return true;
 }
 
 // A layer keeps a blend code the compositing does not know (a Photoshop
@@ -203,6 +254,10 @@ void ForEachGateTile(int w, int h, const LayerMask& mask, int mx, int my, const 
 const LayerModeRows* FindRowsOrNormal(unsigned int fourcc) {
   const LayerModeRows* rows = FindLayerModeRows(fourcc);
   return rows != nullptr ? rows : FindLayerModeRows(SYNTH_FOURCC_NORM);
+}
+MaskedBltRowFn FindMaskedRowOrNormal(unsigned int fourcc) {
+  const MaskedBltRowFn row = FindMaskedBltRow(fourcc);
+  return row != nullptr ? row : FindMaskedBltRow(SYNTH_FOURCC_NORM);
 }
 
 bool IsLayerImage(const IplImageExt* img) { return img != nullptr && img->GetChannels() == 4; }
@@ -240,10 +295,31 @@ void BltSynthMasked(unsigned int fourcc, double opacity, IplImageExt* dst, int d
                       &height, &cy)) {
     return;
   }
-  const int level = OpacityLevel(opacity);
-  ForEachGateTile(width, height, mask, mx, my, clip, cx, cy,
-                  [&](int tx, int ty, int tw, int th, const PlainRows& gate) {
-    BltSynthWalk(rows->blt, level, dst, dx + tx, dy + ty, tw, th, src, sx + tx, sy + ty, gate, 0, 0);
+  const int level = OpacityLevel(opacity), mask_level = OpacityLevel(mask.opacity);
+  const MaskedBltRowFn masked_row = FindMaskedRowOrNormal(fourcc);
+  std::vector<uint8_t> gate;
+  ForEachTile(width, height, [&](int tx, int ty, int tw, int th) {
+    const int x = dx + tx, y = dy + ty;
+    // A tile the mask (and clip) leave closed gains no destination blocks,
+    // one they open gains all of them; where they all exist and there is no
+    // clip the source is laid in one pass, otherwise through a gate tile.
+    if (clip == nullptr && HasEveryBlock(*dst, x, y, tw, th)) {
+      MaskedWalk(masked_row, level, mask_level, tw, th, BlockPhase(x, dst->x0), BlockPhase(y, dst->y0),
+                 [&](int s, int t) {
+                   cv::Mat* block = dst->GetBlockImgFromPos(x + s, y + t);
+                   return std::pair{block->data + BlockPhase(x + s, dst->x0) * 4 +
+                                        static_cast<size_t>(BlockPhase(y + t, dst->y0)) * block->step[0],
+                                    block->step[0]};
+                 },
+                 src, sx + tx, sy + ty, mask.image, mx + tx, my + ty);
+      return;
+    }
+    if (!FillGateTile(mask.image, mask_level, int64_t{mx} + tx, int64_t{my} + ty, clip,
+                      int64_t{cx} + tx, int64_t{cy} + ty, tw, th, &gate)) {
+      return;
+    }
+    const PlainRows gate_rows{gate.data(), static_cast<size_t>(tw) * 4, tw, th, 4};
+    BltSynthWalk(rows->blt, level, dst, x, y, tw, th, src, sx + tx, sy + ty, gate_rows, 0, 0);
   });
 }
 
@@ -260,13 +336,11 @@ void BltSynthMasked(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, i
                       &height)) {
     return;
   }
-  const int level = OpacityLevel(opacity);
   const PlainRows plain = RowsOf(dst);
-  ForEachGateTile(width, height, mask, mx, my, nullptr, 0, 0,
-                  [&](int tx, int ty, int tw, int th, const PlainRows& gate) {
-    BltSynthPlainWalk(rows->blt, level, plain, dx + tx, dy + ty, tw, th, src, sx + tx, sy + ty, gate,
-                      0, 0);
-  });
+  MaskedWalk(FindMaskedRowOrNormal(fourcc),
+             OpacityLevel(opacity), OpacityLevel(mask.opacity), width, height, 0, 0,
+             [&](int s, int t) { return std::pair{plain.At(dx + s, dy + t), plain.step}; }, src, sx, sy,
+             mask.image, mx, my);
 }
 
 }  // namespace cx::compositing
