@@ -47,6 +47,47 @@ inline __m128i Select(__m128i keep_a, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(keep_a, a), _mm_andnot_si128(keep_a, b));
 }
 
+// Four 4-channel pixels of SyncRow, given their four marker bytes m4.
+inline void SyncFourBGRA(uint8_t* b, uint8_t* t, uint32_t m4, bool restore) {
+  __m128i* bp = reinterpret_cast<__m128i*>(b);
+  __m128i* tp = reinterpret_cast<__m128i*>(t);
+  if (m4 == 0) {
+    _mm_storeu_si128(bp, _mm_loadu_si128(tp));
+    return;
+  }
+  __m128i sel = _mm_cvtsi32_si128(static_cast<int>(m4));
+  sel = _mm_unpacklo_epi8(sel, sel);
+  sel = _mm_unpacklo_epi16(sel, sel);
+  sel = _mm_cmpeq_epi32(sel, _mm_setzero_si128());  // all ones where the marker is 0
+  const __m128i v = Select(sel, _mm_loadu_si128(tp), _mm_loadu_si128(bp));
+  _mm_storeu_si128(bp, v);
+  if (restore) _mm_storeu_si128(tp, v);
+}
+
+// Four pixels of the marking: the marker bytes `old` take the alpha of the
+// four over pixels at o wherever it is non-zero. False when none is.
+inline bool MarkFourBGRA(const uint8_t* o, uint32_t old, uint32_t* marked) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o)), 24);
+  const __m128i alpha = _mm_packus_epi16(_mm_packs_epi32(a, zero), zero);  // four bytes
+  const __m128i untouched = _mm_cmpeq_epi8(alpha, zero);
+  if ((_mm_movemask_epi8(untouched) & 0xF) == 0xF) return false;
+  *marked = static_cast<uint32_t>(_mm_cvtsi128_si32(Select(untouched, _mm_cvtsi32_si128(static_cast<int>(old)), alpha)));
+  return true;
+}
+
+// Sixteen pixels of the marking: the marker bytes `old` take the alpha of
+// the sixteen over pixels at o wherever it is non-zero, stored at mp when any
+// is.
+inline void MarkSixteenBGRA(__m128i* mp, const uint8_t* o, __m128i old) {
+  __m128i a[4];
+  for (int k = 0; k < 4; ++k) a[k] = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o + k * 16)), 24);
+  const __m128i alpha = _mm_packus_epi16(_mm_packs_epi32(a[0], a[1]), _mm_packs_epi32(a[2], a[3]));
+  const __m128i untouched = _mm_cmpeq_epi8(alpha, _mm_setzero_si128());
+  if (_mm_movemask_epi8(untouched) == 0xFFFF) return;
+  _mm_storeu_si128(mp, Select(untouched, old, alpha));
+}
+
 // One row of SyncEditNodeBackup: v = marker 0 ? target : backup, stored to
 // the backup and, with restore, to the target.
 void SyncRow(uint8_t* b, uint8_t* t, const uint8_t* m, int n, int ch, bool restore) {
@@ -56,19 +97,7 @@ void SyncRow(uint8_t* b, uint8_t* t, const uint8_t* m, int n, int ch, bool resto
     for (; c + 4 <= n; c += 4) {
       uint32_t m4;
       std::memcpy(&m4, m + c, 4);
-      __m128i* bp = reinterpret_cast<__m128i*>(b + c * 4);
-      __m128i* tp = reinterpret_cast<__m128i*>(t + c * 4);
-      if (m4 == 0) {
-        _mm_storeu_si128(bp, _mm_loadu_si128(tp));
-        continue;
-      }
-      __m128i sel = _mm_cvtsi32_si128(static_cast<int>(m4));
-      sel = _mm_unpacklo_epi8(sel, sel);
-      sel = _mm_unpacklo_epi16(sel, sel);
-      sel = _mm_cmpeq_epi32(sel, zero);  // all ones where the marker is 0
-      const __m128i v = Select(sel, _mm_loadu_si128(tp), _mm_loadu_si128(bp));
-      _mm_storeu_si128(bp, v);
-      if (restore) _mm_storeu_si128(tp, v);
+      SyncFourBGRA(b + c * 4, t + c * 4, m4, restore);
     }
     for (; c < n; ++c) {
       if (m[c] == 0) {
@@ -100,31 +129,37 @@ void SyncRow(uint8_t* b, uint8_t* t, const uint8_t* m, int n, int ch, bool resto
 // alpha wherever it is non-zero, sixteen pixels at a time, then four (a
 // small dab's rows are short).
 void MarkRowBGRA(uint8_t* m, const uint8_t* o, int n) {
-  const __m128i zero = _mm_setzero_si128();
   int c = 0;
   for (; c + 16 <= n; c += 16) {
-    __m128i a[4];
-    for (int k = 0; k < 4; ++k)
-      a[k] = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o + (c + 4 * k) * 4)), 24);
-    const __m128i alpha = _mm_packus_epi16(_mm_packs_epi32(a[0], a[1]), _mm_packs_epi32(a[2], a[3]));
-    const __m128i untouched = _mm_cmpeq_epi8(alpha, zero);
-    if (_mm_movemask_epi8(untouched) == 0xFFFF) continue;
     __m128i* mp = reinterpret_cast<__m128i*>(m + c);
-    _mm_storeu_si128(mp, Select(untouched, _mm_loadu_si128(mp), alpha));
+    MarkSixteenBGRA(mp, o + c * 4, _mm_loadu_si128(mp));
   }
   for (; c + 4 <= n; c += 4) {
-    const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o + c * 4)), 24);
-    const __m128i alpha = _mm_packus_epi16(_mm_packs_epi32(a, zero), zero);  // four bytes
-    const __m128i untouched = _mm_cmpeq_epi8(alpha, zero);
-    if ((_mm_movemask_epi8(untouched) & 0xF) == 0xF) continue;
-    uint32_t old;
+    uint32_t old, v;
     std::memcpy(&old, m + c, 4);
-    const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(Select(untouched, _mm_cvtsi32_si128(static_cast<int>(old)), alpha)));
-    std::memcpy(m + c, &v, 4);
+    if (MarkFourBGRA(o + c * 4, old, &v)) std::memcpy(m + c, &v, 4);
   }
   for (; c < n; ++c) {
     const uint8_t v = o[c * 4 + 3];
     if (v != 0) m[c] = v;
+  }
+}
+
+// SyncRow and then MarkRowBGRA on one short 4-channel row (a small dab's),
+// four pixels at a time: each group is backed up with the marker as it was,
+// then marked. Long rows go faster through the two rows one after the other
+// (the marking takes sixteen pixels a step).
+void SyncMarkRowBGRA(uint8_t* b, uint8_t* t, uint8_t* m, const uint8_t* o, int n, bool restore) {
+  int c = 0;
+  for (; c + 4 <= n; c += 4) {
+    uint32_t m4, v;
+    std::memcpy(&m4, m + c, 4);
+    SyncFourBGRA(b + c * 4, t + c * 4, m4, restore);
+    if (MarkFourBGRA(o + c * 4, m4, &v)) std::memcpy(m + c, &v, 4);
+  }
+  if (c < n) {
+    SyncRow(b + c * 4, t + c * 4, m + c, n - c, 4, restore);
+    MarkRowBGRA(m + c, o + c * 4, n - c);
   }
 }
 
@@ -198,6 +233,9 @@ void MarkEditNodeBackup(IplImageExt* marker, int mx, int my, int w, int h, const
   });
 }
 
+// Rows shorter than this are backed up and marked in one step.
+constexpr int kShortRow = 32;
+
 bool LayEditNodeOnePass(IplImageExt* backup, IplImageExt* marker, const IplImageExt* over, int nx, int ny, int w,
                         int h, IplImageExt* target, int tx, int ty, int dx, int dy, bool restore, const LayRows& rows) {
   // With one size and grid for the node's images, every step cuts the
@@ -261,12 +299,18 @@ bool LayEditNodeOnePass(IplImageExt* backup, IplImageExt* marker, const IplImage
     const size_t sel_step = mask ? mask->step[0] : 0;
     for (int r = 0; r < ph; ++r) {
       if (!target_absent) {
-        if (marked_before) {
-          SyncRow(b, t, m, pw, 4, restore);
-        } else {
+        if (!marked_before) {
+          // Nothing marked yet: the backup takes the target as it is.
           std::memcpy(b, t, static_cast<size_t>(pw) * 4);
+          if (o) MarkRowBGRA(m, o, pw);
+        } else if (o && pw < kShortRow) {
+          SyncMarkRowBGRA(b, t, m, o, pw, restore);
+        } else if (o) {
+          SyncRow(b, t, m, pw, 4, restore);
+          MarkRowBGRA(m, o, pw);
+        } else {
+          SyncRow(b, t, m, pw, 4, restore);
         }
-        if (o) MarkRowBGRA(m, o, pw);
       }
       rows.row(rows.level, t, b, o, sel, pw);
       b += b_step;

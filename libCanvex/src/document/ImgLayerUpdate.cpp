@@ -34,11 +34,10 @@ bool ImgLayer::UpdateBlocks(const RECT* clip, UpdateRegion* changed) {
   UpdateRegion area;
   bool whole = false;
   bool due = CollectUpdateArea("ImgLayer::Update() unknown update_flag", &area, &whole);
-  {
-    // The areas the entries name themselves.
-    std::lock_guard<std::recursive_mutex> g(m_EditQueues->cs);
-    if (m_EditQueues->AddProcessingAreas(&area)) due = true;
-  }
+  // One hold of the edit-node lock for the areas the entries name themselves
+  // and for applying them (a stroke's cycle runs once per dab).
+  std::unique_lock<std::recursive_mutex> g(m_EditQueues->cs);
+  if (m_EditQueues->AddProcessingAreas(&area)) due = true;
   // Nothing names an area: queued entries wait for the cycle that does.
   if (!due) return false;
   if (whole) area = UpdateRegion(m_LayerRect);
@@ -46,6 +45,7 @@ bool ImgLayer::UpdateBlocks(const RECT* clip, UpdateRegion* changed) {
 
   const RECT before = m_LayerRect;
   UpdateEditNode(area);
+  g.unlock();
   if (m_LayerRect.left != before.left || m_LayerRect.top != before.top) {
     // The layer moved: where it was and where it is now must be recomposed.
     area.Add(before);
