@@ -25,6 +25,7 @@
 
 #include "canvex/LayerSynthesizerMG.h"
 #include "compositing/MaskedComposition.h"
+#include "compositing/MaskedRows.h"
 #include "compositing/RowDispatch.h"
 #include "tesselkit/IplImageExt.h"
 
@@ -330,6 +331,48 @@ void BM_PixmanRowInCache(benchmark::State& state) {
 }
 
 void BM_BltRowInCache(benchmark::State& state) { RowInCache(state, false); }
+
+// The "norm" row through a mask row (opaque random colours: the mask value is
+// the darkest byte) in cache, against pixman OVER through an a8r8g8b8 mask of
+// those values: what the masking itself costs in arithmetic.
+void BM_MaskedRowInCache(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  CacheRows c(kind, false);
+  std::mt19937 rng(7);
+  std::vector<uint32_t> mask(CacheRows::kWidth), mask_values(CacheRows::kWidth);
+  for (int i = 0; i < CacheRows::kWidth; ++i) {
+    mask[i] = static_cast<uint32_t>(rng()) | 0xFF000000u;
+    const uint32_t v = std::min({mask[i] & 0xFF, (mask[i] >> 8) & 0xFF, (mask[i] >> 16) & 0xFF});
+    mask_values[i] = v * 0x01010101u;
+  }
+  const cx::compositing::MaskedBltRowFn row = cx::compositing::FindMaskedBltRow(SYNTH_FOURCC_NORM);
+  pixman_image_t* ps =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, CacheRows::kWidth, 1, c.src_premul.data(), 4 * CacheRows::kWidth);
+  pixman_image_t* pm =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, CacheRows::kWidth, 1, mask_values.data(), 4 * CacheRows::kWidth);
+  pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8r8g8b8, CacheRows::kWidth, 1, c.pixman_dst.data(),
+                                                4 * CacheRows::kWidth);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double seconds = RowSeconds([&] {
+      std::memcpy(c.dst, c.pristine, sizeof c.dst);
+      row(65535, 65535, reinterpret_cast<uint8_t*>(c.dst), reinterpret_cast<const uint8_t*>(c.src),
+          reinterpret_cast<const uint8_t*>(mask.data()), CacheRows::kWidth);
+    });
+    theirs += RowSeconds([&] {
+      std::memcpy(c.pixman_dst.data(), c.pristine_premul.data(), 4 * CacheRows::kWidth);
+      pixman_image_composite32(PIXMAN_OP_OVER, ps, pm, pd, 0, 0, 0, 0, 0, 0, CacheRows::kWidth, 1);
+    });
+    state.SetIterationTime(seconds);
+    ours += seconds;
+  }
+  pixman_image_unref(ps);
+  pixman_image_unref(pm);
+  pixman_image_unref(pd);
+  state.SetItemsProcessed(state.iterations() * 64 * CacheRows::kWidth);
+  state.counters["vs_pixman_masked"] = ours > 0 ? theirs / ours : 0;
+  state.SetLabel(std::string("norm through a mask row") + (kind == kOpaque ? " opaque" : " semi"));
+}
 void BM_BlendRowInCache(benchmark::State& state) { RowInCache(state, true); }
 
 }  // namespace
@@ -340,6 +383,7 @@ BENCHMARK(BM_PixmanRowInCache)->Arg(kOpaque)->Arg(kSemi);
 BENCHMARK(BM_BltRowInCache)
     ->ArgsProduct({{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {kOpaque, kSemi}})
     ->UseManualTime();
+BENCHMARK(BM_MaskedRowInCache)->Arg(kOpaque)->Arg(kSemi)->UseManualTime();
 BENCHMARK(BM_PixmanOver)->Arg(kOpaque)->Arg(kSemi)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BltSynth)

@@ -46,7 +46,7 @@ TEST(MaskedRows, EveryLevelGivesTheGatedRowsBytes) {
   constexpr uint8_t kGuard = 0x5A;
   for (SynthFourCC code : ref::kModes) {
     const BltRowFn gated = RowsAt(code, SimdLevel::kScalar).blt;
-    for (int n = 0; n <= 37; n += (n < 20 ? 1 : 17)) {
+    for (int n = 0; n <= 140; n += (n < 20 ? 1 : 17)) {
       for (int start = 0; start < 8; start += 3) {
         auto exact = [](size_t bytes) { return std::unique_ptr<uint8_t[]>(new uint8_t[bytes + 1]); };
         auto src = exact(4 * (start + n)), mask = exact(4 * (start + n)), dst0 = exact(4 * n);

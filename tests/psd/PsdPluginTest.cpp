@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "canvex/ImgFileIOMG.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
+#include "canvex/UpdateData.h"
 #include "platform/Alert.h"
 
 using namespace psd;
@@ -40,6 +43,26 @@ std::shared_ptr<ImgLayer> PaintedLayer(const std::shared_ptr<ImgFile>& file, con
     }
   }
   return l;
+}
+
+// A canvas-sized group in `file` (not yet in its tree) holding `children`
+// bottom to top, in normal mode, with the whole-layer record the engine
+// pushes when a group changes: without it the group's image is never
+// composed and the group shows nothing.
+std::shared_ptr<ImgLayerGroup> GroupOf(const std::shared_ptr<ImgFile>& file, const char* name,
+                                       std::initializer_list<std::shared_ptr<IImgLayer>> children) {
+  auto group = CreateCXImgLayerGroup(file);
+  const cv::Size size = file->GetImgSize();
+  const RECT canvas{0, 0, size.width, size.height};
+  group->Init(&canvas);
+  group->SetName(name);
+  group->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+  for (const auto& child : children) group->AddLayer(child);
+  _UPDATE_DATA* data = group->CreateUpdateData();
+  data->update_flag = UPDATE_FLAG_LAYER;
+  data->whole_area = true;
+  group->PushUpdateData(data);
+  return group;
 }
 
 std::string NameOf(const IImgLayer& layer) {
@@ -304,7 +327,7 @@ TEST_F(PsdPlugin, MaskLayersSaveAsTheMasksTheyShow) {
 // writes (default colour white, only the part that differs) only when the
 // layers it masks show nothing outside it, since the default colour then
 // stands for everything outside; otherwise as the whole mask layer over
-// black. A masked layer's picture comes back to the byte.
+// black. The masked layer's or group's picture comes back to the byte.
 TEST_F(PsdPlugin, AMaskWhiteAtItsEdgeIsCompactOnlyWhereNothingShowsBeyondIt) {
   const RECT mask_rect{10, 8, 30, 24};
   struct Case {
@@ -334,12 +357,7 @@ TEST_F(PsdPlugin, AMaskWhiteAtItsEdgeIsCompactOnlyWhereNothingShowsBeyondIt) {
       return tskPixel32(uint8_t(x * 6), uint8_t(y * 8), 200, in ? 255 : 0);
     });
     if (k.in_group) {
-      auto group = CreateCXImgLayerGroup(file);
-      const RECT whole{0, 0, 40, 30};
-      group->Init(&whole);
-      group->SetName("group");
-      group->AddLayer(masked);
-      root->AddLayer(group);
+      root->AddLayer(GroupOf(file, "group", {masked}));
     } else {
       root->AddLayer(masked);
     }
@@ -350,6 +368,10 @@ TEST_F(PsdPlugin, AMaskWhiteAtItsEdgeIsCompactOnlyWhereNothingShowsBeyondIt) {
       return tskPixel32(v, v, v, 255);
     }));
     const cv::Mat before = ComposeDocument(file);
+    // A group the engine never composed would show nothing here.
+    if (k.in_group) {
+      ASSERT_GT(cv::countNonZero(before.reshape(1)), 0);
+    }
 
     ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir_.File("edge.psd").c_str(), file));
     PsdDocument saved;
@@ -360,11 +382,153 @@ TEST_F(PsdPlugin, AMaskWhiteAtItsEdgeIsCompactOnlyWhereNothingShowsBeyondIt) {
     EXPECT_EQ(mask->default_color, k.compact ? 255 : 0);
     EXPECT_EQ(mask->rect, k.compact ? (PsdRect{12, 14, 18, 20}) : (PsdRect{8, 10, 24, 30}));
     file->Close();
-    // A group under a mask layer does not yet come back to the byte (a
-    // known gap of the group masks); its mask's form is checked above.
-    if (k.in_group) continue;
     std::shared_ptr<ImgFile> again = ImgFileIOMG::LoadImgFile(dir_.File("edge.psd").c_str());
     ASSERT_TRUE(again);
+    cv::Mat diff;
+    cv::absdiff(before, ComposeDocument(again), diff);
+    EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
+    again->Close();
+  }
+}
+
+// Groups under alpha-mask layers as a painter builds them: the group's own
+// opacity and mode, a mask with its own alpha and opacity reaching past the
+// canvas, nested masked groups, a group reaching past the canvas, a hidden
+// mask. Saved through the plug-in and opened again, the tree and the picture
+// are the same to the byte; ag-psd reads the file's group masks as we do.
+TEST_F(PsdPlugin, GroupsUnderMaskLayersComeBackToTheByte) {
+  using File = std::shared_ptr<ImgFile>;
+  auto paint = [](int x, int y) {
+    return tskPixel32(uint8_t(x * 6), uint8_t(y * 8), 200, uint8_t(x < 20 ? 255 : 90 + x));
+  };
+  auto backdrop = [](int x, int y) { return tskPixel32(uint8_t(250 - x * 3), 180, uint8_t(y * 7), 255); };
+  // Grey falling to the right, alpha falling downwards: mask values all
+  // between 0 and 255.
+  auto grey = [](int x, int y) {
+    const auto v = static_cast<uint8_t>(std::clamp(255 - x * 9, 0, 255));
+    return tskPixel32(v, uint8_t(255 - y), v, uint8_t(std::clamp(255 - y * 6, 0, 255)));
+  };
+  // White at the edge of the rectangle {8, 6, 32, 24}, grey inside.
+  auto white_edge = [](int x, int y) {
+    const bool inner = x >= 12 && x < 26 && y >= 10 && y < 20;
+    const auto v = static_cast<uint8_t>(inner ? 30 + 5 * x : 255);
+    return tskPixel32(v, v, v, 255);
+  };
+  const RECT canvas{0, 0, 40, 30};
+  struct Case {
+    const char* what;
+    std::function<void(const File&)> build;
+    std::vector<std::string> tree;  // as read back
+  };
+  const Case cases[] = {
+      {"a group at half opacity in multiply under a mask with alpha and opacity, past the canvas",
+       [&](const File& f) {
+         auto root = f->GetRootLayerGroup();
+         root->AddLayer(PaintedLayer(f, "backdrop", SYNTH_FOURCC_NORM, canvas, backdrop));
+         auto group = GroupOf(f, "group", {PaintedLayer(f, "painted", SYNTH_FOURCC_NORM, RECT{2, 2, 38, 28}, paint)});
+         group->SetOpacity(static_cast<unsigned char>(127));
+         group->SetLayerSynthFourCC(SYNTH_FOURCC_MUL);
+         root->AddLayer(group);
+         auto mask = PaintedLayer(f, "m", SYNTH_FOURCC_AMSK, RECT{-6, -4, 26, 20}, grey);
+         mask->SetOpacity(0.7);
+         root->AddLayer(mask);
+       },
+       {"backdrop norm 255", "group mul  127 open", "  painted norm 255", "group マスク amsk 255"}},
+      {"nested groups each under its own mask",
+       [&](const File& f) {
+         auto root = f->GetRootLayerGroup();
+         root->AddLayer(PaintedLayer(f, "backdrop", SYNTH_FOURCC_NORM, canvas, backdrop));
+         auto inner = GroupOf(f, "inner", {PaintedLayer(f, "painted", SYNTH_FOURCC_NORM, RECT{10, 8, 30, 24}, paint)});
+         root->AddLayer(GroupOf(f, "outer",
+                                {inner, PaintedLayer(f, "m", SYNTH_FOURCC_AMSK, RECT{8, 6, 32, 24}, white_edge),
+                                 PaintedLayer(f, "loose", SYNTH_FOURCC_NORM, RECT{0, 20, 40, 30}, paint)}));
+         root->AddLayer(PaintedLayer(f, "m", SYNTH_FOURCC_AMSK, RECT{4, 0, 40, 30}, grey));
+       },
+       {"backdrop norm 255", "outer norm 255 open", "  inner norm 255 open", "    painted norm 255",
+        "  inner マスク amsk 255", "  loose norm 255", "outer マスク amsk 255"}},
+      {"a group reaching past the canvas under a mask white at its edge",
+       [&](const File& f) {
+         auto root = f->GetRootLayerGroup();
+         root->AddLayer(GroupOf(f, "group", {PaintedLayer(f, "wide", SYNTH_FOURCC_NORM, RECT{-10, -8, 50, 38}, paint)}));
+         root->AddLayer(PaintedLayer(f, "m", SYNTH_FOURCC_AMSK, RECT{8, 6, 32, 24}, white_edge));
+       },
+       {"group norm 255 open", "  wide norm 255", "group マスク amsk 255"}},
+      {"a hidden mask over a group",
+       [&](const File& f) {
+         auto root = f->GetRootLayerGroup();
+         root->AddLayer(PaintedLayer(f, "backdrop", SYNTH_FOURCC_NORM, canvas, backdrop));
+         root->AddLayer(GroupOf(f, "group", {PaintedLayer(f, "painted", SYNTH_FOURCC_NORM, canvas, paint)}));
+         auto mask = PaintedLayer(f, "m", SYNTH_FOURCC_AMSK, RECT{8, 6, 32, 24}, grey);
+         mask->SetVisible(false);
+         root->AddLayer(mask);
+       },
+       {"backdrop norm 255", "group norm 255 open", "  painted norm 255", "group マスク amsk 255 hidden"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    File file = CreateCXImgFile();
+    ASSERT_TRUE(file->Init(cv::Size(40, 30)));
+    k.build(file);
+    const cv::Mat before = ComposeDocument(file);
+    ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir_.File("groups.psd").c_str(), file));
+    file->Close();
+    ExpectAgPsdReadsAsWeDo(dir_.File("groups.psd"));
+
+    File again = ImgFileIOMG::LoadImgFile(dir_.File("groups.psd").c_str());
+    ASSERT_TRUE(again);
+    std::vector<std::string> tree;
+    Describe(*again->GetRootLayerGroup(), "", tree);
+    EXPECT_EQ(tree, k.tree);
+    cv::Mat diff;
+    cv::absdiff(before, ComposeDocument(again), diff);
+    EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
+    again->Close();
+  }
+}
+
+// Two alpha-mask layers one over the other: the lower one masks the item
+// below it and the upper one masks only the lower one, which shows nothing,
+// so the upper one changes nothing. The file keeps the lower one's mask
+// (hidden, it is a disabled mask and the item shows unmasked) and leaves the
+// upper one out, saying so; the picture comes back to the byte.
+TEST_F(PsdPlugin, AMaskLayerOverAnotherMasksNothingAndIsLeftOut) {
+  auto paint = [](int x, int y) { return tskPixel32(uint8_t(x * 6), uint8_t(y * 8), 200, 255); };
+  auto white = [](int, int) { return tskPixel32(255, 255, 255, 255); };
+  struct Case {
+    const char* what;
+    bool in_group;      // the masked item is a group holding the painted layer
+    bool lower_hidden;  // the lower mask layer is hidden
+  };
+  for (const Case k : {Case{"a layer", false, false}, Case{"a layer, the lower mask hidden", false, true},
+                       Case{"a group", true, false}, Case{"a group, the lower mask hidden", true, true}}) {
+    SCOPED_TRACE(k.what);
+    std::shared_ptr<ImgFile> file = CreateCXImgFile();
+    ASSERT_TRUE(file->Init(cv::Size(40, 30)));
+    auto root = file->GetRootLayerGroup();
+    auto painted = PaintedLayer(file, "painted", SYNTH_FOURCC_NORM, RECT{0, 0, 40, 30}, paint);
+    if (k.in_group) {
+      root->AddLayer(GroupOf(file, "group", {painted}));
+    } else {
+      root->AddLayer(painted);
+    }
+    // The lower mask lets the left half show, the upper one the top half.
+    auto lower = PaintedLayer(file, "lower", SYNTH_FOURCC_AMSK, RECT{0, 0, 20, 30}, white);
+    lower->SetVisible(!k.lower_hidden);
+    root->AddLayer(lower);
+    root->AddLayer(PaintedLayer(file, "upper", SYNTH_FOURCC_AMSK, RECT{0, 0, 40, 15}, white));
+    const cv::Mat before = ComposeDocument(file);
+    ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir_.File("two.psd").c_str(), file));
+    file->Close();
+    EXPECT_EQ(log_->Count(LOG_LEVEL_1, "alpha-mask layer over another one masks nothing, not written: upper"), 1u);
+    log_->Clear();
+
+    std::shared_ptr<ImgFile> again = ImgFileIOMG::LoadImgFile(dir_.File("two.psd").c_str());
+    ASSERT_TRUE(again);
+    std::vector<std::string> tree;
+    Describe(*again->GetRootLayerGroup(), "", tree);
+    const std::string mask = std::string(k.in_group ? "group" : "painted") + " マスク amsk 255" +
+                             (k.lower_hidden ? " hidden" : "");
+    EXPECT_EQ(tree.back(), mask);
     cv::Mat diff;
     cv::absdiff(before, ComposeDocument(again), diff);
     EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);

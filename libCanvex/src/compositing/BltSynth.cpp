@@ -204,8 +204,8 @@ void ForEachCommonRun(const std::array<int, N>& phases, int length, F&& f) {
 }
 
 // Lays the w x h rectangle of `src` at (sx, sy) through the mask image's
-// rectangle at (mx, my) in one pass per row (MaskedRows.h), the rectangle
-// inside both images. The destination is reached through
+// rectangle at (mx, my), one masked row call per row and block run
+// (MaskedRows.h); the rectangle lies inside both images. The destination is reached through
 // dst_at(s, t) -> {address of its pixel (s, t) of the rectangle, row step},
 // which must not cross a block boundary of the phases dst_phase_x/y give.
 // Where the source or the mask has no block nothing is laid.
@@ -302,7 +302,8 @@ void BltSynthMasked(unsigned int fourcc, double opacity, IplImageExt* dst, int d
     const int x = dx + tx, y = dy + ty;
     // A tile the mask (and clip) leave closed gains no destination blocks,
     // one they open gains all of them; where they all exist and there is no
-    // clip the source is laid in one pass, otherwise through a gate tile.
+    // clip the source is laid through the masked rows, otherwise through a
+    // gate tile.
     if (clip == nullptr && HasEveryBlock(*dst, x, y, tw, th)) {
       MaskedWalk(masked_row, level, mask_level, tw, th, BlockPhase(x, dst->x0), BlockPhase(y, dst->y0),
                  [&](int s, int t) {

@@ -41,22 +41,24 @@ CX_KERNEL_INLINE V DarkestTimesAlpha32(V m) {
 }
 
 // kMaskScale: the mask layer's opacity is below 1; kScale: the layer's is.
+// The mask values of a piece of the row go to a buffer in the first-level
+// cache first, then the layer's composition row reads them as its gate: two
+// short loops without a long chain of dependent steps each.
 template <class Isa, class Mode, bool kMaskScale, bool kScale>
 void MaskedBltGroupLoop(int level, int mask_level, uint8_t* dst, const uint8_t* src,
                         const uint8_t* mask, int n) {
   using V = typename Isa::V;
-  constexpr int kStep = Isa::kPixels;
-  const V lv = Isa::Set32(level), mlv = Isa::Set32(mask_level);
-  for (int i = 0; i < n; i += kStep) {
-    const V m = Isa::Load(mask + 4 * i);
-    // A transparent mask lets nothing through: neither row is read.
-    if (Isa::AllAlphaZero(m)) continue;
-    V gate = DarkestTimesAlpha32<Isa>(m);
-    if constexpr (kMaskScale) gate = ScaleByLevel32<Isa>(gate, mlv);
-    V e;
-    const V te = WithEffectiveAlpha<Isa, true, kScale>(Isa::Load(src + 4 * i), gate, lv, &e);
-    if (Isa::AllAlphaZero(te)) continue;
-    Isa::Store(dst + 4 * i, ComposeGroup<Isa, Mode>(te, Isa::Load(dst + 4 * i), e));
+  constexpr int kPiece = 64;
+  alignas(32) uint8_t gate[4 * kPiece];
+  const V mlv = Isa::Set32(mask_level);
+  for (int at = 0; at < n; at += kPiece) {
+    const int len = n - at < kPiece ? n - at : kPiece;
+    for (int i = 0; i < len; i += Isa::kPixels) {
+      V g = DarkestTimesAlpha32<Isa>(Isa::Load(mask + 4 * (at + i)));
+      if constexpr (kMaskScale) g = ScaleByLevel32<Isa>(g, mlv);
+      Isa::Store(gate + 4 * i, Isa::template Slli32<24>(g));
+    }
+    BltSynthGroupLoop<Isa, Mode, true, kScale>(level, dst + 4 * at, src + 4 * at, gate, len);
   }
 }
 

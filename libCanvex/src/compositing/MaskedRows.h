@@ -1,9 +1,10 @@
 #pragma once
-// The row kernels of a layer composed through an alpha-mask layer: one pass
-// that takes each source pixel's alpha, scales it by the mask value of the
-// mask pixel over it (MaskValue in BlendRules.h, at the mask layer's opacity
-// level) and by the layer's opacity level, and lays the pixel onto the
-// destination in the layer's mode. The bytes are those of the layer's
+// The row kernels of a layer composed through an alpha-mask layer: each
+// source pixel's alpha is scaled by the mask value of the mask pixel over it
+// (MaskValue in BlendRules.h, at the mask layer's opacity level) and by the
+// layer's opacity level, and the pixel is laid onto the destination in the
+// layer's mode, in one call per row (no gate image between the mask and the
+// composition). The bytes are those of the layer's
 // composition row (RowDispatch.h) given a gate row that holds the mask values
 // in its alpha bytes, at every instruction-set level (the level in use is the
 // one RowDispatch.h chose). Rows may lie at any 4-byte position; n <= 0 does

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <utility>
 #include <opencv2/core.hpp>
 #include "tesselkit/IplImageExt.h"
 
@@ -256,14 +257,20 @@ void Collector::AddLayer(const ImgLayer& layer) {
 }
 
 // A group's children from the bottom up. An alpha-mask layer becomes the
-// user mask of the item below it at the same level (a later one replaces an
-// earlier); one with nothing below it masks nothing and is left out.
+// user mask of the item below it at the same level. One with nothing below
+// it, or with another alpha-mask layer below it, masks nothing (a mask layer
+// shows nothing to be masked; the item keeps the lower one's mask) and is
+// left out.
 void Collector::Group(const IImgLayer& group) {
   // The records of the level's last item (a group's run from its start to
   // its end); a mask attaches to the last of them.
   std::ptrdiff_t first = -1, last = -1;
+  bool masked_below = false;  // the item directly below is an alpha-mask layer
   for (std::shared_ptr<IImgLayer> item = group.GetBottomChildLayer(); item;
        item = item->GetOverLayer().lock()) {
+    const bool is_mask =
+        item->GetLayerType() != LAYER_TYPE_GROUP && static_cast<const ImgLayer&>(*item).isAlphaMask();
+    const bool over_mask = std::exchange(masked_below, is_mask);
     if (item->GetLayerType() == LAYER_TYPE_GROUP) {
       PsdLayerRecord begin;
       begin.kind = PsdRecordKind::kGroupBegin;
@@ -285,9 +292,14 @@ void Collector::Group(const IImgLayer& group) {
       continue;
     }
     const auto& layer = static_cast<const ImgLayer&>(*item);
-    if (layer.isAlphaMask()) {
+    if (is_mask) {
       if (last < 0) {
         OutputError::PushLog(LOG_LEVEL_1, "CXIOpsd: alpha-mask layer with nothing below it not written: ",
+                             NameOf(layer).c_str());
+        continue;
+      }
+      if (over_mask) {
+        OutputError::PushLog(LOG_LEVEL_1, "CXIOpsd: alpha-mask layer over another one masks nothing, not written: ",
                              NameOf(layer).c_str());
         continue;
       }
