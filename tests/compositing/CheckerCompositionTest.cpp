@@ -171,8 +171,9 @@ TEST(CheckerComposition, OverAnOpaqueLayerGivesTheBaseThenTheLayerAtEveryLevel) 
     for (SimdLevel level : Levels()) {
       AtLevel at(level);
       cv::Mat got = start.clone();
-      ASSERT_TRUE(cc::BltSynthOverOpaque(c.code, c.opacity, &got, c.dx, c.dy, c.w, c.h, &base, c.bx, c.by, &src,
-                                         c.sx, c.sy))
+      ASSERT_EQ(cc::BltSynthOverOpaque(c.code, c.opacity, &got, c.dx, c.dy, c.w, c.h, &base, c.bx, c.by, &src, c.sx,
+                                       c.sy),
+                cc::OverOpaque::kLaid)
           << c.name;
       EXPECT_EQ(Difference(got, want), "") << c.name << " at " << cc::SimdLevelName(level);
     }
@@ -189,19 +190,72 @@ TEST(CheckerComposition, OverAnOpaqueLayerRefusesWhatItCannotLayInOnePass) {
   cv::Mat dst = start.clone();
   struct Refused {
     const char* name;
+    unsigned int code;
     int dx, dy, bx, by, sx, sy, w, h;
+    cc::OverOpaque want;
   };
-  for (const Refused& r : {Refused{"crosses a base block edge", 0, 0, 64, 0, 0, 0, 128, 16},
-                           Refused{"crosses a layer block edge", 0, 0, 0, 0, 0, 100, 16, 64},
-                           Refused{"no base block", 0, 0, 128, 128, 0, 0, 16, 16},
-                           Refused{"leaves the destination", 250, 0, 0, 0, 0, 0, 16, 16},
-                           Refused{"leaves the layer", 0, 0, 0, 0, -4, 0, 16, 16}}) {
-    EXPECT_FALSE(cc::BltSynthOverOpaque(SYNTH_FOURCC_NORM, 1.0, &dst, r.dx, r.dy, r.w, r.h, &base, r.bx, r.by, &src,
-                                        r.sx, r.sy))
+  const Refused kRefused[] = {
+      {"crosses a base block edge", SYNTH_FOURCC_NORM, 0, 0, 64, 0, 0, 0, 128, 16, cc::OverOpaque::kNotLaid},
+      {"crosses a layer block edge", SYNTH_FOURCC_NORM, 0, 0, 0, 0, 0, 100, 16, 64, cc::OverOpaque::kNotLaid},
+      {"leaves the destination", SYNTH_FOURCC_NORM, 250, 0, 0, 0, 0, 0, 16, 16, cc::OverOpaque::kNotLaid},
+      {"leaves the layer", SYNTH_FOURCC_NORM, 0, 0, 0, 0, -4, 0, 16, 16, cc::OverOpaque::kNotLaid},
+      {"an alpha-mask code", SYNTH_FOURCC_AMSK, 0, 0, 0, 0, 0, 0, 16, 16, cc::OverOpaque::kNotLaid},
+      {"no base block: transparent", SYNTH_FOURCC_NORM, 0, 0, 128, 128, 0, 0, 16, 16,
+       cc::OverOpaque::kBaseNotOpaque},
+  };
+  for (const Refused& r : kRefused) {
+    EXPECT_EQ(cc::BltSynthOverOpaque(r.code, 1.0, &dst, r.dx, r.dy, r.w, r.h, &base, r.bx, r.by, &src, r.sx, r.sy),
+              r.want)
         << r.name;
   }
-  EXPECT_FALSE(cc::BltSynthOverOpaque(SYNTH_FOURCC_AMSK, 1.0, &dst, 0, 0, 16, 16, &base, 0, 0, &src, 0, 0));
   EXPECT_EQ(Difference(dst, start), "");
+}
+
+// One base pixel below alpha 255 inside the rectangle, in a whole group of
+// pixels or in a row's tail, on every path (the normal-mode kernel at full and
+// lower opacity, another mode's rows, the base copied where the layer has no
+// block), at every level: seen; the same pixel just outside: laid.
+TEST(CheckerComposition, OverAnOpaqueLayerSeesABasePixelThatIsNotOpaque) {
+  std::mt19937 rng(13);
+  IplImageExt src = tiled::Make(256, 128, 4, 0, 0);
+  tiled::Fill(src, rng, [](int bx, int) { return bx == 0; });  // block 1 absent
+  struct Path {
+    const char* name;
+    unsigned int code;
+    double opacity;
+    int sx;
+  };
+  const Path kPaths[] = {{"normal", SYNTH_FOURCC_NORM, 1.0, 0},
+                         {"normal at 50 %", SYNTH_FOURCC_NORM, 0.5, 0},
+                         {"multiply", SYNTH_FOURCC_MUL, 1.0, 0},
+                         {"layer block absent", SYNTH_FOURCC_NORM, 1.0, 128}};
+  // The rectangle: 3..3 + 21 wide (two groups of eight and a tail of five at
+  // AVX2), rows 2..2 + 9.
+  struct Spot {
+    const char* name;
+    int x, y;
+    cc::OverOpaque want;
+  };
+  const Spot kSpots[] = {{"in a group", 7, 6, cc::OverOpaque::kBaseNotOpaque},
+                         {"in a row's tail", 23, 10, cc::OverOpaque::kBaseNotOpaque},
+                         {"just outside", 24, 10, cc::OverOpaque::kLaid}};
+  for (const Path& path : kPaths) {
+    for (const Spot& spot : kSpots) {
+      IplImageExt base = tiled::Make(128, 128, 4, 0, 0);
+      tiled::Fill(base, rng, [](int, int) { return true; }, true);
+      TskPixel32 px;
+      base.GetPixel(spot.x, spot.y, &px);
+      px.a = 254;
+      base.SetPixel(spot.x, spot.y, &px);
+      for (SimdLevel level : Levels()) {
+        AtLevel at(level);
+        cv::Mat dst(16, 40, CV_8UC4, cv::Scalar::all(0));
+        EXPECT_EQ(cc::BltSynthOverOpaque(path.code, path.opacity, &dst, 3, 2, 21, 9, &base, 3, 2, &src, path.sx + 3, 2),
+                  spot.want)
+            << path.name << ", " << spot.name << " at " << cc::SimdLevelName(level);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -68,25 +68,30 @@ struct ModeRows {
       case SimdLevel::kScalar: norm = &NormOverBaseScalar; break;
     }
   }
-  // Lays the piece: the whole-piece kernel, else row by row.
-  void Lay(const OverBasePiece& p) const {
-    if (norm != nullptr) {
-      norm(p);
-      return;
-    }
+  // Lays the piece: the whole-piece kernel, else row by row. Returns whether
+  // every base pixel had alpha 255.
+  bool Lay(const OverBasePiece& p) const {
+    if (norm != nullptr) return norm(p);
+    bool opaque = true;
     ForEachPieceRow(p, [&](uint8_t* d, const uint8_t* under, const uint8_t* s) {
+      opaque = BaseOpaque(under, p.w) && opaque;
       rows->blend(p.level, d, under, s, nullptr, p.w);
     });
+    return opaque;
   }
   const LayerModeRows* rows;
   OverBasePieceFn norm = nullptr;
 };
 
-// Copies the piece's base rows into its destination rows.
-void CopyBase(const OverBasePiece& p) {
+// Copies the piece's base rows into its destination rows; returns whether
+// every base pixel had alpha 255.
+bool CopyBase(const OverBasePiece& p) {
+  bool opaque = true;
   ForEachPieceRow(p, [&](uint8_t* d, const uint8_t* under, const uint8_t*) {
+    opaque = BaseOpaque(under, p.w) && opaque;
     std::memcpy(d, under, static_cast<size_t>(p.w) * 4);
   });
+  return opaque;
 }
 
 void CopyPattern(const PatternRows& pattern, cv::Mat* dst, int64_t x, int64_t y, int64_t n) {
@@ -157,26 +162,22 @@ bool BltSynthOverChecker(unsigned int fourcc, double opacity, cv::Mat* dst, int 
   return true;
 }
 
-bool BltSynthOverOpaque(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy, int w, int h,
-                        const IplImageExt* base, int bx, int by, const IplImageExt* src, int sx, int sy) {
+OverOpaque BltSynthOverOpaque(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy, int w, int h,
+                              const IplImageExt* base, int bx, int by, const IplImageExt* src, int sx, int sy) {
   if (!Usable(dst, src, fourcc) || base == nullptr || base->GetChannels() != 4 || w <= 0 || h <= 0 || dx < 0 ||
       dy < 0 || int64_t{dx} + w > dst->cols || int64_t{dy} + h > dst->rows) {
-    return false;
+    return OverOpaque::kNotLaid;
   }
   PlainRows base_block, src_block;
   const uint8_t *under = nullptr, *over = nullptr;
-  if (!InOneBlock(*base, bx, by, w, h, &base_block, &under) || !base_block ||
-      !InOneBlock(*src, sx, sy, w, h, &src_block, &over)) {
-    return false;
+  if (!InOneBlock(*base, bx, by, w, h, &base_block, &under) || !InOneBlock(*src, sx, sy, w, h, &src_block, &over)) {
+    return OverOpaque::kNotLaid;
   }
+  if (!base_block) return OverOpaque::kBaseNotOpaque;  // no block: transparent
   const OverBasePiece piece{dst->ptr<uint8_t>(dy) + size_t{4} * dx, dst->step[0], over, src_block.step,
                             {under, under}, base_block.step, 0, INT_MAX, INT_MAX, w, h, OpacityLevel(opacity)};
-  if (over != nullptr) {
-    ModeRows(fourcc).Lay(piece);
-  } else {
-    CopyBase(piece);
-  }
-  return true;
+  const bool opaque = over != nullptr ? ModeRows(fourcc).Lay(piece) : CopyBase(piece);
+  return opaque ? OverOpaque::kLaid : OverOpaque::kBaseNotOpaque;
 }
 
 }  // namespace cx::compositing

@@ -32,12 +32,19 @@ bool BltSynthOverChecker(unsigned int fourcc, double opacity, cv::Mat* dst, int 
 
 // The w x h rectangle at (dx, dy) of dst becomes the layer image src (from
 // (sx, sy)) laid in mode `fourcc` at `opacity` over the image `base` (from
-// (bx, by)), which must be opaque there: the bytes of base copied in and src
-// laid over it, base read and dst written once. Where src has no block, base
-// alone. False, and nothing written, where this form does not apply: the
-// rectangle leaves dst, crosses a block edge of base or src, or base has no
-// block there; images as for BltSynthOverChecker (base four-channel too).
-bool BltSynthOverOpaque(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy, int w, int h,
-                        const IplImageExt* base, int bx, int by, const IplImageExt* src, int sx, int sy);
+// (bx, by)), base read and dst written once: the bytes of base copied in and
+// src laid over it, where base is opaque over the whole rectangle. Whether it
+// is shows on the way (no pass of its own):
+//   kLaid           done;
+//   kBaseNotOpaque  base has a pixel below alpha 255 there (or no block):
+//                   dst's rectangle holds unspecified bytes, the caller draws
+//                   it another way;
+//   kNotLaid        nothing written: the rectangle leaves dst, or crosses a
+//                   block edge of base or src; images as for
+//                   BltSynthOverChecker (base four-channel too).
+// Where src has no block, base alone.
+enum class OverOpaque { kLaid, kBaseNotOpaque, kNotLaid };
+OverOpaque BltSynthOverOpaque(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy, int w, int h,
+                              const IplImageExt* base, int bx, int by, const IplImageExt* src, int sx, int sy);
 
 }  // namespace cx::compositing

@@ -6,7 +6,9 @@
 // the rows of an opaque layer. Each group of pixels takes the
 // edit-application rule of the other rows (the layer's pixels laid on the
 // base's, the result stored; VectorRows.h), the tail of a row the scalar
-// rule, so every level stores the scalar bytes.
+// rule, so every level stores the scalar bytes. The kernels also tell
+// whether the base was opaque throughout, so a caller may lay a layer over
+// a base it has not checked and fall back where it was not.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +38,8 @@ struct OverBasePiece {
   int w, h;
   int level;  // OpacityLevel
 };
-using OverBasePieceFn = void (*)(const OverBasePiece& p);
+// Lays the piece; returns whether every base pixel it read had alpha 255.
+using OverBasePieceFn = bool (*)(const OverBasePiece& p);
 
 // The AVX2 level (its own translation unit); called only where the
 // processor has AVX2 and FMA.
@@ -62,34 +65,50 @@ CX_KERNEL_INLINE void ForEachPieceRow(const OverBasePiece& p, Row&& row) {
   }
 }
 
-inline void NormOverBaseScalar(const OverBasePiece& p) {
+// Whether the n base pixels at under all have alpha 255.
+inline bool BaseOpaque(const uint8_t* under, int n) {
+  uint8_t all = 255;
+  for (int i = 0; i < n; ++i) all &= under[4 * i + kA];
+  return all == 255;
+}
+
+inline bool NormOverBaseScalar(const OverBasePiece& p) {
+  bool opaque = true;
   ForEachPieceRow(p, [&](uint8_t* d, const uint8_t* under, const uint8_t* s) {
+    opaque = BaseOpaque(under, p.w) && opaque;
     BlendSynthScalarRow<ModeNorm, false>(p.level, d, under, s, nullptr, p.w);
   });
+  return opaque;
 }
 
 template <class Isa, bool kScale>
-void NormOverBaseGroups(const OverBasePiece& p) {
+bool NormOverBaseGroups(const OverBasePiece& p) {
   using V = typename Isa::V;
   constexpr int kStep = Isa::kPixels;
   const V lv = Isa::Set32(p.level);
   const int groups = p.w - p.w % kStep;
+  V base_alphas = Isa::Set32(-1);  // the AND of every base pixel read
+  bool tails_opaque = true;
   ForEachPieceRow(p, [&](uint8_t* d, const uint8_t* under, const uint8_t* s) {
     for (int i = 0; i < groups; i += kStep) {
       V e;
       const V te = WithEffectiveAlpha<Isa, false, kScale>(Isa::Load(s + 4 * i), V{}, lv, &e);
-      Isa::Store(d + 4 * i, ComposeGroup<Isa, ModeNorm>(te, Isa::Load(under + 4 * i), e));
+      const V base = Isa::Load(under + 4 * i);
+      base_alphas = Isa::And(base_alphas, base);
+      Isa::Store(d + 4 * i, ComposeGroup<Isa, ModeNorm>(te, base, e));
     }
     if (groups < p.w) {
+      tails_opaque = BaseOpaque(under + 4 * groups, p.w - groups) && tails_opaque;
       BlendSynthScalarRow<ModeNorm, false>(p.level, d + 4 * groups, under + 4 * groups, s + 4 * groups, nullptr,
                                            p.w - groups);
     }
   });
+  return tails_opaque && Isa::AllAlphaFull(base_alphas);
 }
 
 template <class Isa>
-void NormOverBase(const OverBasePiece& p) {
-  (p.level != 65535 ? &NormOverBaseGroups<Isa, true> : &NormOverBaseGroups<Isa, false>)(p);
+bool NormOverBase(const OverBasePiece& p) {
+  return (p.level != 65535 ? &NormOverBaseGroups<Isa, true> : &NormOverBaseGroups<Isa, false>)(p);
 }
 
 }  // namespace CX_KERNEL_NS

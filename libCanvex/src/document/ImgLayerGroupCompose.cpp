@@ -12,6 +12,7 @@
 #include "document/RectOps.h"
 
 using namespace document_detail;
+using cx::compositing::OverOpaque;
 
 namespace {
 
@@ -200,20 +201,23 @@ void ImgLayerGroup::DrawOnto(cv::Mat* draw, const RECT& area, const CheckerPatte
   const IImgLayer* over_base = SoleLayerOverBase(base);
   ForEachGridTile(area, [&](const RECT& t) {
     const RECT in = RectAnd(t, m_LayerRect);
-    if (base != nullptr && !RectEmpty(in) &&
+    const bool inside = RectW(in) == RectW(t) && RectH(in) == RectH(t);
+    // One layer over the base: laid in one pass, the base's opacity seen on
+    // the way; where it is not opaque the tile goes over the pattern below.
+    OverOpaque over = OverOpaque::kNotLaid;
+    if (over_base != nullptr && inside) {
+      over = ComposeLayerOverOpaque(*over_base, *base, draw, in.left, in.top, RectW(in), RectH(in));
+      if (over == OverOpaque::kLaid) return;
+    }
+    if (base != nullptr && over == OverOpaque::kNotLaid && !RectEmpty(in) &&
         OpaqueOver(*base->m_LayerImage, in.left - base->m_LayerRect.left, in.top - base->m_LayerRect.top, RectW(in),
                    RectH(in))) {
-      if (RectW(in) != RectW(t) || RectH(in) != RectH(t)) checker(t);
-      if (over_base != nullptr &&
-          ComposeLayerOverOpaque(*over_base, *base, draw, in.left, in.top, RectW(in), RectH(in))) {
-        return;
-      }
+      if (!inside) checker(t);
       ComposeChildrenOnto(draw, in);
       return;
     }
     // The composite laid over the pattern in one pass where the tile lies
     // inside the group; else the pattern first and the composite over it.
-    const bool inside = RectW(in) == RectW(t) && RectH(in) == RectH(t);
     if (over_checker && inside && LayComposedOverChecker(draw, in, &tile, sole, backdrop)) return;
     checker(t);
     if (!RectEmpty(in)) LayComposed(draw, in.left, in.top, in, &tile, sole);

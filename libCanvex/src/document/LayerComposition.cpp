@@ -92,9 +92,11 @@ bool ComposeNodeImageOverChecker(const IImgLayer& layer, const IplImageExt* imag
                                               image, image_x, image_y, pattern);
 }
 
-bool ComposeLayerOverOpaque(const IImgLayer& layer, const IImgLayer& base, cv::Mat* dst, int x, int y, int w,
-                            int h) {
-  if (layer.m_LayerImage == nullptr || base.m_LayerImage == nullptr || !LaysOverChecker(layer, dst)) return false;
+cx::compositing::OverOpaque ComposeLayerOverOpaque(const IImgLayer& layer, const IImgLayer& base, cv::Mat* dst,
+                                                   int x, int y, int w, int h) {
+  if (layer.m_LayerImage == nullptr || base.m_LayerImage == nullptr || !LaysOverChecker(layer, dst)) {
+    return cx::compositing::OverOpaque::kNotLaid;
+  }
   return cx::compositing::BltSynthOverOpaque(CompositionCode(layer), layer.m_Opacity, dst, x, y, w, h,
                                              base.m_LayerImage, x - base.m_LayerRect.left, y - base.m_LayerRect.top,
                                              layer.m_LayerImage, x - layer.m_LayerRect.left,

@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include "canvex/SynthFourCC.h"
+#include "compositing/CheckerComposition.h"
 #include "tesselkit/IplImageExt.h"
 #include "tesselkit/TskRaster.h"
 
@@ -54,10 +55,10 @@ bool ComposeNodeImageOverChecker(const IImgLayer& layer, const IplImageExt* imag
 
 // The w x h area at document (x, y) of dst (the draw image's own
 // coordinates) becomes `layer` laid as ComposeLayerNode lays it over the
-// opaque layer `base` copied in, base read and dst written once. False, and
-// nothing written, where that form does not apply (LaysOverChecker false
-// for layer, or the area crosses a block edge of either image); base must be
-// opaque over the area.
-bool ComposeLayerOverOpaque(const IImgLayer& layer, const IImgLayer& base, cv::Mat* dst, int x, int y, int w, int h);
+// layer `base` copied in, base read and dst written once, where base is
+// opaque over the area (see cx::compositing::BltSynthOverOpaque for what
+// comes back). kNotLaid also where LaysOverChecker is false for layer.
+cx::compositing::OverOpaque ComposeLayerOverOpaque(const IImgLayer& layer, const IImgLayer& base, cv::Mat* dst,
+                                                   int x, int y, int w, int h);
 
 }  // namespace document_detail
