@@ -74,7 +74,7 @@ struct ModeRows {
     if (norm != nullptr) return norm(p);
     bool opaque = true;
     ForEachPieceRow(p, [&](uint8_t* d, const uint8_t* under, const uint8_t* s) {
-      opaque = BaseOpaque(under, p.w) && opaque;
+      if (p.check_base) opaque = BaseOpaque(under, p.w) && opaque;
       rows->blend(p.level, d, under, s, nullptr, p.w);
     });
     return opaque;
@@ -88,7 +88,7 @@ struct ModeRows {
 bool CopyBase(const OverBasePiece& p) {
   bool opaque = true;
   ForEachPieceRow(p, [&](uint8_t* d, const uint8_t* under, const uint8_t*) {
-    opaque = BaseOpaque(under, p.w) && opaque;
+    if (p.check_base) opaque = BaseOpaque(under, p.w) && opaque;
     std::memcpy(d, under, static_cast<size_t>(p.w) * 4);
   });
   return opaque;
@@ -151,7 +151,7 @@ bool BltSynthOverChecker(unsigned int fourcc, double opacity, cv::Mat* dst, int 
                           block ? block.At(in_x, in_y) : nullptr, block.step,
                           {pat.At(x, 0), pat.At(x, pattern.cell)}, 0,
                           static_cast<int>((y / pattern.cell) & 1), static_cast<int>(pattern.cell - y % pattern.cell),
-                          pattern.cell, run_w, run_h, level};
+                          pattern.cell, run_w, run_h, level, false};
       if (block) {
         mode.Lay(piece);
       } else {
@@ -175,7 +175,8 @@ OverOpaque BltSynthOverOpaque(unsigned int fourcc, double opacity, cv::Mat* dst,
   }
   if (!base_block) return OverOpaque::kBaseNotOpaque;  // no block: transparent
   const OverBasePiece piece{dst->ptr<uint8_t>(dy) + size_t{4} * dx, dst->step[0], over, src_block.step,
-                            {under, under}, base_block.step, 0, INT_MAX, INT_MAX, w, h, OpacityLevel(opacity)};
+                            {under, under}, base_block.step, 0, INT_MAX, INT_MAX, w, h, OpacityLevel(opacity),
+                            true};
   const bool opaque = over != nullptr ? ModeRows(fourcc).Lay(piece) : CopyBase(piece);
   return opaque ? OverOpaque::kLaid : OverOpaque::kBaseNotOpaque;
 }

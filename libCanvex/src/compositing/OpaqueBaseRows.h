@@ -36,9 +36,11 @@ struct OverBasePiece {
   int rows_to_flip;  // 1..cell
   int cell;
   int w, h;
-  int level;  // OpacityLevel
+  int level;        // OpacityLevel
+  bool check_base;  // whether to find out if the base is opaque (the pattern is)
 };
-// Lays the piece; returns whether every base pixel it read had alpha 255.
+// Lays the piece; returns whether every base pixel it read had alpha 255
+// (true without looking unless check_base).
 using OverBasePieceFn = bool (*)(const OverBasePiece& p);
 
 // The AVX2 level (its own translation unit); called only where the
@@ -75,13 +77,13 @@ inline bool BaseOpaque(const uint8_t* under, int n) {
 inline bool NormOverBaseScalar(const OverBasePiece& p) {
   bool opaque = true;
   ForEachPieceRow(p, [&](uint8_t* d, const uint8_t* under, const uint8_t* s) {
-    opaque = BaseOpaque(under, p.w) && opaque;
+    if (p.check_base) opaque = BaseOpaque(under, p.w) && opaque;
     BlendSynthScalarRow<ModeNorm, false>(p.level, d, under, s, nullptr, p.w);
   });
   return opaque;
 }
 
-template <class Isa, bool kScale>
+template <class Isa, bool kScale, bool kCheck>
 bool NormOverBaseGroups(const OverBasePiece& p) {
   using V = typename Isa::V;
   constexpr int kStep = Isa::kPixels;
@@ -94,11 +96,11 @@ bool NormOverBaseGroups(const OverBasePiece& p) {
       V e;
       const V te = WithEffectiveAlpha<Isa, false, kScale>(Isa::Load(s + 4 * i), V{}, lv, &e);
       const V base = Isa::Load(under + 4 * i);
-      base_alphas = Isa::And(base_alphas, base);
+      if constexpr (kCheck) base_alphas = Isa::And(base_alphas, base);
       Isa::Store(d + 4 * i, ComposeGroup<Isa, ModeNorm>(te, base, e));
     }
     if (groups < p.w) {
-      tails_opaque = BaseOpaque(under + 4 * groups, p.w - groups) && tails_opaque;
+      if constexpr (kCheck) tails_opaque = BaseOpaque(under + 4 * groups, p.w - groups) && tails_opaque;
       BlendSynthScalarRow<ModeNorm, false>(p.level, d + 4 * groups, under + 4 * groups, s + 4 * groups, nullptr,
                                            p.w - groups);
     }
@@ -108,7 +110,10 @@ bool NormOverBaseGroups(const OverBasePiece& p) {
 
 template <class Isa>
 bool NormOverBase(const OverBasePiece& p) {
-  return (p.level != 65535 ? &NormOverBaseGroups<Isa, true> : &NormOverBaseGroups<Isa, false>)(p);
+  if (p.check_base) {
+    return (p.level != 65535 ? &NormOverBaseGroups<Isa, true, true> : &NormOverBaseGroups<Isa, false, true>)(p);
+  }
+  return (p.level != 65535 ? &NormOverBaseGroups<Isa, true, false> : &NormOverBaseGroups<Isa, false, false>)(p);
 }
 
 }  // namespace CX_KERNEL_NS
