@@ -34,6 +34,19 @@ void FillRect(cv::Mat* img, int64_t l, int64_t t, int64_t r, int64_t b, TskPixel
                img->channels(), c);
 }
 
+// Pixels l .. r - 1 of a checkerboard row of the given parity (the parity of
+// its cell row) into row: runs of one cell's width share a colour.
+void FillCheckerRow(uint8_t* row, int64_t l, int64_t r, int ch, TskPixel32 c1, TskPixel32 c2, int64_t cell,
+                    int parity) {
+  if (r <= l) return;
+  const int64_t first = l / cell;
+  bool odd = ((first + parity) & 1) != 0;
+  for (int64_t x = l, end = std::min(r, (first + 1) * cell); x < r; x = end, end = std::min(r, end + cell)) {
+    FillPixels(row + (x - l) * ch, static_cast<int>(end - x), ch, odd ? c2 : c1);
+    odd = !odd;
+  }
+}
+
 }  // namespace
 
 bool BltCopy(cv::Mat* dst, int dx, int dy, int w, int h, const cv::Mat* src, int sx, int sy, const cv::Mat* mask,
@@ -71,6 +84,11 @@ bool BltMaskToMask(cv::Mat* dst, int dx, int dy, int w, int h, const cv::Mat* sr
   return BltCopy(dst, dx, dy, w, h, src, sx, sy);
 }
 
+void CheckerPatternRow(const CheckerPattern& p, int64_t x, int64_t y, int n, uint8_t* out) {
+  if (p.cell <= 0 || n <= 0) return;
+  FillCheckerRow(out, x, x + n, 4, p.c1, p.c2, p.cell, static_cast<int>((y / p.cell) & 1));
+}
+
 void CheckerImageRect(cv::Mat* img, TskPixel32 c1, TskPixel32 c2, int cell, const RECT* rect) {
   if (!IsColour(img) || cell <= 0) return;
   int64_t l = 0, t = 0, r = img->cols, b = img->rows;
@@ -85,14 +103,7 @@ void CheckerImageRect(cv::Mat* img, TskPixel32 c1, TskPixel32 c2, int cell, cons
   const size_t row_bytes = static_cast<size_t>(r - l) * ch;
   std::vector<uint8_t> rows(2 * row_bytes);
   for (int parity = 0; parity < 2; ++parity) {
-    uint8_t* row = rows.data() + parity * row_bytes;
-    for (int64_t x = l; x < r;) {
-      // Runs of one cell's width share a colour.
-      const int64_t xcell = x / cell;
-      const int64_t end = std::min(r, (xcell + 1) * cell);
-      FillPixels(row + (x - l) * ch, static_cast<int>(end - x), ch, ((xcell + parity) & 1) ? c2 : c1);
-      x = end;
-    }
+    FillCheckerRow(rows.data() + parity * row_bytes, l, r, ch, c1, c2, cell, parity);
   }
   for (int64_t y = t; y < b; ++y) {
     std::memcpy(img->ptr<uint8_t>(static_cast<int>(y)) + l * ch, rows.data() + ((y / cell) & 1) * row_bytes,

@@ -208,6 +208,29 @@ TEST(RootComposite, StaysTheWholeCanvasCompositionThroughEditsAndHistory) {
          Cycle(d.f);
          d.f->Undo(1);
        }},
+      // One layer over the opaque bottom: the two are laid straight onto the
+      // canvas in one pass, the layer at its opacity over the paper's pixels.
+      {"top alone at 60 % over the opaque bottom, inked in opaque strokes",
+       [](Doc& d) {
+         d.g->SetVisible(false);
+         PushChanged(d.g);
+         d.f->SetSelectLayer(d.bg);
+         ASSERT_TRUE(Stroke(d.f, 40, 30, tskPixel32(10, 200, 40, 255)));
+         Cycle(d.f);
+         ASSERT_TRUE(Stroke(d.f, 150, 90, tskPixel32(220, 120, 0, 255)));
+         Cycle(d.f);
+         d.top->SetOpacityPer(60);
+         PushChanged(d.top);
+       }},
+      {"stroke on top over the opaque bottom, undone and redone",
+       [](Doc& d) {
+         d.f->SetSelectLayer(d.top);
+         ASSERT_TRUE(Stroke(d.f, 110, 60, tskPixel32(250, 0, 250, 140)));
+         Cycle(d.f);
+         d.f->Undo(1);
+         Cycle(d.f);
+         d.f->Redo(1);
+       }},
       {"the layer over the opaque bottom clipped to it",
        [](Doc& d) {
          d.g->SetVisible(false);

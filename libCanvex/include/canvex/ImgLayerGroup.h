@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "canvex/IImgLayer.h"
+#include "tesselkit/TskRaster.h"
 
 class ImgLayerGroup : public IImgLayer, public std::enable_shared_from_this<ImgLayerGroup> {
  public:
@@ -49,9 +50,10 @@ class ImgLayerGroup : public IImgLayer, public std::enable_shared_from_this<ImgL
   void ComposeOnRead();
   bool ComposesOnRead() const { return m_ComposeOnRead; }
   // Lays the group onto `draw` over `area` (document coordinates, the draw
-  // image's own): for each tile of the block grid, `backdrop` paints the
-  // tile's rectangle of draw first, then the group is laid over it.
-  void DrawOnto(cv::Mat* draw, const RECT& area, const std::function<void(const RECT&)>& backdrop) const;
+  // image's own) with the checkerboard `backdrop` under it: the bytes of
+  // CheckerImageRect over each tile of the block grid with the group laid
+  // over it.
+  void DrawOnto(cv::Mat* draw, const RECT& area, const CheckerPattern& backdrop) const;
 
   int GetNumOfChildLayers() const { return m_NumOfChildLayers; }
   int GetMaxLayerIndex() const { return m_MaxLayerIndex; }
@@ -100,10 +102,18 @@ class ImgLayerGroup : public IImgLayer, public std::enable_shared_from_this<ImgL
   const IImgLayer* OpaqueBaseChild() const;
   // The visible children composed straight onto draw over document rectangle in.
   void ComposeChildrenOnto(cv::Mat* draw, const RECT& in) const;
+  // Over the opaque base child `base`: the only other visible child that
+  // paints, when it is a plain layer; else null. Composed straight onto draw,
+  // the two children are that layer laid over the base's pixels.
+  const IImgLayer* SoleLayerOverBase(const IImgLayer* base) const;
   // Lays document rectangle `in` (inside one grid block) of the composite
   // onto dst at (dst_x, dst_y): from `sole` when given, else composed in tile.
   template <class Dst>
   void LayComposed(Dst* dst, int dst_x, int dst_y, const RECT& in, IplImageExt* tile, const IImgLayer* sole) const;
+  // The same over the checkerboard, in one pass (draw's rows are written once,
+  // never read): false, nothing written, where that form does not apply.
+  bool LayComposedOverChecker(cv::Mat* draw, const RECT& in, IplImageExt* tile, const IImgLayer* sole,
+                              const CheckerPattern& backdrop) const;
 
   int m_NumOfChildLayers = 0;
   int m_MaxLayerIndex = 0;

@@ -23,13 +23,11 @@ double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-const TskPixel32 kCheckerWhite = tskPixel32(255, 255, 255, 255);
-const TskPixel32 kCheckerGrey = tskPixel32(100, 100, 100, 255);
+// The checkerboard behind the layers: white and grey squares of 5 pixels.
+const CheckerPattern kCanvasChecker{tskPixel32(255, 255, 255, 255), tskPixel32(100, 100, 100, 255), 5};
 
 // The canvas as the view shows it: the checkerboard, the root laid over it.
-void DrawCanvasRect(const ImgLayerGroup& root, cv::Mat* draw, const RECT& r) {
-  root.DrawOnto(draw, r, [draw](const RECT& t) { CheckerImageRect(draw, kCheckerWhite, kCheckerGrey, 5, &t); });
-}
+void DrawCanvasRect(const ImgLayerGroup& root, cv::Mat* draw, const RECT& r) { root.DrawOnto(draw, r, kCanvasChecker); }
 
 }  // namespace
 

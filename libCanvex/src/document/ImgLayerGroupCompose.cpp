@@ -175,28 +175,63 @@ void ImgLayerGroup::BltRectSynthPixel(cv::Mat* dst, int dst_x, int dst_y, int sr
   });
 }
 
-void ImgLayerGroup::DrawOnto(cv::Mat* draw, const RECT& area,
-                             const std::function<void(const RECT&)>& backdrop) const {
+bool ImgLayerGroup::LayComposedOverChecker(cv::Mat* draw, const RECT& in, IplImageExt* tile, const IImgLayer* sole,
+                                           const CheckerPattern& backdrop) const {
+  if (sole != nullptr) {
+    return ComposeNodeImageOverChecker(*this, sole->m_LayerImage, in.left - sole->m_LayerRect.left,
+                                       in.top - sole->m_LayerRect.top, draw, in.left, in.top, RectW(in), RectH(in),
+                                       backdrop);
+  }
+  const cv::Point at = ComposeTile(tile, in);
+  return ComposeNodeImageOverChecker(*this, tile, at.x, at.y, draw, in.left, in.top, RectW(in), RectH(in), backdrop);
+}
+
+void ImgLayerGroup::DrawOnto(cv::Mat* draw, const RECT& area, const CheckerPattern& backdrop) const {
+  auto checker = [&](const RECT& t) { CheckerImageRect(draw, backdrop.c1, backdrop.c2, backdrop.cell, &t); };
   if (!m_ComposeOnRead) {
-    backdrop(area);
+    checker(area);
     BltRectSynthPixel(draw, area.left, area.top, area.left, area.top, RectW(area), RectH(area));
     return;
   }
   IplImageExt tile = NewTile();
   const IImgLayer* sole = SolePlainChild();
   const IImgLayer* base = sole == nullptr ? OpaqueBaseChild() : nullptr;
+  const bool over_checker = LaysOverChecker(*this, draw);
+  const IImgLayer* over_base = SoleLayerOverBase(base);
   ForEachGridTile(area, [&](const RECT& t) {
     const RECT in = RectAnd(t, m_LayerRect);
     if (base != nullptr && !RectEmpty(in) &&
         OpaqueOver(*base->m_LayerImage, in.left - base->m_LayerRect.left, in.top - base->m_LayerRect.top, RectW(in),
                    RectH(in))) {
-      if (RectW(in) != RectW(t) || RectH(in) != RectH(t)) backdrop(t);
+      if (RectW(in) != RectW(t) || RectH(in) != RectH(t)) checker(t);
+      if (over_base != nullptr &&
+          ComposeLayerOverOpaque(*over_base, *base, draw, in.left, in.top, RectW(in), RectH(in))) {
+        return;
+      }
       ComposeChildrenOnto(draw, in);
       return;
     }
-    backdrop(t);
+    // The composite laid over the pattern in one pass where the tile lies
+    // inside the group; else the pattern first and the composite over it.
+    const bool inside = RectW(in) == RectW(t) && RectH(in) == RectH(t);
+    if (over_checker && inside && LayComposedOverChecker(draw, in, &tile, sole, backdrop)) return;
+    checker(t);
     if (!RectEmpty(in)) LayComposed(draw, in.left, in.top, in, &tile, sole);
   });
+}
+
+const IImgLayer* ImgLayerGroup::SoleLayerOverBase(const IImgLayer* base) const {
+  if (base == nullptr) return nullptr;
+  const IImgLayer* sole = nullptr;
+  for (auto c = m_BottomChildLayer; c; c = c->m_OverLayer) {
+    if (c.get() == base || !c->IsVisible() || c->m_LayerImage == nullptr || c->m_Opacity == 0.0 ||
+        CompositionCode(*c) == SYNTH_FOURCC_AMSK) {
+      continue;  // paints nothing of its own
+    }
+    if (sole != nullptr || c->GetLayerType() != LAYER_TYPE_NORMAL) return nullptr;
+    sole = c.get();
+  }
+  return sole;
 }
 
 void ImgLayerGroup::ComposeChildrenOnto(cv::Mat* draw, const RECT& in) const {

@@ -4,6 +4,7 @@
 
 #include "canvex/IImgLayer.h"
 #include "canvex/LayerSynthesizerMG.h"
+#include "compositing/CheckerComposition.h"
 #include "compositing/MaskedComposition.h"
 
 namespace document_detail {
@@ -76,6 +77,28 @@ void ComposeNodeImage(const IImgLayer& layer, const IplImageExt* image, int sx, 
     LayerSynthesizerMG::BltSynth(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h, image, sx,
                                  sy);
   }
+}
+
+bool LaysOverChecker(const IImgLayer& layer, const cv::Mat* dst) {
+  std::shared_ptr<IImgLayer> hold;
+  return dst != nullptr && dst->type() == CV_8UC4 && layer.m_Opacity != 0.0 &&
+         CompositionCode(layer) != SYNTH_FOURCC_AMSK && MaskOver(layer, &hold) == nullptr;
+}
+
+bool ComposeNodeImageOverChecker(const IImgLayer& layer, const IplImageExt* image, int image_x, int image_y,
+                                 cv::Mat* dst, int dst_x, int dst_y, int w, int h, const CheckerPattern& pattern) {
+  if (image == nullptr || !LaysOverChecker(layer, dst)) return false;
+  return cx::compositing::BltSynthOverChecker(CompositionCode(layer), layer.m_Opacity, dst, dst_x, dst_y, w, h,
+                                              image, image_x, image_y, pattern);
+}
+
+bool ComposeLayerOverOpaque(const IImgLayer& layer, const IImgLayer& base, cv::Mat* dst, int x, int y, int w,
+                            int h) {
+  if (layer.m_LayerImage == nullptr || base.m_LayerImage == nullptr || !LaysOverChecker(layer, dst)) return false;
+  return cx::compositing::BltSynthOverOpaque(CompositionCode(layer), layer.m_Opacity, dst, x, y, w, h,
+                                             base.m_LayerImage, x - base.m_LayerRect.left, y - base.m_LayerRect.top,
+                                             layer.m_LayerImage, x - layer.m_LayerRect.left,
+                                             y - layer.m_LayerRect.top);
 }
 
 }  // namespace document_detail

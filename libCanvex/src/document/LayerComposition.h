@@ -14,6 +14,7 @@
 
 #include "canvex/SynthFourCC.h"
 #include "tesselkit/IplImageExt.h"
+#include "tesselkit/TskRaster.h"
 
 class IImgLayer;
 
@@ -38,5 +39,25 @@ void ComposeNodeImage(const IImgLayer& layer, const IplImageExt* image, int imag
                       const IImgLayer* clip_by);
 void ComposeNodeImage(const IImgLayer& layer, const IplImageExt* image, int image_x, int image_y,
                       cv::Mat* dst, int dst_x, int dst_y, int src_x, int src_y, int w, int h);
+
+// Whether ComposeNodeImageOverChecker lays `layer` onto dst: a layer that
+// paints (some opacity, not an alpha-mask layer), with no alpha-mask layer
+// over it, onto an 8-bit four-channel image.
+bool LaysOverChecker(const IImgLayer& layer, const cv::Mat* dst);
+// The checkerboard `pattern` over the w x h area at (dst_x, dst_y) of dst
+// with `image` laid on it as ComposeNodeImage lays it (document (dst_x,
+// dst_y) at (image_x, image_y) in it), each pixel written once. False, and
+// nothing written, where LaysOverChecker is false or the image is not a
+// four-channel one.
+bool ComposeNodeImageOverChecker(const IImgLayer& layer, const IplImageExt* image, int image_x, int image_y,
+                                 cv::Mat* dst, int dst_x, int dst_y, int w, int h, const CheckerPattern& pattern);
+
+// The w x h area at document (x, y) of dst (the draw image's own
+// coordinates) becomes `layer` laid as ComposeLayerNode lays it over the
+// opaque layer `base` copied in, base read and dst written once. False, and
+// nothing written, where that form does not apply (LaysOverChecker false
+// for layer, or the area crosses a block edge of either image); base must be
+// opaque over the area.
+bool ComposeLayerOverOpaque(const IImgLayer& layer, const IImgLayer& base, cv::Mat* dst, int x, int y, int w, int h);
 
 }  // namespace document_detail

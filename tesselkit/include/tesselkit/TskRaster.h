@@ -26,6 +26,15 @@ bool BltMaskToMask(cv::Mat* dst, int dx, int dy, int w, int h, const cv::Mat* sr
 // gives the same pixels as filling it whole. A 3-channel image takes b, g, r.
 void CheckerImageRect(cv::Mat* img, TskPixel32 c1, TskPixel32 c2, int cell, const RECT* rect = nullptr);
 
+// The same checkerboard as a value, for code that makes its rows itself.
+struct CheckerPattern {
+  TskPixel32 c1, c2;
+  int cell;  // > 0
+};
+// Row y of the pattern from x on, n pixels of 4 bytes into out: the bytes
+// CheckerImageRect gives a 4-channel image there. x, y >= 0.
+void CheckerPatternRow(const CheckerPattern& p, int64_t x, int64_t y, int n, uint8_t* out);
+
 // Draws a frame `thickness` pixels wide along the inside of the border of a
 // 3- or 4-channel image.
 void AddRectToImage(cv::Mat* img, int thickness, TskPixel32 colour);
