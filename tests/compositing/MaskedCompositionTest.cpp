@@ -235,3 +235,22 @@ TEST(MaskedComposition, PlainDestinationAtEveryLevel) {
     }
   }
 }
+
+// Onto an empty destination: a tile whose mask is painted but black (every
+// mask value 0) stays without blocks; a tile with one open mask pixel gains
+// its block, and only that pixel shows the source.
+TEST(MaskedComposition, PaintedButClosedMaskCreatesNoBlocks) {
+  IplImageExt src = tiled::Make(256, 128, 4, 0, 0), mask = src;
+  src.RectFillColor(0, 0, 256, 128, tskPixel32(10, 20, 30, 255));
+  mask.RectFillColor(0, 0, 256, 128, tskPixel32(0, 0, 0, 255));
+  mask.SetPixel(200, 5, tskPixel32(255, 255, 255, 255));
+  for (SimdLevel simd : Levels()) {
+    AtLevel at(simd);
+    IplImageExt dst = tiled::Make(256, 128, 4, 0, 0);
+    cc::BltSynthMasked(SYNTH_FOURCC_NORM, 1.0, &dst, 0, 0, 256, 128, &src, 0, 0, nullptr, 0, 0,
+                       {&mask, 0, 0, 1.0});
+    EXPECT_EQ(tiled::Blocks(dst), (std::set<std::pair<int, int>>{{1, 0}})) << cc::SimdLevelName(simd);
+    EXPECT_EQ(tiled::Pixel(dst, 200, 5), tskPixel32(10, 20, 30, 255).value);
+    EXPECT_EQ(tiled::Pixel(dst, 201, 5), 0u);
+  }
+}

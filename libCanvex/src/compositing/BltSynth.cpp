@@ -237,6 +237,29 @@ void MaskedWalk(MaskedBltRowFn row, int level, int mask_level, int w, int h, int
   });
 }
 
+// Whether any pixel of the mask image's w x h rectangle at (x, y) (inside
+// the image) has a mask value above 0; stops at the first.
+bool MaskOpensAny(const IplImageExt* mask, int mask_level, int x, int y, int w, int h) {
+  bool open = false;
+  ForEachCommonRun(std::array<int, 1>{BlockPhase(y, mask->y0)}, h, [&](int t, int run_h) {
+    ForEachCommonRun(std::array<int, 1>{BlockPhase(x, mask->x0)}, w, [&](int s, int run_w) {
+      if (open) return;
+      const PlainRows m = BlockRows(mask->GetBlock(BlockIndex(x + s, mask->x0), BlockIndex(y + t, mask->y0)));
+      if (!m) return;
+      const uint8_t* row = m.At(BlockPhase(x + s, mask->x0), BlockPhase(y + t, mask->y0));
+      for (int r = 0; r < run_h && !open; ++r, row += m.step) {
+        for (int i = 0; i < run_w; ++i) {
+          if (row[4 * i + kA] != 0 && MaskValue(row + 4 * i, mask_level) != 0) {
+            open = true;
+            break;
+          }
+        }
+      }
+    });
+  });
+  return open;
+}
+
 // Whether every block of `img` under the w x h rectangle at (x, y) exists.
 bool HasEveryBlock(const IplImageExt& img, int x, int y, int w, int h) {
   for (int by = BlockIndex(y, img.y0); by <= BlockIndex(y + h - 1, img.y0); ++by) {
@@ -301,10 +324,13 @@ void BltSynthMasked(unsigned int fourcc, double opacity, IplImageExt* dst, int d
   ForEachTile(width, height, [&](int tx, int ty, int tw, int th) {
     const int x = dx + tx, y = dy + ty;
     // A tile the mask (and clip) leave closed gains no destination blocks,
-    // one they open gains all of them; where they all exist and there is no
-    // clip the source is laid through the masked rows, otherwise through a
-    // gate tile.
-    if (clip == nullptr && HasEveryBlock(*dst, x, y, tw, th)) {
+    // one they open gains all of them. Without a clip the source is laid
+    // through the masked rows, otherwise through a gate tile.
+    if (clip == nullptr) {
+      if (!HasEveryBlock(*dst, x, y, tw, th)) {
+        if (!MaskOpensAny(mask.image, mask_level, mx + tx, my + ty, tw, th)) return;
+        ForEachDestinationPiece<4>(dst, x, y, tw, th, [](uint8_t*, size_t, int, int, int, int) {});
+      }
       MaskedWalk(masked_row, level, mask_level, tw, th, BlockPhase(x, dst->x0), BlockPhase(y, dst->y0),
                  [&](int s, int t) {
                    cv::Mat* block = dst->GetBlockImgFromPos(x + s, y + t);
