@@ -34,6 +34,7 @@
 #include "canvex/SynthFourCC.h"
 #include "compositing/BlendRules.h"
 #include "compositing/BlendTables.h"
+#include "compositing/GroupRows.h"
 #include "compositing/KernelNamespace.h"
 
 namespace cx::compositing {
@@ -272,6 +273,14 @@ bool VisitLayerMode(SynthFourCC code, F&& f) {
     default: return false;
   }
 }
+
+// The kernels' tables list the mode classes in the order of kLayerModeCodes.
+static_assert(ModeNorm::kCode == kLayerModeCodes[0] && ModeAlphaMask::kCode == kLayerModeCodes[1] &&
+              ModeMul::kCode == kLayerModeCodes[2] && ModeBurn::kCode == kLayerModeCodes[3] &&
+              ModeDark::kCode == kLayerModeCodes[4] && ModeDiff::kCode == kLayerModeCodes[5] &&
+              ModeDodge::kCode == kLayerModeCodes[6] && ModeHardLight::kCode == kLayerModeCodes[7] &&
+              ModeLite::kCode == kLayerModeCodes[8] && ModeOverlay::kCode == kLayerModeCodes[9] &&
+              ModeScreen::kCode == kLayerModeCodes[10] && ModeSoftLight::kCode == kLayerModeCodes[11]);
 
 }  // namespace CX_KERNEL_NS
 }  // namespace cx::compositing

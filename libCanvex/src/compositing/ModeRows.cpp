@@ -80,12 +80,6 @@ const LayerModeRows* const kRows[kLayerModeCount] = {
     kLevelRows<6, ModeDodge>,     kLevelRows<7, ModeHardLight>, kLevelRows<8, ModeLite>,
     kLevelRows<9, ModeOverlay>,   kLevelRows<10, ModeScreen>,   kLevelRows<11, ModeSoftLight>,
 };
-static_assert(ModeNorm::kCode == kLayerModeCodes[0] && ModeAlphaMask::kCode == kLayerModeCodes[1] &&
-              ModeMul::kCode == kLayerModeCodes[2] && ModeBurn::kCode == kLayerModeCodes[3] &&
-              ModeDark::kCode == kLayerModeCodes[4] && ModeDiff::kCode == kLayerModeCodes[5] &&
-              ModeDodge::kCode == kLayerModeCodes[6] && ModeHardLight::kCode == kLayerModeCodes[7] &&
-              ModeLite::kCode == kLayerModeCodes[8] && ModeOverlay::kCode == kLayerModeCodes[9] &&
-              ModeScreen::kCode == kLayerModeCodes[10] && ModeSoftLight::kCode == kLayerModeCodes[11]);
 
 SimdLevel DetectSupported() {
   __builtin_cpu_init();

@@ -26,12 +26,6 @@ const GroupRows kAvx2GroupRows[kLayerModeCount] = {
     kRows<ModeLite>,  kRows<ModeOverlay>,   kRows<ModeScreen>,    kRows<ModeSoftLight>,
 };
 
-static_assert(ModeNorm::kCode == kLayerModeCodes[0] && ModeAlphaMask::kCode == kLayerModeCodes[1] &&
-              ModeMul::kCode == kLayerModeCodes[2] && ModeBurn::kCode == kLayerModeCodes[3] &&
-              ModeDark::kCode == kLayerModeCodes[4] && ModeDiff::kCode == kLayerModeCodes[5] &&
-              ModeDodge::kCode == kLayerModeCodes[6] && ModeHardLight::kCode == kLayerModeCodes[7] &&
-              ModeLite::kCode == kLayerModeCodes[8] && ModeOverlay::kCode == kLayerModeCodes[9] &&
-              ModeScreen::kCode == kLayerModeCodes[10] && ModeSoftLight::kCode == kLayerModeCodes[11]);
 static_assert(IsaAvx2::kPixels == kAvx2Pixels);
 
 }  // namespace cx::compositing
