@@ -51,6 +51,7 @@ class BlockAllocator final : public cv::MatAllocator {
       step[1] = elem;
     }
     auto* u = new cv::UMatData(this);
+    u->userdata = nullptr;
     u->data = u->origdata = static_cast<uchar*>(data);
     u->size = bytes;
     return u;
@@ -60,8 +61,13 @@ class BlockAllocator final : public cv::MatAllocator {
 
   void deallocate(cv::UMatData* u) const override {
     if (!u) return;
-    Keep(u->origdata, u->size);
+    Keep(u->origdata, u->size, u->userdata == &kKnownZero);
     delete u;
+  }
+
+  // Marks the memory of m as zero when m holds its only reference.
+  void MarkZero(const cv::Mat& m) const {
+    if (m.u != nullptr && m.u->currAllocator == this && m.u->refcount == 1) m.u->userdata = &kKnownZero;
   }
 
   size_t kept() const {
@@ -87,7 +93,7 @@ class BlockAllocator final : public cv::MatAllocator {
 
   // Room is reserved first, so the zeroing runs outside the lock; memory
   // beyond the limit goes back to the heap unzeroed.
-  void Keep(void* data, size_t bytes) const {
+  void Keep(void* data, size_t bytes, bool zero) const {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (kept_ + bytes > kKeptBlockBytes) {
@@ -96,11 +102,14 @@ class BlockAllocator final : public cv::MatAllocator {
       }
       kept_ += bytes;
     }
-    std::memset(data, 0, bytes);
+    if (!zero) std::memset(data, 0, bytes);
     TSK_POISON(data, bytes);
     std::lock_guard<std::mutex> lock(mutex_);
     free_[bytes / kPixels - 1].push_back(data);  // within the reserved capacity
   }
+
+  // UMatData::userdata of memory released as known to be zero.
+  static inline char kKnownZero = 0;
 
   mutable std::mutex mutex_;
   mutable size_t kept_ = 0;             // bytes kept or being zeroed for keeping; guarded by mutex_
@@ -122,6 +131,11 @@ cv::Mat NewZeroBlock(int channels) {
   // OpenCV falls back to its own allocator when ours throws: not zeroed then.
   if (m.u->currAllocator != &Allocator()) m.setTo(cv::Scalar::all(0));
   return m;
+}
+
+void ReleaseZeroBlock(cv::Mat* m) {
+  Allocator().MarkZero(*m);
+  m->release();
 }
 
 size_t KeptBlockBytes() { return Allocator().kept(); }

@@ -9,7 +9,8 @@
 // nor (where the heap has handed freed memory back to the system) the page
 // faults of touching it again: the zeroing is paid where blocks are dropped
 // (history entries that fall off or are overwritten, images emptied or
-// initialised again, a closed document).
+// initialised again, a closed document), except for a block released as
+// known to be zero (ReleaseZeroBlock).
 // Under AddressSanitizer kept memory is poisoned, so a write through a
 // pointer to a dropped block is still reported.
 //
@@ -30,6 +31,10 @@ constexpr size_t kKeptBlockBytes = size_t{32} << 20;
 // A 128 x 128 image of CV_8UC(channels), channels 1 to 4, every byte 0, whose
 // memory is kept for another block when its last reference goes.
 cv::Mat NewZeroBlock(int channels);
+
+// Releases m, whose bytes the caller has found all 0. Where this is the last
+// reference to block memory, the memory is kept without being zeroed again.
+void ReleaseZeroBlock(cv::Mat* m);
 
 // Bytes of block memory kept for reuse right now.
 size_t KeptBlockBytes();

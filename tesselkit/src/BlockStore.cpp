@@ -50,7 +50,30 @@ Block* BlockStore::Adopt(int bx, int by, cv::Mat img) {
   return Publish(bx, by, std::move(img));
 }
 
+cv::Mat BlockStore::Take(int bx, int by) {
+  std::lock_guard<std::mutex> lock(mutex);
+  Block* b = Find(bx, by);
+  if (b == nullptr) return cv::Mat();
+  b->present.store(false, std::memory_order_release);
+  cv::Mat out = b->img;
+  b->img.release();
+  return out;
+}
+
+void BlockStore::DropZero(int bx, int by) {
+  std::lock_guard<std::mutex> lock(mutex);
+  Block* b = Find(bx, by);
+  if (b == nullptr) return;
+  b->present.store(false, std::memory_order_release);
+  ReleaseZeroBlock(&b->img);
+}
+
 Block* BlockStore::Publish(int bx, int by, cv::Mat img) {
+  if (Block* again = Record(bx, by)) {
+    again->img = std::move(img);
+    again->present.store(true, std::memory_order_release);
+    return again;
+  }
   auto block = std::make_unique<Block>();
   block->bx = bx;
   block->by = by;

@@ -25,7 +25,12 @@ namespace tesselkit_detail {
 struct Block {
   int bx;
   int by;
-  cv::Mat img;  // 128 x 128, zero-filled at birth
+  cv::Mat img;  // 128 x 128, zero-filled at birth; empty while absent
+  // False once the block's pixels were handed away or dropped (Take, Drop):
+  // the record stays in the table, so a reader probing past it never meets
+  // freed memory, and a block made there again reuses it. Written under the
+  // store's mutex; readers load it with acquire.
+  std::atomic<bool> present{true};
 };
 
 class BlockTable {
@@ -48,23 +53,38 @@ class BlockTable {
 struct BlockStore {
   std::atomic<BlockTable*> table{nullptr};
   std::vector<std::unique_ptr<BlockTable>> tables;  // current and retired; guarded by mutex
-  std::vector<std::unique_ptr<Block>> blocks;       // owns every block; guarded by mutex
+  // Owns every block record, absent ones too (skip those: !present);
+  // guarded by mutex.
+  std::vector<std::unique_ptr<Block>> blocks;
   mutable std::mutex mutex;
 
+  // The block, or null when it is absent.
   Block* Find(int bx, int by) const {
-    const BlockTable* t = table.load(std::memory_order_acquire);
-    return t ? t->Find(bx, by) : nullptr;
+    Block* b = Record(bx, by);
+    return b && b->present.load(std::memory_order_acquire) ? b : nullptr;
   }
   // Finds or creates (zero-filled) the block; channels 1..4.
   Block* Create(int bx, int by, int channels);
   // Publishes `img` (128 x 128, every byte written by the caller) as the
   // block; when the block exists already, copies img into it instead.
   Block* Adopt(int bx, int by, cv::Mat img);
+  // Hands the block's pixels out (an empty Mat when it is absent); the block
+  // is absent afterwards.
+  cv::Mat Take(int bx, int by);
+  // Drops the block, whose bytes the caller has found all 0: its memory is
+  // kept for new blocks without being zeroed again.
+  void DropZero(int bx, int by);
   // Drops every block and table. Not safe against concurrent readers.
   void Reset();
 
  private:
-  // Under `mutex`, the block absent: adds it (the table grown first when full).
+  // Any record of the block, present or not.
+  Block* Record(int bx, int by) const {
+    const BlockTable* t = table.load(std::memory_order_acquire);
+    return t ? t->Find(bx, by) : nullptr;
+  }
+  // Under `mutex`, the block absent: adds it (the table grown first when
+  // full), or fills its record again.
   Block* Publish(int bx, int by, cv::Mat img);
 };
 

@@ -49,6 +49,7 @@ void IplImageExt::Copy(IplImageExt* dst) const {
   dst->channels_ = channels_;
   std::lock_guard<std::mutex> lock(store_->mutex);
   for (const auto& b : store_->blocks) {
+    if (!b->present) continue;
     Block* copy = dst->store_->Create(b->bx, b->by, channels_);
     b->img.copyTo(copy->img);
   }
@@ -122,7 +123,9 @@ bool IplImageExt::ExtendImage(int dx, int dy, unsigned sides) {
   // The new area must read 0 even where an existing block reaches into it.
   {
     std::lock_guard<std::mutex> lock(store_->mutex);
-    for (const auto& b : store_->blocks) ZeroOutside(*b, channels_, nx0, ny0, nx1, ny1, x0, y0, x1, y1);
+    for (const auto& b : store_->blocks) {
+      if (b->present) ZeroOutside(*b, channels_, nx0, ny0, nx1, ny1, x0, y0, x1, y1);
+    }
   }
   x0 = static_cast<int>(nx0);
   y0 = static_cast<int>(ny0);
@@ -165,15 +168,43 @@ bool IplImageExt::ExchangeBlock(int x, int y, IplImageExt* other, int ox, int oy
   if (!other || other->channels_ != channels_ || !IsWholeBlockAt(x, y) || !other->IsWholeBlockAt(ox, oy)) {
     return false;
   }
-  cv::Mat* a = CreateBlockFromPos(x, y);
-  cv::Mat* b = other->CreateBlockFromPos(ox, oy);
-  if (a != b) cv::swap(*a, *b);
+  const int bx = (x + x0) >> TSK_BLOCK_SHIFT, by = (y + y0) >> TSK_BLOCK_SHIFT;
+  const int obx = (ox + other->x0) >> TSK_BLOCK_SHIFT, oby = (oy + other->y0) >> TSK_BLOCK_SHIFT;
+  Block* a = store_->Find(bx, by);
+  Block* b = other->store_->Find(obx, oby);
+  if (a == b) return true;  // the same block, or both absent
+  if (a && b) {
+    cv::swap(a->img, b->img);
+  } else if (a) {
+    other->store_->Adopt(obx, oby, store_->Take(bx, by));
+  } else {
+    store_->Adopt(bx, by, other->store_->Take(obx, oby));
+  }
+  return true;
+}
+
+bool IplImageExt::DropBlockIfZero(int x, int y) {
+  if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return false;
+  const int bx = (x + x0) >> TSK_BLOCK_SHIFT, by = (y + y0) >> TSK_BLOCK_SHIFT;
+  const Block* b = store_->Find(bx, by);
+  if (b == nullptr) return true;
+  // The block's rows lie end to end; eight words at a time, stopping at the
+  // first non-zero group.
+  const auto* p = reinterpret_cast<const uint64_t*>(b->img.data);
+  const size_t words = b->img.total() * b->img.elemSize() / sizeof(uint64_t);
+  for (size_t i = 0; i < words; i += 8) {
+    uint64_t any = 0;
+    for (size_t k = 0; k < 8; ++k) any |= p[i + k];
+    if (any != 0) return false;
+  }
+  store_->DropZero(bx, by);
   return true;
 }
 
 size_t IplImageExt::GetBlockCount() const {
   std::lock_guard<std::mutex> lock(store_->mutex);
-  return store_->blocks.size();
+  return static_cast<size_t>(std::count_if(store_->blocks.begin(), store_->blocks.end(),
+                                           [](const auto& b) { return b->present.load(); }));
 }
 
 bool IplImageExt::GetPixel(int x, int y, TskPixel32* out) const {

@@ -19,6 +19,7 @@ bool MaskUsable(const TskImageRef& mask) { return mask.empty() || tesselkit_deta
 bool IplImageExt::IsFillZeroMask() const {
   std::lock_guard<std::mutex> lock(store_->mutex);
   for (const auto& b : store_->blocks) {
+    if (!b->present) continue;
     // Only the part inside the extent counts.
     const int64_t bl = int64_t{b->bx} * TSK_BLOCK_SIZE, bt = int64_t{b->by} * TSK_BLOCK_SIZE;
     const int64_t l = std::max<int64_t>(x0, bl), r = std::min<int64_t>(x1, bl + TSK_BLOCK_SIZE);
@@ -42,6 +43,7 @@ void IplImageExt::RectFillZero(int x, int y, int w, int h) {
   const int64_t t = int64_t{c.Y(y)} + y0, btm = t + c.H();
   std::lock_guard<std::mutex> lock(store_->mutex);
   for (const auto& b : store_->blocks) {
+    if (!b->present) continue;
     const int64_t bl = int64_t{b->bx} * TSK_BLOCK_SIZE, bt = int64_t{b->by} * TSK_BLOCK_SIZE;
     const int64_t cl = std::max(l, bl), cr = std::min(r, bl + TSK_BLOCK_SIZE);
     const int64_t ct = std::max(t, bt), cb = std::min(btm, bt + TSK_BLOCK_SIZE);

@@ -232,6 +232,149 @@ TEST(WholeBlockUndo, EveryStateKeepsItsBytesThroughUndoRedoAndNewStrokes) {
   }
 }
 
+// The blocks of `img` that lie wholly inside the document rectangle `r` and
+// the image, row by row: '1' present, 'z' present and all 0, '0' absent; the
+// image's pixel (0, 0) lies at document (ox, oy).
+std::string WholeBlocksPresent(const IplImageExt* img, int ox, int oy, RECT r) {
+  std::string out;
+  const int gx = img->x0 - ox, gy = img->y0 - oy;  // document to grid
+  for (int by = (r.top + gy + TSK_BLOCK_MASK) >> TSK_BLOCK_SHIFT; (by + 1) * TSK_BLOCK_SIZE - gy <= r.bottom; ++by) {
+    for (int bx = (r.left + gx + TSK_BLOCK_MASK) >> TSK_BLOCK_SHIFT; (bx + 1) * TSK_BLOCK_SIZE - gx <= r.right;
+         ++bx) {
+      const int x = bx * TSK_BLOCK_SIZE - img->x0, y = by * TSK_BLOCK_SIZE - img->y0;
+      if (!img->IsWholeBlockAt(x, y)) continue;
+      const cv::Mat* blk = img->GetBlockImgFromPos(x, y);
+      out += !blk ? '0' : cv::countNonZero(blk->reshape(1)) == 0 ? 'z' : '1';
+    }
+    out += '/';
+  }
+  return out;
+}
+
+// What a take-back leaves of the blocks `present` lists: a block of zeros
+// goes absent.
+std::string ZerosAbsent(std::string present) {
+  for (char& c : present) {
+    if (c == 'z') c = '0';
+  }
+  return present;
+}
+
+std::string LayerBlocks(const ImgLayer& l, RECT r) {
+  RECT lr;
+  l.GetLayerRect(&lr);
+  return WholeBlocksPresent(l.GetLayerImage(), lr.left, lr.top, r);
+}
+
+// A stroke laid where the layer had no block, or a block of zeros, is taken
+// back by leaving those blocks absent (no block of zeros to read and
+// compose), and redone by bringing them back. Every state keeps its bytes,
+// and the layer's blocks wholly inside the stroke undone are those of the
+// state it returns to, blocks of zeros absent: absent where it had none,
+// present where it held pixels (colour under alpha 0 included), and the
+// redone ones as the stroke left them; also under a second stroke over
+// the first and beside it, a selection, protected alpha, and a block the
+// layer got outside the history while the second stroke was undone.
+TEST(WholeBlockUndo, UndoLeavesBlocksAbsentWhereTheLayerHadNone) {
+  const struct {
+    const char* name;
+    bool partly;
+    RECT layer;
+    bool selection, lock_alpha;
+  } cases[] = {
+      {"empty", false, {}, false, false},
+      {"partly covered", true, {}, false, false},
+      {"layer off the canvas grid", true, RECT{37, 21, kW, kH}, false, false},
+      {"selection", true, {}, true, false},
+      {"protected alpha", true, {}, false, true},
+  };
+  // The first stroke covers whole blocks and cuts a row of blocks; the
+  // second lies over one of its whole blocks, one it cut and blocks it
+  // left alone.
+  const RECT a{0, 0, 384, 300}, b{250, 120, kW, kH};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = NewDoc(kW, kH);
+    auto paper = NewLayer(f, "paper");
+    f->AddLayer(std::static_pointer_cast<IImgLayer>(paper));
+    Fill(paper.get(), 0, 0, kW, 200, tskPixel32(235, 225, 205, 255));
+    auto l = NewLayer(f, "ink", c.layer);
+    f->AddLayer(std::static_pointer_cast<IImgLayer>(l));
+    f->SetSelectLayer(l);
+    if (c.partly) {
+      // Colour under alpha 0, painted pixels, and a block of zeros.
+      Fill(l.get(), 140, 10, 60, 60, tskPixel32(9, 99, 201, 0));
+      Fill(l.get(), 300, 140, 40, 40, tskPixel32(120, 40, 220, 180));
+      Fill(l.get(), 150, 150, 20, 20, tskPixel32(0, 0, 0, 0));
+    }
+    l->SetLockPixelAlpha(c.lock_alpha);
+    for (auto item : {std::static_pointer_cast<IImgLayer>(paper), std::static_pointer_cast<IImgLayer>(l)}) {
+      item->PushUpdateData(Rec(item->CreateUpdateData(), RECT{}, true));
+    }
+    f->PushUpdateData(Rec(f->CreateUpdateData(), RECT{}, true));
+    if (c.selection) Select(f);
+
+    const State s0 = Take(f, *l);
+    const std::string none_a = LayerBlocks(*l, a);
+    if (c.partly && c.layer.left == 0) {
+      ASSERT_EQ(none_a, "010/0z1/");
+    }
+    if (!c.partly) {
+      ASSERT_EQ(none_a, "000/000/");
+    }
+    ASSERT_NO_FATAL_FAILURE(Stroke(f, a, 1));
+    const State sa = Take(f, *l);
+    const std::string a_a = LayerBlocks(*l, a), a_b = LayerBlocks(*l, b);
+    if (!c.lock_alpha) {
+      ASSERT_EQ(a_a.find_first_of("0z"), std::string::npos) << a_a;
+    }
+    auto expect = [&](const State& want, const char* at) { EXPECT_EQ(Differs(want, Take(f, *l)), "") << at; };
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      f->Undo(1);
+      expect(s0, "first undone");
+      EXPECT_EQ(LayerBlocks(*l, a), ZerosAbsent(none_a));
+      f->Redo(1);
+      expect(sa, "first redone");
+      EXPECT_EQ(LayerBlocks(*l, a), a_a);
+    }
+    ASSERT_NO_FATAL_FAILURE(Stroke(f, b, 2));
+    const State sb = Take(f, *l);
+    const std::string b_a = LayerBlocks(*l, a), b_b = LayerBlocks(*l, b);
+    f->Undo(1);
+    expect(sa, "second undone");
+    EXPECT_EQ(LayerBlocks(*l, b), ZerosAbsent(a_b));
+    f->Undo(1);
+    expect(s0, "both undone");
+    EXPECT_EQ(LayerBlocks(*l, a), ZerosAbsent(none_a));
+    f->Redo(2);
+    expect(sb, "both redone");
+    EXPECT_EQ(LayerBlocks(*l, a), b_a);
+    EXPECT_EQ(LayerBlocks(*l, b), b_b);
+    f->Undo(2);
+    expect(s0, "both undone again");
+    EXPECT_EQ(LayerBlocks(*l, a), ZerosAbsent(none_a));
+    f->Redo(1);
+    expect(sa, "first redone again");
+    EXPECT_EQ(LayerBlocks(*l, b), ZerosAbsent(a_b));
+
+    // A block the layer gets outside the history where the undone stroke
+    // left none: the redo takes it in exchange, the next undo gives it back.
+    RECT lr;
+    l->GetLayerRect(&lr);
+    const int gx = 450, gy = 300;  // a block wholly inside the second stroke only
+    ASSERT_EQ(l->GetLayerImage()->GetBlockImgFromPos(gx - lr.left, gy - lr.top), nullptr);
+    Fill(l.get(), gx, gy, 10, 10, tskPixel32(1, 2, 3, 200));
+    const cv::Mat written = Bytes(l->GetLayerImage());
+    f->Redo(1);
+    Cycle(f);
+    EXPECT_TRUE(Same(Bytes(l->GetLayerImage()), sb.layer)) << "second redone over the written block";
+    f->Undo(1);
+    Cycle(f);
+    EXPECT_TRUE(Same(Bytes(l->GetLayerImage()), written)) << "the written block back";
+  }
+}
+
 // The selection's own edits: a selection covering whole blocks, undone and
 // redone with a second one over it.
 TEST(WholeBlockUndo, SelectionEditsKeepTheirBytes) {
@@ -257,6 +400,10 @@ TEST(WholeBlockUndo, SelectionEditsKeepTheirBytes) {
     return std::make_pair(Bytes(f->GetSelectMask()->GetMaskImage()), f->GetDrawMaskImg()->clone());
   };
   const auto none = mask();
+  // The selection's blocks wholly inside the first selection: none before
+  // it, none again when it is undone.
+  auto blocks = [&] { return WholeBlocksPresent(f->GetSelectMask()->GetMaskImage(), 0, 0, RECT{100, 90, 470, 400}); };
+  ASSERT_EQ(blocks(), "00/00/");
   ASSERT_NO_FATAL_FAILURE(select(RECT{100, 90, 470, 400}, 1));
   const auto one = mask();
   ASSERT_NO_FATAL_FAILURE(select(RECT{0, 120, kW, kH}, 2));
@@ -269,9 +416,11 @@ TEST(WholeBlockUndo, SelectionEditsKeepTheirBytes) {
     f->Undo(1);
     got = mask();
     EXPECT_TRUE(Same(got.first, none.first) && Same(got.second, none.second)) << "both undone";
+    EXPECT_EQ(blocks(), "00/00/");
     f->Redo(2);
     got = mask();
     EXPECT_TRUE(Same(got.first, two.first) && Same(got.second, two.second)) << "both redone";
+    EXPECT_EQ(blocks(), "11/11/");
   }
 }
 

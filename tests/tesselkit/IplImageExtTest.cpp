@@ -276,8 +276,10 @@ TEST(IplImageExt, MovesHandTheBlocksOver) {
 }
 
 // Two images with different block phases exchange whole blocks: each gets
-// the other's pixels, an absent block comes in as zeros, the block objects
-// stay where they were, and the pixels outlive the image they came from.
+// the other's pixels, a block exchanged with an absent one moves there and
+// leaves its place absent (and comes back to the same block object), the
+// block objects stay where they were, and the pixels outlive the image they
+// came from.
 // Blocks that do not start on the grid, reach past the extent, or differ in
 // channels are refused and nothing changes.
 TEST(IplImageExt, ExchangeBlockHandsPixelsOverOrRefuses) {
@@ -310,9 +312,24 @@ TEST(IplImageExt, ExchangeBlockHandsPixelsOverOrRefuses) {
     EXPECT_EQ(mask.GetBlockCount(), 0u);
 
     ASSERT_TRUE(a.ExchangeBlock(128, 0, &b, 50, 3));
-    // A block b does not have: a's pixels go there, zeros come back.
+    // A block b does not have: a's pixels go there, a's block is absent
+    // after, and present again in the same place when they come back.
     ASSERT_EQ(b.GetBlockImgFromPos(178, 131), nullptr);
+    const cv::Mat* a2_block = a.GetBlockImgFromPos(0, 128);
+    const size_t a_blocks = a.GetBlockCount(), b_blocks = b.GetBlockCount();
     ASSERT_TRUE(a.ExchangeBlock(0, 128, &b, 178, 131));
+    EXPECT_EQ(a.GetBlockImgFromPos(0, 128), nullptr);
+    EXPECT_NE(b.GetBlockImgFromPos(178, 131), nullptr);
+    EXPECT_EQ(a.GetBlockCount(), a_blocks - 1);
+    EXPECT_EQ(b.GetBlockCount(), b_blocks + 1);
+    ASSERT_TRUE(b.ExchangeBlock(178, 131, &a, 0, 128));
+    EXPECT_EQ(a.GetBlockImgFromPos(0, 128), a2_block);
+    EXPECT_EQ(b.GetBlockImgFromPos(178, 131), nullptr);
+    EXPECT_TRUE(SameBytes(Dense(a)(cv::Rect(0, 128, 128, 128)), a_before(cv::Rect(0, 128, 128, 128))));
+    ASSERT_TRUE(a.ExchangeBlock(0, 128, &b, 178, 131));
+    ASSERT_TRUE(a.ExchangeBlock(0, 128, &b, 178, 3));  // both absent: nothing changes
+    EXPECT_EQ(a.GetBlockImgFromPos(0, 128), nullptr);
+    EXPECT_EQ(b.GetBlockImgFromPos(178, 3), nullptr);
     EXPECT_EQ(a.GetBlockImgFromPos(128, 0), a_block);
     const cv::Rect a1(128, 0, 128, 128), b1(50, 3, 128, 128), a2(0, 128, 128, 128), b2(178, 131, 128, 128);
     EXPECT_TRUE(SameBytes(Dense(a)(a1), b_before(b1)));
@@ -332,6 +349,50 @@ TEST(IplImageExt, ExchangeBlockHandsPixelsOverOrRefuses) {
   TskPixel32 p{};
   EXPECT_TRUE(a.GetPixel(200, 100, &p));
   EXPECT_EQ(p.value, kColour);
+}
+
+// A block is dropped only where every byte is 0 (a single non-zero byte,
+// the block's very last one included, keeps it), and an image with dropped
+// blocks behaves in every member as one that never had them: copies, tests,
+// fills, growth, block counts, and blocks made there again.
+TEST(IplImageExt, DropBlockIfZeroDropsOnlyZeroBlocks) {
+  IplImageExt img = MakeImage(400, 300, 4, 50, 3);
+  // Blocks start at image pixels (50 + 128i, 3 + 128j); the one at (50, 3)
+  // stays zero, the one at (178, 3) gets a single non-zero byte at its end,
+  // the one at (50, 131) one in its first row.
+  img.CreateBlockFromPos(50, 3);
+  img.SetPixel(305, 130, TskPixel32{0x01000000});
+  img.SetPixel(60, 131, TskPixel32{0x00000001});
+  img.RectFillColor(0, 0, 20, 2, TskPixel32{kColour});  // the block at (-78, -125)
+  const cv::Mat before = Dense(img);
+  const size_t blocks = img.GetBlockCount();
+  ASSERT_EQ(blocks, 4u);
+  const cv::Mat* zero_block = img.GetBlockImgFromPos(50, 3);
+  const struct {
+    int x, y;
+    bool dropped;
+  } cases[] = {{305, 130, false}, {178, 3, false}, {60, 200, false}, {10, 1, false},
+               {-1, 0, false},    {400, 0, false}, {306, 3, true},   {100, 100, true}};
+  for (const auto& c : cases) EXPECT_EQ(img.DropBlockIfZero(c.x, c.y), c.dropped) << c.x << "," << c.y;
+  EXPECT_EQ(img.GetBlockImgFromPos(50, 3), nullptr);
+  EXPECT_EQ(img.GetBlockCount(), blocks - 1);
+  EXPECT_TRUE(SameBytes(Dense(img), before));
+
+  IplImageExt copy(img);
+  EXPECT_EQ(copy.GetBlockCount(), blocks - 1);
+  EXPECT_TRUE(SameBytes(Dense(copy), before));
+  img.RectFillZero(0, 0, 400, 300);
+  EXPECT_TRUE(img.IsFillZeroMask());
+  EXPECT_FALSE(copy.IsFillZeroMask());
+  ASSERT_TRUE(copy.ExtendImage(5, 7, IplImageExt::EXTEND_RIGHT | IplImageExt::EXTEND_BOTTOM));
+  EXPECT_TRUE(SameBytes(Dense(copy)(cv::Rect(0, 0, 400, 300)), before));
+  // A block made there again comes back zero-filled at the same place.
+  EXPECT_EQ(copy.GetBlockImgFromPos(60, 10), nullptr);
+  cv::Mat* again = img.CreateBlockFromPos(100, 100);
+  EXPECT_EQ(again, zero_block);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(cv::countNonZero(again->reshape(1)), 0);
+  EXPECT_EQ(img.GetBlockCount(), blocks);
 }
 
 TEST(IplImageExt, InitToEqualSizeTakesTheModelsExtentEmpty) {

@@ -14,7 +14,9 @@
 // exactly those back, so a redo gives back the pixels of the edit's own Do.
 // Whole blocks are not copied for that: the take-back exchanges them with the
 // target's (the target gets the backup's pixels, m_BackupImg holds the node's
-// result until the redo exchanges them back).
+// result until the redo exchanges them back); where the target had no pixel
+// but zeros in such a block before the edit, the take-back leaves the block
+// absent again.
 //
 // Ownership: an EditNode belongs to whoever created it (normally its undo
 // operation); queues hold it weakly. When a node is destroyed it leaves every

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 #include "canvex/SynthFourCC.h"
@@ -84,14 +85,34 @@ struct ModeRows {
 };
 
 // Copies the piece's base rows into its destination rows; returns whether
-// every base pixel had alpha 255.
+// every base pixel had alpha 255. Checking, the rows are copied four pixels
+// at a time and the pixels ANDed on the way, so the base is read once.
 bool CopyBase(const OverBasePiece& p) {
-  bool opaque = true;
+  if (!p.check_base) {
+    ForEachPieceRow(p, [&](uint8_t* d, const uint8_t* under, const uint8_t*) {
+      std::memcpy(d, under, static_cast<size_t>(p.w) * 4);
+    });
+    return true;
+  }
+  __m128i all = _mm_set1_epi32(-1);
+  uint32_t tail = 0xFFFFFFFFu;
+  const int groups = p.w - p.w % 4;
   ForEachPieceRow(p, [&](uint8_t* d, const uint8_t* under, const uint8_t*) {
-    if (p.check_base) opaque = BaseOpaque(under, p.w) && opaque;
-    std::memcpy(d, under, static_cast<size_t>(p.w) * 4);
+    for (int i = 0; i < groups; i += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + 4 * i));
+      all = _mm_and_si128(all, v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), v);
+    }
+    for (int i = groups; i < p.w; ++i) {
+      uint32_t v;
+      std::memcpy(&v, under + 4 * i, 4);
+      tail &= v;
+      std::memcpy(d + 4 * i, &v, 4);
+    }
   });
-  return opaque;
+  constexpr int kAlphas = (1 << kA) | (1 << (kA + 4)) | (1 << (kA + 8)) | (1 << (kA + 12));
+  const int full = _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi32(-1)));
+  return (full & kAlphas) == kAlphas && ((tail >> (8 * kA)) & 0xFF) == 0xFF;
 }
 
 void CopyPattern(const PatternRows& pattern, cv::Mat* dst, int64_t x, int64_t y, int64_t n) {

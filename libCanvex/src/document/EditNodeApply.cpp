@@ -126,7 +126,8 @@ BlockList ExchangeableBlocks(const EditNode& node, const NodeTarget& t) {
   return out;
 }
 
-// Exchanges the listed blocks of the node's backup with the target's. Should
+// Exchanges the listed blocks of the node's backup with the target's (an
+// absent block on one side moves the other's there and becomes absent). Should
 // the target no longer line up with them (its image was replaced in between),
 // the pixels change places through a spare block instead.
 void ExchangeBlocks(EditNode* node, const NodeTarget& t, const BlockList& blocks) {
@@ -232,6 +233,12 @@ void EditNodeWork::KeepApplied(EditNode* node, const NodeTarget& t) {
     CopyToEditNodeBackup(&node->m_BackupImg, s.nx, s.ny, s.w, s.h, t.img, s.tx, s.ty, &node->m_BackupMarkImg, s.nx,
                          s.ny);
   }
+  // An exchanged block that held only zeros before the node (a stroke on an
+  // empty part of the layer) leaves the backup: the exchange then moves the
+  // node's block out of the target and leaves it absent, as it was, instead
+  // of handing it a block of zeros to read and compose, and a redo moves it
+  // back.
+  for (const auto& [nx, ny] : node->m_ExchangedBlocks) node->m_BackupImg.DropBlockIfZero(nx, ny);
   node->m_HasAppliedImg = true;
 }
 

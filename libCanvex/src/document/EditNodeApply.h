@@ -13,7 +13,9 @@
 // had left them, and completes the backup of those blocks; from then on undo
 // and redo put those blocks back (the pixels the node did not touch are the
 // same in both: every later step is undone before): whole blocks that line up
-// with the target's change places with them, the rest are copied.
+// with the target's change places with them, the rest are copied. Where such
+// a block held only zeros before the node, the backup has no block there, so
+// a take-back leaves the target's block absent and a redo brings it back.
 
 #include <memory>
 #include <type_traits>

@@ -27,9 +27,11 @@
 //   new block it covers wholly from the planes instead. A block stays at the same
 //   address until Init, InitToEqualSize, assignment or the destructor (a
 //   move hands the blocks over unmoved); no
-//   member frees or moves a single block. Its pixel storage (data) stays too,
-//   except that ExchangeBlock hands it to another image's block: read data
-//   afresh after that call. Bytes of a block that lie outside
+//   member frees or moves a single block's cv::Mat. Its pixel storage (data)
+//   stays too, except that ExchangeBlock hands it to another image's block
+//   and ExchangeBlock and DropBlockIfZero may leave the block absent: look
+//   the block up and read data afresh after those calls (a block made there
+//   again comes back at the same address). Bytes of a block that lie outside
 //   the extent are kept at 0: code writing through block pointers must stay
 //   inside the extent. The memory of dropped blocks is zeroed and kept (up to
 //   32 MiB in the process) for the next new blocks of any image.
@@ -169,15 +171,23 @@ class IplImageExt {
   // Whether the block whose first pixel is (x, y) lies wholly inside the
   // extent ((x + x0) and (y + y0) multiples of 128).
   bool IsWholeBlockAt(int x, int y) const;
-  // Exchanges the pixels of the block whose first pixel is (x, y) with those
-  // of the block whose first pixel is (ox, oy) of other, by handing over their
-  // storage: no pixel is copied. An absent block is created zero-filled first.
+  // Exchanges the block whose first pixel is (x, y) with the block whose
+  // first pixel is (ox, oy) of other, by handing over their storage: no pixel
+  // is copied, none is zeroed. Where one of the two is absent, the other's
+  // pixels move there and it becomes absent (both absent: nothing changes).
   // Both must be whole blocks inside their image's extent ((x + x0) and
   // (y + y0) multiples of 128, and the same for other) with the same channel
-  // count; otherwise false and nothing changes. The cv::Mat of each block
-  // stays where it was; its data now points at the other's pixels. Needs the
-  // caller's lock on both images like any pixel write; other may be this.
+  // count; otherwise false and nothing changes. The cv::Mat of a block that
+  // stays present stays where it was; its data now points at the other's
+  // pixels. Needs the caller's lock on both images like any pixel write, and
+  // no reader of either block on another thread; other may be this.
   bool ExchangeBlock(int x, int y, IplImageExt* other, int ox, int oy);
+  // Where every byte of the block holding pixel (x, y) is 0, drops the block
+  // (it reads 0 as before; its memory is kept for new blocks without being
+  // zeroed again) and returns true; true too when the block is absent. False
+  // when it holds a non-zero byte or (x, y) lies outside the extent. Reads
+  // the whole block; same lock as ExchangeBlock.
+  bool DropBlockIfZero(int x, int y);
 
   // One pixel. GetPixel copies the pixel's channel bytes into out (the rest
   // of the word 0; an absent pixel reads 0) and returns true; outside the
