@@ -123,6 +123,36 @@ void Nudge(const std::shared_ptr<ImgFile>& f, int dx, int dy) {
 
 void Fill(ImgLayer* l, int x, int y, int w, int h, TskPixel32 c) { l->RectFillColor(x, y, w, h, &c); }
 
+// A document with a paper layer, filled in its upper part, and an empty
+// layer over it (its rectangle `layer`, {0, 0, 0, 0}: the whole canvas),
+// selected.
+struct InkDoc {
+  std::shared_ptr<ImgFile> f;
+  std::shared_ptr<ImgLayer> paper, ink;
+};
+
+InkDoc InkOverPaper(RECT layer) {
+  InkDoc d;
+  d.f = NewDoc(kW, kH);
+  d.paper = NewLayer(d.f, "paper");
+  d.f->AddLayer(std::static_pointer_cast<IImgLayer>(d.paper));
+  Fill(d.paper.get(), 0, 0, kW, 200, tskPixel32(235, 225, 205, 255));
+  d.f->SetSelectLayer(d.paper);
+  d.ink = NewLayer(d.f, "ink", layer);
+  d.f->AddLayer(std::static_pointer_cast<IImgLayer>(d.ink));
+  d.f->SetSelectLayer(d.ink);
+  return d;
+}
+
+// Recomposes the whole canvas at the next cycle (after pixels were written
+// outside the history).
+void ShowWhole(const InkDoc& d) {
+  for (auto item : {std::static_pointer_cast<IImgLayer>(d.paper), std::static_pointer_cast<IImgLayer>(d.ink)}) {
+    item->PushUpdateData(Rec(item->CreateUpdateData(), RECT{}, true));
+  }
+  d.f->PushUpdateData(Rec(d.f->CreateUpdateData(), RECT{}, true));
+}
+
 enum class Start { kEmpty, kPartly, kOpaque };
 
 struct Case {
@@ -147,14 +177,9 @@ TEST(WholeBlockUndo, EveryStateKeepsItsBytesThroughUndoRedoAndNewStrokes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto f = NewDoc(kW, kH);
-    auto paper = NewLayer(f, "paper");
-    f->AddLayer(std::static_pointer_cast<IImgLayer>(paper));
-    Fill(paper.get(), 0, 0, kW, 200, tskPixel32(235, 225, 205, 255));
-    f->SetSelectLayer(paper);
-    auto l = NewLayer(f, "ink", c.layer);
-    f->AddLayer(std::static_pointer_cast<IImgLayer>(l));
-    f->SetSelectLayer(l);
+    InkDoc d = InkOverPaper(c.layer);
+    auto& f = d.f;
+    auto& l = d.ink;
     RECT lr;
     l->GetLayerRect(&lr);
     if (c.start == Start::kPartly) {
@@ -165,10 +190,7 @@ TEST(WholeBlockUndo, EveryStateKeepsItsBytesThroughUndoRedoAndNewStrokes) {
       Fill(l.get(), lr.left, lr.top, lr.right - lr.left, lr.bottom - lr.top, tskPixel32(250, 250, 240, 255));
     }
     l->SetLockPixelAlpha(c.lock_alpha);
-    for (auto item : {std::static_pointer_cast<IImgLayer>(paper), std::static_pointer_cast<IImgLayer>(l)}) {
-      item->PushUpdateData(Rec(item->CreateUpdateData(), RECT{}, true));
-    }
-    f->PushUpdateData(Rec(f->CreateUpdateData(), RECT{}, true));
+    ShowWhole(d);
     if (c.selection) Select(f);
 
     // The entries done (in order) and undone (last undone at the back); a
@@ -294,13 +316,9 @@ TEST(WholeBlockUndo, UndoLeavesBlocksAbsentWhereTheLayerHadNone) {
   const RECT a{0, 0, 384, 300}, b{250, 120, kW, kH};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto f = NewDoc(kW, kH);
-    auto paper = NewLayer(f, "paper");
-    f->AddLayer(std::static_pointer_cast<IImgLayer>(paper));
-    Fill(paper.get(), 0, 0, kW, 200, tskPixel32(235, 225, 205, 255));
-    auto l = NewLayer(f, "ink", c.layer);
-    f->AddLayer(std::static_pointer_cast<IImgLayer>(l));
-    f->SetSelectLayer(l);
+    InkDoc d = InkOverPaper(c.layer);
+    auto& f = d.f;
+    auto& l = d.ink;
     if (c.partly) {
       // Colour under alpha 0, painted pixels, and a block of zeros.
       Fill(l.get(), 140, 10, 60, 60, tskPixel32(9, 99, 201, 0));
@@ -308,10 +326,7 @@ TEST(WholeBlockUndo, UndoLeavesBlocksAbsentWhereTheLayerHadNone) {
       Fill(l.get(), 150, 150, 20, 20, tskPixel32(0, 0, 0, 0));
     }
     l->SetLockPixelAlpha(c.lock_alpha);
-    for (auto item : {std::static_pointer_cast<IImgLayer>(paper), std::static_pointer_cast<IImgLayer>(l)}) {
-      item->PushUpdateData(Rec(item->CreateUpdateData(), RECT{}, true));
-    }
-    f->PushUpdateData(Rec(f->CreateUpdateData(), RECT{}, true));
+    ShowWhole(d);
     if (c.selection) Select(f);
 
     const State s0 = Take(f, *l);
@@ -328,35 +343,28 @@ TEST(WholeBlockUndo, UndoLeavesBlocksAbsentWhereTheLayerHadNone) {
     if (!c.lock_alpha) {
       ASSERT_EQ(a_a.find_first_of("0z"), std::string::npos) << a_a;
     }
-    auto expect = [&](const State& want, const char* at) { EXPECT_EQ(Differs(want, Take(f, *l)), "") << at; };
+    // Undo (n < 0) or redo n entries; the state must be `want`, and the
+    // blocks wholly inside `r` those listed.
+    auto step = [&](int n, const State& want, RECT r, const std::string& blocks, const char* at) {
+      if (n < 0) f->Undo(-n);
+      if (n > 0) f->Redo(n);
+      EXPECT_EQ(Differs(want, Take(f, *l)), "") << at;
+      EXPECT_EQ(LayerBlocks(*l, r), blocks) << at;
+    };
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(round);
-      f->Undo(1);
-      expect(s0, "first undone");
-      EXPECT_EQ(LayerBlocks(*l, a), ZerosAbsent(none_a));
-      f->Redo(1);
-      expect(sa, "first redone");
-      EXPECT_EQ(LayerBlocks(*l, a), a_a);
+      step(-1, s0, a, ZerosAbsent(none_a), "first undone");
+      step(1, sa, a, a_a, "first redone");
     }
     ASSERT_NO_FATAL_FAILURE(Stroke(f, b, 2));
     const State sb = Take(f, *l);
     const std::string b_a = LayerBlocks(*l, a), b_b = LayerBlocks(*l, b);
-    f->Undo(1);
-    expect(sa, "second undone");
-    EXPECT_EQ(LayerBlocks(*l, b), ZerosAbsent(a_b));
-    f->Undo(1);
-    expect(s0, "both undone");
-    EXPECT_EQ(LayerBlocks(*l, a), ZerosAbsent(none_a));
-    f->Redo(2);
-    expect(sb, "both redone");
-    EXPECT_EQ(LayerBlocks(*l, a), b_a);
+    step(-1, sa, b, ZerosAbsent(a_b), "second undone");
+    step(-1, s0, a, ZerosAbsent(none_a), "both undone");
+    step(2, sb, a, b_a, "both redone");
     EXPECT_EQ(LayerBlocks(*l, b), b_b);
-    f->Undo(2);
-    expect(s0, "both undone again");
-    EXPECT_EQ(LayerBlocks(*l, a), ZerosAbsent(none_a));
-    f->Redo(1);
-    expect(sa, "first redone again");
-    EXPECT_EQ(LayerBlocks(*l, b), ZerosAbsent(a_b));
+    step(-2, s0, a, ZerosAbsent(none_a), "both undone again");
+    step(1, sa, b, ZerosAbsent(a_b), "first redone again");
 
     // A block the layer gets outside the history where the undone stroke
     // left none: the redo takes it in exchange, the next undo gives it back.
