@@ -218,9 +218,10 @@ TEST(TouchedAreaUndo, UndoAndRedoLeaveTheCanvasAsAWholeRecompositionWould) {
 }
 
 // The area is the bounding rectangle of the marked pixels in each block, not
-// the blocks: the records an undo and a redo push give back a dab across a
-// block corner as its own rectangle, two dabs in one block as the rectangle
-// that holds both, a dab past the canvas's edge cut to the layer.
+// the blocks, its sides moved out to a multiple of 8 columns inside the
+// stroke's rectangle: the records an undo and a redo push give back a dab
+// across a block corner as its own rectangle, two dabs in one block as the
+// rectangle that holds both, a dab past the canvas's edge cut to the layer.
 TEST(TouchedAreaUndo, StepsNameTheMarkedPixelsPerBlock) {
   auto f = NewDoc(kW, kH);
   auto ink = NewLayer(f, "ink");
@@ -238,7 +239,7 @@ TEST(TouchedAreaUndo, StepsNameTheMarkedPixelsPerBlock) {
   const Want wants[] = {
       {BlockCorner(), BlockCorner()},
       {{RECT{5, 6, 15, 14}, RECT{110, 100, 127, 127}, RECT{300, 40, 320, 52}},
-       {RECT{5, 6, 127, 127}, RECT{300, 40, 320, 52}}},
+       {RECT{5, 6, 128, 127}, RECT{296, 40, 320, 52}}},
       {{RECT{500, 390, 530, 420}}, {RECT{500, 390, kW, kH}}},
   };
   const auto expect_pieces = [&](const std::vector<RECT>& want, const char* step) {

@@ -196,6 +196,8 @@ void ForEachMarkerBlock(const EditNode& node, Fn&& fn) {
   }
 }
 
+constexpr int kRowGroup = 8;  // pixels the widest composition kernel takes at once
+
 // TouchedArea worked out afresh.
 UpdateRegion MarkedArea(const EditNode& node) {
   UpdateRegion region;
@@ -212,7 +214,12 @@ UpdateRegion MarkedArea(const EditNode& node) {
     const int oy = by * TSK_BLOCK_SIZE - (mark.y0 - node.m_NodeRect.top);
     RECT in;
     if (!MarkedBounds(*blk, part.left - ox, part.top - oy, part.right - ox, part.bottom - oy, &in)) return;
-    region.Add(RECT{in.left + ox, in.top + oy, in.right + ox, in.bottom + oy});
+    // Widened to whole groups of kRowGroup columns: the composition kernels
+    // take rows in such groups and finish a ragged end pixel by pixel, which
+    // costs more than the few columns added.
+    const int left = std::max<int>(part.left, (in.left + ox) & ~(kRowGroup - 1));
+    const int right = std::min<int>(part.right, (in.right + ox + kRowGroup - 1) & ~(kRowGroup - 1));
+    region.Add(RECT{left, in.top + oy, right, in.bottom + oy});
   });
   return region;
 }
