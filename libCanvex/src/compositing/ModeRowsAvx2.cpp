@@ -14,8 +14,8 @@ namespace cx::compositing {
 namespace {
 
 template <class Mode>
-constexpr GroupRows kRows = {&BlendSynthGroups<IsaAvx2, Mode, false>,
-                             &BlendSynthGroups<IsaAvx2, Mode, true>,
+constexpr GroupRows kRows = {&BlendSynthRows<IsaAvx2, Mode, false>,
+                             &BlendSynthRows<IsaAvx2, Mode, true>,
                              &BltSynthGroups<IsaAvx2, Mode>};
 
 }  // namespace

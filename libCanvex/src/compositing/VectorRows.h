@@ -3,7 +3,8 @@
 // IsaAvx2.h): the operations of ScalarRows.h on Isa::kPixels pixels per step,
 // storing exactly the scalar rows' bytes. They take whole groups only: n is a
 // multiple of Isa::kPixels (the row dispatch gives the rest to a narrower
-// row). Rows may lie at any 4-byte position.
+// row), except BlendSynthRows, which ends a row of at least one group with a
+// group that overlaps the one before. Rows may lie at any 4-byte position.
 //
 // Each group is sorted once, by the effective alphas and the base alphas, into
 // the cheapest path that gives the exact result:
@@ -282,27 +283,57 @@ CX_KERNEL_INLINE V WithEffectiveAlpha(V top, V gate, V level, V* e) {
 
 // ---- rows (whole groups) ----
 
+// The blend row's group at pixel i.
+template <class Isa, class Mode, bool kLock, bool kMask, bool kScale, class V = typename Isa::V>
+CX_KERNEL_INLINE V BlendSynthGroup(V lv, const uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                                   const uint8_t* mask, int i) {
+  const V alpha_bytes = Isa::Set32(static_cast<int>(0xFF000000u));
+  const V u = under != nullptr ? Isa::Load(under + 4 * i) : Isa::Zero();
+  V gate{};
+  if constexpr (kMask) gate = Isa::LoadBytes(mask + i);
+  V e;
+  V te = WithEffectiveAlpha<Isa, kMask, kScale>(Isa::Load(over + 4 * i), gate, lv, &e);
+  if constexpr (std::is_same_v<Mode, ModeAlphaMask>) {
+    e = AlphaMaskAlpha32<Isa>(e, u);
+    te = Isa::Or(Isa::AndNot(alpha_bytes, te), Isa::template Slli32<24>(e));
+  }
+  V r = ComposeGroup<Isa, Mode>(te, u, e);
+  if constexpr (kLock) r = Isa::Select(alpha_bytes, Isa::Load(dst + 4 * i), r);
+  return r;
+}
+
 template <class Isa, class Mode, bool kLock, bool kMask, bool kScale>
 void BlendSynthGroupLoop(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
                          const uint8_t* mask, int n) {
+  const typename Isa::V lv = Isa::Set32(level);
+  for (int i = 0; i < n; i += Isa::kPixels) {
+    Isa::Store(dst + 4 * i, BlendSynthGroup<Isa, Mode, kLock, kMask, kScale>(lv, dst, under, over, mask, i));
+  }
+}
+
+// A row of any length n >= Isa::kPixels (for instruction sets with
+// Isa::JoinTail): the whole groups, then the last n % kPixels pixels as the
+// group that ends where the row ends. That group's first lanes are pixels
+// the loop has already written; they are computed again from what the rows
+// hold now (the destination may be the under row) and thrown away: the
+// register stored takes them from the result of the group before. So no
+// byte past the row is read or written, and the row ends in the same call
+// instead of narrower rows' groups and single pixels.
+template <class Isa, class Mode, bool kLock, bool kMask, bool kScale>
+void BlendSynthRowLoop(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                       const uint8_t* mask, int n) {
   using V = typename Isa::V;
   constexpr int kStep = Isa::kPixels;
   const V lv = Isa::Set32(level);
-  const V alpha_bytes = Isa::Set32(static_cast<int>(0xFF000000u));
-  for (int i = 0; i < n; i += kStep) {
-    const V u = under != nullptr ? Isa::Load(under + 4 * i) : Isa::Zero();
-    V gate{};
-    if constexpr (kMask) gate = Isa::LoadBytes(mask + i);
-    V e;
-    V te = WithEffectiveAlpha<Isa, kMask, kScale>(Isa::Load(over + 4 * i), gate, lv, &e);
-    if constexpr (std::is_same_v<Mode, ModeAlphaMask>) {
-      e = AlphaMaskAlpha32<Isa>(e, u);
-      te = Isa::Or(Isa::AndNot(alpha_bytes, te), Isa::template Slli32<24>(e));
-    }
-    V r = ComposeGroup<Isa, Mode>(te, u, e);
-    if constexpr (kLock) r = Isa::Select(alpha_bytes, Isa::Load(dst + 4 * i), r);
-    Isa::Store(dst + 4 * i, r);
+  const int whole = n & ~(kStep - 1);
+  V last{};
+  for (int i = 0; i < whole; i += kStep) {
+    last = BlendSynthGroup<Isa, Mode, kLock, kMask, kScale>(lv, dst, under, over, mask, i);
+    Isa::Store(dst + 4 * i, last);
   }
+  if (whole == n) return;
+  const V end = BlendSynthGroup<Isa, Mode, kLock, kMask, kScale>(lv, dst, under, over, mask, n - kStep);
+  Isa::Store(dst + 4 * (n - kStep), Isa::JoinTail(last, end, n - whole));
 }
 
 template <class Isa, class Mode, bool kLock>
@@ -315,6 +346,20 @@ void BlendSynthGroups(int level, uint8_t* dst, const uint8_t* under, const uint8
   } else {
     (scale ? &BlendSynthGroupLoop<Isa, Mode, kLock, false, true>
            : &BlendSynthGroupLoop<Isa, Mode, kLock, false, false>)(level, dst, under, over, mask, n);
+  }
+}
+
+// As BlendSynthGroups for rows of any length n >= Isa::kPixels.
+template <class Isa, class Mode, bool kLock>
+void BlendSynthRows(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                    const uint8_t* mask, int n) {
+  const bool scale = level != 65535;
+  if (mask != nullptr) {
+    (scale ? &BlendSynthRowLoop<Isa, Mode, kLock, true, true>
+           : &BlendSynthRowLoop<Isa, Mode, kLock, true, false>)(level, dst, under, over, mask, n);
+  } else {
+    (scale ? &BlendSynthRowLoop<Isa, Mode, kLock, false, true>
+           : &BlendSynthRowLoop<Isa, Mode, kLock, false, false>)(level, dst, under, over, mask, n);
   }
 }
 
