@@ -3,8 +3,9 @@
 // IsaAvx2.h): the operations of ScalarRows.h on Isa::kPixels pixels per step,
 // storing exactly the scalar rows' bytes. They take whole groups only: n is a
 // multiple of Isa::kPixels (the row dispatch gives the rest to a narrower
-// row), except BlendSynthRows, which ends a row of at least one group with a
-// group that overlaps the one before. Rows may lie at any 4-byte position.
+// row), except BlendSynthGroups with kEndGroup, which ends a row of at least
+// one group with a group that overlaps the one before. Rows may lie at any
+// 4-byte position.
 //
 // Each group is sorted once, by the effective alphas and the base alphas, into
 // the cheapest path that gives the exact result:
@@ -302,26 +303,18 @@ CX_KERNEL_INLINE V BlendSynthGroup(V lv, const uint8_t* dst, const uint8_t* unde
   return r;
 }
 
-template <class Isa, class Mode, bool kLock, bool kMask, bool kScale>
+// The blend row over whole groups; with kEndGroup, rows of any length
+// n >= Isa::kPixels (for instruction sets with Isa::JoinTail): the whole
+// groups, then the last n % kPixels pixels as the group that ends where the
+// row ends. That group's first lanes are pixels the loop has already
+// written; they are computed again from what the rows hold now (the
+// destination may be the under row) and thrown away: the register stored
+// takes them from the result of the group before. So no byte past the row
+// is read or written, and the row ends in the same call instead of in
+// narrower rows' groups and single pixels.
+template <class Isa, class Mode, bool kLock, bool kEndGroup, bool kMask, bool kScale>
 void BlendSynthGroupLoop(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
                          const uint8_t* mask, int n) {
-  const typename Isa::V lv = Isa::Set32(level);
-  for (int i = 0; i < n; i += Isa::kPixels) {
-    Isa::Store(dst + 4 * i, BlendSynthGroup<Isa, Mode, kLock, kMask, kScale>(lv, dst, under, over, mask, i));
-  }
-}
-
-// A row of any length n >= Isa::kPixels (for instruction sets with
-// Isa::JoinTail): the whole groups, then the last n % kPixels pixels as the
-// group that ends where the row ends. That group's first lanes are pixels
-// the loop has already written; they are computed again from what the rows
-// hold now (the destination may be the under row) and thrown away: the
-// register stored takes them from the result of the group before. So no
-// byte past the row is read or written, and the row ends in the same call
-// instead of narrower rows' groups and single pixels.
-template <class Isa, class Mode, bool kLock, bool kMask, bool kScale>
-void BlendSynthRowLoop(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
-                       const uint8_t* mask, int n) {
   using V = typename Isa::V;
   constexpr int kStep = Isa::kPixels;
   const V lv = Isa::Set32(level);
@@ -331,35 +324,23 @@ void BlendSynthRowLoop(int level, uint8_t* dst, const uint8_t* under, const uint
     last = BlendSynthGroup<Isa, Mode, kLock, kMask, kScale>(lv, dst, under, over, mask, i);
     Isa::Store(dst + 4 * i, last);
   }
-  if (whole == n) return;
-  const V end = BlendSynthGroup<Isa, Mode, kLock, kMask, kScale>(lv, dst, under, over, mask, n - kStep);
-  Isa::Store(dst + 4 * (n - kStep), Isa::JoinTail(last, end, n - whole));
+  if constexpr (kEndGroup) {
+    if (whole == n) return;
+    const V end = BlendSynthGroup<Isa, Mode, kLock, kMask, kScale>(lv, dst, under, over, mask, n - kStep);
+    Isa::Store(dst + 4 * (n - kStep), Isa::JoinTail(last, end, n - whole));
+  }
 }
 
-template <class Isa, class Mode, bool kLock>
+template <class Isa, class Mode, bool kLock, bool kEndGroup = false>
 void BlendSynthGroups(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
                       const uint8_t* mask, int n) {
   const bool scale = level != 65535;
   if (mask != nullptr) {
-    (scale ? &BlendSynthGroupLoop<Isa, Mode, kLock, true, true>
-           : &BlendSynthGroupLoop<Isa, Mode, kLock, true, false>)(level, dst, under, over, mask, n);
+    (scale ? &BlendSynthGroupLoop<Isa, Mode, kLock, kEndGroup, true, true>
+           : &BlendSynthGroupLoop<Isa, Mode, kLock, kEndGroup, true, false>)(level, dst, under, over, mask, n);
   } else {
-    (scale ? &BlendSynthGroupLoop<Isa, Mode, kLock, false, true>
-           : &BlendSynthGroupLoop<Isa, Mode, kLock, false, false>)(level, dst, under, over, mask, n);
-  }
-}
-
-// As BlendSynthGroups for rows of any length n >= Isa::kPixels.
-template <class Isa, class Mode, bool kLock>
-void BlendSynthRows(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
-                    const uint8_t* mask, int n) {
-  const bool scale = level != 65535;
-  if (mask != nullptr) {
-    (scale ? &BlendSynthRowLoop<Isa, Mode, kLock, true, true>
-           : &BlendSynthRowLoop<Isa, Mode, kLock, true, false>)(level, dst, under, over, mask, n);
-  } else {
-    (scale ? &BlendSynthRowLoop<Isa, Mode, kLock, false, true>
-           : &BlendSynthRowLoop<Isa, Mode, kLock, false, false>)(level, dst, under, over, mask, n);
+    (scale ? &BlendSynthGroupLoop<Isa, Mode, kLock, kEndGroup, false, true>
+           : &BlendSynthGroupLoop<Isa, Mode, kLock, kEndGroup, false, false>)(level, dst, under, over, mask, n);
   }
 }
 
