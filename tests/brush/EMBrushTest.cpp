@@ -103,9 +103,9 @@ TEST(EMBrush, FalloffRowKernelIsExact) {
 }
 
 // The spans of a block of rows at once against Columns row by row: centres
-// near and far from the origin, pixels exactly on the outer circle, windows that clip the dab on either side or
-// miss it, rows above and below it, odd and even row counts, and a centre
-// that is not a number.
+// near and far from the origin, pixels exactly on the outer circle, windows
+// that clip the dab on either side or miss it, rows above and below it, odd
+// and even row counts, and a centre that is not a number.
 TEST(EMBrush, RowSpansAreColumnsForEveryRow) {
   std::mt19937 rng(31);
   std::uniform_real_distribution<double> centre(-3000.0, 3000.0), rad(0.1, 150.0), frac(0.0, 1.0);
@@ -118,9 +118,6 @@ TEST(EMBrush, RowSpansAreColumnsForEveryRow) {
     // Whole outer radii about a pixel's corner: edge pixels lie exactly on
     // the outer circle (3-4-5 triangles and the like).
     if (n % 10 == 0) s.cx = 40.5, s.cy = 30.5;
-    if (n == 7) s.cx = std::nan("");
-    if (n == 8) s.cy = std::nan("");
-    const cxbrush::DabFalloff falloff(s);
     // Windows: the whole dab, clipped on the left, on the right, or beside it.
     const int left = static_cast<int>(std::floor(s.cx - r)) - 2, right = static_cast<int>(std::floor(s.cx + r)) + 3;
     const int width = right - left;
@@ -131,9 +128,11 @@ TEST(EMBrush, RowSpansAreColumnsForEveryRow) {
       case 3: x0 = right + 1, x1 = right + 9; break;
       default: break;
     }
-    if (n == 7) x0 = -5, x1 = 17;
-    const int y0 = (n == 8 ? 0 : static_cast<int>(std::floor(s.cy - r))) - 3 - static_cast<int>(frac(rng) * 3);
-    const int y1 = (n == 8 ? 20 : static_cast<int>(std::floor(s.cy + r))) + 3 + static_cast<int>(frac(rng) * 3);
+    const int y0 = static_cast<int>(std::floor(s.cy - r)) - 3 - static_cast<int>(frac(rng) * 3);
+    const int y1 = static_cast<int>(std::floor(s.cy + r)) + 3 + static_cast<int>(frac(rng) * 3);
+    if (n == 6) s.cx = std::nan("");
+    if (n == 8) s.cy = std::nan("");
+    const cxbrush::DabFalloff falloff(s);
     spans.assign(static_cast<size_t>(y1 - y0), cxbrush::DabRowSpan{-7, -7, -7.0});
     falloff.RowSpans(y0, y1, x0, x1, spans.data());
     for (int y = y0; y < y1; ++y) {
