@@ -10,7 +10,8 @@
 // - LayerWork: what the history does to the layer: the take-back, or the
 //   redo, applied to the blocks the stroke touched.
 // - Step: the whole step a painter waits for: the same plus the update
-//   cycle that recomposes the group and the canvas over those blocks.
+//   cycle that recomposes the group and the canvas where the stroke painted
+//   (in each of those blocks, the rectangle around its pixels).
 //   StepOverBackground: the same with a filled layer under the stroke's.
 // - RecomposeStrokeArea: one cycle over the area the stroke spans, with
 //   nothing queued (what a step cost when it recomposed the bounding box).

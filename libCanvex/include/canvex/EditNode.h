@@ -27,11 +27,13 @@
 // target's LAYER_LOCK_EDIT_NODE (ResourceLock(2)) while writing the node's
 // images; the cycle holds the same lock while it applies the node.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "canvex/UpdateRegion.h"
 #include "platform/WinTypes.h"
 #include "tesselkit/IplImageExt.h"
 
@@ -93,6 +95,13 @@ class EditNode : public IEditNode {
   bool m_HasAppliedImg = false;
   IplImageExt m_AppliedImg;
   std::vector<std::pair<int, int>> m_ExchangedBlocks;  // sorted
+  // The area a take-back or a redo changes, worked out from the marker once
+  // the node is fixed (its marker no longer changes) and kept for every later
+  // step; dropped when the node marks again. Guarded by m_AreaMutex (undo and
+  // redo ask for it on the history's thread, the cycle drops it on its own).
+  std::mutex m_AreaMutex;
+  std::atomic<bool> m_HasTouchedArea{false};
+  UpdateRegion m_TouchedArea;
 };
 
 class MoveNode : public IEditNode {

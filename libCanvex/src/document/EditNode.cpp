@@ -40,6 +40,11 @@ EditNode& EditNode::operator=(const EditNode& other) {
   m_HasAppliedImg = false;
   m_AppliedImg = IplImageExt();
   m_ExchangedBlocks.clear();
+  {
+    std::lock_guard<std::mutex> g(m_AreaMutex);
+    m_HasTouchedArea = false;
+    m_TouchedArea.Clear();
+  }
   CopyKeptState(other);
   return *this;
 }

@@ -1,5 +1,7 @@
 #include "document/EditNodeApply.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -141,25 +143,107 @@ void ExchangeBlocks(EditNode* node, const NodeTarget& t, const BlockList& blocks
   }
 }
 
-}  // namespace
+// The bounding rectangle of the non-zero bytes in columns [c0, c1) of rows
+// [r0, r1) of a one-channel block: the rows any byte is set in, and the
+// columns of the OR of those rows. False when none is set.
+bool MarkedBounds(const cv::Mat& blk, int c0, int r0, int c1, int r1, RECT* out) {
+  alignas(16) uint8_t any[TSK_BLOCK_SIZE] = {};
+  int top = -1, bottom = -1;
+  const int a0 = c0 & ~15, a1 = (c1 + 15) & ~15;  // whole 16-byte groups; the edges are cut below
+  for (int r = r0; r < r1; ++r) {
+    const uint8_t* row = blk.ptr<uint8_t>(r);
+    __m128i acc = _mm_setzero_si128();
+    for (int c = a0; c < a1; c += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
+      if (c < c0 || c + 16 > c1) {  // a group the columns cut: only the bytes inside count
+        alignas(16) uint8_t keep[16];
+        for (int k = 0; k < 16; ++k) keep[k] = c + k >= c0 && c + k < c1 ? 0xFF : 0;
+        v = _mm_and_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(keep)));
+      }
+      acc = _mm_or_si128(acc, v);
+      auto* a = reinterpret_cast<__m128i*>(any + c);
+      _mm_store_si128(a, _mm_or_si128(_mm_load_si128(a), v));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) == 0xFFFF) continue;
+    if (top < 0) top = r;
+    bottom = r + 1;
+  }
+  if (top < 0) return false;
+  int left = c0, right = c1;
+  while (any[left] == 0) ++left;
+  while (any[right - 1] == 0) --right;
+  *out = RECT{left, top, right, bottom};
+  return true;
+}
 
-UpdateRegion TouchedBlocks(const EditNode& node) {
-  UpdateRegion region;
+// Calls fn(bx, by, part) for each block of the marker the apply area
+// reaches, with the part of the block inside the area (document coordinates).
+template <class Fn>
+void ForEachMarkerBlock(const EditNode& node, Fn&& fn) {
   const IplImageExt& mark = node.m_BackupMarkImg;
   const RECT& b = node.m_BltRect;
-  if (!mark.IsInit() || RectEmpty(b)) return region;
+  if (!mark.IsInit() || RectEmpty(b)) return;
   // Marker pixel (x, y) is document (x + origin.left, y + origin.top) and
   // lies in block ((x + x0) >> 7, (y + y0) >> 7).
   const RECT& origin = node.m_NodeRect;
   const int gx = mark.x0 - origin.left, gy = mark.y0 - origin.top;  // document to grid
   for (int by = (b.top + gy) >> TSK_BLOCK_SHIFT; by <= (b.bottom - 1 + gy) >> TSK_BLOCK_SHIFT; ++by) {
     for (int bx = (b.left + gx) >> TSK_BLOCK_SHIFT; bx <= (b.right - 1 + gx) >> TSK_BLOCK_SHIFT; ++bx) {
-      if (!mark.GetBlock(bx, by)) continue;
       const RECT block{bx * TSK_BLOCK_SIZE - gx, by * TSK_BLOCK_SIZE - gy, (bx + 1) * TSK_BLOCK_SIZE - gx,
                        (by + 1) * TSK_BLOCK_SIZE - gy};
-      region.Add(RectAnd(block, b));
+      fn(bx, by, RectAnd(block, b));
     }
   }
+}
+
+constexpr int kRowGroup = 8;  // pixels the widest composition kernel takes at once
+
+// TouchedArea worked out afresh.
+UpdateRegion MarkedArea(const EditNode& node) {
+  UpdateRegion region;
+  const IplImageExt& mark = node.m_BackupMarkImg;
+  ForEachMarkerBlock(node, [&](int bx, int by, const RECT& part) {
+    const cv::Mat* blk = mark.GetBlock(bx, by);
+    if (!blk) return;
+    if (mark.GetChannels() != 1) {  // not a marker this code writes: the whole part
+      region.Add(part);
+      return;
+    }
+    // Document to in-block position.
+    const int ox = bx * TSK_BLOCK_SIZE - (mark.x0 - node.m_NodeRect.left);
+    const int oy = by * TSK_BLOCK_SIZE - (mark.y0 - node.m_NodeRect.top);
+    RECT in;
+    if (!MarkedBounds(*blk, part.left - ox, part.top - oy, part.right - ox, part.bottom - oy, &in)) return;
+    // Widened to whole groups of kRowGroup columns: the composition kernels
+    // take rows in such groups and finish a ragged end pixel by pixel, which
+    // costs more than the few columns added.
+    const int left = std::max<int>(part.left, (in.left + ox) & ~(kRowGroup - 1));
+    const int right = std::min<int>(part.right, (in.right + ox + kRowGroup - 1) & ~(kRowGroup - 1));
+    region.Add(RECT{left, in.top + oy, right, in.bottom + oy});
+  });
+  return region;
+}
+
+}  // namespace
+
+UpdateRegion EditNodeWork::TouchedAreaOf(EditNode* node) {
+  if (!node) return {};
+  std::lock_guard<std::mutex> g(node->m_AreaMutex);
+  if (node->m_HasTouchedArea) return node->m_TouchedArea;
+  UpdateRegion area = MarkedArea(*node);
+  // Only a fixed node's marker stays as it is.
+  if (node->m_IsFixed) {
+    node->m_TouchedArea = area;
+    node->m_HasTouchedArea = true;
+  }
+  return area;
+}
+
+UpdateRegion TouchedBlocks(const EditNode& node) {
+  UpdateRegion region;
+  ForEachMarkerBlock(node, [&](int bx, int by, const RECT& part) {
+    if (node.m_BackupMarkImg.GetBlock(bx, by)) region.Add(part);
+  });
   return region;
 }
 
@@ -175,6 +259,11 @@ void EditNodeWork::Apply(EditNode* node, const NodeTarget& t, const RECT& area, 
     return;
   }
   if (node->m_HasAppliedImg) ForgetKept(node, t);
+  // The marker may grow below: what was worked out from it no longer holds.
+  if (!node->m_IsFixed && node->m_HasTouchedArea) {
+    std::lock_guard<std::mutex> g(node->m_AreaMutex);
+    node->m_HasTouchedArea = false;
+  }
   // Untouched pixels are backed up afresh every time; touched ones keep the
   // value they had before the node first touched them and, when the node was
   // laid before, go back to it before the combination runs (one pass).

@@ -69,6 +69,8 @@ struct EditNodeWork {
   static void Apply(EditNode* node, const NodeTarget& t, const RECT& area, Combine combine,
                     const LayRows* lay = nullptr);
   static void TakeBack(EditNode* node, const NodeTarget& t, const RECT& area);
+  // See TouchedArea below.
+  static UpdateRegion TouchedAreaOf(EditNode* node);
 
  private:
   static void KeepApplied(EditNode* node, const NodeTarget& t);
@@ -79,5 +81,11 @@ struct EditNodeWork {
 // apply area, in document coordinates: what taking it back or applying it
 // again changes.
 UpdateRegion TouchedBlocks(const EditNode& node);
+
+// What taking a node back or applying it again changes, in document
+// coordinates: in each block the node touched, the bounding rectangle of the
+// pixels its marker holds inside its apply area (a take-back and a redo write
+// no other pixel). A fixed node works it out once and keeps it.
+inline UpdateRegion TouchedArea(EditNode* node) { return EditNodeWork::TouchedAreaOf(node); }
 
 }  // namespace document_detail

@@ -59,16 +59,17 @@ void QueueEditNode(const std::shared_ptr<ImgFile>& file, Target& target, EditNod
 }
 
 // Queues node on the target to be applied again (take_back false) or taken
-// back, over the blocks it touched, with a document record for each.
+// back, over the pixels it touched (per block, their bounding rectangle),
+// with a document record for each piece.
 template <class Target>
 void RequeueEditNode(const std::shared_ptr<ImgFile>& file, Target& target, EditNode* node, bool take_back) {
-  const UpdateRegion blocks = document_detail::TouchedBlocks(*node);
+  const UpdateRegion area = document_detail::TouchedArea(node);
   if (take_back) {
-    target.PushSubEditNodeQueue(node, blocks);
+    target.PushSubEditNodeQueue(node, area);
   } else {
-    target.PushAddEditNodeQueue(node, blocks);
+    target.PushAddEditNodeQueue(node, area);
   }
-  PushFileRecords(file, blocks);
+  PushFileRecords(file, area);
 }
 
 // Deletes *node (if any) and puts a new node of the target over rect there.
