@@ -2,6 +2,8 @@
 // sample image and preview stroke.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <opencv2/imgcodecs.hpp>
 #include <random>
 #include <vector>
@@ -97,6 +99,54 @@ TEST(EMBrush, FalloffRowKernelIsExact) {
     for (int i = 0; i < len; ++i)
       ASSERT_EQ(cov[i], CXEMBrush::GetBrushFalloffAlpha(x0 + i, y, s.cx, s.cy, s.inner, s.outer, s.alpha))
           << "case " << n << " pixel " << i;
+  }
+}
+
+// The spans of a block of rows at once against Columns row by row: centres
+// near and far from the origin, pixels exactly on the outer circle, windows
+// that clip the dab on either side or miss it, rows above and below it, odd
+// and even row counts, and a centre that is not a number.
+TEST(EMBrush, RowSpansAreColumnsForEveryRow) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> centre(-3000.0, 3000.0), rad(0.1, 150.0), frac(0.0, 1.0);
+  std::vector<cxbrush::DabRowSpan> spans;
+  for (int n = 0; n < 3000; ++n) {
+    const double r = n % 10 == 0 ? 1.5 + n % 7 : rad(rng);
+    const double fade = std::min((1.0 - frac(rng)) * r + 1.5, r);
+    const bool far = n % 2 == 0;
+    cxbrush::DabShape s{far ? centre(rng) : 40 + frac(rng), far ? centre(rng) : 30 + frac(rng), r - fade, r + 1.5, 200};
+    // Whole outer radii about a pixel's corner: edge pixels lie exactly on
+    // the outer circle (3-4-5 triangles and the like).
+    if (n % 10 == 0) s.cx = 40.5, s.cy = 30.5;
+    // Windows: the whole dab, clipped on the left, on the right, or beside it.
+    const int left = static_cast<int>(std::floor(s.cx - r)) - 2, right = static_cast<int>(std::floor(s.cx + r)) + 3;
+    const int width = right - left;
+    int x0 = left, x1 = right;
+    switch (n % 4) {
+      case 1: x0 = left + static_cast<int>(frac(rng) * width); break;
+      case 2: x1 = right - static_cast<int>(frac(rng) * width); break;
+      case 3: x0 = right + 1, x1 = right + 9; break;
+      default: break;
+    }
+    const int y0 = static_cast<int>(std::floor(s.cy - r)) - 3 - static_cast<int>(frac(rng) * 3);
+    const int y1 = static_cast<int>(std::floor(s.cy + r)) + 3 + static_cast<int>(frac(rng) * 3);
+    if (n == 6) s.cx = std::nan("");
+    if (n == 8) s.cy = std::nan("");
+    const cxbrush::DabFalloff falloff(s);
+    spans.assign(static_cast<size_t>(y1 - y0), cxbrush::DabRowSpan{-7, -7, -7.0});
+    falloff.RowSpans(y0, y1, x0, x1, spans.data());
+    for (int y = y0; y < y1; ++y) {
+      int first, last;
+      double dy2;
+      const bool hit = falloff.Columns(y, x0, x1, &first, &last, &dy2);
+      const cxbrush::DabRowSpan& sp = spans[static_cast<size_t>(y - y0)];
+      ASSERT_EQ(std::memcmp(&sp.dy2, &dy2, sizeof dy2), 0) << "dab " << n << " row " << y;
+      ASSERT_EQ(sp.first < sp.last, hit) << "dab " << n << " row " << y;
+      if (hit) {
+        ASSERT_EQ(sp.first, first) << "dab " << n << " row " << y;
+        ASSERT_EQ(sp.last, last) << "dab " << n << " row " << y;
+      }
+    }
   }
 }
 

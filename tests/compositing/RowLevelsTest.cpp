@@ -1,8 +1,10 @@
 // The row dispatch at every instruction-set level: rows of every length and
-// starting position give the scalar row's bytes, write nothing outside the
-// row and read nothing past it; a null source or a count of 0 or less writes
-// nothing.
+// starting position give the scalar row's bytes, also in place (the
+// destination being the under row), write nothing outside the row and read
+// nothing past it; a null source or a count of 0 or less writes nothing.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -12,41 +14,78 @@
 
 using namespace testrows;
 
+namespace {
+
+// Bytes that end where a readable page ends: the page after it is
+// inaccessible, so a read past the row faults in every build.
+class PageEnd {
+ public:
+  PageEnd() : page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+    void* p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    if (base_ != nullptr && mprotect(base_ + page_, page_, PROT_NONE) != 0) {
+      munmap(base_, 2 * page_);
+      base_ = nullptr;
+    }
+  }
+  ~PageEnd() {
+    if (base_ != nullptr) munmap(base_, 2 * page_);
+  }
+  PageEnd(const PageEnd&) = delete;
+  PageEnd& operator=(const PageEnd&) = delete;
+  bool ok() const { return base_ != nullptr; }
+  // `bytes` (at most a page) ending at the inaccessible page.
+  uint8_t* Last(size_t bytes) { return base_ + page_ - bytes; }
+
+ private:
+  size_t page_;
+  uint8_t* base_ = nullptr;
+};
+
+}  // namespace
+
 TEST(RowLevels, EveryLengthAndStartGivesTheScalarBytes) {
   std::mt19937 rng(5);
   constexpr uint8_t kGuard = 0xA5;
   constexpr int kMaxPixels = 41;
+  PageEnd src_page, under_page, clip_page, mask_page;
+  ASSERT_TRUE(src_page.ok() && under_page.ok() && clip_page.ok() && mask_page.ok());
   for (SynthFourCC code : ref::kModes) {
     const auto& scalar = RowsAt(code, SimdLevel::kScalar);
-    for (int n = 0; n <= kMaxPixels; n += (n < 18 ? 1 : 7)) {
-      for (int start = 0; start < 8; start += 3) {
-        // The sources end exactly where their heap blocks end, so that
-        // AddressSanitizer reports any read past a row; the destination has
-        // guard bytes on both sides.
-        auto exact = [](size_t bytes) { return std::unique_ptr<uint8_t[]>(new uint8_t[bytes + 1]); };
-        auto src = exact(4 * (start + n)), under = exact(4 * (start + n)), clip = exact(4 * n),
-             mask = exact(n), dst0 = exact(4 * n);
-        FillRandom(src.get() + 4 * start, n, rng, 0);
-        FillRandom(under.get() + 4 * start, n, rng, rng() % 3);
-        FillRandom(clip.get(), n, rng, 0);
-        FillRandom(dst0.get(), n, rng, rng() % 3);
+    // Every length up to five AVX2 groups and every tail after them, at every
+    // 4-byte start within a 32-byte line.
+    for (int n = 0; n <= kMaxPixels; ++n) {
+      for (int start = 0; start < 8; ++start) {
+        // The sources end exactly where a readable page ends; the
+        // destination has guard bytes on both sides.
+        uint8_t* s = src_page.Last(4 * n);
+        uint8_t* u = under_page.Last(4 * n);
+        uint8_t* clip = clip_page.Last(4 * n);
+        uint8_t* mask = mask_page.Last(n);
+        std::vector<uint8_t> dst0(4 * n);
+        FillRandom(s, n, rng, 0);
+        FillRandom(u, n, rng, rng() % 3);
+        FillRandom(clip, n, rng, 0);
+        FillRandom(dst0.data(), n, rng, rng() % 3);
         for (int i = 0; i < n; ++i) mask[i] = RandomAlpha(rng);
-        const uint8_t* s = src.get() + 4 * start;
-        const uint8_t* u = under.get() + 4 * start;
+        const uint8_t* gate = rng() % 4 != 0 ? mask : nullptr;
         const int level = Level(rng() % 2 ? 1.0 : 0.7);
 
-        std::vector<uint8_t> want_blt(dst0.get(), dst0.get() + 4 * n), want_blend = want_blt,
-                                                                        want_lock = want_blt;
-        scalar.blt(level, want_blt.data(), s, clip.get(), n);
-        scalar.blend(level, want_blend.data(), u, s, mask.get(), n);
-        scalar.blend_lock(level, want_lock.data(), u, s, mask.get(), n);
+        std::vector<uint8_t> want_blt = dst0, want_blend = dst0, want_lock = dst0;
+        std::vector<uint8_t> under0(u, u + 4 * n), want_in_place = under0, want_lock_in_place = under0;
+        scalar.blt(level, want_blt.data(), s, clip, n);
+        scalar.blend(level, want_blend.data(), u, s, gate, n);
+        scalar.blend_lock(level, want_lock.data(), u, s, gate, n);
+        scalar.blend(level, want_in_place.data(), want_in_place.data(), s, gate, n);
+        scalar.blend_lock(level, want_lock_in_place.data(), want_lock_in_place.data(), s, gate, n);
         for (SimdLevel simd : Levels()) {
           const auto& k = RowsAt(code, simd);
           Row dst(n + 16);
           uint8_t* d = dst.px(start);
-          auto run = [&](const std::vector<uint8_t>& want, auto&& call, const char* what) {
+          auto run = [&](const std::vector<uint8_t>& from, const std::vector<uint8_t>& want, auto&& call,
+                         const char* what) {
             std::memset(dst.data(), kGuard, 4 * (n + 16));
-            std::memcpy(d, dst0.get(), 4 * n);
+            if (n > 0) std::memcpy(d, from.data(), 4 * n);
             call();
             ASSERT_EQ(std::vector<uint8_t>(d, d + 4 * n), want)
                 << ref::Name(code) << " " << what << " " << cx::compositing::SimdLevelName(simd)
@@ -54,9 +93,11 @@ TEST(RowLevels, EveryLengthAndStartGivesTheScalarBytes) {
             for (int g = 0; g < 4 * start; ++g) ASSERT_EQ(dst.data()[g], kGuard);
             for (int g = 4 * (start + n); g < 4 * (n + 16); ++g) ASSERT_EQ(dst.data()[g], kGuard);
           };
-          run(want_blt, [&] { k.blt(level, d, s, clip.get(), n); }, "blt");
-          run(want_blend, [&] { k.blend(level, d, u, s, mask.get(), n); }, "blend");
-          run(want_lock, [&] { k.blend_lock(level, d, u, s, mask.get(), n); }, "lock");
+          run(dst0, want_blt, [&] { k.blt(level, d, s, clip, n); }, "blt");
+          run(dst0, want_blend, [&] { k.blend(level, d, u, s, gate, n); }, "blend");
+          run(dst0, want_lock, [&] { k.blend_lock(level, d, u, s, gate, n); }, "lock");
+          run(under0, want_in_place, [&] { k.blend(level, d, d, s, gate, n); }, "blend in place");
+          run(under0, want_lock_in_place, [&] { k.blend_lock(level, d, d, s, gate, n); }, "lock in place");
         }
       }
     }

@@ -14,6 +14,7 @@
 #include "canvex/SynthFourCC.h"
 #include "compositing/BlendRules.h"
 #include "compositing/RowDispatch.h"
+#include "document/BackupRows.h"
 #include "document/EditNodeApply.h"
 #include "document/EditNodeBackup.h"
 #include "platform/WinTypes.h"
@@ -237,6 +238,46 @@ TEST(EditNodeBackup, OnePassLayRefusesWhatItCannotDoAlike) {
     EXPECT_EQ(FirstDifference(target, before), "");
     EXPECT_TRUE(BlocksOf(backup).empty());
     EXPECT_TRUE(BlocksOf(marker).empty());
+  }
+}
+
+// The short-row backup and marking, eight pixels a step against four: every
+// length from one group of eight to five (every tail after the whole
+// groups), every start within a 32-byte line, with and without the
+// put-back, markers all 0, all set or mixed, over alphas all 0, all set or
+// mixed. The rows end where their heap blocks end, so AddressSanitizer
+// reports a read past a row.
+TEST(EditNodeBackup, WideBackupRowEqualsTheFourPixelRow) {
+  if (cx::compositing::SupportedSimdLevel() != cx::compositing::SimdLevel::kAvx2) GTEST_SKIP() << "no AVX2";
+  std::mt19937 rng(17);
+  auto fill = [&](uint8_t* p, size_t bytes, int kind, int stride, int at) {
+    for (size_t i = 0; i < bytes; ++i) {
+      const bool key = static_cast<int>(i % stride) == at;
+      p[i] = static_cast<uint8_t>(rng());
+      if (key && kind == 0) p[i] = 0;
+      if (key && kind == 1 && p[i] == 0) p[i] = 1;
+      if (key && kind == 2 && rng() % 2) p[i] = 0;
+    }
+  };
+  for (int n = 8; n <= 40; ++n) {
+    for (int start = 0; start < 8; ++start) {
+      for (int kinds = 0; kinds < 18; ++kinds) {
+        const int marker_kind = kinds % 3, over_kind = kinds / 3 % 3;
+        const bool restore = kinds >= 9;
+        std::vector<uint8_t> b(4 * (start + n)), t(4 * (start + n)), m(start + n), o(4 * (start + n));
+        fill(b.data(), b.size(), 2, 4, 3);
+        fill(t.data(), t.size(), 2, 4, 3);
+        fill(m.data(), m.size(), marker_kind, 1, 0);
+        fill(o.data(), o.size(), over_kind, 4, 3);
+        auto b2 = b, t2 = t, m2 = m;
+        SyncMarkRowBGRA(b.data() + 4 * start, t.data() + 4 * start, m.data() + start, o.data() + 4 * start, n, restore);
+        SyncMarkRowBGRAAvx2(b2.data() + 4 * start, t2.data() + 4 * start, m2.data() + start, o.data() + 4 * start, n,
+                            restore);
+        ASSERT_EQ(b2, b) << "backup n=" << n << " start=" << start << " kinds=" << kinds;
+        ASSERT_EQ(t2, t) << "target n=" << n << " start=" << start << " kinds=" << kinds;
+        ASSERT_EQ(m2, m) << "marker n=" << n << " start=" << start << " kinds=" << kinds;
+      }
+    }
   }
 }
 

@@ -30,6 +30,13 @@ struct DabLanes {
   __m128i alpha_i;
 };
 
+// The columns [first, last) of one row of a dab (empty when first == last)
+// and the row's dy².
+struct DabRowSpan {
+  int first, last;
+  double dy2;
+};
+
 class DabFalloff {
  public:
   explicit DabFalloff(const DabShape& s);
@@ -58,6 +65,11 @@ class DabFalloff {
     if (*first < *last && !(ColumnD2(*last - 1, *dy2) < m_Outer2)) --*last;
     return *first < *last;
   }
+
+  // Columns for the rows y0 .. y1 - 1, two rows a step in double lanes:
+  // spans[i] is what Columns gives for row y0 + i (its first, last and dy²,
+  // bit for bit), with last == first where Columns returns false.
+  void RowSpans(int y0, int y1, int x0, int x1, DabRowSpan* spans) const;
 
   // Writes dx² of columns x0 .. x1 - 1, rounded as the one-pixel falloff
   // rounds it, into dx2[0 .. x1 - x0), and a value beyond the outer radius

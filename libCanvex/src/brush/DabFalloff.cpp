@@ -52,6 +52,49 @@ void DabFalloff::ColumnDx2(int x0, int x1, double* dx2) const {
   for (int i = 0; i < 3; ++i) dx2[x1 - x0 + i] = m_Outer2 + 1.0;
 }
 
+void DabFalloff::RowSpans(int y0, int y1, int x0, int x1, DabRowSpan* spans) const {
+  // Columns' steps in the same order on two rows at once, so every rounding
+  // is the same; its branches become lane masks.
+  const __m128d cy = _mm_set1_pd(m_Shape.cy), cx = _mm_set1_pd(m_Shape.cx), half = _mm_set1_pd(0.5);
+  const __m128d outer2 = _mm_set1_pd(m_Outer2), mid = _mm_set1_pd(m_Shape.cx - 0.5);
+  const __m128d lo = _mm_set1_pd(x0), hi = _mm_set1_pd(x1), one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0);
+  const auto mask_add = [](__m128d v, __m128d mask, __m128d d) { return _mm_add_pd(v, _mm_and_pd(mask, d)); };
+  // ClampFloor: lo where !(v > lo) (NaN included), hi where v >= hi, else floor(v).
+  const auto clamp_floor = [&](__m128d v) {
+    const __m128d c = _mm_min_pd(_mm_max_pd(v, lo), hi);  // maxpd gives lo for NaN
+    const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(c));
+    return _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(c, t), one));
+  };
+  const auto column_d2 = [&](__m128d x, __m128d dy2) {
+    const __m128d dx = _mm_add_pd(_mm_sub_pd(x, cx), half);
+    return _mm_add_pd(_mm_mul_pd(dx, dx), dy2);
+  };
+  for (int y = y0; y < y1; y += 2) {
+    const int yb = y + 1 < y1 ? y + 1 : y;  // an odd last row is taken twice
+    const __m128d dy = _mm_add_pd(_mm_sub_pd(_mm_set_pd(yb, y), cy), half);
+    const __m128d dy2 = _mm_mul_pd(dy, dy);
+    const __m128d hit = _mm_cmpgt_pd(outer2, dy2);
+    const __m128d chord = _mm_sqrt_pd(_mm_max_pd(_mm_sub_pd(outer2, dy2), _mm_setzero_pd()));
+    __m128d first = clamp_floor(_mm_sub_pd(mid, chord));
+    __m128d last = clamp_floor(_mm_add_pd(_mm_add_pd(mid, chord), two));
+    first = mask_add(first, _mm_andnot_pd(_mm_cmplt_pd(column_d2(first, dy2), outer2), _mm_cmplt_pd(first, last)),
+                     one);
+    last = mask_add(last,
+                    _mm_andnot_pd(_mm_cmplt_pd(column_d2(_mm_sub_pd(last, one), dy2), outer2),
+                                  _mm_cmplt_pd(first, last)),
+                    _mm_set1_pd(-1.0));
+    const __m128d keep = _mm_and_pd(hit, _mm_cmplt_pd(first, last));
+    last = _mm_or_pd(_mm_and_pd(keep, last), _mm_andnot_pd(keep, first));
+    alignas(16) int f[4], l[4];
+    alignas(16) double d[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(f), _mm_cvttpd_epi32(first));
+    _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm_cvttpd_epi32(last));
+    _mm_store_pd(d, dy2);
+    spans[y - y0] = DabRowSpan{f[0], l[0], d[0]};
+    if (yb != y) spans[yb - y0] = DabRowSpan{f[1], l[1], d[1]};
+  }
+}
+
 __m128i DabSettleLanes(const DabShape& s, int y, int x, __m128i v, int unsure) {
   alignas(16) int lanes[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);

@@ -72,6 +72,14 @@ struct IsaAvx2 {
   CX_KERNEL_INLINE static V FromLanes32(Lane f) { return _mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7)); }
   template <class Lane>
   CX_KERNEL_INLINE static V FromLanes64(Lane f) { return _mm256_setr_epi64x(f(0), f(1), f(2), f(3)); }
+  // The pixels that end a row of whole groups and m (1..7) more, in one
+  // register: the last m lanes of `end` (the group ending at the row's end)
+  // after the last 8 - m lanes of `prev` (the last whole group).
+  static V JoinTail(V prev, V end, int m) {
+    const V from = _mm256_add_epi32(_mm256_set1_epi32(m), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(prev, from), end,
+                              _mm256_cmpgt_epi32(from, _mm256_set1_epi32(7)));
+  }
   static V UnpackLo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
   static V UnpackHi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
   template <int imm>

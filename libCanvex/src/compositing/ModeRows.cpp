@@ -43,13 +43,12 @@ template <int kIndex, class Mode, bool kLock>
 void BlendRowAvx2(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
                   const uint8_t* mask, int n) {
   if (over == nullptr || n <= 0) return;
-  const int k = n & ~(kAvx2Pixels - 1);
-  if (k > 0) {
-    const GroupRows& rows = kAvx2GroupRows[kIndex];
-    (kLock ? rows.blend_lock : rows.blend)(level, dst, under, over, mask, k);
+  if (n < kAvx2Pixels) {
+    BlendRowSse2<Mode, kLock>(level, dst, under, over, mask, n);
+    return;
   }
-  BlendRowSse2<Mode, kLock>(level, dst + 4 * k, Skip(under, 4 * k), over + 4 * k, Skip(mask, k),
-                            n - k);
+  const GroupRows& rows = kAvx2GroupRows[kIndex];
+  (kLock ? rows.blend_lock : rows.blend)(level, dst, under, over, mask, n);
 }
 
 template <int kIndex, class Mode>

@@ -14,8 +14,8 @@ namespace cx::compositing {
 namespace {
 
 template <class Mode>
-constexpr GroupRows kRows = {&BlendSynthGroups<IsaAvx2, Mode, false>,
-                             &BlendSynthGroups<IsaAvx2, Mode, true>,
+constexpr GroupRows kRows = {&BlendSynthGroups<IsaAvx2, Mode, false, true>,
+                             &BlendSynthGroups<IsaAvx2, Mode, true, true>,
                              &BltSynthGroups<IsaAvx2, Mode>};
 
 }  // namespace

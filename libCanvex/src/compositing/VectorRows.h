@@ -3,7 +3,9 @@
 // IsaAvx2.h): the operations of ScalarRows.h on Isa::kPixels pixels per step,
 // storing exactly the scalar rows' bytes. They take whole groups only: n is a
 // multiple of Isa::kPixels (the row dispatch gives the rest to a narrower
-// row). Rows may lie at any 4-byte position.
+// row), except BlendSynthGroups with kEndGroup, which ends a row of at least
+// one group with a group that overlaps the one before. Rows may lie at any
+// 4-byte position.
 //
 // Each group is sorted once, by the effective alphas and the base alphas, into
 // the cheapest path that gives the exact result:
@@ -282,39 +284,63 @@ CX_KERNEL_INLINE V WithEffectiveAlpha(V top, V gate, V level, V* e) {
 
 // ---- rows (whole groups) ----
 
-template <class Isa, class Mode, bool kLock, bool kMask, bool kScale>
+// The blend row's group at pixel i.
+template <class Isa, class Mode, bool kLock, bool kMask, bool kScale, class V = typename Isa::V>
+CX_KERNEL_INLINE V BlendSynthGroup(V lv, const uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                                   const uint8_t* mask, int i) {
+  const V alpha_bytes = Isa::Set32(static_cast<int>(0xFF000000u));
+  const V u = under != nullptr ? Isa::Load(under + 4 * i) : Isa::Zero();
+  V gate{};
+  if constexpr (kMask) gate = Isa::LoadBytes(mask + i);
+  V e;
+  V te = WithEffectiveAlpha<Isa, kMask, kScale>(Isa::Load(over + 4 * i), gate, lv, &e);
+  if constexpr (std::is_same_v<Mode, ModeAlphaMask>) {
+    e = AlphaMaskAlpha32<Isa>(e, u);
+    te = Isa::Or(Isa::AndNot(alpha_bytes, te), Isa::template Slli32<24>(e));
+  }
+  V r = ComposeGroup<Isa, Mode>(te, u, e);
+  if constexpr (kLock) r = Isa::Select(alpha_bytes, Isa::Load(dst + 4 * i), r);
+  return r;
+}
+
+// The blend row over whole groups; with kEndGroup, rows of any length
+// n >= Isa::kPixels (for instruction sets with Isa::JoinTail): the whole
+// groups, then the last n % kPixels pixels as the group that ends where the
+// row ends. That group's first lanes are pixels the loop has already
+// written; they are computed again from what the rows hold now (the
+// destination may be the under row) and thrown away: the register stored
+// takes them from the result of the group before. So no byte past the row
+// is read or written, and the row ends in the same call instead of in
+// narrower rows' groups and single pixels.
+template <class Isa, class Mode, bool kLock, bool kEndGroup, bool kMask, bool kScale>
 void BlendSynthGroupLoop(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
                          const uint8_t* mask, int n) {
   using V = typename Isa::V;
   constexpr int kStep = Isa::kPixels;
   const V lv = Isa::Set32(level);
-  const V alpha_bytes = Isa::Set32(static_cast<int>(0xFF000000u));
-  for (int i = 0; i < n; i += kStep) {
-    const V u = under != nullptr ? Isa::Load(under + 4 * i) : Isa::Zero();
-    V gate{};
-    if constexpr (kMask) gate = Isa::LoadBytes(mask + i);
-    V e;
-    V te = WithEffectiveAlpha<Isa, kMask, kScale>(Isa::Load(over + 4 * i), gate, lv, &e);
-    if constexpr (std::is_same_v<Mode, ModeAlphaMask>) {
-      e = AlphaMaskAlpha32<Isa>(e, u);
-      te = Isa::Or(Isa::AndNot(alpha_bytes, te), Isa::template Slli32<24>(e));
-    }
-    V r = ComposeGroup<Isa, Mode>(te, u, e);
-    if constexpr (kLock) r = Isa::Select(alpha_bytes, Isa::Load(dst + 4 * i), r);
-    Isa::Store(dst + 4 * i, r);
+  const int whole = n & ~(kStep - 1);
+  V last{};
+  for (int i = 0; i < whole; i += kStep) {
+    last = BlendSynthGroup<Isa, Mode, kLock, kMask, kScale>(lv, dst, under, over, mask, i);
+    Isa::Store(dst + 4 * i, last);
+  }
+  if constexpr (kEndGroup) {
+    if (whole == n) return;
+    const V end = BlendSynthGroup<Isa, Mode, kLock, kMask, kScale>(lv, dst, under, over, mask, n - kStep);
+    Isa::Store(dst + 4 * (n - kStep), Isa::JoinTail(last, end, n - whole));
   }
 }
 
-template <class Isa, class Mode, bool kLock>
+template <class Isa, class Mode, bool kLock, bool kEndGroup = false>
 void BlendSynthGroups(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
                       const uint8_t* mask, int n) {
   const bool scale = level != 65535;
   if (mask != nullptr) {
-    (scale ? &BlendSynthGroupLoop<Isa, Mode, kLock, true, true>
-           : &BlendSynthGroupLoop<Isa, Mode, kLock, true, false>)(level, dst, under, over, mask, n);
+    (scale ? &BlendSynthGroupLoop<Isa, Mode, kLock, kEndGroup, true, true>
+           : &BlendSynthGroupLoop<Isa, Mode, kLock, kEndGroup, true, false>)(level, dst, under, over, mask, n);
   } else {
-    (scale ? &BlendSynthGroupLoop<Isa, Mode, kLock, false, true>
-           : &BlendSynthGroupLoop<Isa, Mode, kLock, false, false>)(level, dst, under, over, mask, n);
+    (scale ? &BlendSynthGroupLoop<Isa, Mode, kLock, kEndGroup, false, true>
+           : &BlendSynthGroupLoop<Isa, Mode, kLock, kEndGroup, false, false>)(level, dst, under, over, mask, n);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <emmintrin.h>
 #include <vector>
 
+#include "canvex/VectorLevel.h"
+#include "document/BackupRows.h"
 #include "document/TileWalk.h"
 
 namespace document_detail {
@@ -145,6 +147,8 @@ void MarkRowBGRA(uint8_t* m, const uint8_t* o, int n) {
   }
 }
 
+}  // namespace
+
 // SyncRow and then MarkRowBGRA on one short 4-channel row (a small dab's),
 // four pixels at a time: each group is backed up with the marker as it was,
 // then marked. Long rows go faster through the two rows one after the other
@@ -162,8 +166,6 @@ void SyncMarkRowBGRA(uint8_t* b, uint8_t* t, uint8_t* m, const uint8_t* o, int n
     MarkRowBGRA(m + c, o + c * 4, n - c);
   }
 }
-
-}  // namespace
 
 bool SyncEditNodeBackup(IplImageExt* backup, int bx, int by, int w, int h, IplImageExt* target, int sx, int sy,
                         const IplImageExt* marker, int mx, int my, bool restore) {
@@ -260,6 +262,7 @@ bool LayEditNodeOnePass(IplImageExt* backup, IplImageExt* marker, const IplImage
   // piece before the blend creates any. The put-back skips a piece whose
   // block an earlier piece's put-back created, as the steps do.
   std::vector<const cv::Mat*> created, put_back;
+  const bool wide = UseAvx2Kernels();
   ForEachPiece(s, w, h, [&](int i, int j, int pw, int ph) {
     const int bx = s[0].x + i, by = s[0].y + j, px = s[1].x + i, py = s[1].y + j;
     cv::Mat* bblk = backup->CreateBlockFromPos(bx, by);
@@ -303,6 +306,8 @@ bool LayEditNodeOnePass(IplImageExt* backup, IplImageExt* marker, const IplImage
           // Nothing marked yet: the backup takes the target as it is.
           std::memcpy(b, t, static_cast<size_t>(pw) * 4);
           if (o) MarkRowBGRA(m, o, pw);
+        } else if (o && wide && pw >= 8) {
+          SyncMarkRowBGRAAvx2(b, t, m, o, pw, restore);
         } else if (o && pw < kShortRow) {
           SyncMarkRowBGRA(b, t, m, o, pw, restore);
         } else if (o) {

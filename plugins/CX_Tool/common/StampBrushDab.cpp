@@ -142,13 +142,6 @@ inline void StampEightBGRA(uint8_t* pa, uint8_t* pb, __m128i va, __m128i vb, con
   StampFourBGRA(pb, vb, k);
 }
 
-// The columns [x0, x1) of a row the dab can reach (empty when x0 == x1) and
-// the row's dy².
-struct RowSpan {
-  int x0, x1;
-  double dy2;
-};
-
 inline bool AllZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
 
 }  // namespace
@@ -214,13 +207,10 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
   // Each row's columns, found for all rows first: the rows' square roots
   // are independent and overlap, where row by row each would wait for the
   // pixels of the row before.
-  thread_local std::vector<RowSpan> spans;
+  thread_local std::vector<cxbrush::DabRowSpan> spans;
   spans.resize(static_cast<size_t>(rc.bottom - rc.top));
-  for (int y = rc.top; y < rc.bottom; ++y) {
-    RowSpan& sp = spans[static_cast<size_t>(y - rc.top)];
-    if (!falloff.Columns(y, rc.left, rc.right, &sp.x0, &sp.x1, &sp.dy2)) sp.x1 = sp.x0;
-  }
-  const RowSpan* const row_spans = spans.data();
+  falloff.RowSpans(rc.top, rc.bottom, rc.left, rc.right, spans.data());
+  const cxbrush::DabRowSpan* const row_spans = spans.data();
   // Row pairs of the plain BGRA rule take eight pixels a step where the
   // processor has AVX2.
   const bool wide_pairs = ch == 4 && !tex_data && UseAvx2Kernels();
@@ -238,14 +228,14 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
       const bool pair = y + 1 < rc.bottom && brow != TSK_BLOCK_MASK;
       // Only the columns the dab can reach are visited; a row that misses
       // the dab beside one that does gives 0 in every lane.
-      const RowSpan& sa = row_spans[y - rc.top];
-      const RowSpan& sb = pair ? row_spans[y + 1 - rc.top] : RowSpan{0, 0, 0};
-      const bool has_a = sa.x0 < sa.x1, has_b = sb.x0 < sb.x1;
+      const cxbrush::DabRowSpan& sa = row_spans[y - rc.top];
+      const cxbrush::DabRowSpan& sb = pair ? row_spans[y + 1 - rc.top] : cxbrush::DabRowSpan{0, 0, 0};
+      const bool has_a = sa.first < sa.last, has_b = sb.first < sb.last;
       const int ya = y;
       y += pair ? 2 : 1;
       if (!has_a && !has_b) continue;
-      const int x0 = !has_a ? sb.x0 : !has_b ? sa.x0 : std::min(sa.x0, sb.x0);
-      const int x1 = !has_a ? sb.x1 : !has_b ? sa.x1 : std::max(sa.x1, sb.x1);
+      const int x0 = !has_a ? sb.first : !has_b ? sa.first : std::min(sa.first, sb.first);
+      const int x1 = !has_a ? sb.last : !has_b ? sa.last : std::max(sa.last, sb.last);
       const __m128d dya = _mm_set1_pd(sa.dy2), dyb = _mm_set1_pd(sb.dy2);
       const int by = (ya + oy) >> TSK_BLOCK_SHIFT;
       if (by != blocks_by) {
