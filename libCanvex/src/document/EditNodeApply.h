@@ -85,7 +85,8 @@ UpdateRegion TouchedBlocks(const EditNode& node);
 // What taking a node back or applying it again changes, in document
 // coordinates: in each block the node touched, the bounding rectangle of the
 // pixels its marker holds inside its apply area (a take-back and a redo write
-// no other pixel). A fixed node works it out once and keeps it.
+// no other pixel), its sides moved out to multiples of 8 columns inside that
+// part of the block. A fixed node works it out once and keeps it.
 inline UpdateRegion TouchedArea(EditNode* node) { return EditNodeWork::TouchedAreaOf(node); }
 
 }  // namespace document_detail
