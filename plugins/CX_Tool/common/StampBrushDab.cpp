@@ -240,6 +240,9 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
       const int x0 = !has_a ? sb.first : !has_b ? sa.first : std::min(sa.first, sb.first);
       const int x1 = !has_a ? sb.last : !has_b ? sa.last : std::max(sa.last, sb.last);
       const __m128d dya = _mm_set1_pd(sa.dy2), dyb = _mm_set1_pd(sb.dy2);
+      pair_run.ya = ya;
+      pair_run.dy2a = sa.dy2;
+      pair_run.dy2b = sb.dy2;
       const int by = (ya + oy) >> TSK_BLOCK_SHIFT;
       if (by != blocks_by) {
         std::fill(blocks.begin(), blocks.end(), nullptr);
@@ -278,9 +281,6 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
             pair_run.row = row;
             pair_run.step = step;
             pair_run.block_x = block_x;
-            pair_run.ya = ya;
-            pair_run.dy2a = sa.dy2;
-            pair_run.dy2b = sb.dy2;
             x = StampPairRunAvx2(pair_run, x, whole_end);
             if (x < whole_end) {  // a group with coverage in an absent block
               blk = img.CreateBlockFromPos(x, ya);
