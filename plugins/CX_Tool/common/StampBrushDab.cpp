@@ -214,6 +214,9 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
   // Row pairs of the plain BGRA rule take eight pixels a step where the
   // processor has AVX2.
   const bool wide_pairs = ch == 4 && !tex_data && UseAvx2Kernels();
+  PairLanes pair_lanes;
+  if (wide_pairs) PreparePairRuns(lanes, colour, &pair_lanes);
+  PairRun pair_run{nullptr, 0, 0, 0, dx2_data, dx2_left, 0, 0, &shape, &pair_lanes};
 
   // Walks the dab's groups of four, coverage and pixel rule together:
   // stamp(px, step, va, vb, x, y, pair) gets the group's first pixel in row
@@ -237,6 +240,9 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
       const int x0 = !has_a ? sb.first : !has_b ? sa.first : std::min(sa.first, sb.first);
       const int x1 = !has_a ? sb.last : !has_b ? sa.last : std::max(sa.last, sb.last);
       const __m128d dya = _mm_set1_pd(sa.dy2), dyb = _mm_set1_pd(sb.dy2);
+      pair_run.ya = ya;
+      pair_run.dy2a = sa.dy2;
+      pair_run.dy2b = sb.dy2;
       const int by = (ya + oy) >> TSK_BLOCK_SHIFT;
       if (by != blocks_by) {
         std::fill(blocks.begin(), blocks.end(), nullptr);
@@ -272,9 +278,10 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
         const int whole_end = std::min(run_end, block_end - 3);
         if (pair && wide_pairs) {
           while (x < whole_end) {
-            x = StampPairRunAvx2(PairRun{row, step, block_x, ya, dx2_data, dx2_left, sa.dy2, sb.dy2, &shape, &lanes,
-                                         colour},
-                                 x, whole_end);
+            pair_run.row = row;
+            pair_run.step = step;
+            pair_run.block_x = block_x;
+            x = StampPairRunAvx2(pair_run, x, whole_end);
             if (x < whole_end) {  // a group with coverage in an absent block
               blk = img.CreateBlockFromPos(x, ya);
               row = blk->data + brow * blk->step[0];

@@ -14,6 +14,14 @@
 #include "canvex/DabFalloff.h"
 #include "tesselkit/TskPixel32.h"
 
+// The dab's constants in the runs' register width, made once per dab by
+// PreparePairRuns (each run would otherwise widen them again).
+struct alignas(32) PairLanes {
+  double inner2[4], outer2[4];
+  float outer[8], inv_width[8], alpha2[8], alpha3[8], margin[8];
+  int32_t alpha_i[8], colour_rgb[8], colour_a[8];
+};
+
 // One run of groups of four columns in rows ya and ya + 1 of one block.
 struct PairRun {
   uint8_t* row;       // the block's pixel at (block_x, ya); null while the block is absent
@@ -24,9 +32,12 @@ struct PairRun {
   int dx2_left;
   double dy2a, dy2b;  // dy² of the two rows (DabFalloff::Columns)
   const cxbrush::DabShape* shape;
-  const cxbrush::DabLanes* lanes;
-  TskPixel32 colour;
+  const PairLanes* lanes;
 };
+
+// Fills `out` from the dab's lanes and colour. Call it only where the
+// processor has AVX2, like the run.
+void PreparePairRuns(const cxbrush::DabLanes& lanes, TskPixel32 colour, PairLanes* out);
 
 // Stamps the groups that start at x, x + 4, ... before `end` and returns the
 // first start at or past `end`; or, when a group has coverage and `row` is

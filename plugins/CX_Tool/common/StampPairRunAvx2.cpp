@@ -13,16 +13,16 @@ struct WideLanes {
   __m256i alpha_i;
 };
 
-WideLanes Widen(const cxbrush::DabLanes& k) {
+WideLanes Load(const PairLanes& p) {
   WideLanes w;
-  w.inner2 = _mm256_set_m128d(k.inner2, k.inner2);
-  w.outer2 = _mm256_set_m128d(k.outer2, k.outer2);
-  w.outer = _mm256_set_m128(k.outer, k.outer);
-  w.inv_width = _mm256_set_m128(k.inv_width, k.inv_width);
-  w.alpha2 = _mm256_set_m128(k.alpha2, k.alpha2);
-  w.alpha3 = _mm256_set_m128(k.alpha3, k.alpha3);
-  w.margin = _mm256_set_m128(k.margin, k.margin);
-  w.alpha_i = _mm256_set_m128i(k.alpha_i, k.alpha_i);
+  w.inner2 = _mm256_load_pd(p.inner2);
+  w.outer2 = _mm256_load_pd(p.outer2);
+  w.outer = _mm256_load_ps(p.outer);
+  w.inv_width = _mm256_load_ps(p.inv_width);
+  w.alpha2 = _mm256_load_ps(p.alpha2);
+  w.alpha3 = _mm256_load_ps(p.alpha3);
+  w.margin = _mm256_load_ps(p.margin);
+  w.alpha_i = _mm256_load_si256(reinterpret_cast<const __m256i*>(p.alpha_i));
   return w;
 }
 
@@ -66,12 +66,12 @@ inline __m256i Select(__m256i m, __m256i a, __m256i b) {
 
 struct WidePaint {
   __m256i zero, k255, rgb_mask, colour_rgb, colour_a, colour;
-  explicit WidePaint(TskPixel32 c)
+  explicit WidePaint(const PairLanes& p)
       : zero(_mm256_setzero_si256()),
         k255(_mm256_set1_epi32(255)),
         rgb_mask(_mm256_set1_epi32(0x00FFFFFF)),
-        colour_rgb(_mm256_set1_epi32(c.b | (c.g << 8) | (c.r << 16))),
-        colour_a(_mm256_set1_epi32(c.a)),
+        colour_rgb(_mm256_load_si256(reinterpret_cast<const __m256i*>(p.colour_rgb))),
+        colour_a(_mm256_load_si256(reinterpret_cast<const __m256i*>(p.colour_a))),
         colour(_mm256_or_si256(colour_rgb, _mm256_slli_epi32(colour_a, 24))) {}
 };
 
@@ -104,9 +104,22 @@ inline void Paint(uint8_t* pa, uint8_t* pb, __m256i v, const WidePaint& k) {
 
 }  // namespace
 
+void PreparePairRuns(const cxbrush::DabLanes& k, TskPixel32 c, PairLanes* out) {
+  _mm256_store_pd(out->inner2, _mm256_set_m128d(k.inner2, k.inner2));
+  _mm256_store_pd(out->outer2, _mm256_set_m128d(k.outer2, k.outer2));
+  _mm256_store_ps(out->outer, _mm256_set_m128(k.outer, k.outer));
+  _mm256_store_ps(out->inv_width, _mm256_set_m128(k.inv_width, k.inv_width));
+  _mm256_store_ps(out->alpha2, _mm256_set_m128(k.alpha2, k.alpha2));
+  _mm256_store_ps(out->alpha3, _mm256_set_m128(k.alpha3, k.alpha3));
+  _mm256_store_ps(out->margin, _mm256_set_m128(k.margin, k.margin));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out->alpha_i), _mm256_set_m128i(k.alpha_i, k.alpha_i));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out->colour_rgb), _mm256_set1_epi32(c.b | (c.g << 8) | (c.r << 16)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out->colour_a), _mm256_set1_epi32(c.a));
+}
+
 int StampPairRunAvx2(const PairRun& r, int x, int end) {
-  const WideLanes k = Widen(*r.lanes);
-  const WidePaint paint(r.colour);
+  const WideLanes k = Load(*r.lanes);
+  const WidePaint paint(*r.lanes);
   const __m256d dya = _mm256_set1_pd(r.dy2a), dyb = _mm256_set1_pd(r.dy2b);
   for (; x < end; x += 4) {
     const __m256i v = Coverage(r, k, dya, dyb, x);
