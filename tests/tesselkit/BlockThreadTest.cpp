@@ -47,6 +47,55 @@ TEST(IplImageExtThreads, ReadersSeeNoBlockOrAZeroFilledOne) {
   EXPECT_EQ(img.GetBlockCount(), 64u * 64u);
 }
 
+// Blocks that go absent and come back (handed to an image that has none
+// there, and back) while other threads look up the blocks around them: the
+// lookups always find the blocks that stay, with their pixels, and the moved
+// blocks end where they started with theirs.
+TEST(IplImageExtThreads, BlocksGoingAbsentLeaveTheOthersFound) {
+  constexpr int kSide = 16;
+  IplImageExt img, other;
+  ASSERT_TRUE(img.Init(kSide * 128, kSide * 128, 8, 1));
+  ASSERT_TRUE(other.Init(kSide * 128, kSide * 128, 8, 1));
+  // Even blocks stay (7), odd ones move (9).
+  for (int k = 0; k < kSide * kSide; ++k) img.RectFillMask((k % kSide) * 128, (k / kSide) * 128, 128, 128, k % 2 ? 9 : 7);
+  std::atomic<bool> done{false};
+  std::atomic<int> missing{0}, wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 2; ++t)
+    readers.emplace_back([&] {
+      const IplImageExt& ro = img;
+      while (!done.load()) {
+        for (int k = 0; k < kSide * kSide; k += 2) {
+          const cv::Mat* b = ro.GetBlock(k % kSide, k / kSide);
+          if (!b) {
+            missing++;
+          } else if (b->data[0] != 7 || b->data[128 * 128 - 1] != 7) {
+            wrong++;
+          }
+        }
+      }
+    });
+  for (int round = 0; round < 100; ++round) {
+    for (int k = 1; k < kSide * kSide; k += 2) {
+      const int x = (k % kSide) * 128, y = (k / kSide) * 128;
+      ASSERT_TRUE(img.ExchangeBlock(x, y, &other, x, y));
+      ASSERT_EQ(img.GetBlockImgFromPos(x, y), nullptr);
+      ASSERT_TRUE(other.ExchangeBlock(x, y, &img, x, y));
+    }
+  }
+  done = true;
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(missing.load(), 0);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(img.GetBlockCount(), static_cast<size_t>(kSide * kSide));
+  EXPECT_EQ(other.GetBlockCount(), 0u);
+  for (int k = 1; k < kSide * kSide; k += 2) {
+    uint8_t v = 0;
+    ASSERT_TRUE(img.GetMaskData((k % kSide) * 128 + 127, (k / kSide) * 128 + 127, &v));
+    EXPECT_EQ(v, 9);
+  }
+}
+
 // Two threads creating the same blocks get the same ones.
 TEST(IplImageExtThreads, ConcurrentCreatorsShareBlocks) {
   IplImageExt img;
