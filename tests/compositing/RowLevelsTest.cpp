@@ -118,6 +118,95 @@ TEST(RowLevels, EveryLengthAndStartGivesTheScalarBytes) {
   }
 }
 
+// The blend over a set of rows (a block piece's, each image with its own row
+// step): every row gets the bytes the scalar row gives it alone, at every
+// level, for one to five rows, every length up to five AVX2 groups and every
+// tail, every 4-byte start within a 32-byte line, with and without a
+// selection, at full and lower opacity, with and without protected alpha,
+// over a backup row, none or in place. Bytes between and around the rows
+// stay as they were; the last source rows end where a readable page ends.
+TEST(RowLevels, BlendOverRowsGivesEachRowTheScalarBytes) {
+  std::mt19937 rng(23);
+  constexpr uint8_t kGuard = 0x5A;
+  constexpr int kMaxPixels = 41;
+  PageEnd over_page, under_page, mask_page;
+  ASSERT_TRUE(over_page.ok() && under_page.ok() && mask_page.ok());
+  for (SynthFourCC code : ref::kModes) {
+    const auto& scalar = RowsAt(code, SimdLevel::kScalar);
+    for (int n = 0; n <= kMaxPixels; ++n) {
+      for (int start = 0; start < 8; ++start) {
+        const int rows = 1 + (n + start) % 5;
+        const size_t over_step = 4 * static_cast<size_t>(n + 3), under_step = 4 * static_cast<size_t>(n + 5);
+        const size_t mask_step = static_cast<size_t>(n + 7), dst_px = static_cast<size_t>(n + 11);
+        const size_t last = static_cast<size_t>(rows - 1);
+        uint8_t* o = over_page.Last(over_step * last + 4 * n);
+        uint8_t* u = under_page.Last(under_step * last + 4 * n);
+        uint8_t* mask = mask_page.Last(mask_step * last + n);
+        FillRandom(o, over_step / 4 * last + n, rng, 0);
+        FillRandom(u, under_step / 4 * last + n, rng, rng() % 3);
+        for (size_t i = 0; i < mask_step * last + n; ++i) mask[i] = RandomAlpha(rng);
+        const uint8_t* gate = rng() % 4 != 0 ? mask : nullptr;
+        const int level = Level(rng() % 2 ? 1.0 : 0.7);
+        std::vector<uint8_t> dst0(4 * dst_px * rows);
+        FillRandom(dst0.data(), dst_px * rows, rng, rng() % 3);
+        const size_t buf_bytes = 4 * (dst_px * rows + 8);
+        enum Under { kBackup, kNone, kInPlace };
+        for (const bool lock : {false, true}) {
+          for (const Under under : {kBackup, kNone, kInPlace}) {
+            // The rows as the walk lays them out: guard bytes around and between them.
+            auto laid_out = [&](Row& buf) {
+              uint8_t* d = buf.px(start);
+              std::memset(buf.data(), kGuard, buf_bytes);
+              for (int r = 0; r < rows; ++r) {
+                const uint8_t* from = under == kInPlace ? u + under_step * r : dst0.data() + 4 * dst_px * r;
+                if (n > 0) std::memcpy(d + 4 * dst_px * r, from, 4 * n);
+              }
+              return d;
+            };
+            auto set_of = [&](uint8_t* d) {
+              const uint8_t* under_rows = under == kBackup ? u : under == kInPlace ? d : nullptr;
+              const size_t step = under == kInPlace ? 4 * dst_px : under_step;
+              return cx::compositing::BlendRowSet{d, 4 * dst_px, under_rows, step, o, over_step, gate, mask_step,
+                                                  n, rows};
+            };
+            Row want(dst_px * rows + 8);
+            {
+              const cx::compositing::BlendRowSet s = set_of(laid_out(want));
+              for (int r = 0; r < rows; ++r) {
+                (lock ? scalar.blend_lock : scalar.blend)(
+                    level, s.dst + s.dst_step * r, s.under ? s.under + s.under_step * r : nullptr,
+                    o + over_step * r, gate ? gate + mask_step * r : nullptr, n);
+              }
+            }
+            for (SimdLevel simd : Levels()) {
+              const auto& k = RowsAt(code, simd);
+              Row got(dst_px * rows + 8);
+              (lock ? k.blend_lock_rows : k.blend_rows)(level, set_of(laid_out(got)));
+              ASSERT_EQ(std::vector<uint8_t>(got.data(), got.data() + buf_bytes),
+                        std::vector<uint8_t>(want.data(), want.data() + buf_bytes))
+                  << ref::Name(code) << " " << cx::compositing::SimdLevelName(simd) << " lock=" << lock
+                  << " under=" << under << " n=" << n << " start=" << start << " rows=" << rows
+                  << " mask=" << (gate != nullptr);
+            }
+          }
+        }
+      }
+    }
+    // A null over row, no rows or no pixels write nothing.
+    for (SimdLevel simd : Levels()) {
+      const auto& k = RowsAt(code, simd);
+      Row dst(16), src(16);
+      std::memset(dst.data(), kGuard, 64);
+      FillRandom(src.data(), 16, rng, 1);
+      const size_t step = 32;
+      k.blend_rows(65535, {dst.data(), step, src.data(), step, nullptr, step, nullptr, 0, 8, 2});
+      k.blend_lock_rows(65535, {dst.data(), step, src.data(), step, src.data(), step, nullptr, 0, 8, 0});
+      k.blend_rows(65535, {dst.data(), step, src.data(), step, src.data(), step, nullptr, 0, 0, 2});
+      for (int g = 0; g < 64; ++g) ASSERT_EQ(dst.data()[g], kGuard) << ref::Name(code);
+    }
+  }
+}
+
 // The levels themselves: the processor's widest is chosen unless the
 // environment forces one, and a level the processor lacks falls back.
 TEST(RowLevels, SwitchingLevelsClampsToTheProcessor) {

@@ -191,7 +191,7 @@ TEST(EditNodeBackup, OnePassLayEqualsTheStepsOneByOne) {
                                            &want_backup, r.left, r.top, &over, r.left, r.top, mask, r.left + kMaskX,
                                            r.top + kMaskY);
 
-          const LayRows rows{blend.lock_alpha ? mode_rows->blend_lock : mode_rows->blend,
+          const LayRows rows{blend.lock_alpha ? mode_rows->blend_lock_rows : mode_rows->blend_rows,
                              cx::compositing::OpacityLevel(blend.opacity), mask};
           ASSERT_TRUE(LayEditNodeOnePass(&backup, &marker, &over, r.left, r.top, w, h, &target, r.left, r.top,
                                          r.left + kMaskX, r.top + kMaskY, restore, rows));
@@ -233,7 +233,7 @@ TEST(EditNodeBackup, OnePassLayRefusesWhatItCannotDoAlike) {
     Fill(over, rng, 50, kW - c.over_less);
     IplImageExt before;
     target.Copy(&before);
-    const LayRows rows{norm->blend, cx::compositing::OpacityLevel(1.0), c.mask};
+    const LayRows rows{norm->blend_rows, cx::compositing::OpacityLevel(1.0), c.mask};
     EXPECT_FALSE(LayEditNodeOnePass(&backup, &marker, &over, 20, 20, 60, 60, &target, 20, 20, 20, 20, false, rows));
     EXPECT_EQ(FirstDifference(target, before), "");
     EXPECT_TRUE(BlocksOf(backup).empty());

@@ -1,13 +1,14 @@
 #pragma once
 // The vector rows of one instruction set, per layer mode in registry order:
 // the blend rows take any n of at least one group (the set's pixels per
-// register), the blt row whole groups only (n a multiple of it). The AVX2
+// register), also over a set of rows, the blt row whole groups only (n a multiple of it). The AVX2
 // set lives in its own translation unit, built with AVX2 enabled and called
 // only where the processor has it.
 
 #include <cstdint>
 
 #include "canvex/SynthFourCC.h"
+#include "compositing/RowDispatch.h"
 
 namespace cx::compositing {
 
@@ -17,6 +18,9 @@ struct GroupRows {
   void (*blend_lock)(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
                      const uint8_t* mask, int n);
   void (*blt)(int level, uint8_t* dst, const uint8_t* src, const uint8_t* clip, int n);
+  // blend and blend_lock over every row of a set whose rows hold at least one group.
+  BlendRowsFn blend_rows;
+  BlendRowsFn blend_lock_rows;
 };
 
 inline constexpr int kLayerModeCount = 12;

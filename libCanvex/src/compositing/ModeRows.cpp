@@ -59,6 +59,34 @@ void BltRowAvx2(int level, uint8_t* dst, const uint8_t* src, const uint8_t* clip
   BltRowSse2<Mode>(level, dst + 4 * k, src + 4 * k, Skip(clip, 4 * k), n - k);
 }
 
+// A blend row entry over every row of a set, one call per row.
+template <BlendRowFn kRow>
+void EachBlendRow(int level, const BlendRowSet& s) {
+  uint8_t* dst = s.dst;
+  const uint8_t* under = s.under;
+  const uint8_t* over = s.over;
+  const uint8_t* mask = s.mask;
+  for (int r = 0; r < s.rows; ++r) {
+    kRow(level, dst, under, over, mask, s.n);
+    dst += s.dst_step;
+    if (under != nullptr) under += s.under_step;
+    if (over != nullptr) over += s.over_step;
+    if (mask != nullptr) mask += s.mask_step;
+  }
+}
+
+// The AVX2 rows of a set take the level and the gate once for all rows.
+template <int kIndex, class Mode, bool kLock>
+void BlendRowsAvx2(int level, const BlendRowSet& s) {
+  if (s.over == nullptr || s.n <= 0) return;
+  if (s.n < kAvx2Pixels) {
+    EachBlendRow<&BlendRowSse2<Mode, kLock>>(level, s);
+    return;
+  }
+  const GroupRows& rows = kAvx2GroupRows[kIndex];
+  (kLock ? rows.blend_lock_rows : rows.blend_rows)(level, s);
+}
+
 template <class Mode>
 void BltRowScalar(int level, uint8_t* dst, const uint8_t* src, const uint8_t* clip, int n) {
   if (src == nullptr) return;
@@ -67,9 +95,12 @@ void BltRowScalar(int level, uint8_t* dst, const uint8_t* src, const uint8_t* cl
 
 template <int kIndex, class Mode>
 constexpr LayerModeRows kLevelRows[3] = {
-    {&BlendSynthScalarRow<Mode, false>, &BlendSynthScalarRow<Mode, true>, &BltRowScalar<Mode>},
-    {&BlendRowSse2<Mode, false>, &BlendRowSse2<Mode, true>, &BltRowSse2<Mode>},
-    {&BlendRowAvx2<kIndex, Mode, false>, &BlendRowAvx2<kIndex, Mode, true>, &BltRowAvx2<kIndex, Mode>},
+    {&BlendSynthScalarRow<Mode, false>, &BlendSynthScalarRow<Mode, true>, &BltRowScalar<Mode>,
+     &EachBlendRow<&BlendSynthScalarRow<Mode, false>>, &EachBlendRow<&BlendSynthScalarRow<Mode, true>>},
+    {&BlendRowSse2<Mode, false>, &BlendRowSse2<Mode, true>, &BltRowSse2<Mode>,
+     &EachBlendRow<&BlendRowSse2<Mode, false>>, &EachBlendRow<&BlendRowSse2<Mode, true>>},
+    {&BlendRowAvx2<kIndex, Mode, false>, &BlendRowAvx2<kIndex, Mode, true>, &BltRowAvx2<kIndex, Mode>,
+     &BlendRowsAvx2<kIndex, Mode, false>, &BlendRowsAvx2<kIndex, Mode, true>},
 };
 
 // kRows[mode index][level]

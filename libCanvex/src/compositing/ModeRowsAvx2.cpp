@@ -16,7 +16,9 @@ namespace {
 template <class Mode>
 constexpr GroupRows kRows = {&BlendSynthGroups<IsaAvx2, Mode, false, true>,
                              &BlendSynthGroups<IsaAvx2, Mode, true, true>,
-                             &BltSynthGroups<IsaAvx2, Mode>};
+                             &BltSynthGroups<IsaAvx2, Mode>,
+                             &BlendSynthGroupRows<IsaAvx2, Mode, false>,
+                             &BlendSynthGroupRows<IsaAvx2, Mode, true>};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 // has). Tests and benchmarks may switch it with SetSimdLevel while no
 // compositing call runs.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "canvex/SynthFourCC.h"
@@ -21,6 +22,25 @@ namespace cx::compositing {
 using BlendRowFn = void (*)(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
                             const uint8_t* mask, int n);
 using BltRowFn = void (*)(int level, uint8_t* dst, const uint8_t* src, const uint8_t* clip, int n);
+
+// `rows` rows of n pixels for a blend row entry that takes them all in one
+// call (a block piece): row r of each image starts r * step bytes after its
+// first. A null under, over or mask row stays null in every row.
+struct BlendRowSet {
+  uint8_t* dst;
+  size_t dst_step;
+  const uint8_t* under;
+  size_t under_step;
+  const uint8_t* over;
+  size_t over_step;
+  const uint8_t* mask;
+  size_t mask_step;
+  int n;
+  int rows;
+};
+// The blend row on every row of the set, top row first: the same bytes as
+// the row entry called once per row. The mode, level and gate are chosen once.
+using BlendRowsFn = void (*)(int level, const BlendRowSet& set);
 
 enum class SimdLevel { kScalar = 0, kSse2 = 1, kAvx2 = 2 };
 
@@ -37,6 +57,8 @@ struct LayerModeRows {
   BlendRowFn blend;       // edit application
   BlendRowFn blend_lock;  // edit application keeping the destination's alpha
   BltRowFn blt;           // layer composition
+  BlendRowsFn blend_rows;       // blend over the rows of a block piece
+  BlendRowsFn blend_lock_rows;  // blend_lock over the rows of a block piece
 };
 
 // The rows of `code` at the active level, or null when it is none of the

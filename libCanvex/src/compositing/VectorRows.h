@@ -31,6 +31,7 @@
 #include "compositing/BlendRules.h"
 #include "compositing/BlendTables.h"
 #include "compositing/KernelNamespace.h"
+#include "compositing/RowDispatch.h"
 
 namespace cx::compositing {
 inline namespace CX_KERNEL_NS {
@@ -312,12 +313,10 @@ CX_KERNEL_INLINE V BlendSynthGroup(V lv, const uint8_t* dst, const uint8_t* unde
 // takes them from the result of the group before. So no byte past the row
 // is read or written, and the row ends in the same call instead of in
 // narrower rows' groups and single pixels.
-template <class Isa, class Mode, bool kLock, bool kEndGroup, bool kMask, bool kScale>
-void BlendSynthGroupLoop(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
-                         const uint8_t* mask, int n) {
-  using V = typename Isa::V;
+template <class Isa, class Mode, bool kLock, bool kEndGroup, bool kMask, bool kScale, class V = typename Isa::V>
+CX_KERNEL_INLINE void BlendSynthGroupSpan(V lv, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                                          const uint8_t* mask, int n) {
   constexpr int kStep = Isa::kPixels;
-  const V lv = Isa::Set32(level);
   const int whole = n & ~(kStep - 1);
   V last{};
   for (int i = 0; i < whole; i += kStep) {
@@ -328,6 +327,42 @@ void BlendSynthGroupLoop(int level, uint8_t* dst, const uint8_t* under, const ui
     if (whole == n) return;
     const V end = BlendSynthGroup<Isa, Mode, kLock, kMask, kScale>(lv, dst, under, over, mask, n - kStep);
     Isa::Store(dst + 4 * (n - kStep), Isa::JoinTail(last, end, n - whole));
+  }
+}
+
+template <class Isa, class Mode, bool kLock, bool kEndGroup, bool kMask, bool kScale>
+void BlendSynthGroupLoop(int level, uint8_t* dst, const uint8_t* under, const uint8_t* over,
+                         const uint8_t* mask, int n) {
+  BlendSynthGroupSpan<Isa, Mode, kLock, kEndGroup, kMask, kScale>(Isa::Set32(level), dst, under, over, mask, n);
+}
+
+// BlendSynthGroupLoop with kEndGroup over every row of a set (n >= Isa::kPixels).
+template <class Isa, class Mode, bool kLock, bool kMask, bool kScale>
+void BlendSynthGroupRowsLoop(int level, const BlendRowSet& s) {
+  const typename Isa::V lv = Isa::Set32(level);
+  uint8_t* dst = s.dst;
+  const uint8_t* under = s.under;
+  const uint8_t* over = s.over;
+  const uint8_t* mask = s.mask;
+  for (int r = 0; r < s.rows; ++r) {
+    BlendSynthGroupSpan<Isa, Mode, kLock, true, kMask, kScale>(lv, dst, under, over, mask, s.n);
+    dst += s.dst_step;
+    if (under != nullptr) under += s.under_step;
+    over += s.over_step;
+    if constexpr (kMask) mask += s.mask_step;
+  }
+}
+
+// The rows of a set whose over rows are present and hold at least one group each.
+template <class Isa, class Mode, bool kLock>
+void BlendSynthGroupRows(int level, const BlendRowSet& s) {
+  const bool scale = level != 65535;
+  if (s.mask != nullptr) {
+    (scale ? &BlendSynthGroupRowsLoop<Isa, Mode, kLock, true, true>
+           : &BlendSynthGroupRowsLoop<Isa, Mode, kLock, true, false>)(level, s);
+  } else {
+    (scale ? &BlendSynthGroupRowsLoop<Isa, Mode, kLock, false, true>
+           : &BlendSynthGroupRowsLoop<Isa, Mode, kLock, false, false>)(level, s);
   }
 }
 

@@ -300,30 +300,31 @@ bool LayEditNodeOnePass(IplImageExt* backup, IplImageExt* marker, const IplImage
     const size_t t_step = tblk->step[0];
     const uint8_t* sel = mask ? mask->ptr<uint8_t>(my + j) + (mx + i) : nullptr;
     const size_t sel_step = mask ? mask->step[0] : 0;
-    for (int r = 0; r < ph; ++r) {
-      if (!target_absent) {
-        if (!marked_before) {
-          // Nothing marked yet: the backup takes the target as it is.
-          std::memcpy(b, t, static_cast<size_t>(pw) * 4);
-          if (o) MarkRowBGRA(m, o, pw);
-        } else if (o && wide && pw >= 8) {
-          SyncMarkRowBGRAAvx2(b, t, m, o, pw, restore);
-        } else if (o && pw < kShortRow) {
-          SyncMarkRowBGRA(b, t, m, o, pw, restore);
-        } else if (o) {
-          SyncRow(b, t, m, pw, 4, restore);
-          MarkRowBGRA(m, o, pw);
-        } else {
-          SyncRow(b, t, m, pw, 4, restore);
-        }
+    // The piece's rows are backed up and marked first, then blended in one
+    // call: each pixel still goes through the steps in their order, and no
+    // step reads another pixel.
+    const cx::compositing::BlendRowSet piece{t, t_step, b, b_step, o, o_step, sel, sel_step, pw, ph};
+    for (int r = 0; r < ph && !target_absent; ++r) {
+      if (!marked_before) {
+        // Nothing marked yet: the backup takes the target as it is.
+        std::memcpy(b, t, static_cast<size_t>(pw) * 4);
+        if (o) MarkRowBGRA(m, o, pw);
+      } else if (o && wide && pw >= 8) {
+        SyncMarkRowBGRAAvx2(b, t, m, o, pw, restore);
+      } else if (o && pw < kShortRow) {
+        SyncMarkRowBGRA(b, t, m, o, pw, restore);
+      } else if (o) {
+        SyncRow(b, t, m, pw, 4, restore);
+        MarkRowBGRA(m, o, pw);
+      } else {
+        SyncRow(b, t, m, pw, 4, restore);
       }
-      rows.row(rows.level, t, b, o, sel, pw);
       b += b_step;
       t += t_step;
       if (m) m += m_step;
       if (o) o += o_step;
-      if (sel) sel += sel_step;
     }
+    rows.rows(rows.level, piece);
   });
   return true;
 }

@@ -36,7 +36,7 @@ void RestoreWhereTargetAbsent(IplImageExt* backup, int bx, int by, int w, int h,
 // backup into the target at the opacity level `level`, weighted by the plain
 // 8-bit selection `mask` in document coordinates (null: none).
 struct LayRows {
-  cx::compositing::BlendRowFn row;
+  cx::compositing::BlendRowsFn rows;  // blends a block piece's rows once they are backed up and marked
   int level;
   const cv::Mat* mask;
 };

@@ -108,7 +108,7 @@ void ImgLayer::AddEditNode(EditNode* node, const RECT& area) {
   // same pass that backs it up and marks it.
   LayRows lay{};
   if (const cx::compositing::LayerModeRows* rows = cx::compositing::FindLayerModeRows(node->m_SynthFourCC)) {
-    lay = LayRows{lock_alpha ? rows->blend_lock : rows->blend, cx::compositing::OpacityLevel(1.0), mask};
+    lay = LayRows{lock_alpha ? rows->blend_lock_rows : rows->blend_rows, cx::compositing::OpacityLevel(1.0), mask};
   }
   EditNodeWork::Apply(node, NodeTarget{m_LayerImage, m_LayerRect, true}, area,
                       [&](EditNode& n, const NodeSpan& s) {
@@ -123,7 +123,7 @@ void ImgLayer::AddEditNode(EditNode* node, const RECT& area) {
                                                          s.r.left, s.r.top);
                         }
                       },
-                      lay.row ? &lay : nullptr);
+                      lay.rows ? &lay : nullptr);
 }
 
 void ImgLayer::SubEditNode(EditNode* node, const RECT& area) {
