@@ -217,6 +217,15 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
   PairLanes pair_lanes;
   if (wide_pairs) PreparePairRuns(lanes, colour, &pair_lanes);
   PairRun pair_run{nullptr, 0, 0, 0, dx2_data, dx2_left, 0, 0, &shape, &pair_lanes};
+  // Runs in blocks that exist wait here and are stamped in one call: each
+  // pixel is written by one group of one run, so the order does not matter.
+  constexpr int kMaxSpans = 64;
+  PairSpan pair_spans[kMaxSpans];
+  int pair_span_count = 0;
+  auto flush_pair_spans = [&] {
+    if (pair_span_count > 0) StampPairSpansAvx2(pair_run, pair_spans, pair_span_count);
+    pair_span_count = 0;
+  };
 
   // Walks the dab's groups of four, coverage and pixel rule together:
   // stamp(px, step, va, vb, x, y, pair) gets the group's first pixel in row
@@ -240,9 +249,6 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
       const int x0 = !has_a ? sb.first : !has_b ? sa.first : std::min(sa.first, sb.first);
       const int x1 = !has_a ? sb.last : !has_b ? sa.last : std::max(sa.last, sb.last);
       const __m128d dya = _mm_set1_pd(sa.dy2), dyb = _mm_set1_pd(sb.dy2);
-      pair_run.ya = ya;
-      pair_run.dy2a = sa.dy2;
-      pair_run.dy2b = sb.dy2;
       const int by = (ya + oy) >> TSK_BLOCK_SHIFT;
       if (by != blocks_by) {
         std::fill(blocks.begin(), blocks.end(), nullptr);
@@ -276,7 +282,14 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
         // would is moved back to end at the block's edge, its lanes already
         // done set to 0.
         const int whole_end = std::min(run_end, block_end - 3);
-        if (pair && wide_pairs) {
+        if (pair && wide_pairs && row && x < whole_end) {
+          if (pair_span_count == kMaxSpans) flush_pair_spans();
+          pair_spans[pair_span_count++] = PairSpan{row, step, block_x, ya, x, whole_end, sa.dy2, sb.dy2};
+          x += (whole_end - x + 3) & ~3;
+        } else if (pair && wide_pairs) {
+          pair_run.ya = ya;
+          pair_run.dy2a = sa.dy2;
+          pair_run.dy2b = sb.dy2;
           while (x < whole_end) {
             pair_run.row = row;
             pair_run.step = step;
@@ -314,6 +327,7 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
       else
         StampFourBGRA(px, va, paint);
     });
+    flush_pair_spans();
   } else {
     auto four = [&](uint8_t* px, __m128i v, int x, int y) {
       if (AllZero(v)) return;

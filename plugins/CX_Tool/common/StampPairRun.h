@@ -35,6 +35,17 @@ struct PairRun {
   const PairLanes* lanes;
 };
 
+// A run of PairRun's groups in a block that exists, kept to be stamped
+// with the dab's other such runs in one StampPairSpansAvx2 call.
+struct PairSpan {
+  uint8_t* row;  // the block's pixel at (block_x, ya)
+  size_t step;
+  int block_x;
+  int ya;
+  int x, end;  // the groups that start at x, x + 4, ... before end
+  double dy2a, dy2b;
+};
+
 // Fills `out` from the dab's lanes and colour. Call it only where the
 // processor has AVX2, like the run.
 void PreparePairRuns(const cxbrush::DabLanes& lanes, TskPixel32 colour, PairLanes* out);
@@ -44,3 +55,8 @@ void PreparePairRuns(const cxbrush::DabLanes& lanes, TskPixel32 colour, PairLane
 // null, returns that group's start without stamping it (the caller creates
 // the block and calls again from there).
 int StampPairRunAvx2(const PairRun& run, int x, int end);
+
+// StampPairRunAvx2 over every span in turn, with the dab's constants from
+// `dab` (its dx2, dx2_left, shape and lanes; the run fields are not read)
+// set up once for all of them.
+void StampPairSpansAvx2(const PairRun& dab, const PairSpan* spans, int count);

@@ -35,7 +35,7 @@ inline __m256i Narrow(__m256d a, __m256d b) {
 
 // The coverage of columns x .. x + 3 of both rows, as DabFalloffFour gives it
 // for each row.
-inline __m256i Coverage(const PairRun& r, const WideLanes& k, __m256d dya, __m256d dyb, int x) {
+inline __m256i Coverage(const PairRun& r, int ya, const WideLanes& k, __m256d dya, __m256d dyb, int x) {
   const __m256d dx2 = _mm256_loadu_pd(r.dx2 + (x - r.dx2_left));
   const __m256d d2a = _mm256_add_pd(dx2, dya);
   const __m256d d2b = _mm256_add_pd(dx2, dyb);
@@ -55,8 +55,8 @@ inline __m256i Coverage(const PairRun& r, const WideLanes& k, __m256d dya, __m25
   if (!unsure) return v;
   // About one pixel in a thousand: the exact one-pixel falloff, row by row.
   __m128i va = _mm256_castsi256_si128(v), vb = _mm256_extracti128_si256(v, 1);
-  if (unsure & 0xF) va = cxbrush::DabSettleLanes(*r.shape, r.ya, x, va, unsure & 0xF);
-  if (unsure >> 4) vb = cxbrush::DabSettleLanes(*r.shape, r.ya + 1, x, vb, unsure >> 4);
+  if (unsure & 0xF) va = cxbrush::DabSettleLanes(*r.shape, ya, x, va, unsure & 0xF);
+  if (unsure >> 4) vb = cxbrush::DabSettleLanes(*r.shape, ya + 1, x, vb, unsure >> 4);
   return _mm256_set_m128i(vb, va);
 }
 
@@ -122,11 +122,25 @@ int StampPairRunAvx2(const PairRun& r, int x, int end) {
   const WidePaint paint(*r.lanes);
   const __m256d dya = _mm256_set1_pd(r.dy2a), dyb = _mm256_set1_pd(r.dy2b);
   for (; x < end; x += 4) {
-    const __m256i v = Coverage(r, k, dya, dyb, x);
+    const __m256i v = Coverage(r, r.ya, k, dya, dyb, x);
     if (_mm256_testz_si256(v, v)) continue;
     if (!r.row) return x;
     uint8_t* px = r.row + (x - r.block_x) * 4;
     Paint(px, px + r.step, v, paint);
   }
   return x;
+}
+
+void StampPairSpansAvx2(const PairRun& dab, const PairSpan* spans, int count) {
+  const WideLanes k = Load(*dab.lanes);
+  const WidePaint paint(*dab.lanes);
+  for (const PairSpan* s = spans; s != spans + count; ++s) {
+    const __m256d dya = _mm256_set1_pd(s->dy2a), dyb = _mm256_set1_pd(s->dy2b);
+    for (int x = s->x; x < s->end; x += 4) {
+      const __m256i v = Coverage(dab, s->ya, k, dya, dyb, x);
+      if (_mm256_testz_si256(v, v)) continue;
+      uint8_t* px = s->row + (x - s->block_x) * 4;
+      Paint(px, px + s->step, v, paint);
+    }
+  }
 }
