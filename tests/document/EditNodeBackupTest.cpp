@@ -241,13 +241,14 @@ TEST(EditNodeBackup, OnePassLayRefusesWhatItCannotDoAlike) {
   }
 }
 
-// The short-row backup and marking, eight pixels a step against four: every
-// length from one group of eight to five (every tail after the whole
-// groups), every start within a 32-byte line, with and without the
+// The backup and marking of a piece's rows, eight pixels a step, against the
+// four-pixel row on each row: one to three rows, each image with its own row
+// step, every length from one group of eight to five (every tail after the
+// whole groups), every start within a 32-byte line, with and without the
 // put-back, markers all 0, all set or mixed, over alphas all 0, all set or
-// mixed. The rows end where their heap blocks end, so AddressSanitizer
-// reports a read past a row.
-TEST(EditNodeBackup, WideBackupRowEqualsTheFourPixelRow) {
+// mixed. The last rows end where their heap blocks end, so
+// AddressSanitizer reports a read past a row.
+TEST(EditNodeBackup, WideBackupRowsEqualTheFourPixelRow) {
   if (cx::compositing::SupportedSimdLevel() != cx::compositing::SimdLevel::kAvx2) GTEST_SKIP() << "no AVX2";
   std::mt19937 rng(17);
   auto fill = [&](uint8_t* p, size_t bytes, int kind, int stride, int at) {
@@ -264,18 +265,27 @@ TEST(EditNodeBackup, WideBackupRowEqualsTheFourPixelRow) {
       for (int kinds = 0; kinds < 18; ++kinds) {
         const int marker_kind = kinds % 3, over_kind = kinds / 3 % 3;
         const bool restore = kinds >= 9;
-        std::vector<uint8_t> b(4 * (start + n)), t(4 * (start + n)), m(start + n), o(4 * (start + n));
+        const int rows = 1 + (n + kinds) % 3;
+        // Row steps in pixels: the images' rows lie apart differently.
+        const size_t bs = start + n + 3, ts = start + n + 1, ms = start + n + 5, os = start + n + 2;
+        const size_t last = static_cast<size_t>(rows - 1);
+        std::vector<uint8_t> b(4 * (bs * last + start + n)), t(4 * (ts * last + start + n)),
+            m(ms * last + start + n), o(4 * (os * last + start + n));
         fill(b.data(), b.size(), 2, 4, 3);
         fill(t.data(), t.size(), 2, 4, 3);
         fill(m.data(), m.size(), marker_kind, 1, 0);
         fill(o.data(), o.size(), over_kind, 4, 3);
         auto b2 = b, t2 = t, m2 = m;
-        SyncMarkRowBGRA(b.data() + 4 * start, t.data() + 4 * start, m.data() + start, o.data() + 4 * start, n, restore);
-        SyncMarkRowBGRAAvx2(b2.data() + 4 * start, t2.data() + 4 * start, m2.data() + start, o.data() + 4 * start, n,
-                            restore);
-        ASSERT_EQ(b2, b) << "backup n=" << n << " start=" << start << " kinds=" << kinds;
-        ASSERT_EQ(t2, t) << "target n=" << n << " start=" << start << " kinds=" << kinds;
-        ASSERT_EQ(m2, m) << "marker n=" << n << " start=" << start << " kinds=" << kinds;
+        for (size_t r = 0; r < static_cast<size_t>(rows); ++r) {
+          SyncMarkRowBGRA(b.data() + 4 * (bs * r + start), t.data() + 4 * (ts * r + start),
+                          m.data() + ms * r + start, o.data() + 4 * (os * r + start), n, restore);
+        }
+        SyncMarkRowsBGRAAvx2({b2.data() + 4 * start, 4 * bs, t2.data() + 4 * start, 4 * ts, m2.data() + start, ms,
+                              o.data() + 4 * start, 4 * os, n, rows},
+                             restore);
+        ASSERT_EQ(b2, b) << "backup n=" << n << " start=" << start << " kinds=" << kinds << " rows=" << rows;
+        ASSERT_EQ(t2, t) << "target n=" << n << " start=" << start << " kinds=" << kinds << " rows=" << rows;
+        ASSERT_EQ(m2, m) << "marker n=" << n << " start=" << start << " kinds=" << kinds << " rows=" << rows;
       }
     }
   }

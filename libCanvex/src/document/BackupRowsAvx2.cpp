@@ -33,9 +33,7 @@ inline void SyncMarkEight(uint8_t* b, uint8_t* t, uint8_t* m, const uint8_t* o, 
   _mm_storel_epi64(reinterpret_cast<__m128i*>(m), _mm_blendv_epi8(alpha, old, untouched));
 }
 
-}  // namespace
-
-void SyncMarkRowBGRAAvx2(uint8_t* b, uint8_t* t, uint8_t* m, const uint8_t* o, int n, bool restore) {
+inline void SyncMarkRow(uint8_t* b, uint8_t* t, uint8_t* m, const uint8_t* o, int n, bool restore) {
   int c = 0;
   for (; c + 8 <= n; c += 8) SyncMarkEight(b + 4 * c, t + 4 * c, m + c, o + 4 * c, restore);
   if (c < n) {
@@ -45,6 +43,27 @@ void SyncMarkRowBGRAAvx2(uint8_t* b, uint8_t* t, uint8_t* m, const uint8_t* o, i
     c = n - 8;
     SyncMarkEight(b + 4 * c, t + 4 * c, m + c, o + 4 * c, restore);
   }
+}
+
+template <bool kRestore>
+void SyncMarkRows(const SyncMarkRowSet& s) {
+  uint8_t* b = s.b;
+  uint8_t* t = s.t;
+  uint8_t* m = s.m;
+  const uint8_t* o = s.o;
+  for (int r = 0; r < s.rows; ++r) {
+    SyncMarkRow(b, t, m, o, s.n, kRestore);
+    b += s.b_step;
+    t += s.t_step;
+    m += s.m_step;
+    o += s.o_step;
+  }
+}
+
+}  // namespace
+
+void SyncMarkRowsBGRAAvx2(const SyncMarkRowSet& rows, bool restore) {
+  (restore ? &SyncMarkRows<true> : &SyncMarkRows<false>)(rows);
 }
 
 }  // namespace document_detail
