@@ -1,9 +1,9 @@
 #pragma once
 // The vector rows of one instruction set, per layer mode in registry order:
 // the blend rows take any n of at least one group (the set's pixels per
-// register), also over a set of rows, the blt row whole groups only (n a multiple of it). The AVX2
-// set lives in its own translation unit, built with AVX2 enabled and called
-// only where the processor has it.
+// register), one row or a set of rows; the blt row whole groups only (n a
+// multiple of it). The AVX2 set lives in its own translation unit, built
+// with AVX2 enabled and called only where the processor has it.
 
 #include <cstdint>
 

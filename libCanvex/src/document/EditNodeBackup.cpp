@@ -304,28 +304,29 @@ bool LayEditNodeOnePass(IplImageExt* backup, IplImageExt* marker, const IplImage
     // call: each pixel still goes through the steps in their order, and no
     // step reads another pixel.
     const cx::compositing::BlendRowSet piece{t, t_step, b, b_step, o, o_step, sel, sel_step, pw, ph};
-    if (!target_absent && marked_before && o && wide && pw >= 8) {
+    if (target_absent) {
+      // Marked above; nothing to back up.
+    } else if (marked_before && o && wide && pw >= 8) {
       SyncMarkRowsBGRAAvx2({b, b_step, t, t_step, m, m_step, o, o_step, pw, ph}, restore);
-      rows.rows(rows.level, piece);
-      return;
-    }
-    for (int r = 0; r < ph && !target_absent; ++r) {
-      if (!marked_before) {
-        // Nothing marked yet: the backup takes the target as it is.
-        std::memcpy(b, t, static_cast<size_t>(pw) * 4);
-        if (o) MarkRowBGRA(m, o, pw);
-      } else if (o && pw < kShortRow) {
-        SyncMarkRowBGRA(b, t, m, o, pw, restore);
-      } else if (o) {
-        SyncRow(b, t, m, pw, 4, restore);
-        MarkRowBGRA(m, o, pw);
-      } else {
-        SyncRow(b, t, m, pw, 4, restore);
+    } else {
+      for (int r = 0; r < ph; ++r) {
+        if (!marked_before) {
+          // Nothing marked yet: the backup takes the target as it is.
+          std::memcpy(b, t, static_cast<size_t>(pw) * 4);
+          if (o) MarkRowBGRA(m, o, pw);
+        } else if (o && pw < kShortRow) {
+          SyncMarkRowBGRA(b, t, m, o, pw, restore);
+        } else if (o) {
+          SyncRow(b, t, m, pw, 4, restore);
+          MarkRowBGRA(m, o, pw);
+        } else {
+          SyncRow(b, t, m, pw, 4, restore);
+        }
+        b += b_step;
+        t += t_step;
+        if (m) m += m_step;
+        if (o) o += o_step;
       }
-      b += b_step;
-      t += t_step;
-      if (m) m += m_step;
-      if (o) o += o_step;
     }
     rows.rows(rows.level, piece);
   });
