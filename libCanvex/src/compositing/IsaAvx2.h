@@ -85,6 +85,23 @@ struct IsaAvx2 {
   template <int imm>
   static V Shuffle16(V a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, imm), imm); }
 
+  // Byte c of every pixel alone in its 32-bit lane: one byte shuffle, which
+  // runs beside the arithmetic rather than on its ports.
+  template <int c>
+  static V Channel32(V px) {
+    constexpr char z = -128;  // a byte of 0
+    return _mm256_shuffle_epi8(px, _mm256_setr_epi8(c, z, z, z, 4 + c, z, z, z, 8 + c, z, z, z, 12 + c, z, z, z,
+                                                    c, z, z, z, 4 + c, z, z, z, 8 + c, z, z, z, 12 + c, z, z, z));
+  }
+  // The pixels whose blue, green, red and alpha bytes are the 32-bit lanes
+  // (each 0..255) of b, g, r and a: packed to bytes channel by channel within
+  // each 128-bit half, then each half's four-by-four bytes transposed.
+  static V PackChannels32(V b, V g, V r, V a) {
+    const V bytes = _mm256_packus_epi16(_mm256_packus_epi32(b, g), _mm256_packus_epi32(r, a));
+    return _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                                       0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+  }
+
   static V QuotientFloor255(V num, V den) {
     const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(num),
                                    _mm256_max_ps(_mm256_cvtepi32_ps(den), _mm256_set1_ps(1.0f)));

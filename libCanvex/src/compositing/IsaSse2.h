@@ -91,6 +91,19 @@ struct IsaSse2 {
   template <int imm>
   static V Shuffle16(V a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, imm), imm); }
 
+  // Byte c of every pixel alone in its 32-bit lane.
+  template <int c>
+  static V Channel32(V px) {
+    if constexpr (c == 3) return _mm_srli_epi32(px, 24);
+    return _mm_and_si128(_mm_srli_epi32(px, 8 * c), _mm_set1_epi32(0xFF));
+  }
+  // The pixels whose blue, green, red and alpha bytes are the 32-bit lanes
+  // (each 0..255) of b, g, r and a.
+  static V PackChannels32(V b, V g, V r, V a) {
+    return _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(g, 8)),
+                        _mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(a, 24)));
+  }
+
   // floor(min(num / max(den, 1), 255)) for 32-bit lanes num <= 65025 and
   // den <= 255. Exact: the single-precision quotient, correctly rounded, lies
   // closer to the true one than any non-integer quotient below 256 lies to an
@@ -100,12 +113,6 @@ struct IsaSse2 {
     return _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
   }
 
-  // Division by an alpha through its single-precision reciprocal:
-  // Inverse(a) = 1 / max(a, 1) per 32-bit lane; DivideFloor(x, Inverse(a))
-  // = floor(x / a) for x < 256 * a. Exact: the product lies within 5e-5 of
-  // x / a, which is an integer or at least 1 / 255 away from one, and the
-  // 1/512 added before truncating lifts an integer quotient clear of the
-  // errors without reaching the next integer.
   // floor(65535 / max(a, 1)) per 32-bit lane a <= 255: exact, since the
   // quotient is an integer or at least 1 / 255 from one, more than the
   // single-precision error.
@@ -114,6 +121,12 @@ struct IsaSse2 {
   }
   using F = __m128;
   static constexpr bool kFma = false;  // no fused multiply-adds at this level
+  // Division by an alpha through its single-precision reciprocal:
+  // Inverse(a) = 1 / max(a, 1) per 32-bit lane; DivideFloor(x, Inverse(a))
+  // = floor(x / a) for x < 256 * a. Exact: the product lies within 5e-5 of
+  // x / a, which is an integer or at least 1 / 255 away from one, and the
+  // 1/512 added before truncating lifts an integer quotient clear of the
+  // errors without reaching the next integer.
   static F Inverse(V a) {
     return _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_cvtepi32_ps(a), _mm_set1_ps(1.0f)));
   }

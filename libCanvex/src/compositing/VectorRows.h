@@ -104,7 +104,6 @@ CX_KERNEL_INLINE V WeightedBlend(V te, V base) {
 // and the division by the result alpha through its reciprocal.
 template <class Isa, class Mode, class V = typename Isa::V>
 CX_KERNEL_INLINE V OverGeneral(V te, V base, V e) {
-  const V byte = Isa::Set32(0xFF);
   const V ab = AlphaOf32<Isa>(base);
   const V w = Div255x32<Isa>(SmallProduct32<Isa>(ab, Isa::Sub32(Isa::Set32(255), e)));
   const V ra = Isa::Add32(e, w);
@@ -112,8 +111,9 @@ CX_KERNEL_INLINE V OverGeneral(V te, V base, V e) {
   const typename Isa::F inverse = Isa::Inverse(ra);
   V top = te;
   if constexpr (!Mode::kKeepsTop && !Mode::kChannelBlend) top = WeightedBlend<Isa, Mode>(te, base);
-  V out = Isa::template Slli32<24>(ra);
-  auto channel = [&](V t, V b) {
+  auto channel = [&]<int c>() {
+    V t = Isa::template Channel32<c>(top);
+    const V b = Isa::template Channel32<c>(base);
     if constexpr (!Mode::kKeepsTop && Mode::kChannelBlend) {
       const V blend = Mode::template BlendChannel<Isa>(t, b);
       t = Div255x32<Isa>(Isa::Add32(SmallProduct32<Isa>(Isa::Sub32(Isa::Set32(255), ab), t),
@@ -122,22 +122,20 @@ CX_KERNEL_INLINE V OverGeneral(V te, V base, V e) {
     const V p = Isa::Add32(SmallProduct32<Isa>(t, e), SmallProduct32<Isa>(b, w));
     return Isa::DivideFloor(Isa::Add32(p, half), inverse);
   };
-  out = Isa::Or(out, channel(Isa::And(top, byte), Isa::And(base, byte)));
-  out = Isa::Or(out, Isa::template Slli32<8>(channel(Isa::And(Isa::template Srli32<8>(top), byte),
-                                                      Isa::And(Isa::template Srli32<8>(base), byte))));
-  out = Isa::Or(out, Isa::template Slli32<16>(channel(Isa::And(Isa::template Srli32<16>(top), byte),
-                                                       Isa::And(Isa::template Srli32<16>(base), byte))));
-  return out;
+  return Isa::PackChannels32(channel.template operator()<0>(), channel.template operator()<1>(),
+                             channel.template operator()<2>(), ra);
 }
 
-// Round(y / 255) for single-precision lanes holding integers 0..65535, as
-// floor(y * (1/255) + 1/2) in one fused multiply-add: y / 255 + 1/2 is never
-// an integer (255 is odd) and lies at least 1/510 from one, while the
-// computed value lies within 3.1e-5 of it (1/255 rounded, then one rounding
-// of a value below 258).
+// Round(y / 255) for single-precision lanes holding integers 0..65535. The
+// fused multiply-add adds 1.5 * 2^23, where the lanes' unit is 1, so its one
+// rounding gives the integer nearest to y * (1/255); taking the constant off
+// again is exact. y / 255 is never half-way between integers (255 is odd) and
+// lies at least 1/510 from such a point, while y * (1/255 rounded) lies
+// within 1.6e-5 of it: the nearest integers agree.
 template <class Isa, class F = typename Isa::F>
 CX_KERNEL_INLINE F Div255F(F y) {
-  return Isa::FloorF(Isa::Fma(y, Isa::SetF(1.0f / 255), Isa::SetF(0.5f)));
+  const F shift = Isa::SetF(12582912.0f);
+  return Isa::SubF(Isa::Fma(y, Isa::SetF(1.0f / 255), shift), shift);
 }
 
 // floor(x / a) for single-precision lanes holding integers x < 256 * a,
@@ -157,7 +155,6 @@ CX_KERNEL_INLINE V DivideFloorF(F x, F inverse) {
 template <class Isa, class Mode, class V = typename Isa::V>
 CX_KERNEL_INLINE V OverGeneralFloat(V te, V base, V e) {
   using F = typename Isa::F;
-  const V byte = Isa::Set32(0xFF);
   const V ab = AlphaOf32<Isa>(base);
   const V w = Div255x32<Isa>(SmallProduct32<Isa>(ab, Isa::Sub32(Isa::Set32(255), e)));
   const V ra = Isa::Add32(e, w);
@@ -165,19 +162,15 @@ CX_KERNEL_INLINE V OverGeneralFloat(V te, V base, V e) {
   const F ab_f = Isa::ToFloat(ab), iab_f = Isa::SubF(Isa::SetF(255.0f), ab_f);
   const F e_f = Isa::ToFloat(e), w_f = Isa::ToFloat(w);
   const F half_f = Isa::ToFloat(Isa::template Srli32<1>(ra));
-  V out = Isa::template Slli32<24>(ra);
-  auto channel = [&](V t, V b) {
-    const F t_f = Isa::ToFloat(t), b_f = Isa::ToFloat(b);
+  auto channel = [&]<int c>() {
+    const F t_f = Isa::ToFloat(Isa::template Channel32<c>(te));
+    const F b_f = Isa::ToFloat(Isa::template Channel32<c>(base));
     const F blend = Mode::template BlendChannelF<Isa>(t_f, b_f);
     const F tw = Div255F<Isa>(Isa::Fma(ab_f, blend, Isa::MulF(iab_f, t_f)));
     return DivideFloorF<Isa>(Isa::Fma(tw, e_f, Isa::Fma(b_f, w_f, half_f)), inverse);
   };
-  out = Isa::Or(out, channel(Isa::And(te, byte), Isa::And(base, byte)));
-  out = Isa::Or(out, Isa::template Slli32<8>(channel(Isa::And(Isa::template Srli32<8>(te), byte),
-                                                      Isa::And(Isa::template Srli32<8>(base), byte))));
-  out = Isa::Or(out, Isa::template Slli32<16>(channel(Isa::And(Isa::template Srli32<16>(te), byte),
-                                                       Isa::And(Isa::template Srli32<16>(base), byte))));
-  return out;
+  return Isa::PackChannels32(channel.template operator()<0>(), channel.template operator()<1>(),
+                             channel.template operator()<2>(), ra);
 }
 
 // floor(x / a) for 16-bit lanes x (0..65535) and a (1..255), given
