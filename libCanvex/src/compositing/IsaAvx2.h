@@ -24,8 +24,54 @@ struct IsaAvx2 {
   }
 
   static V Zero() { return _mm256_setzero_si256(); }
-  static V Set16(int x) { return _mm256_set1_epi16(static_cast<short>(x)); }
-  static V Set32(int x) { return _mm256_set1_epi32(x); }
+  // The rules' constants come from memory. GCC builds a broadcast constant
+  // from a general register (mov, vmovd, vpbroadcastd: three operations, one
+  // of them on the shuffle port) and, where the loop has no register left to
+  // keep it in, builds it again in every group; a broadcast from memory is a
+  // single load, and a spilled one comes back with a single load too. Other
+  // values, and any value where the compiler does not see it as a constant,
+  // take the intrinsic.
+  static V Set16(int x) {
+    if (__builtin_constant_p(x)) {
+      switch (x) {
+        case 1: return Broadcast32<0x00010001>();
+        case 128: return Broadcast32<0x00800080>();
+        case 255: return Broadcast32<0x00FF00FF>();
+        case 257: return Broadcast32<0x01010101>();
+      }
+    }
+    return _mm256_set1_epi16(static_cast<short>(x));
+  }
+  static V Set32(int x) {
+    if (__builtin_constant_p(x)) {
+      switch (x) {
+        case 1: return Broadcast32<1>();
+        case 128: return Broadcast32<128>();
+        case 255: return Broadcast32<255>();
+        case 257: return Broadcast32<257>();
+        case 0xFFFF: return Broadcast32<0xFFFF>();
+        case 32767: return Broadcast32<32767>();
+        case 0x00FFFFFF: return Broadcast32<0x00FFFFFF>();
+        case 0x00FF00FF: return Broadcast32<0x00FF00FF>();
+        case static_cast<int>(0xFF000000u): return Broadcast32<static_cast<int>(0xFF000000u)>();
+      }
+    }
+    return _mm256_set1_epi32(x);
+  }
+  // Hidden, so the load addresses it directly rather than through the
+  // library's offset table.
+  template <int kX>
+  struct [[gnu::visibility("hidden")]] Constant32 {
+    static constexpr int kValue = kX;
+  };
+  // The asm keeps the compiler from turning the load back into a register
+  // broadcast; it reads only the constant, so it is hoisted like any load.
+  template <int kX>
+  static V Broadcast32() {
+    V r;
+    asm("vpbroadcastd %1, %0" : "=x"(r) : "m"(Constant32<kX>::kValue));
+    return r;
+  }
   static V AlphaLanes16() { return _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull)); }
 
   static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
