@@ -139,10 +139,10 @@ using ModeHardLight = LaneMode<SYNTH_FOURCC_HLIT, BlendHardLight, LightLanes<tru
 using ModeOverlay = LaneMode<SYNTH_FOURCC_OVER, BlendOverlay, LightLanes<false>>;
 
 // Soft light, whose channel rule is a table lookup. Unpacking the base's
-// bytes with the top's gives each channel's index t * 256 + b in the 16-bit
-// lane the widened form gives that channel; the bytes are looked up one by
-// one (on this processor family a gather of eight costs more than eight
-// loads) and put in place two lanes at a time. The alpha lanes take 0.
+// bytes with the top's gives each channel's index t * 256 + b in a 16-bit
+// lane; the bytes are looked up one by one (on this processor family a
+// gather of eight costs more than eight loads), and both forms of the rule
+// take them as whole pixels. The alpha bytes take 0.
 template <SynthFourCC kModeCode, int (*kChannel)(int, int), BlendTableId kTable>
 struct TableMode {
   static constexpr SynthFourCC kCode = kModeCode;
@@ -172,22 +172,13 @@ struct TableMode {
     };
     return Isa::FromLanes64([&pixel](int k) { return pixel(2 * k) | pixel(2 * k + 1) << 32; });
   }
+  // The widened form, from the pixels: putting the looked-up bytes into 16-bit
+  // lanes one by one would cost an insertion on the shuffle port for each.
   template <class Isa, class V = typename Isa::V>
   CX_KERNEL_INLINE static void Blend(const PixelPairs<Isa>& p, V* lo, V* hi) {
-    const uint8_t* table = g_blend_tables[kTable];
-    alignas(sizeof(V)) uint16_t idx[4 * Isa::kPixels];
-    Isa::Store(reinterpret_cast<uint8_t*>(idx), Isa::UnpackLo8(p.base, p.top));
-    Isa::Store(reinterpret_cast<uint8_t*>(idx) + sizeof(V), Isa::UnpackHi8(p.base, p.top));
-    // 32-bit lane k holds 16-bit lanes 2k and 2k + 1: blue and green of a
-    // pixel for even k, red and alpha for odd k.
-    auto lanes = [table](const uint16_t* i) {
-      return [table, i](int k) {
-        const int low = table[i[2 * k]];
-        return k % 2 == 0 ? low | int{table[i[2 * k + 1]]} << 16 : low;
-      };
-    };
-    *lo = Isa::FromLanes32(lanes(idx));
-    *hi = Isa::FromLanes32(lanes(idx + 2 * Isa::kPixels));
+    const V v = BlendPixels<Isa>(p.top, p.base);
+    *lo = Isa::WidenLo(v);
+    *hi = Isa::WidenHi(v);
   }
 };
 

@@ -115,8 +115,6 @@ struct IsaAvx2 {
   static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
   static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
   template <class Lane>
-  CX_KERNEL_INLINE static V FromLanes32(Lane f) { return _mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7)); }
-  template <class Lane>
   CX_KERNEL_INLINE static V FromLanes64(Lane f) { return _mm256_setr_epi64x(f(0), f(1), f(2), f(3)); }
   // The pixels that end a row of whole groups and m (1..7) more, in one
   // register: the last m lanes of `end` (the group ending at the row's end)

@@ -79,9 +79,6 @@ struct IsaSse2 {
   static V Narrow(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
   static V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
   static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
-  // The register whose 32-bit lane k is f(k).
-  template <class Lane>
-  CX_KERNEL_INLINE static V FromLanes32(Lane f) { return _mm_setr_epi32(f(0), f(1), f(2), f(3)); }
   // The register whose 64-bit lane k is f(k).
   template <class Lane>
   CX_KERNEL_INLINE static V FromLanes64(Lane f) { return _mm_set_epi64x(f(1), f(0)); }
