@@ -87,6 +87,9 @@ TEST_F(PvdTest, HostileFilesAreRefusedWithOneRecord) {
       {"group channels missing", [] { return File(4, 4, {Marker(), Closing("g")}, {GroupData()}); },
        "group channel"},
       {"groups nested too deeply", [&] { return too_deep; }, "group nesting"},
+      // One pixel, but growing to cover the canvas makes it 89,990 wide.
+      {"layer that grows past the maximum over the canvas",
+       [] { return File(30000, 1, {Layer(0, -59990, 1, -59989)}, {LayerData(1, 1)}); }, "maximum layer size"},
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,6 +149,17 @@ TEST_F(PvdTest, OddButValidFilesLoad) {
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_EQ(PixelAt(layers[0], 2, 2).value, tskPixel32(30, 20, 10, 255).value);
   EXPECT_EQ(PixelAt(layers[0], 0, 0).value, 0u);
+
+  // A layer as far off the canvas as the format allows: it grows to exactly
+  // the largest layer, and a save writes a file that reads back.
+  f = LoadBytes(Path("far.pvd"), File(30000, 1, {Layer(0, -30000, 1, -29999, "far")}, {LayerData(1, 1)}));
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(CXIOPvd_SaveAsImgFile(Path("far2.pvd").c_str(), f));
+  f = LoadBytes(Path("far3.pvd"), ReadAllBytes(Path("far2.pvd")));
+  ASSERT_TRUE(f);
+  layers = PlainLayers(f);
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_EQ(PixelAt(layers[0], -30000, 0).value, tskPixel32(3, 2, 1, 255).value);
 
   // Blend codes the compositing does not know are kept (a save writes them
   // back), with one warning for the file.

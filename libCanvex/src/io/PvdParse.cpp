@@ -1,6 +1,7 @@
 // Reads and checks the header and the layer section of a native document.
 // Nothing is allocated from a size in the file before the size was checked
 // against the bytes that remain; every read stays inside the section.
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 
@@ -86,7 +87,7 @@ bool ParseHeader(BoundedReader& r, const Limits& limits, Layout& out) {
   return true;
 }
 
-bool ParseRecord(BoundedReader& r, const Limits& limits, Record& rec, bool& lossy) {
+bool ParseRecord(BoundedReader& r, const Limits& limits, const Layout& doc, Record& rec, bool& lossy) {
   if (!r.I32(rec.top, "record top") || !r.I32(rec.left, "record left") || !r.I32(rec.bottom, "record bottom") ||
       !r.I32(rec.right, "record right")) {
     return false;
@@ -95,7 +96,11 @@ bool ParseRecord(BoundedReader& r, const Limits& limits, Record& rec, bool& loss
     if (v < -limits.max_coord || v > limits.max_coord) return r.Fail("record rectangle", "coordinate out of range");
   }
   if (rec.right < rec.left || rec.bottom < rec.top) return r.Fail("record rectangle", "inverted");
-  if (rec.Width() > limits.max_layer_side || rec.Height() > limits.max_layer_side) {
+  // A layer grows to cover the canvas when it is read, and is written back at
+  // that size: bounding the grown layer keeps every document read savable.
+  const int64_t grown_width = int64_t{std::max(rec.right, doc.width)} - std::min(rec.left, 0);
+  const int64_t grown_height = int64_t{std::max(rec.bottom, doc.height)} - std::min(rec.top, 0);
+  if (grown_width > limits.max_layer_side || grown_height > limits.max_layer_side) {
     return r.Fail("record rectangle", "beyond the maximum layer size");
   }
   uint16_t count = 0;
@@ -231,7 +236,7 @@ bool ParseLayout(FILE* fp, uint64_t file_size, const Limits& limits, const char*
       if (ok && static_cast<uint64_t>(n) * 24 > r.remaining()) ok = r.Fail("record count", "past the end");
       if (ok) out.records.resize(n);
       bool lossy = false;
-      for (size_t i = 0; ok && i < out.records.size(); ++i) ok = ParseRecord(r, limits, out.records[i], lossy);
+      for (size_t i = 0; ok && i < out.records.size(); ++i) ok = ParseRecord(r, limits, out, out.records[i], lossy);
       for (size_t i = 0; ok && i < out.records.size(); ++i) ok = ParseRecordData(r, out.records[i]);
       ok = ok && CheckTree(r, limits, out, path);
       if (ok && lossy) {
