@@ -32,14 +32,7 @@ struct IsaAvx2 {
   // values, and any value where the compiler does not see it as a constant,
   // take the intrinsic.
   static V Set16(int x) {
-    if (__builtin_constant_p(x)) {
-      switch (x) {
-        case 1: return Broadcast32<0x00010001>();
-        case 128: return Broadcast32<0x00800080>();
-        case 255: return Broadcast32<0x00FF00FF>();
-        case 257: return Broadcast32<0x01010101>();
-      }
-    }
+    if (__builtin_constant_p(x)) return Set32(static_cast<int>((static_cast<uint32_t>(x) & 0xFFFFu) * 0x10001u));
     return _mm256_set1_epi16(static_cast<short>(x));
   }
   static V Set32(int x) {
@@ -52,7 +45,10 @@ struct IsaAvx2 {
         case 0xFFFF: return Broadcast32<0xFFFF>();
         case 32767: return Broadcast32<32767>();
         case 0x00FFFFFF: return Broadcast32<0x00FFFFFF>();
+        case 0x00010001: return Broadcast32<0x00010001>();
+        case 0x00800080: return Broadcast32<0x00800080>();
         case 0x00FF00FF: return Broadcast32<0x00FF00FF>();
+        case 0x01010101: return Broadcast32<0x01010101>();
         case static_cast<int>(0xFF000000u): return Broadcast32<static_cast<int>(0xFF000000u)>();
       }
     }
