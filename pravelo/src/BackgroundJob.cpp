@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include "canvex/FailedOperation.h"
+
 BackgroundJob::BackgroundJob(QObject* parent) : QObject(parent) {}
 
 BackgroundJob::~BackgroundJob() {
@@ -16,7 +18,13 @@ bool BackgroundJob::Start(Work work) {
   m_Stop = false;
   const unsigned run = ++m_Run;
   m_Thread = std::thread([this, run, work = std::move(work)] {
-    work(*this);
+    try {
+      work(*this);
+    } catch (const std::exception& e) {
+      // Let out of the thread it would end the program; the job ends as if
+      // the work had returned, so its owner goes on.
+      AlertFailedOperation(e);
+    }
     // Queued: delivered on the GUI thread after every progress posted before.
     // Posted by name: the call record is then made and read inside Qt, whose
     // queue lock orders it (a functor made here would be a heap object handed

@@ -7,7 +7,8 @@
 // The work function runs on the job's thread. It may call Progress and
 // StopRequested from any thread it uses (they are lock-free) and should
 // return soon after StopRequested becomes true; what it leaves behind is the
-// owner's to take back.
+// owner's to take back. An exception it lets out is told to the painter
+// (AlertFailedOperation) and the job ends as if the work had returned.
 //
 // Threading contract:
 // - Start, RequestStop, IsRunning, Wait and the destructor are GUI-thread

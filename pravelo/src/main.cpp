@@ -16,6 +16,7 @@
 #include "AppEngine.h"
 #include "AppFolders.h"
 #include "AppShutdown.h"
+#include "GuardedApplication.h"
 #include "InstallCheck.h"
 #include "KeyHook.h"
 #include "MainFrame.h"
@@ -26,7 +27,7 @@
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], kCheckInstallFlag) == 0) return RunInstallCheck(std::cout);
 
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);
   QApplication::setOrganizationName("canvexui");
   QApplication::setApplicationName("pravelo");
 

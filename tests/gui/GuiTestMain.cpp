@@ -6,13 +6,14 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include "GuardedApplication.h"
 #include "Translations.h"
 
 int main(int argc, char** argv) {
   // Offscreen unless the run asks for a real display (the screenshot under Xvfb).
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QStandardPaths::setTestModeEnabled(true);  // QSettings stay out of the user's home
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);  // as the program does
   QApplication::setOrganizationName("canvexui");
   QApplication::setApplicationName("pravelo_test");
   InstallJapaneseTranslations(app);  // as the program does

@@ -20,7 +20,9 @@
 class DpisetHandle : public ImgFileHandle {
  public:
   // False (ERROR log, nothing changed) for a size below 1 x 1 or an
-  // interpolation code outside 0..4.
+  // interpolation code outside 0..4; false too, with the document put back
+  // as it was and the painter told why, when building the new size throws
+  // (most often for want of memory).
   bool Do(std::weak_ptr<ImgFile> file) override;
   void Redo(std::weak_ptr<ImgFile> file) override;
   void Undo(std::weak_ptr<ImgFile> file) override;
@@ -43,6 +45,9 @@ class DpisetHandle : public ImgFileHandle {
   void CreateNewResolutionLayerGroup(std::shared_ptr<ImgLayerGroup> old_group,
                                      std::shared_ptr<ImgLayerGroup> new_group);
   RECT ScaleRect(const RECT& r) const;
+  // After a failed Do: the old tree, selected layer, size and selection back.
+  void PutBack(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<ImgLayerGroup>& old_root,
+               const std::weak_ptr<IImgLayer>& old_select, bool mask_swapped);
   void SwapMask(const std::shared_ptr<ImgFile>& file, const IplImageExt& img);
 
   IplImageExt m_OldMaskImg;  // the selection at the old size

@@ -92,7 +92,8 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   // ---- lifetime
   bool Init(cv::Size size);
   // Replaces the draw and draw-mask images with ones of the new size; waits
-  // for a running cycle.
+  // for a running cycle. When the memory for them runs short it throws
+  // (IsMemoryShortage, FailedOperation.h) with the document unchanged.
   bool InitCanvasSize(cv::Size size);
   // Releases the history, the images and the record lists; waits for a
   // running cycle. Root, mask, listeners and path stay until destruction.
@@ -201,6 +202,8 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   // document, its Init run; null (logged) for an unknown kind or a refused
   // Init. The caller owns it until DoImgFileHandle or ReleaseImgFileHandle.
   ImgFileHandle* CreateImgFileHandle(int kind);
+  // Runs the operation and records it (also when Do returns false); when Do
+  // throws, the operation is released and the exception goes on.
   bool DoImgFileHandle(ImgFileHandle* handle);
   void ReleaseImgFileHandle(ImgFileHandle* handle);
   void Undo(int steps);

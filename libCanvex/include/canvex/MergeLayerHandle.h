@@ -24,7 +24,9 @@ class MergeLayerHandle : public ImgFileHandle {
  public:
   bool Init(std::weak_ptr<ImgFile> file) override;
   // False for an empty set, a layer that is not in the tree, or a set that
-  // holds a group together with something inside it.
+  // holds a group together with something inside it; false too, with the
+  // merged layers put back and the painter told why, when the merge throws
+  // (most often for want of memory).
   bool Do(std::weak_ptr<ImgFile> file) override;
   void Redo(std::weak_ptr<ImgFile> file) override;
   void Undo(std::weak_ptr<ImgFile> file) override;
@@ -40,4 +42,9 @@ class MergeLayerHandle : public ImgFileHandle {
   int m_AddLayerIndex = -1;
   std::vector<_MERGE_LAYER_DATA> m_MergingLayers;
   std::shared_ptr<ImgLayer> m_HoldMergedLayer;
+
+ private:
+  // After a failed Do: the result layer out, the merged layers and the
+  // selected layer back.
+  void PutBack(const std::shared_ptr<ImgFile>& file, const std::weak_ptr<IImgLayer>& old_select);
 };

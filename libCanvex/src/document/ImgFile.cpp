@@ -123,19 +123,23 @@ bool ImgFile::Init(cv::Size size) {
 }
 
 bool ImgFile::InitCanvasSize(cv::Size size) {
+  // Both images are made before anything changes: when the memory runs
+  // short, the document keeps its size and images.
+  const int rows = std::max(size.height, 0), cols = std::max(size.width, 0);
+  // Recomposed tile by tile: large pages spare the walk of one small page per row.
+  auto draw = std::make_unique<cv::Mat>(
+      document_detail::ZeroPagesMat(rows, cols, CV_8UC4, document_detail::Pages::kLarge));
+  // Without a selection the mask stays zero: its pages are never touched.
+  auto draw_mask = std::make_unique<cv::Mat>(document_detail::ZeroPagesMat(rows, cols, CV_8UC1));
   LockCycle();  // never under a running cycle
   m_ImgSize = size;
   {
     Guard g(m_DrawImgMutex);
-    // Recomposed tile by tile: large pages spare the walk of one small page per row.
-    m_DrawImg = std::make_unique<cv::Mat>(document_detail::ZeroPagesMat(
-        std::max(size.height, 0), std::max(size.width, 0), CV_8UC4, document_detail::Pages::kLarge));
+    m_DrawImg = std::move(draw);
   }
   {
     Guard g(m_DrawMaskImgMutex);
-    // Without a selection the mask stays zero: its pages are never touched.
-    m_DrawMaskImg = std::make_unique<cv::Mat>(
-        document_detail::ZeroPagesMat(std::max(size.height, 0), std::max(size.width, 0), CV_8UC1));
+    m_DrawMaskImg = std::move(draw_mask);
   }
   UnlockCycle();
   return true;

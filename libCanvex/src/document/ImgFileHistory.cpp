@@ -28,7 +28,13 @@ bool ImgFile::DoImgFileHandle(ImgFileHandle* handle) {
   if (!handle) return false;
   EndOpenEdit();
   ApplyPendingWork();
-  const bool valid = handle->Do(weak_from_this());
+  bool valid = false;
+  try {
+    valid = handle->Do(weak_from_this());
+  } catch (...) {
+    delete handle;  // never recorded: the caller gave it away
+    throw;
+  }
   handle->m_IsValid = valid;
   bool dropped = false;
   if (!m_UndoHandles.empty() && m_UndoHandles.size() >= m_NumOfHistory) {

@@ -9,6 +9,7 @@
 
 #include "canvex/AddNewLayerGroupHandle.h"
 #include "canvex/AddNewLayerHandle.h"
+#include "canvex/FailedOperation.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgMask.h"
@@ -71,43 +72,76 @@ bool DpisetHandle::Do(std::weak_ptr<ImgFile> wfile) {
   if (!old_root) return false;
 
   m_OldResolution = old_size;
-  file->InitCanvasSize(m_NewResolution);
-  m_HoldOldRootLayerGroup = old_root;
-  m_OldRootLayerGroup = old_root;
+  const std::weak_ptr<IImgLayer> old_select = file->GetSelectLayer();
+  bool mask_swapped = false;
+  try {
+    file->InitCanvasSize(m_NewResolution);
+    m_HoldOldRootLayerGroup = old_root;
+    m_OldRootLayerGroup = old_root;
 
-  std::shared_ptr<ImgLayerGroup> new_root = CreateCXImgLayerGroup(file);
-  m_HoldNewRootLayerGroup = new_root;
-  m_NewRootLayerGroup = new_root;
-  const RECT canvas{0, 0, m_NewResolution.width, m_NewResolution.height};
-  new_root->Init(&canvas);
-  new_root->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+    std::shared_ptr<ImgLayerGroup> new_root = CreateCXImgLayerGroup(file);
+    m_HoldNewRootLayerGroup = new_root;
+    m_NewRootLayerGroup = new_root;
+    const RECT canvas{0, 0, m_NewResolution.width, m_NewResolution.height};
+    new_root->Init(&canvas);
+    new_root->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
 
-  file->RemoveLayer(std::static_pointer_cast<IImgLayer>(old_root));
-  file->SetRootLayerGroup(new_root);
-  file->SetSelectLayer(std::static_pointer_cast<IImgLayer>(new_root));
-  CreateNewResolutionLayerGroup(old_root, new_root);
+    file->RemoveLayer(std::static_pointer_cast<IImgLayer>(old_root));
+    file->SetRootLayerGroup(new_root);
+    file->SetSelectLayer(std::static_pointer_cast<IImgLayer>(new_root));
+    CreateNewResolutionLayerGroup(old_root, new_root);
 
-  // The selection is scaled like the layers.
-  if (std::shared_ptr<ImgMask> mask = file->GetSelectMask(); mask && mask->GetMaskImage()) {
-    RECT old_rect;
-    file->ResourceLock(IMGFILE_LOCK_MASK);  // a cycle may be applying selection edits
-    mask->GetMaskRect(&old_rect);
-    m_OldMaskImg = *mask->GetMaskImage();
-    file->ResourceUnlock(IMGFILE_LOCK_MASK);
-    const RECT new_rect = ScaleRect(old_rect);
-    cv::Mat scaled;
-    cv::resize(MaskPixels(m_OldMaskImg, old_rect), scaled,
-               cv::Size(new_rect.right - new_rect.left, new_rect.bottom - new_rect.top), 0, 0, m_Interpolation);
-    m_NewMaskImg.Init(scaled.cols, scaled.rows, 8, 1);
-    m_NewMaskImg.ImgBlt(0, 0, scaled.cols, scaled.rows, &scaled, 0, 0, IPLEXT_RASTER_CODE_COPY);
-    SwapMask(file, m_NewMaskImg);
+    // The selection is scaled like the layers.
+    if (std::shared_ptr<ImgMask> mask = file->GetSelectMask(); mask && mask->GetMaskImage()) {
+      RECT old_rect;
+      {
+        const FileResourceLock lock(*file, IMGFILE_LOCK_MASK);  // a cycle may be applying selection edits
+        mask->GetMaskRect(&old_rect);
+        m_OldMaskImg = *mask->GetMaskImage();
+      }
+      const RECT new_rect = ScaleRect(old_rect);
+      cv::Mat scaled;
+      cv::resize(MaskPixels(m_OldMaskImg, old_rect), scaled,
+                 cv::Size(new_rect.right - new_rect.left, new_rect.bottom - new_rect.top), 0, 0, m_Interpolation);
+      m_NewMaskImg.Init(scaled.cols, scaled.rows, 8, 1);
+      m_NewMaskImg.ImgBlt(0, 0, scaled.cols, scaled.rows, &scaled, 0, 0, IPLEXT_RASTER_CODE_COPY);
+      mask_swapped = true;
+      SwapMask(file, m_NewMaskImg);
+    }
+
+    m_IsChanged = true;
+    m_HoldNewRootLayerGroup.reset();
+    PushWholeFileRecord(file);
+    PushWholeLayerRecord(new_root);
+    return true;
+  } catch (const std::exception& e) {
+    // Most often the memory for the new size ran short: the painter keeps
+    // the document as it was and is told why.
+    PutBack(file, old_root, old_select, mask_swapped);
+    AlertFailedOperation(e);
+    return false;
   }
+}
 
-  m_IsChanged = true;
+void DpisetHandle::PutBack(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<ImgLayerGroup>& old_root,
+                           const std::weak_ptr<IImgLayer>& old_select, bool mask_swapped) {
+  if (file->GetRootLayerGroup() != old_root) {
+    if (std::shared_ptr<ImgLayerGroup> new_root = m_NewRootLayerGroup.lock()) {
+      file->RemoveLayer(std::static_pointer_cast<IImgLayer>(new_root));
+    }
+    file->SetRootLayerGroup(old_root);
+  }
+  m_HoldOldRootLayerGroup.reset();
   m_HoldNewRootLayerGroup.reset();
+  m_OldRootLayerGroup.reset();
+  m_NewRootLayerGroup.reset();
+  file->SetSelectLayer(old_select);
+  if (file->GetImgSize() != m_OldResolution) file->InitCanvasSize(m_OldResolution);
+  if (mask_swapped) SwapMask(file, m_OldMaskImg);
+  m_OldMaskImg = IplImageExt();
+  m_NewMaskImg = IplImageExt();
   PushWholeFileRecord(file);
-  PushWholeLayerRecord(new_root);
-  return true;
+  PushWholeLayerRecord(old_root);
 }
 
 // The mask rectangle always starts at the origin: the image's size names it.
@@ -115,9 +149,10 @@ void DpisetHandle::SwapMask(const std::shared_ptr<ImgFile>& file, const IplImage
   std::shared_ptr<ImgMask> mask = file->GetSelectMask();
   if (!mask || !img.IsInit()) return;
   const RECT rect{0, 0, img.GetWidth(), img.GetHeight()};
-  file->ResourceLock(IMGFILE_LOCK_MASK);
-  mask->SetMaskImage(img, &rect);
-  file->ResourceUnlock(IMGFILE_LOCK_MASK);
+  {
+    const FileResourceLock lock(*file, IMGFILE_LOCK_MASK);
+    mask->SetMaskImage(img, &rect);
+  }
   PushWholeMaskRecord(file);
 }
 
@@ -127,11 +162,12 @@ void DpisetHandle::CreateNewResolutionLayerGroup(std::shared_ptr<ImgLayerGroup> 
   if (!file) return;
   for (auto child = old_group->GetBottomChildLayer(); child; child = child->GetOverLayer().lock()) {
     if (child->GetLayerType() == LAYER_TYPE_GROUP) {
-      ImgFileHandle* inner = ImgFileHandleMG::CreateImgFileHandle(file, IFH_ADD_NEW_LAYER_GROUP);
+      InnerHandle inner = CreateInnerHandle(file, IFH_ADD_NEW_LAYER_GROUP);
       if (!inner) continue;
       inner->Do(file);
-      std::shared_ptr<ImgLayerGroup> group = static_cast<AddNewLayerGroupHandle*>(inner)->GetNewLayerGroup().lock();
-      ImgFileHandleMG::ReleaseImgFileHandle(inner);
+      std::shared_ptr<ImgLayerGroup> group =
+          static_cast<AddNewLayerGroupHandle*>(inner.get())->GetNewLayerGroup().lock();
+      inner.reset();
       if (!group) continue;
       auto old_child = std::static_pointer_cast<ImgLayerGroup>(child);
       CreateNewResolutionLayerGroup(old_child, group);
@@ -144,13 +180,13 @@ void DpisetHandle::CreateNewResolutionLayerGroup(std::shared_ptr<ImgLayerGroup> 
     RECT old_rect;
     old_layer->GetLayerRect(&old_rect);
     RECT new_rect = ScaleRect(old_rect);
-    ImgFileHandle* inner = ImgFileHandleMG::CreateImgFileHandle(file, IFH_ADD_NEW_LAYER);
+    InnerHandle inner = CreateInnerHandle(file, IFH_ADD_NEW_LAYER);
     if (!inner) continue;
-    auto* add = static_cast<AddNewLayerHandle*>(inner);
+    auto* add = static_cast<AddNewLayerHandle*>(inner.get());
     add->SetNewLayerRect(&new_rect);
     add->Do(file);
     std::shared_ptr<ImgLayer> layer = add->GetNewLayer().lock();
-    ImgFileHandleMG::ReleaseImgFileHandle(inner);
+    inner.reset();
     if (!layer) continue;
     layer->GetLayerRect(&new_rect);
     const int ow = old_rect.right - old_rect.left, oh = old_rect.bottom - old_rect.top;
@@ -160,9 +196,8 @@ void DpisetHandle::CreateNewResolutionLayerGroup(std::shared_ptr<ImgLayerGroup> 
       old_layer->GetLayerImage()->GetRangeIplImage(&src, 0, 0, ow, oh, 0, 0);
       cv::Mat dst;
       cv::resize(src, dst, cv::Size(nw, nh), 0, 0, m_Interpolation);
-      file->ResourceLock(IMGFILE_LOCK_LAYER);
+      const FileResourceLock lock(*file, IMGFILE_LOCK_LAYER);
       layer->ImgBltToLayer(new_rect.left, new_rect.top, nw, nh, &dst, 0, 0);
-      file->ResourceUnlock(IMGFILE_LOCK_LAYER);
     }
     CopyAttributes(*old_layer, layer.get());
     layer->SetLockPixelAlpha(old_layer->IsLockPixelAlpha());

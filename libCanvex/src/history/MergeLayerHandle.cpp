@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "canvex/AddNewLayerHandle.h"
+#include "canvex/FailedOperation.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgLayerGroup.h"
@@ -76,33 +77,54 @@ bool MergeLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
   std::sort(m_MergingLayers.begin(), m_MergingLayers.end(),
             [](const _MERGE_LAYER_DATA& a, const _MERGE_LAYER_DATA& b) { return a.index < b.index; });
 
-  RemoveSet(file, m_MergingLayers);
-  int slots = 0;
-  for (const auto& rec : m_MergingLayers) slots += SlotCount(*rec.layer);
-  m_AddLayerIndex = m_MergingLayers.back().index - slots + 1;
+  const std::weak_ptr<IImgLayer> old_select = file->GetSelectLayer();
+  try {
+    RemoveSet(file, m_MergingLayers);
+    int slots = 0;
+    for (const auto& rec : m_MergingLayers) slots += SlotCount(*rec.layer);
+    m_AddLayerIndex = m_MergingLayers.back().index - slots + 1;
 
-  ImgFileHandle* inner = ImgFileHandleMG::CreateImgFileHandle(file, IFH_ADD_NEW_LAYER);
-  if (!inner) return false;
-  auto* add = static_cast<AddNewLayerHandle*>(inner);
-  add->SetAddLayerIndex(m_AddLayerIndex);
-  add->Do(file);
-  std::shared_ptr<ImgLayer> merged = add->GetNewLayer().lock();
-  ImgFileHandleMG::ReleaseImgFileHandle(inner);
-  if (!merged) return false;
-  m_MergedLayer = merged;
+    InnerHandle inner = CreateInnerHandle(file, IFH_ADD_NEW_LAYER);
+    if (!inner) return false;
+    auto* add = static_cast<AddNewLayerHandle*>(inner.get());
+    add->SetAddLayerIndex(m_AddLayerIndex);
+    add->Do(file);
+    std::shared_ptr<ImgLayer> merged = add->GetNewLayer().lock();
+    inner.reset();
+    if (!merged) return false;
+    m_MergedLayer = merged;
 
-  RECT rect;
-  merged->GetLayerRect(&rect);
-  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-  cv::Mat composed(std::max(h, 0), std::max(w, 0), CV_8UC4, cv::Scalar::all(0));
-  for (const auto& rec : m_MergingLayers) rec.layer->BltRectSynthPixel(&composed, 0, 0, rect.left, rect.top, w, h);
-  file->ResourceLock(IMGFILE_LOCK_LAYER);  // the result is already in the tree
-  merged->ImgBltToLayer(rect.left, rect.top, w, h, &composed, 0, 0);
-  file->ResourceUnlock(IMGFILE_LOCK_LAYER);
+    RECT rect;
+    merged->GetLayerRect(&rect);
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    cv::Mat composed(std::max(h, 0), std::max(w, 0), CV_8UC4, cv::Scalar::all(0));
+    for (const auto& rec : m_MergingLayers) rec.layer->BltRectSynthPixel(&composed, 0, 0, rect.left, rect.top, w, h);
+    {
+      const FileResourceLock lock(*file, IMGFILE_LOCK_LAYER);  // the result is already in the tree
+      merged->ImgBltToLayer(rect.left, rect.top, w, h, &composed, 0, 0);
+    }
 
-  m_IsMerged = true;
-  PushMergeRecords(file, m_MergingLayers, merged);
-  return true;
+    m_IsMerged = true;
+    PushMergeRecords(file, m_MergingLayers, merged);
+    return true;
+  } catch (const std::exception& e) {
+    // Most often the memory for the composed canvas ran short: the merged
+    // layers go back where they were and the painter is told why.
+    PutBack(file, old_select);
+    AlertFailedOperation(e);
+    return false;
+  }
+}
+
+void MergeLayerHandle::PutBack(const std::shared_ptr<ImgFile>& file, const std::weak_ptr<IImgLayer>& old_select) {
+  std::shared_ptr<ImgLayer> merged = m_MergedLayer.lock();
+  if (merged && file->GetLayerIndex(merged) != -1) file->RemoveLayer(merged);
+  m_MergedLayer.reset();
+  for (const auto& rec : m_MergingLayers) {
+    if (file->GetLayerIndex(rec.layer) == -1) file->AddLayer(rec.layer, rec.index - SlotCount(*rec.layer) + 1);
+  }
+  file->SetSelectLayer(old_select);
+  PushMergeRecords(file, m_MergingLayers, nullptr);
 }
 
 void MergeLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
