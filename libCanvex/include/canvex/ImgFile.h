@@ -319,3 +319,18 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
 };
 
 std::shared_ptr<ImgFile> CreateCXImgFile();
+
+// Holds one of a document's resource locks (IMGFILE_LOCK_*) for a scope and
+// lets it go also when the work under it throws: a lock left held would
+// stop the drawing thread for good.
+class ImgFileResourceLock {
+ public:
+  ImgFileResourceLock(const ImgFile& file, unsigned int bit) : file_(file), bit_(bit) { file_.ResourceLock(bit_); }
+  ~ImgFileResourceLock() { file_.ResourceUnlock(bit_); }
+  ImgFileResourceLock(const ImgFileResourceLock&) = delete;
+  ImgFileResourceLock& operator=(const ImgFileResourceLock&) = delete;
+
+ private:
+  const ImgFile& file_;
+  unsigned int bit_;
+};

@@ -67,11 +67,12 @@ cv::Mat ComposeDocument(const std::shared_ptr<ImgFile>& file) {
   if (size.width <= 0 || size.height <= 0) return cv::Mat();
   RunUpdateCycle(file);
   cv::Mat out(size, CV_8UC4, cv::Scalar(0, 0, 0, 0));
-  file->ResourceLock(IMGFILE_LOCK_LAYER);
-  if (const std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup()) {
-    root->BltRectSynthPixel(&out, 0, 0, 0, 0, size.width, size.height);
+  {
+    const ImgFileResourceLock lock(*file, IMGFILE_LOCK_LAYER);
+    if (const std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup()) {
+      root->BltRectSynthPixel(&out, 0, 0, 0, 0, size.width, size.height);
+    }
   }
-  file->ResourceUnlock(IMGFILE_LOCK_LAYER);
   return out;
 }
 

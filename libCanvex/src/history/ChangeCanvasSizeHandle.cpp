@@ -33,7 +33,7 @@ void ExtendChildren(const std::shared_ptr<IImgLayer>& group, std::vector<std::pa
 void SetMaskRect(const std::shared_ptr<ImgFile>& file, const RECT& rect) {
   std::shared_ptr<ImgMask> mask = file->GetSelectMask();
   if (!mask) return;
-  file->ResourceLock(IMGFILE_LOCK_MASK);
+  const ImgFileResourceLock lock(*file, IMGFILE_LOCK_MASK);
   RECT r;
   mask->GetMaskRect(&r);
   if (mask->GetMaskImage() && (r.left != rect.left || r.top != rect.top || r.right != rect.right ||
@@ -44,7 +44,6 @@ void SetMaskRect(const std::shared_ptr<ImgFile>& file, const RECT& rect) {
                IPLEXT_RASTER_CODE_COPY);
     mask->SetMaskImage(img, &rect);
   }
-  file->ResourceUnlock(IMGFILE_LOCK_MASK);
 }
 
 void PushCanvasRecords(const std::shared_ptr<ImgFile>& file) {

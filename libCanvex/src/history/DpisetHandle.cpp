@@ -95,7 +95,7 @@ bool DpisetHandle::Do(std::weak_ptr<ImgFile> wfile) {
     if (std::shared_ptr<ImgMask> mask = file->GetSelectMask(); mask && mask->GetMaskImage()) {
       RECT old_rect;
       {
-        const FileResourceLock lock(*file, IMGFILE_LOCK_MASK);  // a cycle may be applying selection edits
+        const ImgFileResourceLock lock(*file, IMGFILE_LOCK_MASK);  // a cycle may be applying selection edits
         mask->GetMaskRect(&old_rect);
         m_OldMaskImg = *mask->GetMaskImage();
       }
@@ -150,7 +150,7 @@ void DpisetHandle::SwapMask(const std::shared_ptr<ImgFile>& file, const IplImage
   if (!mask || !img.IsInit()) return;
   const RECT rect{0, 0, img.GetWidth(), img.GetHeight()};
   {
-    const FileResourceLock lock(*file, IMGFILE_LOCK_MASK);
+    const ImgFileResourceLock lock(*file, IMGFILE_LOCK_MASK);
     mask->SetMaskImage(img, &rect);
   }
   PushWholeMaskRecord(file);
@@ -196,7 +196,7 @@ void DpisetHandle::CreateNewResolutionLayerGroup(std::shared_ptr<ImgLayerGroup> 
       old_layer->GetLayerImage()->GetRangeIplImage(&src, 0, 0, ow, oh, 0, 0);
       cv::Mat dst;
       cv::resize(src, dst, cv::Size(nw, nh), 0, 0, m_Interpolation);
-      const FileResourceLock lock(*file, IMGFILE_LOCK_LAYER);
+      const ImgFileResourceLock lock(*file, IMGFILE_LOCK_LAYER);
       layer->ImgBltToLayer(new_rect.left, new_rect.top, nw, nh, &dst, 0, 0);
     }
     CopyAttributes(*old_layer, layer.get());

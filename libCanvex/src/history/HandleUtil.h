@@ -24,20 +24,6 @@ void FormatName(char* dst, size_t cap, const char* fmt, ...) __attribute__((form
 // The layer's name, at most 255 bytes.
 void GetLayerName(const IImgLayer& layer, char (&out)[256]);
 
-// Holds one of the document's resource locks (IMGFILE_LOCK_*) for a scope,
-// and lets it go also when the work under it throws.
-class FileResourceLock {
- public:
-  FileResourceLock(const ImgFile& file, unsigned int bit) : file_(file), bit_(bit) { file_.ResourceLock(bit_); }
-  ~FileResourceLock() { file_.ResourceUnlock(bit_); }
-  FileResourceLock(const FileResourceLock&) = delete;
-  FileResourceLock& operator=(const FileResourceLock&) = delete;
-
- private:
-  const ImgFile& file_;
-  unsigned int bit_;
-};
-
 // An operation run directly inside another (never recorded), released
 // however the outer one leaves; null when the kind is unknown.
 using InnerHandle = std::unique_ptr<ImgFileHandle, decltype(&ImgFileHandleMG::ReleaseImgFileHandle)>;

@@ -100,7 +100,7 @@ bool MergeLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
     cv::Mat composed(std::max(h, 0), std::max(w, 0), CV_8UC4, cv::Scalar::all(0));
     for (const auto& rec : m_MergingLayers) rec.layer->BltRectSynthPixel(&composed, 0, 0, rect.left, rect.top, w, h);
     {
-      const FileResourceLock lock(*file, IMGFILE_LOCK_LAYER);  // the result is already in the tree
+      const ImgFileResourceLock lock(*file, IMGFILE_LOCK_LAYER);  // the result is already in the tree
       merged->ImgBltToLayer(rect.left, rect.top, w, h, &composed, 0, 0);
     }
 

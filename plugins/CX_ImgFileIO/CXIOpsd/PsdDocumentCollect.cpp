@@ -23,17 +23,6 @@ namespace psd {
 
 namespace {
 
-class LayerTreeLock {
- public:
-  explicit LayerTreeLock(const ImgFile& file) : file_(file) { file_.ResourceLock(IMGFILE_LOCK_LAYER); }
-  ~LayerTreeLock() { file_.ResourceUnlock(IMGFILE_LOCK_LAYER); }
-  LayerTreeLock(const LayerTreeLock&) = delete;
-  LayerTreeLock& operator=(const LayerTreeLock&) = delete;
-
- private:
-  const ImgFile& file_;
-};
-
 std::string NameOf(const IImgLayer& layer) {
   std::string name(static_cast<size_t>(layer.GetNameSize()) + 1, '\0');
   layer.GetName(name.data());
@@ -354,7 +343,7 @@ bool CollectPsdDocument(const std::shared_ptr<ImgFile>& file, PsdDocument& doc,
 
   // Gathered and packed under the tree lock, so the file holds one state of
   // the document; the lock is let go before the file is written.
-  LayerTreeLock lock(*file);
+  const ImgFileResourceLock lock(*file, IMGFILE_LOCK_LAYER);
   Collector collector(doc);
   collector.Group(*root);
   collector.MergedImage(*root);

@@ -61,9 +61,8 @@ void CLayerPanel::RenderThumbnail() {
   if (!file) return;
   const cv::Size size = file->GetImgSize();
   // The drawing thread writes the layer's image under the tree lock.
-  file->ResourceLock(IMGFILE_LOCK_LAYER);
+  const ImgFileResourceLock lock(*file, IMGFILE_LOCK_LAYER);
   m_Thumb = RenderLayerThumbnail(*m_Layer, size.width, size.height);
-  file->ResourceUnlock(IMGFILE_LOCK_LAYER);
 }
 
 void CLayerPanel::OnUpdateLayer() { PostRepaint(true); }

@@ -59,9 +59,10 @@ bool AddScanLayer(const std::shared_ptr<ImgFile>& file, const cv::Mat& page) {
     file->DiscardLastUndone();
     return false;
   }
-  file->ResourceLock(IMGFILE_LOCK_LAYER);
-  layer->ImgBltToLayer(0, 0, page.cols, page.rows, &page, 0, 0);
-  file->ResourceUnlock(IMGFILE_LOCK_LAYER);
+  {
+    const ImgFileResourceLock lock(*file, IMGFILE_LOCK_LAYER);
+    layer->ImgBltToLayer(0, 0, page.cols, page.rows, &page, 0, 0);
+  }
   PushWholeLayer(layer);
   return true;
 }
