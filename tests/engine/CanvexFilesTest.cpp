@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "ShortMemory.h"
 #include "TempDir.h"
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
@@ -217,6 +218,21 @@ TEST_F(CanvexFilesTest, SavingToAnUnknownExtensionFailsAndKeepsThePath) {
   EXPECT_TRUE(log_.Contains(LOG_LEVEL_2, "can't save image file: "));
   EXPECT_FALSE(c_.SaveAsImgFile(dir_.File("no/such/folder/a.png").c_str(), f));
   EXPECT_FALSE(c_.SaveAsImgFile(bad.c_str(), nullptr));
+}
+
+// Where no second canvas fits in memory, a native save still goes through
+// (its composite is composed a band at a time), and a native save that fails
+// for another reason does not compose the canvas for the image codecs,
+// which write no .pvd anyway.
+TEST_F(CanvexFilesTest, NativeSavesNeedNoSecondCanvas) {
+  const TskPixel32 white = Px(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> f = c_.CreateNewFile(300, 200, &white);
+  ASSERT_NE(f, nullptr);
+  const ShortMemory short_memory(300 * 200 * 4 - 1);
+  EXPECT_TRUE(c_.SaveAsImgFile(dir_.File("tight.pvd").c_str(), f));
+  EXPECT_TRUE(FileExists(dir_.File("tight.pvd")));
+  EXPECT_FALSE(c_.SaveAsImgFile(dir_.File("no/such/folder/a.pvd").c_str(), f));
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_2, "PVDファイルの保存に失敗しました。"));
 }
 
 TEST_F(CanvexFilesTest, ClosingAndHistoryLength) {

@@ -5,12 +5,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "PvdTestFixture.h"
 #include "PvdTestSupport.h"
 #include "canvex/CXIOPvd.h"
 #include "canvex/ImgFileHandle.h"
+#include "canvex/ImgLayerGroup.h"
 #include "canvex/PackBits.h"
+#include "tesselkit/TskRaster.h"
 
 using namespace pvdtest;
 
@@ -170,6 +173,16 @@ size_t DecodePlane(const Bytes& b, size_t pos, int w, int h, std::vector<uint8_t
   return pos;
 }
 
+// The saved file's composite, one plane per channel (B, G, R, A) of w x h
+// bytes; the composite must end the file.
+void ReadComposite(const std::string& path, int w, int h, std::vector<uint8_t> (&planes)[4]) {
+  const Bytes b = ReadAllBytes(path);
+  const uint32_t section = b[30] | b[31] << 8 | b[32] << 16 | b[33] << 24;
+  size_t pos = 34 + section;
+  for (auto& p : planes) pos = DecodePlane(b, pos, w, h, p);
+  EXPECT_EQ(pos, b.size());
+}
+
 TEST_F(PvdTest, CompositeIsComposedAtSaveOverTheCheckerboard) {
   // Nothing has ever drawn this document's draw image.
   auto doc = NewDoc(20, 10);
@@ -180,12 +193,8 @@ TEST_F(PvdTest, CompositeIsComposedAtSaveOverTheCheckerboard) {
   d->whole_area = true;
   l->PushUpdateData(d);
   ASSERT_TRUE(CXIOPvd_SaveAsImgFile(Path("c.pvd").c_str(), doc));
-  const Bytes b = ReadAllBytes(Path("c.pvd"));
-  const uint32_t section = b[30] | b[31] << 8 | b[32] << 16 | b[33] << 24;
-  size_t pos = 34 + section;
   std::vector<uint8_t> planes[4];
-  for (auto& p : planes) pos = DecodePlane(b, pos, 20, 10, p);
-  EXPECT_EQ(pos, b.size());
+  ReadComposite(Path("c.pvd"), 20, 10, planes);
   for (int y = 0; y < 10; ++y) {
     for (int x = 0; x < 20; ++x) {
       const size_t i = static_cast<size_t>(y) * 20 + x;
@@ -201,6 +210,37 @@ TEST_F(PvdTest, CompositeIsComposedAtSaveOverTheCheckerboard) {
       }
     }
   }
+}
+
+// The composite is composed a band of rows at a time: its bytes are those of
+// the whole canvas composed at once, across bands and checkerboard cells.
+TEST_F(PvdTest, CompositeMatchesTheCanvasComposedAtOnce) {
+  const int w = 37, h = 150;
+  auto doc = NewDoc(w, h);
+  for (auto [name, rect, salt] : {std::tuple{"under", RECT{-5, 3, 30, 140}, 2}, std::tuple{"over", RECT{10, 60, 37, 150}, 6}}) {
+    auto l = AddLayer(doc, name, rect);
+    Paint(*l, salt);
+    _UPDATE_DATA* d = l->CreateUpdateData();
+    d->whole_area = true;
+    l->PushUpdateData(d);
+  }
+  ASSERT_TRUE(CXIOPvd_SaveAsImgFile(Path("bands.pvd").c_str(), doc));
+  std::vector<uint8_t> planes[4];
+  ReadComposite(Path("bands.pvd"), w, h, planes);
+  cv::Mat whole(h, w, CV_8UC4);
+  CheckerImageRect(&whole, tskPixel32(255, 255, 255, 255), tskPixel32(100, 100, 100, 255), 5);
+  doc->GetRootLayerGroup()->BltRectSynthPixel(&whole, 0, 0, 0, 0, w, h);
+  int bad = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        if (planes[c][static_cast<size_t>(y) * w + x] != whole.at<cv::Vec4b>(y, x)[c] && bad++ < 5) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(bad, 0);
 }
 
 TEST_F(PvdTest, ZeroSizedLayerAndGroupNamedLikeTheMarkerKeepLaterRecords) {

@@ -114,6 +114,9 @@ bool SaveThroughCodecs(const char* path, const std::shared_ptr<ImgFile>& file, c
     CXFileRefusal::Report(CXFileRefusal::Text(kSaveFailed, path, why));
     return false;
   };
+  // Checked first: composing a large canvas for nothing could run the
+  // memory short.
+  if (!cx::codec::CanEncodePath(path)) return refuse("no image codec writes this kind of file");
   std::vector<unsigned char> bytes;
   const cv::Mat image = ComposeDocument(file);
   if (image.empty()) return refuse("the document is empty");

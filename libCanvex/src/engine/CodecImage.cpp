@@ -152,13 +152,20 @@ cv::Mat DecodeToBGRA(const std::string& path, std::string* why) {
   }
 }
 
+bool CanEncodePath(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  try {
+    return !ext.empty() && cv::haveImageWriter("x" + ext);
+  } catch (const cv::Exception&) {
+    return false;
+  }
+}
+
 bool EncodeForPath(const std::string& path, const cv::Mat& bgra, std::vector<unsigned char>& out,
                    const cv::Vec3b& matte) {
-  if (bgra.empty() || bgra.type() != CV_8UC4) return false;
+  if (bgra.empty() || bgra.type() != CV_8UC4 || !CanEncodePath(path)) return false;
   const std::string ext = LowerExtension(path);
-  if (ext.empty()) return false;
   try {
-    if (!cv::haveImageWriter("x" + ext)) return false;
     std::vector<unsigned char> bytes;
     if (!cv::imencode(ext, ForWriter(ext, bgra, matte), bytes) || bytes.empty()) return false;
     out.swap(bytes);

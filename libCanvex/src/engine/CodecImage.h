@@ -26,6 +26,9 @@ cv::Mat DecodeToBGRA(const std::string& path, std::string* why = nullptr);
 // Brings a decoded image of any depth and channel count to 8-bit BGRA.
 cv::Mat ToBGRA8(const cv::Mat& decoded);
 
+// True when a codec writes files with the path's extension.
+bool CanEncodePath(const std::string& path);
+
 // Encodes an 8-bit BGRA image for the path's extension (case ignored). A
 // format that keeps alpha (PNG, TIFF, WebP, JPEG 2000, OpenEXR) gets the
 // alpha; the others (JPEG, BMP, Sun raster, PBM) get the image laid over the

@@ -186,13 +186,28 @@ bool WriteLayerData(Output& o, const IImgLayer& l) {
   return true;
 }
 
-void WriteComposite(Output& o, const cv::Mat& draw) {
+// The canvas as the view shows it, composed now from the layer tree over the
+// checkerboard (the document's draw image may be stale or never drawn). It
+// is composed a band of rows at a time, so that saving needs no second
+// canvas-sized image: on a large canvas that could be the memory the save
+// runs short of.
+void WriteComposite(Output& o, const ImgFile& file, const ImgLayerGroup& root) {
+  constexpr int kCell = 5;  // the checkerboard's cell; its rows repeat every 2 * kCell
+  const cv::Size size = file.GetImgSize();
+  cv::Mat band;
   PackedChannel packed[4];
-  PackPlanes(draw.cols, draw.rows, packed, [&](int y, int rows, cv::Mat* p) {
+  PackPlanes(size.width, size.height, packed, [&](int y, int rows, cv::Mat* p) {
+    // Composed from the first row of its pair of cell rows, so the pattern
+    // lines up with the whole canvas's; the rows before y are left out.
+    const int lead = y % (2 * kCell);
+    if (band.rows < lead + rows) band.create(lead + rows + 2 * kCell, size.width, CV_8UC4);
+    cv::Mat part = band.rowRange(0, lead + rows);
+    CheckerImageRect(&part, tskPixel32(255, 255, 255, 255), tskPixel32(100, 100, 100, 255), kCell);
+    root.BltRectSynthPixel(&part, 0, 0, 0, y - lead, size.width, lead + rows);
     for (int i = 0; i < rows; ++i) {
-      const uint8_t* s = draw.ptr<uint8_t>(y + i);
+      const uint8_t* s = part.ptr<uint8_t>(lead + i);
       uint8_t* d[4] = {p[0].ptr<uint8_t>(i), p[1].ptr<uint8_t>(i), p[2].ptr<uint8_t>(i), p[3].ptr<uint8_t>(i)};
-      for (int x = 0; x < draw.cols; ++x, s += 4) {
+      for (int x = 0; x < size.width; ++x, s += 4) {
         d[0][x] = s[0];
         d[1][x] = s[1];
         d[2][x] = s[2];
@@ -201,16 +216,6 @@ void WriteComposite(Output& o, const cv::Mat& draw) {
     }
   });
   for (int c : {0, 1, 2, 3}) WriteChannel(o, packed[c]);
-}
-
-// The canvas as the view shows it, composed now from the layer tree over the
-// checkerboard (the document's draw image may be stale or never drawn).
-cv::Mat ComposeCanvas(const ImgFile& file, const ImgLayerGroup& root) {
-  const cv::Size size = file.GetImgSize();
-  cv::Mat draw(size, CV_8UC4);
-  CheckerImageRect(&draw, tskPixel32(255, 255, 255, 255), tskPixel32(100, 100, 100, 255), 5);
-  root.BltRectSynthPixel(&draw, 0, 0, 0, 0, size.width, size.height);
-  return draw;
 }
 
 bool Fail(const char* path, const std::string& why) {
@@ -264,7 +269,7 @@ bool WriteLocked(const char* path, ImgFile& file) {
   o.Seek(length_pos);
   o.U32(static_cast<uint32_t>(section));
   o.Seek(end_pos);
-  WriteComposite(o, ComposeCanvas(file, *root));
+  WriteComposite(o, file, *root);
   if (!o.ok()) return Fail(path, "write failed");
   if (!atomic.Commit()) return Fail(path, "can't complete the file");
   return true;
