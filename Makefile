@@ -56,10 +56,12 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Under the sanitizer an allocation larger than memory gets null, as it does
+# without it, so that the tests of running out of memory run there too.
 sanitize: deps
 	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCX_SANITIZE=ON -DCX_WERROR=OFF -DCX_BUILD_BENCH=OFF
 	cmake --build $(ASAN) -j $(JOBS)
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
