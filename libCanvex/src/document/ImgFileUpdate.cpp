@@ -6,6 +6,7 @@
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/ImgMask.h"
 #include "canvex/OutputError.h"
+#include "document/CanvasChecker.h"
 #include "document/DisplayImage.h"
 #include "document/ImgFileEvents.h"
 #include "document/RectOps.h"
@@ -22,9 +23,6 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
-
-// The checkerboard behind the layers: white and grey squares of 5 pixels.
-const CheckerPattern kCanvasChecker{tskPixel32(255, 255, 255, 255), tskPixel32(100, 100, 100, 255), 5};
 
 // The canvas as the view shows it: the checkerboard, the root laid over it.
 void DrawCanvasRect(const ImgLayerGroup& root, cv::Mat* draw, const RECT& r) { root.DrawOnto(draw, r, kCanvasChecker); }

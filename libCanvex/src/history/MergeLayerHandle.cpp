@@ -84,14 +84,17 @@ bool MergeLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
     for (const auto& rec : m_MergingLayers) slots += SlotCount(*rec.layer);
     m_AddLayerIndex = m_MergingLayers.back().index - slots + 1;
 
-    InnerHandle inner = CreateInnerHandle(file, IFH_ADD_NEW_LAYER);
-    if (!inner) return false;
-    auto* add = static_cast<AddNewLayerHandle*>(inner.get());
-    add->SetAddLayerIndex(m_AddLayerIndex);
-    add->Do(file);
-    std::shared_ptr<ImgLayer> merged = add->GetNewLayer().lock();
-    inner.reset();
-    if (!merged) return false;
+    std::shared_ptr<ImgLayer> merged;
+    if (InnerHandle inner = CreateInnerHandle(file, IFH_ADD_NEW_LAYER)) {
+      auto* add = static_cast<AddNewLayerHandle*>(inner.get());
+      add->SetAddLayerIndex(m_AddLayerIndex);
+      add->Do(file);
+      merged = add->GetNewLayer().lock();
+    }
+    if (!merged) {
+      PutBack(file, old_select);  // the merged layers are out of the tree already
+      return false;
+    }
     m_MergedLayer = merged;
 
     RECT rect;

@@ -11,6 +11,7 @@
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/OutputError.h"
 #include "canvex/PackBits.h"
+#include "document/CanvasChecker.h"
 #include "io/PvdFormat.h"
 #include "tesselkit/TskRaster.h"
 
@@ -192,20 +193,15 @@ bool WriteLayerData(Output& o, const IImgLayer& l) {
 // canvas-sized image: on a large canvas that could be the memory the save
 // runs short of.
 void WriteComposite(Output& o, const ImgFile& file, const ImgLayerGroup& root) {
-  constexpr int kCell = 5;  // the checkerboard's cell; its rows repeat every 2 * kCell
   const cv::Size size = file.GetImgSize();
   cv::Mat band;
   PackedChannel packed[4];
   PackPlanes(size.width, size.height, packed, [&](int y, int rows, cv::Mat* p) {
-    // Composed from the first row of its pair of cell rows, so the pattern
-    // lines up with the whole canvas's; the rows before y are left out.
-    const int lead = y % (2 * kCell);
-    if (band.rows < lead + rows) band.create(lead + rows + 2 * kCell, size.width, CV_8UC4);
-    cv::Mat part = band.rowRange(0, lead + rows);
-    CheckerImageRect(&part, tskPixel32(255, 255, 255, 255), tskPixel32(100, 100, 100, 255), kCell);
-    root.BltRectSynthPixel(&part, 0, 0, 0, y - lead, size.width, lead + rows);
+    band.create(rows, size.width, CV_8UC4);
+    for (int i = 0; i < rows; ++i) CheckerPatternRow(kCanvasChecker, 0, y + i, size.width, band.ptr<uint8_t>(i));
+    root.BltRectSynthPixel(&band, 0, 0, 0, y, size.width, rows);
     for (int i = 0; i < rows; ++i) {
-      const uint8_t* s = part.ptr<uint8_t>(lead + i);
+      const uint8_t* s = band.ptr<uint8_t>(i);
       uint8_t* d[4] = {p[0].ptr<uint8_t>(i), p[1].ptr<uint8_t>(i), p[2].ptr<uint8_t>(i), p[3].ptr<uint8_t>(i)};
       for (int x = 0; x < size.width; ++x, s += 4) {
         d[0][x] = s[0];
