@@ -52,8 +52,10 @@ class EffectTrackbar : public QSlider {
 class EffectDialogWindow : public QDialog {
  public:
   using QDialog::QDialog;
+  static constexpr int kEditFailed = -1;  // exec's result after a failed Edit
   std::function<void(bool accepted)> m_OnEnd;
   void End(bool accepted) { QDialog::done(accepted ? Accepted : Rejected); }
+  void EndFailed() { QDialog::done(kEditFailed); }
 
   void accept() override { m_OnEnd(true); }
   void reject() override { m_OnEnd(false); }
@@ -77,6 +79,7 @@ int CX_EffectEditDialog::CreateDialogBox(HINSTANCE hInst, HWND hParent, std::sha
   m_RowCount = 0;
   m_NextCtrlId = 0;
   m_EditAgain = false;
+  m_EditFailed = false;
   m_After = After::kNothing;
   {
     std::lock_guard<std::mutex> g(m_ProgMutex);
@@ -133,6 +136,7 @@ int CX_EffectEditDialog::CreateDialogBox(HINSTANCE hInst, HWND hParent, std::sha
   m_Dialog = nullptr;
   m_Effect = nullptr;
   m_File.reset();
+  if (code == EffectDialogWindow::kEditFailed) return kFailed;
   return code == QDialog::Accepted ? kOK : kCancel;
 }
 
@@ -199,12 +203,23 @@ void CX_EffectEditDialog::StartEdit() {
   m_Dialog->setProperty("applying", true);
   IEffect* effect = m_Effect;
   std::shared_ptr<ImgFile> file = m_File;
-  m_Job->Start([effect, file](BackgroundJob&) { effect->Edit(file); });
+  std::atomic<bool>& failed = m_EditFailed;
+  m_Job->Start([effect, file, &failed](BackgroundJob&) {
+    try {
+      effect->Edit(file);
+    } catch (...) {
+      failed = true;
+      throw;  // the job tells the user
+    }
+  });
 }
 
 void CX_EffectEditDialog::OnEditFinished() {
   m_Dialog->setProperty("applying", false);
-  if (m_After != After::kNothing) {
+  // What a failed Edit left is no result to keep or apply again.
+  if (m_EditFailed) {
+    static_cast<EffectDialogWindow*>(m_Dialog)->EndFailed();
+  } else if (m_After != After::kNothing) {
     Finish(m_After);
   } else if (m_EditAgain) {
     StartEdit();

@@ -11,7 +11,9 @@
 //   the new value when it has;
 // - Cancel (also Escape and the window's close button) asks the running
 //   Edit to stop and ends the dialog as soon as it has;
-// - OK while an Edit runs ends the dialog when the Edit is done.
+// - OK while an Edit runs ends the dialog when the Edit is done;
+// - an Edit that lets an exception out (memory ran short, say) is told to
+//   the user by the job and ends the dialog as failed.
 // The effect's integers are written only while no Edit runs; the dialog
 // keeps the newest slider positions until then.
 //
@@ -30,6 +32,7 @@
 // during that call, so AddTrackbar and the progress operations do nothing
 // outside it.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,7 +61,8 @@ class CX_EffectEditDialog : public IEffectEditDialog {
   void SetCaption(const QString& caption) { m_Caption = caption; }
 
   // hParent is the owning QWidget (may be null). Returns 1 for OK, 2 for
-  // Cancel (also Escape and the window's close button), -1 without an effect.
+  // Cancel (also Escape and the window's close button), -1 without an effect
+  // or after a failed Edit.
   int CreateDialogBox(HINSTANCE hInst, HWND hParent, std::shared_ptr<ImgFile> pFile,
                       IEffect* pEffect) override;
   void AddTrackbar(const char* name, int min, int max, int set, int* change) override;
@@ -111,6 +115,7 @@ class CX_EffectEditDialog : public IEffectEditDialog {
   IEffect* m_Effect = nullptr;          // borrowed
   std::unique_ptr<BackgroundJob> m_Job;
   bool m_EditAgain = false;             // a slider changed while an Edit ran
+  std::atomic<bool> m_EditFailed{false};  // an Edit let an exception out
   After m_After = After::kNothing;      // how the dialog ends once no Edit runs
   int m_RowCount = 0;
   int m_NextCtrlId = 0;

@@ -1,22 +1,14 @@
 #include "EffectRun.h"
 
+#include <exception>
+
 #include "EffectEditDialog.h"
+#include "canvex/FailedOperation.h"
+#include "canvex/HistoryMark.h"
 #include "canvex/IEffect.h"
 #include "canvex/ImgFile.h"
 
 namespace {
-
-// Where the undo history stands: its length and its newest entry. A new
-// entry changes the newest one even when a full history drops its oldest.
-struct HistoryMark {
-  uint64_t size;
-  const ImgFileHandle* newest;
-
-  explicit HistoryMark(const ImgFile& file)
-      : size(file.GetUndoHandleSize()),
-        newest(file.GetUndoHandleAt(static_cast<int>(file.GetUndoHandleSize()) - 1)) {}
-  bool operator==(const HistoryMark&) const = default;
-};
 
 // Puts the document's selection display back when the run ends.
 class MaskDrawTypeScope {
@@ -41,17 +33,25 @@ EffectRunResult RunEffectOnDocument(IEffect* effect, const std::shared_ptr<ImgFi
   // Only the selection's outline shows over the effect's result.
   MaskDrawTypeScope outline(*file, MASK_DRAW_TYPE_OUTLINE);
   const HistoryMark before(*file);
-  // A refusing effect has told the user why.
-  if (!effect->Init(file)) return EffectRunResult::kRefused;
+  try {
+    // A refusing effect has told the user why.
+    if (!effect->Init(file)) return EffectRunResult::kRefused;
+  } catch (const std::exception& e) {
+    // Init ran short part way (of memory, typically): what it prepared and
+    // recorded goes, and the document stays as it was.
+    effect->End(file);
+    TakeBackStepSince(*file, before);
+    AlertFailedOperation(e);
+    return EffectRunResult::kFailed;
+  }
   CX_EffectEditDialog dialog;
   dialog.SetCaption(caption);
   const int result = dialog.CreateDialogBox(nullptr, parent, file, effect);
   effect->End(file);
-  // Cancel takes back the effect's own step, and it cannot be redone.
-  if (result == IEffectEditDialog::kCancel && HistoryMark(*file) != before) {
-    file->Undo(1);
-    file->DiscardLastUndone();
-  }
+  // Cancel takes back the effect's own step, and it cannot be redone; so does
+  // an application that failed (it has told the user), whose result may be
+  // half made.
+  if (result != IEffectEditDialog::kOK) TakeBackStepSince(*file, before);
   switch (result) {
     case IEffectEditDialog::kOK: return EffectRunResult::kOK;
     case IEffectEditDialog::kCancel: return EffectRunResult::kCancel;

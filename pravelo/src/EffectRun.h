@@ -4,7 +4,8 @@
 // its edit (Init), the parameter dialog runs, the effect ends (End). OK keeps
 // the edit. Cancel takes back one history step, but only when the effect
 // recorded one during the run: an effect that applied nothing undoable leaves
-// the user's own last step alone.
+// the user's own last step alone. A run whose Init or Edit fails (memory ran
+// short, say) is told to the user and taken back the same way.
 //
 // GUI thread; the effect's Edit runs on the dialog's job (see
 // EffectEditDialog.h), and the run returns after the last Edit has ended.

@@ -1,12 +1,16 @@
 // The effect pane and the effect parameter dialog: the tree from the default
 // effect list, a double click that runs the Gaussian blur on the active
 // document, re-applying on slider release, OK and Cancel against the history
-// and the pixels, and a run that does nothing without a document.
+// and the pixels, a run that does nothing without a document, and runs that
+// fail part way.
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,11 +37,13 @@
 #include "MainFrame.h"
 #include "canvex/Canvex.h"
 #include "canvex/EditLayerHandle.h"
+#include "canvex/FailedOperation.h"
 #include "canvex/IEffect.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/LogCapture.h"
+#include "platform/Alert.h"
 
 namespace {
 
@@ -453,6 +459,94 @@ TEST_F(EffectTest, OkWhileTheEffectRunsWaitsForItsEnd) {
   EXPECT_TRUE(ok_was_disabled);
   EXPECT_EQ(fx.completed, 1);
   EXPECT_EQ(fx.stopped, 0);
+}
+
+
+// Records its entry and blends green over the left half of it, the way a
+// filter writes its result, then runs short of memory: in Init, or in the
+// Edit that the dialog starts.
+class ShortEffect : public IEffect {
+ public:
+  bool Init(std::shared_ptr<ImgFile> file) override {
+    entry = static_cast<EditLayerHandle*>(file->CreateImgFileHandle(IFH_EDIT_LAYER));
+    entry->SetHandleName("short");
+    file->DoImgFileHandle(entry);
+    node = entry->CreateEditNode(&kRect);
+    node->m_BltRect = kRect;
+    if (short_in_init) Paint();
+    return true;
+  }
+  void SetEditDialog(IEffectEditDialog*) override {}
+  void Edit(std::shared_ptr<ImgFile>) override {
+    ++edits;
+    Paint();
+  }
+  void End(std::shared_ptr<ImgFile>) override {
+    if (entry) entry->EndEdit();
+    entry = nullptr;
+    ++ends;
+  }
+
+  static constexpr RECT kRect{0, 0, 60, 80};
+  bool short_in_init = false;
+  std::atomic<int> edits{0};
+  int ends = 0;
+
+ private:
+  void Paint() {
+    const TskPixel32 green{0xFF00FF00u};
+    node->m_OverImg.RectFillColor(0, 0, kRect.right, kRect.bottom, &green);
+    RECT r = kRect;
+    entry->PushEditNode(&r);
+    if (short_in_init) throw std::bad_alloc();
+    CV_Error(cv::Error::StsNoMem, "the test's memory ran short");
+  }
+
+  EditLayerHandle* entry = nullptr;
+  EditNode* node = nullptr;
+};
+
+// An effect that runs short of memory part way is told, and what it had
+// recorded and applied goes: the pixels, the newest step and the redo list
+// are as before.
+TEST_F(EffectTest, EffectThatRunsShortOfMemoryLeavesTheDocumentAsItWas) {
+  std::mutex mutex;
+  std::vector<std::string> alerts;
+  platform::SetAlertHook([&](const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex);
+    alerts.push_back(text);
+  });
+  OpenPaintedDocument();
+  const cv::Mat before = Pixels();
+  const uint64_t undo_before = file_->GetUndoHandleSize();
+  const ImgFileHandle* newest = file_->GetUndoHandleAt(static_cast<int>(undo_before) - 1);
+  for (const bool in_init : {true, false}) {
+    SCOPED_TRACE(in_init ? "in Init" : "in Edit");
+    ShortEffect fx;
+    fx.short_in_init = in_init;
+    bool shown = false;
+    OnEffectDialog([&](QDialog* dialog) {
+      shown = true;
+      // The failed Edit ends the dialog by itself (here a Cancel would be too late).
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
+    });
+    EXPECT_EQ(RunEffectOnDocument(&fx, file_, frame_.get()), EffectRunResult::kFailed);
+    modal_timer_.reset();
+    // A failed Init shows no dialog; a failed Edit ran from the dialog once.
+    if (in_init) {
+      EXPECT_FALSE(shown);
+    }
+    EXPECT_EQ(fx.edits, in_init ? 0 : 1);
+    EXPECT_EQ(fx.ends, 1);
+    EXPECT_EQ(file_->GetUndoHandleSize(), undo_before);
+    EXPECT_EQ(file_->GetUndoHandleAt(static_cast<int>(undo_before) - 1), newest);
+    EXPECT_EQ(file_->GetRedoHandleSize(), 0u);
+    EXPECT_EQ(cv::norm(Pixels(), before, cv::NORM_INF), 0.0);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(alerts, std::vector<std::string>{kNotEnoughMemoryText});
+    alerts.clear();
+  }
+  platform::SetAlertHook({});
 }
 
 }  // namespace

@@ -259,6 +259,9 @@ class Canvex {
   bool RunCommand(const char* name, void* data);
   // One Run step of the running command; ends it when Run returns 0. A
   // command whose Run is on the stack (holding a modal dialog) is not stepped.
+  // An Init or Run that throws is told to the user (AlertFailedOperation) and
+  // ends the command; what that Run recorded in the active document's history
+  // is taken back.
   void OnIdle();
   ICXCommand* GetRunningCommand() const { return m_pRunningCommand; }
 

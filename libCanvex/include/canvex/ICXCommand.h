@@ -6,7 +6,9 @@
 // then the command is released through its library's ReleaseCXCommand (a
 // command the host supplies is never released by the engine). While it runs
 // it receives every input event instead of the selected tool, and OnDraw
-// before the tool's.
+// before the tool's. An Init that throws counts as a refusal; a Run that
+// throws ends the run (End follows) and the step it recorded in the active
+// document is taken back; either way the user is told why.
 //
 // GUI thread, except OnDraw (drawing thread).
 

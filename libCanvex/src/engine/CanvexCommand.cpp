@@ -1,11 +1,16 @@
 // Starting, stepping and ending commands.
 #include <algorithm>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "canvex/CXCommandMG.h"
 #include "canvex/Canvex.h"
+#include "canvex/FailedOperation.h"
+#include "canvex/HistoryMark.h"
 #include "canvex/ICXCommand.h"
+#include "canvex/ImgFile.h"
 #include "canvex/OutputError.h"
 #include "engine/CanvexReceiverCall.h"
 
@@ -39,7 +44,13 @@ bool Canvex::StartCommand(ICXCommand* command, void* data, const char* name, boo
   // Init runs as a call into the command, so a command it starts in turn
   // does not end this one under its feet; ends wait until Init returned.
   ++m_ReceiverCallDepth;
-  const bool accepted = command->Init(this);
+  bool accepted = false;
+  try {
+    accepted = command->Init(this);
+  } catch (const std::exception& e) {
+    // Taken as a refusal; the user hears why.
+    AlertFailedOperation(e);
+  }
   const bool still_running = m_pRunningCommand == command;
   if (accepted) {
     if (still_running) m_pRunningCommandData = data;
@@ -88,7 +99,19 @@ bool Canvex::RunStep() {
       std::vector<ICXCommand*>& v;
       ~PopOnExit() { v.pop_back(); }
     } pop{in_run};
-    result = command->Run(this, m_pRunningCommandData);
+    const std::shared_ptr<ImgFile> file = GetActiveFile();
+    std::optional<HistoryMark> before;
+    if (file) before.emplace(*file);
+    try {
+      result = command->Run(this, m_pRunningCommandData);
+    } catch (const std::exception& e) {
+      // A step that failed part way (memory ran short, say) would fail again
+      // if run again: the command ends here, the step it recorded goes with
+      // whatever it had changed, and the user hears why.
+      result = 0;
+      if (file) TakeBackStepSince(*file, *before);
+      AlertFailedOperation(e);
+    }
   }
   if (result != 0) return true;
   // A command that started another one from Run was ended already.
