@@ -9,6 +9,7 @@
 
 #include "PvdTestFixture.h"
 #include "PvdTestSupport.h"
+#include "ShortMemory.h"
 #include "canvex/CXIOPvd.h"
 #include "canvex/ImgFileHandle.h"
 #include "canvex/ImgLayerGroup.h"
@@ -316,6 +317,26 @@ TEST_F(PvdTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(files, 1u);
 
   ASSERT_TRUE(CXIOPvd_SaveAsImgFile(path.c_str(), doc));
+  EXPECT_TRUE(Load(path));
+}
+
+
+// A file too large for the memory left is refused in the painter's words, not
+// the allocator's, and nothing of it stays in the document.
+TEST_F(PvdTest, LoadThatRunsShortOfMemoryIsRefusedPlainly) {
+  auto doc = NewDoc(200, 100);
+  Paint(*AddLayer(doc, "noise", RECT{0, 0, 200, 100}), 5);
+  const std::string path = Path("tight.pvd");
+  ASSERT_TRUE(CXIOPvd_SaveAsImgFile(path.c_str(), doc));
+  {
+    const ShortMemory short_memory(200 * 100 - 1);  // no channel plane fits
+    auto f = CreateCXImgFile();
+    EXPECT_FALSE(CXIOPvd_LoadImgFile(path.c_str(), f));
+    EXPECT_FALSE(f->IsInit());
+  }
+  EXPECT_EQ(log_->Count(LOG_LEVEL_2, "PVDファイルの読み込みに失敗しました。"), 1u);
+  EXPECT_EQ(log_->Count(LOG_LEVEL_2, "not enough memory for the document"), 1u);
+  EXPECT_EQ(log_->Count(LOG_LEVEL_2, "OpenCV"), 0u);
   EXPECT_TRUE(Load(path));
 }
 

@@ -17,6 +17,7 @@
 // the innermost scope of its own thread. A Scope lives on the stack and is
 // closed in reverse order of opening.
 
+#include <exception>
 #include <string>
 
 class CXFileRefusal {
@@ -26,6 +27,12 @@ class CXFileRefusal {
   // The text of a refusal: the headline, the path, and the reason on a line
   // of its own ("PSDファイルの読み込みに失敗しました。 a.psd\n<reason>").
   static std::string Text(const std::string& headline, const std::string& path, const std::string& reason);
+
+  // The reason for a reader or writer stopped by an exception: the words
+  // below for a memory shortage (not the allocator's own technical text),
+  // else the exception's text.
+  static constexpr char kNotEnoughMemory[] = "not enough memory for the document";
+  static std::string ReasonOf(const std::exception& e);
 
   // Logs the text (ERROR) and hands it to the open scope, or alerts.
   static void Report(const std::string& text);

@@ -103,7 +103,7 @@ std::shared_ptr<ImgFile> LoadThroughCodecs(
                   " pixels is too large");
   }
   std::shared_ptr<ImgFile> file = build(image);
-  if (!file) return refuse("not enough memory for the document");
+  if (!file) return refuse(CXFileRefusal::kNotEnoughMemory);
   return file;
 }
 

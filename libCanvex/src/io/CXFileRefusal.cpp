@@ -1,5 +1,6 @@
 #include "canvex/CXFileRefusal.h"
 
+#include "canvex/FailedOperation.h"
 #include "canvex/OutputError.h"
 #include "platform/Alert.h"
 
@@ -16,6 +17,10 @@ std::string OneLine(std::string text) {
 }
 
 }  // namespace
+
+std::string CXFileRefusal::ReasonOf(const std::exception& e) {
+  return IsMemoryShortage(e) ? kNotEnoughMemory : e.what();
+}
 
 std::string CXFileRefusal::Text(const std::string& headline, const std::string& path,
                                 const std::string& reason) {

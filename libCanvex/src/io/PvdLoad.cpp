@@ -152,7 +152,7 @@ bool LoadDocument(const char* path, const std::shared_ptr<ImgFile>& file, const 
     file->Init(cv::Size(layout.width, layout.height));
     ok = BuildTree(fp, layout, file, error);
   } catch (const std::exception& e) {
-    error = std::string("out of memory (") + e.what() + ")";
+    error = CXFileRefusal::ReasonOf(e);
   }
   if (!ok) {
     file->Close();

@@ -284,7 +284,7 @@ bool SaveDocument(const char* path, ImgFile& file) {
   try {
     ok = WriteLocked(path, file);
   } catch (const std::exception& e) {
-    ok = Fail(path, std::string("out of memory (") + e.what() + ")");
+    ok = Fail(path, CXFileRefusal::ReasonOf(e));
   }
   file.ResourceUnlock(IMGFILE_LOCK_LAYER);
   file.UnlockUpdateData();

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <new>
 #include <strings.h>
 #include <memory>
 #include <string>
@@ -110,10 +109,8 @@ bool CXIO_LoadImgFile(const char* path, std::shared_ptr<ImgFile> pFile) {
   if (path == nullptr || !pFile) return false;
   try {
     return Load(path, pFile);
-  } catch (const std::bad_alloc&) {
-    return RefuseLoad(path, "not enough memory for the document");
   } catch (const std::exception& e) {
-    return RefuseLoad(path, e.what());
+    return RefuseLoad(path, CXFileRefusal::ReasonOf(e));
   } catch (...) {
     return RefuseLoad(path, "unknown exception");
   }
@@ -123,10 +120,8 @@ bool CXIO_SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> pFile) {
   if (path == nullptr || !pFile) return false;
   try {
     return Save(path, pFile);
-  } catch (const std::bad_alloc&) {
-    return RefuseSave(path, "not enough memory");
   } catch (const std::exception& e) {
-    return RefuseSave(path, e.what());
+    return RefuseSave(path, CXFileRefusal::ReasonOf(e));
   } catch (...) {
     return RefuseSave(path, "unknown exception");
   }

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "PsdReaderParts.h"
 #include "PsdRle.h"
+#include "canvex/CXFileRefusal.h"
 
 namespace psd {
 
@@ -330,12 +330,9 @@ bool ReadPsdStream(FILE* fp, const std::string& name, PsdDocument& doc, PsdReadR
   } catch (const PsdReadError& e) {
     result.kind = e.kind();
     result.message = e.what();
-  } catch (const std::bad_alloc&) {
-    result.kind = PsdErrorKind::kMalformed;
-    result.message = "not enough memory for the document";
   } catch (const std::exception& e) {
     result.kind = PsdErrorKind::kMalformed;
-    result.message = e.what();
+    result.message = CXFileRefusal::ReasonOf(e);
   }
   return false;
 }
