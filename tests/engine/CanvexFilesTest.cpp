@@ -92,6 +92,22 @@ TEST_F(CanvexFilesTest, ImageFilesLoadThroughTheCodecs) {
   EXPECT_EQ(c_.GetImgFileCount(), 3u);
 }
 
+// An image that decodes but does not fit in the memory left is refused in
+// the painter's words, not the allocator's, and no document is left of it.
+TEST_F(CanvexFilesTest, AnImageTooLargeForTheMemoryLeftIsRefusedPlainly) {
+  const std::string path = dir_.File("wide.png");
+  ASSERT_TRUE(cv::imwrite(path, cv::Mat(100, 200, CV_8UC3, cv::Scalar(1, 2, 3))));
+  {
+    const ShortMemory short_memory(200 * 100 * 4 - 1);  // decoded, but no room for its BGRA copy
+    EXPECT_EQ(c_.LoadImgFile(path.c_str()), nullptr);
+  }
+  EXPECT_EQ(c_.GetImgFileCount(), 0u);
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_2, "画像ファイルの読み込みに失敗しました。"));
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_2, "not enough memory for the document"));
+  EXPECT_FALSE(log_.Contains(LOG_LEVEL_2, "OpenCV"));
+  EXPECT_NE(c_.LoadImgFile(path.c_str()), nullptr);
+}
+
 TEST_F(CanvexFilesTest, AnImageInMemoryBecomesADocumentOfItsSize) {
   const cv::Mat image(3, 5, CV_8UC4, cv::Scalar(10, 20, 30, 255));
   std::shared_ptr<ImgFile> f = c_.CreateFileFromImage(image, "取り込み");

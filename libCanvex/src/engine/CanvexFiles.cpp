@@ -85,8 +85,6 @@ constexpr char kLoadFailed[] = "ファイルの読み込みに失敗しました
 constexpr char kCodecLoadFailed[] = "画像ファイルの読み込みに失敗しました。";
 constexpr char kSaveFailed[] = "can't save image file:";
 
-// A single-layer document from an image file; empty (the reason reported)
-// when the codecs cannot read it.
 // A single-image file through OpenCV's codecs, made a document by `build`;
 // null (the reason reported) when it does not decode or cannot be held.
 std::shared_ptr<ImgFile> LoadThroughCodecs(
@@ -95,16 +93,21 @@ std::shared_ptr<ImgFile> LoadThroughCodecs(
     CXFileRefusal::Report(CXFileRefusal::Text(kCodecLoadFailed, path, why));
     return nullptr;
   };
-  std::string why;
-  const cv::Mat image = cx::codec::DecodeToBGRA(path, &why);
-  if (image.empty()) return refuse(why);
-  if (!ValidCanvas(image.cols, image.rows)) {
-    return refuse("an image of " + std::to_string(image.cols) + " x " + std::to_string(image.rows) +
-                  " pixels is too large");
+  try {
+    std::string why;
+    const cv::Mat image = cx::codec::DecodeToBGRA(path, &why);
+    if (image.empty()) return refuse(why);
+    if (!ValidCanvas(image.cols, image.rows)) {
+      return refuse("an image of " + std::to_string(image.cols) + " x " + std::to_string(image.rows) +
+                    " pixels is too large");
+    }
+    std::shared_ptr<ImgFile> file = build(image);
+    if (!file) return refuse(CXFileRefusal::kNotEnoughMemory);
+    return file;
+  } catch (const std::exception& e) {
+    // Made too large for the memory left; nothing of it was listed yet.
+    return refuse(CXFileRefusal::ReasonOf(e));
   }
-  std::shared_ptr<ImgFile> file = build(image);
-  if (!file) return refuse(CXFileRefusal::kNotEnoughMemory);
-  return file;
 }
 
 // The composed picture through the codec the extension names; false (the

@@ -13,12 +13,22 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "canvex/CXFileRefusal.h"
+#include "canvex/FailedOperation.h"
 #include "engine/ExifOrientation.h"
 #include "platform/FileSystem.h"
 
 namespace cx::codec {
 
 namespace {
+
+// Why the codecs stopped: a memory shortage in plain words, a decoder that
+// gave up on a damaged file in its own.
+std::string CodecFailure(const std::exception& e) {
+  if (IsMemoryShortage(e)) return CXFileRefusal::kNotEnoughMemory;
+  const auto* cv_error = dynamic_cast<const cv::Exception*>(&e);
+  return "the image codecs failed: " + (cv_error && !cv_error->err.empty() ? cv_error->err : std::string(e.what()));
+}
 
 // The factor that maps the depth's full range onto 0..255.
 double ScaleTo8Bit(int depth) {
@@ -133,9 +143,8 @@ cv::Mat DecodeFile(const std::string& path, std::string* why) {
                                    cv::IMREAD_UNCHANGED);
     if (decoded.empty()) return fail("the image data is damaged or of a kind the image codecs do not read");
     return ApplyExifOrientation(decoded, ExifOrientation(data, bytes.size()));
-  } catch (const cv::Exception& e) {
-    // A decoder that gives up on a damaged file, or memory that ran out.
-    return fail("the image codecs failed: " + (e.err.empty() ? std::string(e.what()) : e.err));
+  } catch (const std::exception& e) {
+    return fail(CodecFailure(e));
   }
 }
 
@@ -146,8 +155,8 @@ cv::Mat DecodeToBGRA(const std::string& path, std::string* why) {
     cv::Mat bgra = ToBGRA8(decoded);
     if (bgra.empty() && why) *why = "images of " + std::to_string(decoded.channels()) + " channels are not supported";
     return bgra;
-  } catch (const cv::Exception& e) {
-    if (why) *why = "the image codecs failed: " + (e.err.empty() ? std::string(e.what()) : e.err);
+  } catch (const std::exception& e) {
+    if (why) *why = CodecFailure(e);
     return cv::Mat();
   }
 }
