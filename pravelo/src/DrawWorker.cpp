@@ -69,13 +69,16 @@ void DrawWorker::Run() {
 
 QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size) {
   try {
-    RECT unused{};
-    file->LockUpdateData();
-    file->Update(nullptr, &unused);
-    file->ClearUpdateData();
-    file->UnlockUpdateData();
+    {
+      const ImgFileUpdateCycle cycle(*file);
+      RECT unused{};
+      file->Update(nullptr, &unused);
+    }
 
-    QImage frame(size, QImage::Format_ARGB32);
+    // Opaque, in the window's own format: shown as it is, with no conversion
+    // (which Qt would spread over its thread pool on every paint).
+    QImage frame(size, QImage::Format_RGB32);
+    if (frame.isNull()) return QImage();  // Qt's answer to memory that ran short
     frame.fill(QColor(128, 128, 128));
     file->ResourceLock(IMGFILE_LOCK_DISPLAY_IMG);
     const cv::Mat* display = file->GetDisplayImg();

@@ -5,7 +5,7 @@
 // - One drawing job runs at a time per view. A job recomposes the document
 //   (the update cycle LockUpdateData / Update / ClearUpdateData /
 //   UnlockUpdateData), copies the display image into a fresh QImage
-//   (Format_ARGB32, the byte order of TskPixel32), draws the engine's
+//   (Format_RGB32, the byte order of TskPixel32, opaque), draws the engine's
 //   overlays on it through a QtDrawSurface and hands the finished frame to
 //   the frame sink.
 // - Requests that arrive while a job runs are folded into one more job after

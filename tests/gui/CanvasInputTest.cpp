@@ -42,7 +42,7 @@ TEST_F(CanvasTest, NewDocumentShowsWhiteCanvasFromTheDrawingThread) {
   CanvasView* view = child->GetView();
   ASSERT_TRUE(WaitForFrame(view));
   const QImage& frame = view->LastFrame();
-  EXPECT_EQ(frame.format(), QImage::Format_ARGB32);
+  EXPECT_EQ(frame.format(), QImage::Format_RGB32);
   EXPECT_EQ(frame.size(), view->viewport()->size());
   // The document's middle, where the view state puts it.
   const cv::Point2d in(200, 150);

@@ -2,10 +2,15 @@
 // tool -> edit node -> update cycle -> layer pixels, one history entry, undo
 // and redo byte for byte.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ShortMemory.h"
 #include "ToolFixture.h"
 #include "canvex/CXEMBrush.h"
 #include "canvex/CXImgBrush.h"
@@ -367,6 +372,39 @@ TEST_F(InkstrokeTest, ImportedPictureBrushPaintsItsPicture) {
   for (int x : {80, 140, 200, 260, 320}) EXPECT_GT(stroke.at<cv::Vec4b>(80, x)[3], 0) << x;
   EXPECT_EQ(stroke.at<cv::Vec4b>(80, 10)[3], 0);
   EXPECT_EQ(stroke.at<cv::Vec4b>(80, 390)[3], 0);
+}
+
+
+// A dab that runs short of memory part way (the picture brush's scaled
+// picture does not fit) leaves no lock of the layer held: the drawing
+// thread's next cycle goes through instead of waiting for good, and the
+// stroke's entry takes back what it had painted.
+TEST_F(InkstrokeTest, DabThatRunsShortOfMemoryLeavesNoLockHeld) {
+  const int before = c_.GetBrushSize();
+  c_.LoadBrush((std::string(CX_TESTDATA_DIR) + "/abr/sample-and-pattern/src.abr").c_str());
+  ASSERT_EQ(c_.GetBrushSize(), before + 1);
+  c_.SetSelectBrush(c_.GetBrushAtIndex(before));
+  const TskPixel32 clear = tskPixel32(255, 255, 255, 0);
+  file_ = c_.CreateNewFile(200, 160, &clear);
+  ASSERT_NE(file_, nullptr);
+  const cv::Mat blank = LayerPixels();
+  const uint64_t entries = file_->GetUndoHandleSize();
+  {
+    const ShortMemory short_memory(64);
+    EXPECT_THROW(Stroke({{100, 80}, {120, 80}}), cv::Exception);
+  }
+  // The drawing thread's cycle, on a thread of its own.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> cycled = done->get_future();
+  std::thread([file = file_, done] {
+    ToolFixture::RunCycle(*file);
+    done->set_value();
+  }).detach();  // on failure it waits for good; the test does not wait with it
+  ASSERT_EQ(cycled.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  ASSERT_EQ(file_->GetUndoHandleSize(), entries + 1);
+  file_->Undo(1);
+  RunCycle();
+  EXPECT_TRUE(Same(LayerPixels(), blank));
 }
 
 }  // namespace

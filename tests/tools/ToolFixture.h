@@ -66,12 +66,7 @@ class ToolFixture : public ::testing::Test {
   }
 
   // What the view's drawing thread does after an edit step or a history step.
-  static void RunCycle(ImgFile& file) {
-    file.LockUpdateData();
-    file.Update(nullptr, nullptr);
-    file.ClearUpdateData();
-    file.UnlockUpdateData();
-  }
+  static void RunCycle(ImgFile& file) { file.RunUpdateCycle(); }
 
   // The selection mask's own bytes, one per canvas pixel.
   static cv::Mat MaskBytes(const ImgFile& file) {

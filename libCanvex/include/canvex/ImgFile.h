@@ -156,6 +156,12 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   bool Update(const RECT* clip, RECT* unused);
   void ClearUpdateData();
   void UnlockUpdateData();
+  // One whole cycle on this thread (after the one the drawing thread may be
+  // running), so that what earlier steps queued is applied: before a step
+  // reads or records pixels (it meets the state the steps before it left),
+  // before entries are deleted (a node that dies leaves its queues
+  // unapplied), and before the layers are read or saved.
+  void RunUpdateCycle();
   // Milliseconds the last cycle's stages took (written by the cycle's thread).
   double GetMaskUpdateTime() const { return m_MaskUpdateTime.load(); }
   double GetLayerUpdateTime() const { return m_LayerUpdateTime.load(); }
@@ -246,6 +252,23 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   // Ends this thread's hold of the cycle; the outermost end delivers the
   // update notices the cycle gathered, with no lock of the document held.
   void UnlockCycle();
+  // The cycle lock held for a scope (file may be null), let go also when the
+  // work under it throws: a cycle lock left held would stop the drawing
+  // thread for good.
+  class CycleHold {
+   public:
+    explicit CycleHold(ImgFile* file) : file_(file) {
+      if (file_) file_->LockCycle();
+    }
+    ~CycleHold() {
+      if (file_) file_->UnlockCycle();
+    }
+    CycleHold(const CycleHold&) = delete;
+    CycleHold& operator=(const CycleHold&) = delete;
+
+   private:
+    ImgFile* file_;
+  };
   bool InCycleOnThisThread() const { return m_CycleOwner.load() == std::this_thread::get_id(); }
   void UpdateDisplayImage(const RECT* area);
   void ReGenOffScreenBuffer(const RECT* client);
@@ -253,12 +276,6 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   void UpdateDrawImage(const RECT* area);
   void UpdateTransformMat();  // under m_ViewMutex
   void ClearHistory();
-  // Runs an update cycle on this thread (after the one the drawing thread
-  // may be running), so that what earlier steps queued is applied: before a
-  // step reads or records pixels (it meets the state the steps before it
-  // left), and before entries are deleted (a node that dies leaves its queues
-  // unapplied).
-  void ApplyPendingWork();
   // Ends the open edit, if any (before every history step).
   void EndOpenEdit();
 
@@ -319,6 +336,24 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
 };
 
 std::shared_ptr<ImgFile> CreateCXImgFile();
+
+// One update cycle held for a scope: LockUpdateData on entry, ClearUpdateData
+// and UnlockUpdateData on exit, also when the work in it throws (memory that
+// ran short while a node was applied), so no other thread waits on the cycle
+// for good. Update runs inside it.
+class ImgFileUpdateCycle {
+ public:
+  explicit ImgFileUpdateCycle(ImgFile& file) : file_(file) { file_.LockUpdateData(); }
+  ~ImgFileUpdateCycle() {
+    file_.ClearUpdateData();
+    file_.UnlockUpdateData();
+  }
+  ImgFileUpdateCycle(const ImgFileUpdateCycle&) = delete;
+  ImgFileUpdateCycle& operator=(const ImgFileUpdateCycle&) = delete;
+
+ private:
+  ImgFile& file_;
+};
 
 // Holds one of a document's resource locks (IMGFILE_LOCK_*) for a scope and
 // lets it go also when the work under it throws: a lock left held would

@@ -37,7 +37,7 @@ void IImgLayer::ShrinkLayer(const RECT& rect) {
   std::shared_ptr<ImgFile> file = m_ParentFile.lock();
   // A group that composes when read has no image, only its rectangle.
   if (!m_Inited || rect.right < rect.left || rect.bottom < rect.top) return;
-  if (file) file->LockCycle();  // the image is replaced: no cycle may read it meanwhile
+  const ImgFile::CycleHold cycle(file.get());  // the image is replaced: no cycle may read it meanwhile
   IplImageExt* kept = nullptr;
   if (m_LayerImage) {
     kept = new IplImageExt();
@@ -52,7 +52,6 @@ void IImgLayer::ShrinkLayer(const RECT& rect) {
     m_LayerRect = rect;
   });
   delete old;
-  if (file) file->UnlockCycle();
 }
 
 void IImgLayer::ApplyQueued() {
@@ -61,21 +60,19 @@ void IImgLayer::ApplyQueued() {
   // A private cycle of this layer: no document cycle may run meanwhile, and
   // the tree is held as a document cycle holds it (a move changes the layer
   // rectangle its readers take under the tree lock).
-  file->LockCycle();
-  file->ResourceLock(IMGFILE_LOCK_LAYER);
+  const ImgFile::CycleHold cycle(file.get());
+  const ImgFileResourceLock tree(*file, IMGFILE_LOCK_LAYER);
   LockUpdateData();
   UpdateRegion scratch;
   UpdateBlocks(nullptr, &scratch);
   ClearUpdateData();
   UnlockUpdateData();
-  file->ResourceUnlock(IMGFILE_LOCK_LAYER);
-  file->UnlockCycle();
 }
 
 void IImgLayer::ExtendLayer() {
   std::shared_ptr<ImgFile> file = m_ParentFile.lock();
   if (!file || !m_Inited) return;  // a group that composes when read grows its rectangle only
-  file->LockCycle();
+  const ImgFile::CycleHold cycle(file.get());
   ApplyQueued();
 
   const RECT old = m_LayerRect;
@@ -107,5 +104,4 @@ void IImgLayer::ExtendLayer() {
   }
   if (sides && m_LayerImage) m_LayerImage->ExtendImage(grow_x > 0 ? grow_x : 0, grow_y > 0 ? grow_y : 0, sides);
   UnderTreeLock([&] { m_LayerRect = grown; });
-  file->UnlockCycle();
 }

@@ -27,7 +27,7 @@ void ImgFile::ClearHistory() {
 bool ImgFile::DoImgFileHandle(ImgFileHandle* handle) {
   if (!handle) return false;
   EndOpenEdit();
-  ApplyPendingWork();
+  RunUpdateCycle();
   bool valid = false;
   try {
     valid = handle->Do(weak_from_this());
@@ -52,13 +52,11 @@ bool ImgFile::DoImgFileHandle(ImgFileHandle* handle) {
   return valid;
 }
 
-void ImgFile::ApplyPendingWork() {
+void ImgFile::RunUpdateCycle() {
   if (!m_Inited) return;
+  const ImgFileUpdateCycle cycle(*this);
   RECT unused{0, 0, 0, 0};
-  LockUpdateData();
   Update(nullptr, &unused);
-  ClearUpdateData();
-  UnlockUpdateData();
 }
 
 void ImgFile::ReleaseImgFileHandle(ImgFileHandle* handle) { delete handle; }
@@ -84,7 +82,7 @@ void ImgFile::Undo(int steps) {
   for (int left = steps; left > 0; --left) {
     if (m_UndoHandles.size() < static_cast<size_t>(left)) return;
     ImgFileHandle* h = m_UndoHandles.back();
-    ApplyPendingWork();
+    RunUpdateCycle();
     if (h->m_IsValid) h->Undo(weak_from_this());
     m_UndoHandles.pop_back();
     m_RedoHandles.push_back(h);
@@ -97,7 +95,7 @@ void ImgFile::Redo(int steps) {
   for (int left = steps; left > 0; --left) {
     if (m_RedoHandles.empty()) return;
     ImgFileHandle* h = m_RedoHandles.back();
-    ApplyPendingWork();
+    RunUpdateCycle();
     if (h->m_IsValid) h->Redo(weak_from_this());
     m_RedoHandles.pop_back();
     m_UndoHandles.push_back(h);
@@ -108,7 +106,7 @@ void ImgFile::Redo(int steps) {
 void ImgFile::DiscardLastUndone() {
   if (m_RedoHandles.empty()) return;
   EndOpenEdit();
-  ApplyPendingWork();
+  RunUpdateCycle();
   delete m_RedoHandles.back();
   m_RedoHandles.pop_back();
 }
@@ -117,7 +115,7 @@ void ImgFile::SetNumOfHistory(unsigned int limit) {
   m_NumOfHistory = limit;
   if (m_UndoHandles.size() <= limit) return;
   EndOpenEdit();
-  ApplyPendingWork();
+  RunUpdateCycle();
   const int surplus = static_cast<int>(m_UndoHandles.size() - limit);
   for (int i = 0; i < surplus; ++i) {
     delete m_UndoHandles.front();

@@ -51,21 +51,12 @@ void PushWholeLayer(const std::shared_ptr<ImgLayer>& layer) {
   layer->PushUpdateData(data);
 }
 
-// Runs one update cycle on the calling thread (waiting for a drawing
-// thread's cycle), so the layer tree's images are current.
-void RunUpdateCycle(const std::shared_ptr<ImgFile>& file) {
-  file->LockUpdateData();
-  file->Update(nullptr, nullptr);
-  file->ClearUpdateData();
-  file->UnlockUpdateData();
-}
-
 // The layers composed over transparency (no checkerboard), as the file
 // should hold them.
 cv::Mat ComposeDocument(const std::shared_ptr<ImgFile>& file) {
   const cv::Size size = file->GetImgSize();
   if (size.width <= 0 || size.height <= 0) return cv::Mat();
-  RunUpdateCycle(file);
+  file->RunUpdateCycle();
   cv::Mat out(size, CV_8UC4, cv::Scalar(0, 0, 0, 0));
   {
     const ImgFileResourceLock lock(*file, IMGFILE_LOCK_LAYER);

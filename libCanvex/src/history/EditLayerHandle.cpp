@@ -88,6 +88,6 @@ void EditLayerHandle::PushEditNode(const RECT* rect) {
 }
 
 void EditLayerHandle::EndEdit() {
-  if (std::shared_ptr<ImgFile> file = m_pFile.lock()) RunUpdateCycle(*file);
+  if (std::shared_ptr<ImgFile> file = m_pFile.lock()) file->RunUpdateCycle();
   if (m_pEditNode) m_pEditNode->m_IsFixed = true;
 }

@@ -46,7 +46,7 @@ void EditMaskHandle::EndEdit() {
   std::shared_ptr<ImgMask> mask = m_pEditMask.lock();
   std::shared_ptr<ImgFile> file = m_pFile.lock();
   if (!mask || !file) return;
-  RunUpdateCycle(*file);
+  file->RunUpdateCycle();
   if (m_pEditNode) m_pEditNode->m_IsFixed = true;
   PushWholeFileRecord(file);
 }

@@ -56,14 +56,6 @@ void PushWholeFileRecord(const std::shared_ptr<ImgFile>& file) {
   file->PushUpdateData(d);
 }
 
-void RunUpdateCycle(ImgFile& file) {
-  RECT unused{0, 0, 0, 0};
-  file.LockUpdateData();
-  file.Update(nullptr, &unused);
-  file.ClearUpdateData();
-  file.UnlockUpdateData();
-}
-
 void PushWholeMaskRecord(const std::shared_ptr<ImgFile>& file) {
   if (!file) return;
   std::shared_ptr<ImgMask> mask = file->GetSelectMask();

@@ -88,10 +88,6 @@ EditNode* ReplaceEditNode(Target& target, EditNode** node, const RECT* rect) {
   return *node;
 }
 
-// One update cycle of the document on the calling thread, so that what is
-// queued is applied before the edit is fixed.
-void RunUpdateCycle(ImgFile& file);
-
 // The number of flat slots a tree item takes: 1 for a plain layer, the
 // marker, the children and its own slot for a group.
 int SlotCount(const IImgLayer& layer);

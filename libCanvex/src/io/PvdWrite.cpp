@@ -275,20 +275,15 @@ bool WriteLocked(const char* path, ImgFile& file) {
 
 bool SaveDocument(const char* path, ImgFile& file) {
   // Apply what is pending so the group images are current, then keep the
-  // drawing thread out while the tree is read.
-  file.LockUpdateData();
-  file.Update(nullptr, nullptr);
-  file.ClearUpdateData();
-  file.ResourceLock(IMGFILE_LOCK_LAYER);
-  bool ok = false;
+  // drawing thread out (the cycle stays held) while the tree is read.
   try {
-    ok = WriteLocked(path, file);
+    const ImgFileUpdateCycle cycle(file);
+    file.Update(nullptr, nullptr);
+    const ImgFileResourceLock lock(file, IMGFILE_LOCK_LAYER);
+    return WriteLocked(path, file);
   } catch (const std::exception& e) {
-    ok = Fail(path, CXFileRefusal::ReasonOf(e));
+    return Fail(path, CXFileRefusal::ReasonOf(e));
   }
-  file.ResourceUnlock(IMGFILE_LOCK_LAYER);
-  file.UnlockUpdateData();
-  return ok;
 }
 
 }  // namespace pvd

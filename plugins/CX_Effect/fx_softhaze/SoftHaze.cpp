@@ -20,6 +20,7 @@
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgLayer.h"
+#include "canvex/LayerResourceLock.h"
 #include "canvex/OutputError.h"
 #include "canvex/SynthFourCC.h"
 #include "tesselkit/IplImageExt.h"
@@ -29,19 +30,6 @@ namespace {
 
 constexpr const char* kDisplayName = "ガウシアンフィルター";
 constexpr int kInitialRadius = 3;
-
-// Holds the layer's edit-node lock while the node's pixels are written (the
-// drawing thread may be applying the node meanwhile).
-class EditNodeLock {
- public:
-  explicit EditNodeLock(const IImgLayer& layer) : layer_(layer) { layer_.ResourceLock(LAYER_LOCK_EDIT_NODE); }
-  ~EditNodeLock() { layer_.ResourceUnlock(LAYER_LOCK_EDIT_NODE); }
-  EditNodeLock(const EditNodeLock&) = delete;
-  EditNodeLock& operator=(const EditNodeLock&) = delete;
-
- private:
-  const IImgLayer& layer_;
-};
 
 class fx_softhaze : public IEffect {
  public:
@@ -147,7 +135,8 @@ class fx_softhaze : public IEffect {
         m_source, m_blurred, radius, mask, band_phase,
         [&](const cv::Rect& tile) {
           {
-            const EditNodeLock lock(*m_layer);
+            // The drawing thread may be applying the node meanwhile.
+            const LayerResourceLock lock(*m_layer, LAYER_LOCK_EDIT_NODE);
             m_node->m_OverImg.ImgBlt(nx + tile.x, ny + tile.y, tile.width, tile.height, &m_blurred, tile.x, tile.y,
                                      IPLEXT_RASTER_CODE_COPY, mask, tile.x, tile.y);
           }

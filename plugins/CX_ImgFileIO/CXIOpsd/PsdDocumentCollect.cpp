@@ -336,10 +336,7 @@ bool CollectPsdDocument(const std::shared_ptr<ImgFile>& file, PsdDocument& doc,
   doc.height = size.height;
 
   // Bring the layer images up to date, then read them under the tree lock.
-  file->LockUpdateData();
-  file->Update(nullptr, nullptr);
-  file->ClearUpdateData();
-  file->UnlockUpdateData();
+  file->RunUpdateCycle();
 
   // Gathered and packed under the tree lock, so the file holds one state of
   // the document; the lock is let go before the file is written.

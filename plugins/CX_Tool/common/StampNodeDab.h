@@ -13,6 +13,7 @@
 #include "StrokeLimit.h"
 #include "canvex/EditNode.h"
 #include "canvex/IImgLayer.h"
+#include "canvex/LayerResourceLock.h"
 #include "tesselkit/TskRect.h"
 
 // Returns the painted rectangle in document coordinates; all zero when the
@@ -25,13 +26,10 @@ RECT StampNodeDab(Target& target, EditNode& node, CXBrush& brush, TskPixel32 col
   d.x -= origin.left;
   d.y -= origin.top;
   // The apply area is read by the cycle too, so it grows under the lock.
-  target.ResourceLock(LAYER_LOCK_EDIT_NODE);
+  const LayerResourceLock lock(target, LAYER_LOCK_EDIT_NODE);
   IplImageExt& dab_img = limit ? limit->DabImage(node.m_OverImg) : node.m_OverImg;
   RECT rc = StampDab(brush, colour, dab_img, d);
-  if (rc.top == rc.bottom) {
-    target.ResourceUnlock(LAYER_LOCK_EDIT_NODE);
-    return RECT{0, 0, 0, 0};
-  }
+  if (rc.top == rc.bottom) return RECT{0, 0, 0, 0};
   if (limit) limit->Lay(node.m_OverImg, rc);
   rc.left += origin.left;
   rc.right += origin.left;
@@ -42,6 +40,5 @@ RECT StampNodeDab(Target& target, EditNode& node, CXBrush& brush, TskPixel32 col
     area = rc;
   else
     OrRect(&area, &rc, &area);
-  target.ResourceUnlock(LAYER_LOCK_EDIT_NODE);
   return rc;
 }
