@@ -100,7 +100,11 @@ QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size) {
     painter.end();
     return frame;
   } catch (const std::exception& e) {
-    OutputError::PushLog(LOG_LEVEL_1, "drawing thread exception: ", e.what());
+    try {
+      OutputError::PushLog(LOG_LEVEL_1, "drawing thread exception: ", e.what());
+    } catch (...) {
+      // Not even the log line fits: the thread goes on without it.
+    }
     return QImage();
   }
 }

@@ -9,5 +9,6 @@
 
 #include <opencv2/core.hpp>
 
-// A null QImage for an empty Mat or one of another depth or channel count.
+// A null QImage for an empty Mat or one of another depth or channel count,
+// and when the memory runs short (Qt gives a null image then).
 QImage MatToQImage(const cv::Mat& m);

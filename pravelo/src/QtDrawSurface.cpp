@@ -66,6 +66,7 @@ void QtDrawSurface::DrawImage(int x, int y, int w, int h, const cv::Mat& image, 
   h = std::min(h, image.rows - sy);
   if (w <= 0 || h <= 0) return;
   QImage tile(w, h, QImage::Format_RGB32);
+  if (tile.isNull()) return;  // memory ran short: this overlay is left out
   const int ch = image.channels();
   for (int r = 0; r < h; ++r) {
     const uchar* src = image.ptr<uchar>(sy + r) + sx * ch;

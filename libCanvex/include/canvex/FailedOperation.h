@@ -21,5 +21,8 @@ bool IsMemoryShortage(const std::exception& e);
 // exception's text on the next line.
 std::string FailedOperationText(const std::exception& e);
 
-// Logs and shows FailedOperationText(e).
-void AlertFailedOperation(const std::exception& e);
+// Logs and shows FailedOperationText(e). Never throws: called where an
+// exception was just caught, often because the memory ran out, it writes the
+// bare text to stderr (which needs no memory) when even the message cannot be
+// made or shown.
+void AlertFailedOperation(const std::exception& e) noexcept;

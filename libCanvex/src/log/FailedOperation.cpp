@@ -1,5 +1,6 @@
 #include "canvex/FailedOperation.h"
 
+#include <cstdio>
 #include <new>
 
 #include <opencv2/core.hpp>
@@ -17,4 +18,11 @@ std::string FailedOperationText(const std::exception& e) {
   return std::string(kOperationFailedText) + "\n" + e.what();
 }
 
-void AlertFailedOperation(const std::exception& e) { OutputError::Alert(FailedOperationText(e).c_str()); }
+void AlertFailedOperation(const std::exception& e) noexcept {
+  try {
+    OutputError::Alert(FailedOperationText(e).c_str());
+  } catch (...) {
+    std::fputs(IsMemoryShortage(e) ? kNotEnoughMemoryText : kOperationFailedText, stderr);
+    std::fputc('\n', stderr);
+  }
+}

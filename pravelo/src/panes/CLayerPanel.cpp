@@ -87,6 +87,7 @@ QImage RenderLayerThumbnail(const IImgLayer& layer, int canvas_width, int canvas
   const int h = std::clamp(static_cast<int>(std::lround(canvas_height / scale)), 1, kSize);
   const double sx = static_cast<double>(canvas_width) / w, sy = static_cast<double>(canvas_height) / h;
   QImage out(w, h, QImage::Format_RGB32);
+  if (out.isNull()) return out;  // memory ran short: no thumbnail this time
   const TskPixel32 grey = tskPixel32(100, 100, 100, 255), white = tskPixel32(255, 255, 255, 255);
   for (int i = 0; i < h; ++i) {
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(i));
