@@ -8,7 +8,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -27,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "AlertCollector.h"
 #include "CanvasView.h"
 #include "CanvexUIDoc.h"
 #include "ChildFrame.h"
@@ -43,7 +43,6 @@
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/LogCapture.h"
-#include "platform/Alert.h"
 
 namespace {
 
@@ -510,12 +509,7 @@ class ShortEffect : public IEffect {
 // recorded and applied goes: the pixels, the newest step and the redo list
 // are as before.
 TEST_F(EffectTest, EffectThatRunsShortOfMemoryLeavesTheDocumentAsItWas) {
-  std::mutex mutex;
-  std::vector<std::string> alerts;
-  platform::SetAlertHook([&](const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex);
-    alerts.push_back(text);
-  });
+  AlertCollector alerts;
   OpenPaintedDocument();
   const cv::Mat before = Pixels();
   const uint64_t undo_before = file_->GetUndoHandleSize();
@@ -542,11 +536,8 @@ TEST_F(EffectTest, EffectThatRunsShortOfMemoryLeavesTheDocumentAsItWas) {
     EXPECT_EQ(file_->GetUndoHandleAt(static_cast<int>(undo_before) - 1), newest);
     EXPECT_EQ(file_->GetRedoHandleSize(), 0u);
     EXPECT_EQ(cv::norm(Pixels(), before, cv::NORM_INF), 0.0);
-    std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(alerts, std::vector<std::string>{kNotEnoughMemoryText});
-    alerts.clear();
+    EXPECT_EQ(alerts.Take(), std::vector<std::string>{kNotEnoughMemoryText});
   }
-  platform::SetAlertHook({});
 }
 
 }  // namespace

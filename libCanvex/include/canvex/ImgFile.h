@@ -58,6 +58,7 @@
 #include "canvex/ImgFileEventListener.h"
 #include "canvex/ImgFileOpenEdit.h"
 #include "canvex/InputData.h"
+#include "canvex/ResourceLockScope.h"
 #include "canvex/UpdateData.h"
 #include "platform/WinTypes.h"
 #include "tesselkit/IplImageExt.h"
@@ -355,17 +356,5 @@ class ImgFileUpdateCycle {
   ImgFile& file_;
 };
 
-// Holds one of a document's resource locks (IMGFILE_LOCK_*) for a scope and
-// lets it go also when the work under it throws: a lock left held would
-// stop the drawing thread for good.
-class ImgFileResourceLock {
- public:
-  ImgFileResourceLock(const ImgFile& file, unsigned int bit) : file_(file), bit_(bit) { file_.ResourceLock(bit_); }
-  ~ImgFileResourceLock() { file_.ResourceUnlock(bit_); }
-  ImgFileResourceLock(const ImgFileResourceLock&) = delete;
-  ImgFileResourceLock& operator=(const ImgFileResourceLock&) = delete;
-
- private:
-  const ImgFile& file_;
-  unsigned int bit_;
-};
+// One of a document's resource locks (IMGFILE_LOCK_*) held for a scope.
+using ImgFileResourceLock = ResourceLockScope<ImgFile>;

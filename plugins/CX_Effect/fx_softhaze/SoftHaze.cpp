@@ -20,7 +20,7 @@
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgLayer.h"
-#include "canvex/LayerResourceLock.h"
+#include "canvex/ResourceLockScope.h"
 #include "canvex/OutputError.h"
 #include "canvex/SynthFourCC.h"
 #include "tesselkit/IplImageExt.h"
@@ -136,7 +136,7 @@ class fx_softhaze : public IEffect {
         [&](const cv::Rect& tile) {
           {
             // The drawing thread may be applying the node meanwhile.
-            const LayerResourceLock lock(*m_layer, LAYER_LOCK_EDIT_NODE);
+            const ResourceLockScope lock(*m_layer, LAYER_LOCK_EDIT_NODE);
             m_node->m_OverImg.ImgBlt(nx + tile.x, ny + tile.y, tile.width, tile.height, &m_blurred, tile.x, tile.y,
                                      IPLEXT_RASTER_CODE_COPY, mask, tile.x, tile.y);
           }

@@ -13,7 +13,7 @@
 #include "StrokeLimit.h"
 #include "canvex/EditNode.h"
 #include "canvex/IImgLayer.h"
-#include "canvex/LayerResourceLock.h"
+#include "canvex/ResourceLockScope.h"
 #include "tesselkit/TskRect.h"
 
 // Returns the painted rectangle in document coordinates; all zero when the
@@ -26,7 +26,7 @@ RECT StampNodeDab(Target& target, EditNode& node, CXBrush& brush, TskPixel32 col
   d.x -= origin.left;
   d.y -= origin.top;
   // The apply area is read by the cycle too, so it grows under the lock.
-  const LayerResourceLock lock(target, LAYER_LOCK_EDIT_NODE);
+  const ResourceLockScope lock(target, LAYER_LOCK_EDIT_NODE);
   IplImageExt& dab_img = limit ? limit->DabImage(node.m_OverImg) : node.m_OverImg;
   RECT rc = StampDab(brush, colour, dab_img, d);
   if (rc.top == rc.bottom) return RECT{0, 0, 0, 0};
