@@ -27,10 +27,15 @@ function(cx_add_plugin name kind)
   install(TARGETS ${name} LIBRARY DESTINATION ${CX_INSTALL_DIR}/data/${kind}_dll)
 endfunction()
 
-# cx_add_test(<target> SOURCES ... [LIBS ...])
-# One GoogleTest binary; each TEST becomes a ctest case.
+# cx_add_test(<target> SOURCES ... [LIBS ...] [COST <n>])
+# One GoogleTest binary; each TEST becomes a ctest case. COST marks binaries
+# whose cases run for minutes: a parallel run starts them first instead of
+# waiting for them at its end.
 function(cx_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "COST" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_COST)
+    set(T_COST 0)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # Helpers every test area shares (temporary folders, whole-file I/O, fixtures).
@@ -43,7 +48,7 @@ function(cx_add_test name)
   # Listing the tests may take seconds on a busy machine: a generous limit.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES TIMEOUT 600)
+    PROPERTIES TIMEOUT 600 COST ${T_COST})
 endfunction()
 
 # cx_tsan_test(<test> <target>)
