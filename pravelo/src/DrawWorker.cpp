@@ -80,19 +80,20 @@ QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size) {
     QImage frame(size, QImage::Format_RGB32);
     if (frame.isNull()) return QImage();  // Qt's answer to memory that ran short
     frame.fill(QColor(128, 128, 128));
-    file->ResourceLock(IMGFILE_LOCK_DISPLAY_IMG);
-    const cv::Mat* display = file->GetDisplayImg();
-    if (display && !display->empty() && display->type() == CV_8UC4) {
-      const int w = std::min(display->cols, size.width());
-      const int h = std::min(display->rows, size.height());
-      for (int y = 0; y < h; ++y) {
-        // The display's background colour carries no alpha: the frame is opaque.
-        auto* dst = reinterpret_cast<uint32_t*>(frame.scanLine(y));
-        std::memcpy(dst, display->ptr<uchar>(y), static_cast<size_t>(w) * 4);
-        for (int x = 0; x < w; ++x) dst[x] |= 0xFF000000u;
+    {
+      const ImgFileResourceLock lock(*file, IMGFILE_LOCK_DISPLAY_IMG);
+      const cv::Mat* display = file->GetDisplayImg();
+      if (display && !display->empty() && display->type() == CV_8UC4) {
+        const int w = std::min(display->cols, size.width());
+        const int h = std::min(display->rows, size.height());
+        for (int y = 0; y < h; ++y) {
+          // The display's background colour carries no alpha: the frame is opaque.
+          auto* dst = reinterpret_cast<uint32_t*>(frame.scanLine(y));
+          std::memcpy(dst, display->ptr<uchar>(y), static_cast<size_t>(w) * 4);
+          for (int x = 0; x < w; ++x) dst[x] |= 0xFF000000u;
+        }
       }
     }
-    file->ResourceUnlock(IMGFILE_LOCK_DISPLAY_IMG);
 
     QPainter painter(&frame);
     QtDrawSurface surface(&painter);
