@@ -109,9 +109,23 @@ FILE* AtomicFile::Open() {
       return nullptr;
     }
     // The lock marks the temporary as alive. A sweep may have caught the file
-    // between its creation and the lock: then it is gone, and we start over.
+    // between its creation and the lock: then the sweep holds the lock and
+    // removes the file, and we start over. On a filesystem without locks
+    // (ENOLCK, EOPNOTSUPP) no sweep can take the file either, so it goes
+    // on unlocked.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      ::close(fd);
+      continue;
+    }
     struct stat st;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+    if (::fstat(fd, &st) != 0) {
+      error_ = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      errno = error_;
+      return nullptr;
+    }
+    if (st.st_nlink == 0) {  // a sweep took it before the lock
       ::close(fd);
       continue;
     }

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,18 @@
 
 namespace fs = std::filesystem;
 using platform::AtomicFile;
+
+// flock as a filesystem without locks answers it (NFS without a lock
+// daemon, some FUSE mounts), switched on by the test that needs it; the
+// library's calls come here rather than to the C library.
+static std::atomic<int> g_flock_error{0};
+extern "C" int flock(int fd, int operation) {
+  if (const int e = g_flock_error.load()) {
+    errno = e;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
 
 namespace {
 
@@ -181,6 +194,22 @@ TEST(AtomicFile, TemporariesOfDeadWritersAreRemoved) {
                                                       "t.dat.tmpLIVE01", "notes.tmp1234567"}));
   ::close(live);
   EXPECT_EQ(AtomicFile::RemoveStaleTemporariesOf(target), 1);
+}
+
+TEST(AtomicFile, WritesWhereTheFilesystemHasNoLocks) {
+  for (const int error : {ENOLCK, EOPNOTSUPP}) {
+    SCOPED_TRACE(error);
+    TempDir dir;
+    const std::string target = dir.File("t.dat");
+    WriteAll(target, "old");
+    WriteAll(dir.File("t.dat.tmpQwErT1"), "x");  // maybe a live writer's: without locks no one can tell
+    g_flock_error = error;
+    EXPECT_TRUE(AtomicFile::WriteWhole(target, "new"));
+    EXPECT_EQ(AtomicFile::RemoveStaleTemporaries(dir.path().string()), 0);
+    g_flock_error = 0;
+    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"t.dat", "t.dat.tmpQwErT1"}));
+  }
 }
 
 }  // namespace
