@@ -1,8 +1,6 @@
 #include "AppFolders.h"
 
-#include <QFile>
-#include <QString>
-
+#include "canvex/ConfigFileUtil.h"
 #include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 
@@ -15,13 +13,11 @@ std::string SizeTemplateFile(const CXFolders& folders) { return platform::JoinPa
 
 std::string LayoutFile(const CXFolders& folders) { return platform::JoinPath(folders.config, "layout.ini"); }
 
+std::string ShippedSizeTemplateFile(const CXFolders& folders) {
+  return platform::JoinPath(folders.program, "size_template.ini");
+}
+
 void SeedGuiFiles(const CXFolders& folders) {
-  const std::string shipped = platform::JoinPath(folders.program, "size_template.ini");
-  const std::string mine = SizeTemplateFile(folders);
-  if (shipped == mine || platform::PathExists(mine) || !platform::FileExists(shipped)) return;
-  platform::CreateDirectories(folders.config);
-  QFile::copy(QString::fromStdString(shipped), QString::fromStdString(mine));
-  // A copy keeps the read-only mode of an installed file: the user's copy is theirs.
-  QFile(QString::fromStdString(mine)).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                     QFile::ReadOther);
+  // Seeded as the engine seeds its files: whole and on the disk, or not at all.
+  cx::config_file::SeedFile(ShippedSizeTemplateFile(folders), SizeTemplateFile(folders));
 }

@@ -13,9 +13,11 @@
 CXFolders ProgramFolders(const std::string& program_dir);
 
 // Copies the GUI's shipped default files to the user's config folder where
-// the user has none yet.
+// the user has none yet (written whole, as a new file of the user's).
 void SeedGuiFiles(const CXFolders& folders);
 
 // The GUI's files in the config folder.
 std::string SizeTemplateFile(const CXFolders& folders);
 std::string LayoutFile(const CXFolders& folders);
+// The size templates that ship in the program's folder.
+std::string ShippedSizeTemplateFile(const CXFolders& folders);

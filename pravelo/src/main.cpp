@@ -37,8 +37,6 @@ int main(int argc, char** argv) {
                           QStringLiteral("設定を保存するフォルダーが決まりません。HOME を設定してください。"));
     return 1;
   }
-  SeedGuiFiles(folders);
-
   Canvex engine;
   SetCxEngine(&engine);
   engine.SetFolders(folders);
@@ -50,6 +48,8 @@ int main(int argc, char** argv) {
     SetCxEngine(nullptr);
     return 1;
   }
+  // After the engine's start, so the log names these seeds as it names the engine's.
+  SeedGuiFiles(folders);
 
   InstallJapaneseTranslations(app);
 

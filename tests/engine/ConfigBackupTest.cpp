@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "TempDir.h"
-#include "engine/ConfigFileUtil.h"
+#include "canvex/ConfigFileUtil.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "canvex/CXBrushIO.h"
 #include "canvex/CXEMBrush.h"
 #include "canvex/OutputError.h"
-#include "engine/ConfigFileUtil.h"
+#include "canvex/ConfigFileUtil.h"
 #include "platform/FileSystem.h"
 
 namespace {

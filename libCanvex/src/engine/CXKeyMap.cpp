@@ -7,7 +7,7 @@
 #include "canvex/CXAtomicFile.h"
 #include "canvex/CXFileIO.h"
 #include "canvex/OutputError.h"
-#include "engine/ConfigFileUtil.h"
+#include "canvex/ConfigFileUtil.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "canvex/IToolEditWndHandle.h"
 #include "canvex/OutputError.h"
 #include "engine/CXToolXmlVisitor.h"
-#include "engine/ConfigFileUtil.h"
+#include "canvex/ConfigFileUtil.h"
 #include "engine/PluginLibrary.h"
 #include "platform/FileSystem.h"
 

@@ -12,7 +12,7 @@
 #include "canvex/LayerSynthesizerMG.h"
 #include "canvex/OutputError.h"
 #include "engine/CanvexConfigIni.h"
-#include "engine/ConfigFileUtil.h"
+#include "canvex/ConfigFileUtil.h"
 #include "platform/FileSystem.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/ConfigFileUtil.h"
+#include "canvex/ConfigFileUtil.h"
 
 #include "canvex/CXAtomicFile.h"
 #include "canvex/OutputError.h"

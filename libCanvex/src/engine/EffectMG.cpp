@@ -4,7 +4,7 @@
 
 #include "canvex/CXPluginExports.h"
 #include "canvex/OutputError.h"
-#include "engine/ConfigFileUtil.h"
+#include "canvex/ConfigFileUtil.h"
 #include "engine/EffectXmlVisitor.h"
 #include "engine/PluginLibrary.h"
 #include "platform/DynamicLibrary.h"

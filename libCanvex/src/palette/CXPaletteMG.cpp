@@ -8,7 +8,7 @@
 #include <tinyxml2.h>
 
 #include "canvex/OutputError.h"
-#include "engine/ConfigFileUtil.h"
+#include "canvex/ConfigFileUtil.h"
 #include "palette/CXPaletteXmlVisitor.h"
 #include "platform/FileSystem.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// Small steps shared by the readers and writers of the engine's own
-// configuration files (key map, parameter register, brush list).
+// Small steps shared by the readers and writers of the user's configuration
+// files: the engine's (key map, parameter register, brush list) and the
+// program's own (size templates, window layout).
 
 #include <string>
 
