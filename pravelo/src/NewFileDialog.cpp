@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "AppFolders.h"
 #include "OkCancelButtons.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
@@ -67,8 +68,7 @@ NewFileDialog::NewFileDialog(Canvex* engine, const std::string& template_path, Q
   layout->addWidget(fileBox);
   layout->addWidget(buttons.box);
 
-  EnsureSizeTemplateFile(template_path);
-  m_TemplateList = ReadSizeTemplates(template_path);
+  m_TemplateList = LoadSizeTemplates(template_path, ShippedSizeTemplateFile(engine->GetFolders()));
   for (const auto& t : m_TemplateList) m_Templates->addItem(QString::fromStdString(t.name));
   if (!m_TemplateList.empty()) {
     m_Templates->setCurrentIndex(0);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "canvex/CXAtomicFile.h"
+#include "canvex/ConfigFileUtil.h"
 #include "canvex/OutputError.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -33,21 +35,40 @@ std::optional<long long> LeadingInteger(const std::string& text) {
   return v;
 }
 
-}  // namespace
-
-void EnsureSizeTemplateFile(const std::string& path) {
-  if (platform::FileExists(path)) return;
-  platform::WriteIniString(path, "general", "num_of_template", "4");
+// The four default templates as the file holds them.
+std::string DefaultTemplateText() {
+  std::string text = "[general]\nnum_of_template=4\n";
   int d = 0;
   for (const auto& t : kDefaults) {
-    char section[32];
-    std::snprintf(section, sizeof section, "template%d", d++);
-    platform::WriteIniString(path, section, "name", t.name);
-    platform::WriteIniString(path, section, "width", t.width);
-    platform::WriteIniString(path, section, "height", t.height);
-    platform::WriteIniString(path, section, "unit_name", "mm");
-    platform::WriteIniString(path, section, "resolution", "300");
+    text += "[template" + std::to_string(d++) + "]\nname=" + t.name + "\nwidth=" + t.width +
+            "\nheight=" + t.height + "\nunit_name=mm\nresolution=300\n";
   }
+  return text;
+}
+
+}  // namespace
+
+std::vector<SizeTemplate> LoadSizeTemplates(const std::string& path, const std::string& shipped) {
+  if (!platform::PathExists(path)) {
+    CXAtomicFile::WriteWhole(path, DefaultTemplateText());
+    return ReadSizeTemplates(path);
+  }
+  std::vector<SizeTemplate> templates = ReadSizeTemplates(path);
+  if (!templates.empty()) return templates;
+  // Nothing to offer: damaged (or emptied by hand). Treated as the engine's
+  // damaged files are; the defaults stand in where nothing usable ships.
+  switch (cx::config_file::ReplaceDamaged(path, shipped, "size template ini file")) {
+    case cx::config_file::Damaged::kUntouched:
+      return templates;
+    case cx::config_file::Damaged::kReplaced:
+      templates = ReadSizeTemplates(path);
+      if (!templates.empty()) return templates;
+      break;
+    case cx::config_file::Damaged::kBackedUp:
+      break;
+  }
+  CXAtomicFile::WriteWhole(path, DefaultTemplateText());
+  return ReadSizeTemplates(path);
 }
 
 std::vector<SizeTemplate> ReadSizeTemplates(const std::string& path) {

@@ -16,8 +16,12 @@ struct SizeTemplate {
   int resolution = 100;
 };
 
-// Writes the four default templates when the file does not exist.
-void EnsureSizeTemplateFile(const std::string& path);
+// The templates to offer from the user's file `path`. A missing file gets
+// the four default templates. A file that gives no usable template is
+// damaged: it is kept as "<path>.bak" and the `shipped` file takes its place
+// (the defaults where none ships or it gives none either). A file with one
+// good template stays as it is.
+std::vector<SizeTemplate> LoadSizeTemplates(const std::string& path, const std::string& shipped);
 // The valid templates in file order; a template with an unknown unit name is
 // logged and left out.
 std::vector<SizeTemplate> ReadSizeTemplates(const std::string& path);

@@ -2,7 +2,9 @@
 // and the pen's tilt conversion.
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
+#include <random>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include "SizeTemplate.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
+#include "canvex/LogCapture.h"
 
 namespace {
 
@@ -85,11 +88,75 @@ TEST_F(DialogTest, BadTemplatesAreSkippedAndBadSizesRefused) {
   dlg.SetShowErrors(false);
   ASSERT_EQ(dlg.TemplateBox()->count(), 1);
   EXPECT_EQ(dlg.TemplateBox()->itemText(0), "small");
+  // One good template is enough: the file is the user's and stays.
+  EXPECT_FALSE(std::filesystem::exists(ini + ".bak"));
   dlg.WidthEdit()->setText("0");
   dlg.accept();
   EXPECT_FALSE(dlg.GetCreatedFile());
   EXPECT_FALSE(dlg.LastError().isEmpty());
   EXPECT_EQ(engine_->GetImgFileCount(), 0u);
+}
+
+// Files that give no template at all, as a damaged or emptied file does.
+std::vector<std::vector<uint8_t>> UnusableTemplateFiles() {
+  auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  std::vector<uint8_t> noise(400);
+  std::mt19937 random(400);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  return {noise, {}, bytes("[general]\nnum_of_template=0\n"),
+          bytes("[general]\nnum_of_template=1\n[template0]\nname=bad\nunit_name=MM\n")};
+}
+
+TEST_F(DialogTest, ATemplateFileWithNothingUsableIsKeptAsBakAndTheDefaultsShown) {
+  const std::string ini = dir_.File("size_template.ini");
+  for (const std::vector<uint8_t>& damaged : UnusableTemplateFiles()) {
+    SCOPED_TRACE(damaged.size());
+    WriteAllBytes(ini, damaged);
+    std::filesystem::remove(ini + ".bak");
+    LogCapture log;
+    {
+      NewFileDialog dlg(engine_.get(), ini);
+      ASSERT_EQ(dlg.TemplateBox()->count(), 4);
+      EXPECT_EQ(dlg.TemplateBox()->itemText(0), "A4");
+      EXPECT_EQ(dlg.WidthEdit()->text(), "210.000000");
+    }
+    EXPECT_EQ(ReadAllBytes(ini + ".bak"), damaged);
+    EXPECT_EQ(log.Count(LOG_LEVEL_1, "size template ini file is damaged, kept as " + ini + ".bak"), 1u);
+    // Mended for good: the next dialog finds the file whole.
+    log.Clear();
+    NewFileDialog again(engine_.get(), ini);
+    EXPECT_EQ(again.TemplateBox()->count(), 4);
+    EXPECT_EQ(log.Count(LOG_LEVEL_1, "damaged"), 0u);
+  }
+}
+
+TEST_F(DialogTest, TheShippedTemplatesTakeTheDamagedFilesPlaceWhenTheyAreUsable) {
+  const std::string ini = dir_.File("config/size_template.ini");
+  const std::string shipped = dir_.File("program/size_template.ini");
+  std::filesystem::create_directories(dir_.File("config"));
+  std::filesystem::create_directories(dir_.File("program"));
+  const std::vector<uint8_t> damaged = UnusableTemplateFiles().front();
+  struct Case {
+    const char* shipped;  // nullptr: none ships
+    const char* first;    // the first template offered
+  };
+  const Case cases[] = {
+      {"[general]\nnum_of_template=1\n[template0]\nname=Shipped\nwidth=64\nheight=32\nunit_name=pixel\n",
+       "Shipped"},
+      {"garbage", "A4"},
+      {nullptr, "A4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    std::filesystem::remove(shipped);
+    if (c.shipped) WriteAll(shipped, c.shipped);
+    WriteAllBytes(ini, damaged);
+    const std::vector<SizeTemplate> templates = LoadSizeTemplates(ini, shipped);
+    ASSERT_FALSE(templates.empty());
+    EXPECT_EQ(templates[0].name, c.first);
+    EXPECT_EQ(ReadAllBytes(ini + ".bak"), damaged);
+    EXPECT_EQ(ReadSizeTemplates(ini).size(), templates.size());
+  }
 }
 
 TEST(FileFilters, ParseAndForceExtension) {
