@@ -37,6 +37,7 @@
 #include "ChildFrame.h"
 #include "EffectTreePane.h"
 #include "FileDialogs.h"
+#include "LayoutWrite.h"
 #include "NewFileDialog.h"
 #include "ToolPane.h"
 #include "panes/CBrushSelectWnd.h"
@@ -503,15 +504,15 @@ void MainFrame::dropEvent(QDropEvent* event) {
 
 void MainFrame::SaveLayout() {
   const std::string file = LayoutFile(m_Engine->GetFolders());
-  QSettings s(QString::fromStdString(file), QSettings::IniFormat);
-  m_ToolBars->Save(s);
-  s.setValue("MainFrame/autohide", m_AutoHide->SaveState());
-  // Panes slide back in before the layout is taken.
-  m_AutoHide->SlideIn();
-  s.setValue("MainFrame/geometry", saveGeometry());
-  s.setValue("MainFrame/state", saveState());
-  s.sync();
-  m_UnsavedLayout = s.status() == QSettings::NoError ? std::string() : file;
+  const bool saved = WriteLayoutFile(file, [this](QSettings& s) {
+    m_ToolBars->Save(s);
+    s.setValue("MainFrame/autohide", m_AutoHide->SaveState());
+    // Panes slide back in before the layout is taken.
+    m_AutoHide->SlideIn();
+    s.setValue("MainFrame/geometry", saveGeometry());
+    s.setValue("MainFrame/state", saveState());
+  });
+  m_UnsavedLayout = saved ? std::string() : file;
 }
 
 void MainFrame::RestoreLayout() {

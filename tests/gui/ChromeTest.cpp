@@ -1,6 +1,8 @@
 // The frame's chrome: auto-hiding panes, the toolbars the user arranges
-// (customisation dialog and drops), the window list, the ウィンドウ menu and
-// the status bar's lock indicators.
+// (customisation dialog and drops), the window list, the ウィンドウ menu, the
+// status bar's lock indicators and the window layout written at quit.
+
+#include <filesystem>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -28,6 +31,7 @@
 #include "ToolPane.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
+#include "canvex/LogCapture.h"
 #include "dialogs/ToolBarCustomizeDialog.h"
 #include "dialogs/WindowListDialog.h"
 #include "widgets/AutoHidePanes.h"
@@ -126,6 +130,28 @@ TEST_F(ChromeTest, AutoHiddenPanesAndUserToolBarsAreKeptForTheNextStart) {
   EXPECT_EQ(again.GetToolBars()->Items(restored[1]), bars->Items(mine));
   EXPECT_EQ(Texts(restored[1]), QStringList({"左右反転", "-", "ファイルを開く"}));
   EXPECT_FALSE(Texts(restored[0]).contains("新規作成"));
+}
+
+TEST_F(ChromeTest, ADamagedLayoutIsKeptAsBakAndOnlyAFailedWriteIsReported) {
+  const std::string layout = dir_.File("layout.ini");
+  // An unclosed section: QSettings cannot parse it.
+  const std::string damaged = "[MainFrame\nstate=@ByteArray(\\0\\x1\n\x01\xfe\n";
+  WriteAll(layout, damaged);
+  ASSERT_EQ(QSettings(QString::fromStdString(layout), QSettings::IniFormat).status(), QSettings::FormatError);
+  LogCapture log;
+  frame_->SaveLayout();
+  EXPECT_EQ(frame_->UnsavedLayout(), "");
+  EXPECT_EQ(ReadAll(layout + ".bak"), damaged);
+  EXPECT_TRUE(log.Contains(LOG_LEVEL_1, "window layout ini file is damaged, kept as " + layout + ".bak"));
+  QSettings written(QString::fromStdString(layout), QSettings::IniFormat);
+  EXPECT_EQ(written.status(), QSettings::NoError);
+  EXPECT_FALSE(written.value("MainFrame/state").toByteArray().isEmpty());
+
+  // A write that fails is still named: a folder stands where the file goes.
+  std::filesystem::remove(layout);
+  std::filesystem::create_directory(layout);
+  frame_->SaveLayout();
+  EXPECT_EQ(frame_->UnsavedLayout(), layout);
 }
 
 TEST_F(ChromeTest, TheCustomisationDialogArrangesToolbars) {

@@ -1,0 +1,44 @@
+#include "LayoutWrite.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <QFile>
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "canvex/ConfigFileUtil.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+// QSettings shares one parsed copy per path among its objects and reads the
+// file again only when it changed, so the read's status of an object at
+// `path` depends on the objects before it. A copy under a new name is read
+// for certain.
+bool Parses(const std::string& path) {
+  QTemporaryDir dir;
+  const QString copy = dir.filePath(QStringLiteral("layout.ini"));
+  if (!dir.isValid() || !QFile::copy(QString::fromStdString(path), copy)) return true;  // nothing to judge
+  return QSettings(copy, QSettings::IniFormat).status() != QSettings::FormatError;
+}
+
+}  // namespace
+
+bool WriteLayoutFile(const std::string& path, const std::function<void(QSettings&)>& fill) {
+  const QString name = QString::fromStdString(path);
+  if (platform::FileExists(path) && !Parses(path)) {
+    if (cx::config_file::ReplaceDamaged(path, std::string(), "window layout ini file") ==
+        cx::config_file::Damaged::kUntouched) {
+      return false;
+    }
+    // Kept: the new layout starts from nothing.
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+  QSettings s(name, QSettings::IniFormat);
+  fill(s);
+  s.sync();
+  return s.status() == QSettings::NoError;
+}
