@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/FileSystem.h"
+
 namespace platform {
 namespace {
 
@@ -59,14 +61,6 @@ bool RemoveIfStale(const std::string& path) {
   return removed;
 }
 
-// A target counts as read-only when it exists and either has no write
-// permission bit at all or cannot be written by this process.
-bool IsReadOnlyTarget(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
-}
-
 void SyncFolderOf(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -88,7 +82,7 @@ FILE* AtomicFile::Open() {
     error_ = errno = ENOENT;
     return nullptr;
   }
-  if (IsReadOnlyTarget(target_)) {
+  if (IsReadOnlyFile(target_)) {
     error_ = errno = EACCES;
     return nullptr;
   }

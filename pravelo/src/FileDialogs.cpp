@@ -10,6 +10,7 @@
 
 #include "AppEngine.h"
 #include "canvex/ImgFileIOMG.h"
+#include "platform/FileSystem.h"
 
 std::vector<FileFilter> ParseEngineFilter(const std::string& filter) {
   std::vector<std::string> fields;
@@ -124,6 +125,10 @@ QString SaveFailureReason(const std::string& path) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   if (!fs::is_directory(folder, ec)) return QStringLiteral("保存先のフォルダーがありません。");
   if (fs::is_directory(target, ec)) return QStringLiteral("同じ名前のフォルダーがあります。");
+  // A read-only file is never written over (see platform::AtomicFile).
+  if (platform::IsReadOnlyFile(path)) {
+    return QStringLiteral("保存先のファイルに書き込む権限がありません(読み取り専用です)。");
+  }
   if (::access(folder.c_str(), W_OK) != 0) {
     return QStringLiteral("保存先のフォルダーに書き込む権限がありません。");
   }

@@ -3,6 +3,7 @@
 // the file that will really be written.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -91,6 +92,9 @@ TEST_F(SaveFailureTest, AFailedWriteKeepsTheOldFileSaysWhyAndStaysModified) {
 
 TEST_F(SaveFailureTest, TheMessageNamesWhatIsWrongWithThePlace) {
   fs::create_directory(dir_.File("taken.pvd"));
+  const std::string locked = dir_.File("locked.pvd");
+  WriteAll(locked, "kept");
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
   struct Case {
     std::string path;
     QString reason;
@@ -98,6 +102,7 @@ TEST_F(SaveFailureTest, TheMessageNamesWhatIsWrongWithThePlace) {
   const Case cases[] = {
       {dir_.File("missing/folder/a.pvd"), QStringLiteral("保存先のフォルダーがありません")},
       {dir_.File("taken.pvd"), QStringLiteral("同じ名前のフォルダーがあります")},
+      {locked, QStringLiteral("保存先のファイルに書き込む権限がありません(読み取り専用です)")},
   };
   for (const Case& c : cases) {
     reports_.clear();
@@ -108,6 +113,7 @@ TEST_F(SaveFailureTest, TheMessageNamesWhatIsWrongWithThePlace) {
     EXPECT_EQ(child_->GetDocument()->GetPathName(), "");
   }
   EXPECT_TRUE(fs::is_directory(dir_.File("taken.pvd")));
+  EXPECT_EQ(ReadAll(locked), "kept");
 }
 
 TEST_F(SaveFailureTest, OverwriteQuestionNamesTheFileWithItsForcedExtension) {

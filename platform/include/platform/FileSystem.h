@@ -20,6 +20,10 @@ inline constexpr const char* kLibrarySuffix = ".so";
 bool PathExists(const std::string& path);  // file, folder or anything else
 bool FileExists(const std::string& path);  // a regular file (following links)
 bool DirectoryExists(const std::string& path);
+// A regular file that exists and either has no write permission bit at all or
+// cannot be written by this process: not to be written over (root too honours
+// the missing bits).
+bool IsReadOnlyFile(const std::string& path);
 
 // Creates the folder and any missing parents. True when the folder exists
 // afterwards (also when it existed before).
