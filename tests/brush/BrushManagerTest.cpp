@@ -409,4 +409,31 @@ TEST_F(BrushManager, TextureFolder) {
   EXPECT_FALSE(again->GetBrushAtIndex(1)->IsValidTexture());
 }
 
+// A texture that is missing at start (moved, a drive not mounted) stays the
+// brush's: the list keeps naming it until the user takes it away.
+TEST_F(BrushManager, MissingTextureStaysInTheList) {
+  const std::string texture = "<texture path=\"brush_texture/paper.png\"/>";
+  WriteList("<cxbrush><brush_group name=\"g\">"
+            "<brush type=\"em\" name=\"kept\" radius=\"5\">" + texture + "</brush>"
+            "<brush type=\"em\" name=\"removed\" radius=\"5\">" + texture + "</brush>"
+            "</brush_group></cxbrush>");
+  auto mg = Start();
+  ASSERT_EQ(mg->GetBrushSize(), 2);
+  EXPECT_EQ(AlertCount("ブラシテクスチャが読み込めませんでした"), 2u);
+  EXPECT_FALSE(mg->GetBrushAtIndex(0)->IsValidTexture());
+  mg->GetBrushAtIndex(1)->DeleteTexture();  // the user takes it away
+  mg->End();
+  const std::string text = ReadText(list_);
+  const size_t first = text.find(texture);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(first, text.find("name=\"removed\""));
+  EXPECT_EQ(text.find(texture, first + 1), std::string::npos);
+
+  // Once the picture is back, the brush paints with it again.
+  ASSERT_TRUE(cv::imwrite(start_ + "/brush_texture/paper.png", cv::Mat(256, 256, CV_8UC3, cv::Scalar(40, 40, 40))));
+  auto again = Start();
+  EXPECT_TRUE(again->GetBrushAtIndex(0)->IsValidTexture());
+  EXPECT_FALSE(again->GetBrushAtIndex(1)->IsValidTexture());
+}
+
 }  // namespace

@@ -107,10 +107,16 @@ class CXBrush {
   // Keeps at most 255 bytes, cut at a character boundary. No notification.
   void SetName(const char* name);
 
-  // Loads a square grey texture of 256, 512 or 1024 pixels a side.
+  // Loads a square grey texture of 256, 512 or 1024 pixels a side. The path
+  // is the brush's texture from then on, even when the picture cannot be
+  // used now: the brush list keeps it until DeleteTexture or another path.
   bool AddTexture(const char* path);
+  // Drops the texture and the brush's claim on its path.
   void DeleteTexture();
   bool IsValidTexture() const { return !m_Texture.empty(); }
+  // True from AddTexture until DeleteTexture, whether or not the picture
+  // loaded: the path then goes to the brush list.
+  bool HasTextureRef() const { return m_HasTextureRef; }
   void GetTexturePath(char* buf, int buf_size) const;
   const std::string& GetTexturePath() const { return m_TexturePath; }
   // The texture (8-bit single channel), empty when none is held.
@@ -145,6 +151,7 @@ class CXBrush {
   double m_MinAlpha = 1.0;
   double m_Interval = 0.2;
   std::string m_TexturePath;
+  bool m_HasTextureRef = false;
   cv::Mat m_Texture;
   int m_BrushType = -1;
   double m_PrevDrawX = -1000.0;

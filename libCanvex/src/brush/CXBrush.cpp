@@ -103,6 +103,7 @@ bool CXBrush::AddTexture(const char* path) {
   if (p == m_TexturePath && IsValidTexture()) return false;
   DeleteTexture();
   m_TexturePath = p;
+  m_HasTextureRef = !p.empty();
 
   cv::Mat color;
   try {
@@ -141,6 +142,7 @@ bool CXBrush::AddTexture(const char* path) {
 }
 
 void CXBrush::DeleteTexture() {
+  m_HasTextureRef = false;
   if (m_Texture.empty()) return;
   m_Texture.release();
   m_Listeners.Notify([](CXBrushEventListener* l) { l->OnChangeBrushParam(); });
@@ -239,7 +241,9 @@ void CXBrush::WriteBrushToXml(FILE* fp, int indent) const {
   line("min_radius", GetMinRadius());
   line("min_alpha", GetMinAlpha());
   line("interval", GetInterval());
-  if (IsValidTexture()) {
+  // A texture that is missing now (moved, on a drive not mounted) is still
+  // the brush's: dropping it here would lose it for good.
+  if (m_HasTextureRef) {
     cxbrush::WriteIndent(fp, indent + 1);
     std::fprintf(fp, "<texture path=\"%s\"/>\r\n", cxbrush::XmlEscape(cxbrush::StoredPath(m_TexturePath)).c_str());
   }

@@ -29,9 +29,10 @@ CBrushTextureParamTabDialog::CBrushTextureParamTabDialog(std::shared_ptr<CXBrush
     : QWidget(parent), m_Brush(std::move(brush)), m_Engine(engine) {
   setObjectName("CBrushTextureParamTabDialog");
   m_HadTexture = m_Brush->IsValidTexture();
+  m_HadTextureRef = m_Brush->HasTextureRef();
+  if (m_HadTextureRef) m_SavedPath = m_Brush->GetTexturePath();
   int index = 0;
   if (m_HadTexture) {
-    m_SavedPath = m_Brush->GetTexturePath();
     // A texture from outside the folder has no entry: none is selected.
     index = m_Engine->GetBrushTextureIndex(FileName(m_SavedPath).c_str());
   }
@@ -106,8 +107,10 @@ void CBrushTextureParamTabDialog::ShowPicture() {
 }
 
 void CBrushTextureParamTabDialog::Restore() {
-  if (m_HadTexture)
-    m_Brush->AddTexture(m_SavedPath.c_str());
-  else
+  // A texture that did not load stays the brush's; it is loaded again only
+  // when the tab changed it, so a Cancel neither drops it nor repeats its alert.
+  if (!m_HadTextureRef)
     m_Brush->DeleteTexture();
+  else if (!m_Brush->HasTextureRef() || m_Brush->GetTexturePath() != m_SavedPath)
+    m_Brush->AddTexture(m_SavedPath.c_str());
 }

@@ -47,6 +47,7 @@ class CBrushTextureParamTabDialog : public QWidget {
   std::shared_ptr<CXBrush> m_Brush;
   Canvex* m_Engine;  // borrowed
   bool m_HadTexture = false;
+  bool m_HadTextureRef = false;  // also true for a texture that did not load
   std::string m_SavedPath;
   QCheckBox* m_Use;
   QComboBox* m_Files;

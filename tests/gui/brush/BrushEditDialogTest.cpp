@@ -17,6 +17,7 @@
 #include "dialogs/CBrushTextureParamTabDialog.h"
 #include "dialogs/CCXEMBrushEditDialog.h"
 #include "panes/CBrushPreviewFrame.h"
+#include "platform/Alert.h"
 
 namespace {
 
@@ -115,10 +116,18 @@ TEST_F(BrushEditDialogTest, RadiusDragAppliesAtOnceAndOkKeepsIt) {
 
 TEST_F(BrushEditDialogTest, CancelPutsBackEveryParameter) {
   const std::string grain = dir_.File("brush_texture/grain.png");
+  const std::string gone = dir_.File("elsewhere/paper.png");
   struct Case {
     bool had_texture;
+    bool missing;  // the brush names a texture that did not load
   };
-  for (const Case c : {Case{false}, Case{true}}) {
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+    // The missing texture's alerts are counted, not shown.
+    int alerts = 0;
+    struct HookBack {
+      platform::AlertHook hook;
+      ~HookBack() { platform::SetAlertHook(std::move(hook)); }
+    } shown{platform::SetAlertHook([&](const std::string&) { ++alerts; })};
     auto brush = CreateCXEMBrush();
     brush->SetOrgRadius(9);
     brush->SetRadius(7);  // the popup's working radius
@@ -130,6 +139,9 @@ TEST_F(BrushEditDialogTest, CancelPutsBackEveryParameter) {
     brush->SetAlphaCtrlID(static_cast<CX_BRUSH_CTRL_ID>(4));
     if (c.had_texture) {
       ASSERT_TRUE(brush->AddTexture(grain.c_str()));
+    }
+    if (c.missing) {
+      ASSERT_FALSE(brush->AddTexture(gone.c_str()));
     }
     engine_->AddBrush(brush);
     const BrushState before = StateOf(*brush);
@@ -165,6 +177,12 @@ TEST_F(BrushEditDialogTest, CancelPutsBackEveryParameter) {
     QTest::mouseClick(Button(dlg, QStringLiteral("キャンセル")), Qt::LeftButton);
     ASSERT_EVENTUALLY(alive.isNull());
     EXPECT_EQ(StateOf(*brush), before) << "had texture " << c.had_texture;
+    // A texture that did not load is still the brush's after a Cancel.
+    EXPECT_EQ(brush->HasTextureRef(), c.had_texture || c.missing);
+    if (c.missing) {
+      EXPECT_EQ(brush->GetTexturePath(), gone);
+    }
+    EXPECT_EQ(alerts, c.missing ? 2 : 0);  // at the start and when put back
   }
 }
 
