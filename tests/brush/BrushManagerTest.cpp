@@ -436,4 +436,44 @@ TEST_F(BrushManager, MissingTextureStaysInTheList) {
   EXPECT_FALSE(again->GetBrushAtIndex(1)->IsValidTexture());
 }
 
+// An image brush whose picture does not load is left out of the groups, and
+// the list written at End no longer has it: the list as it was is kept first,
+// and the user is told once which brushes were left out. When no backup can
+// be made the list is not written over at all.
+TEST_F(BrushManager, LeftOutImageBrushesAreKept) {
+  const std::string list =
+      "<cxbrush><brush_group name=\"g\">"
+      "<brush type=\"em\" name=\"round\" radius=\"5\"></brush>"
+      "<brush type=\"img\" name=\"paper\"><brush_img val=\"config/brush_img1.cxb\"/></brush>"
+      "<brush type=\"img\" name=\"ink\"><brush_img val=\"config/brush_img2.cxb\"/></brush>"
+      "</brush_group></cxbrush>";
+  for (bool backup_blocked : {false, true}) {
+    SCOPED_TRACE(backup_blocked ? "no backup possible" : "backup");
+    std::filesystem::remove_all(list_ + ".bak");
+    if (backup_blocked) std::filesystem::create_directories(list_ + ".bak");  // no file can take its place
+    WriteList(list);
+    alerts_.clear();
+    auto mg = Start();
+    EXPECT_EQ(mg->GetBrushSize(), 1);
+    ASSERT_EQ(AlertCount(), 1u);
+    EXPECT_NE(alerts_[0].find("paper、ink"), std::string::npos) << alerts_[0];
+    if (!backup_blocked) {
+      EXPECT_NE(alerts_[0].find(list_ + ".bak"), std::string::npos) << alerts_[0];
+    }
+    EXPECT_TRUE(mg->End());
+    if (backup_blocked) {
+      EXPECT_EQ(ReadText(list_), list);
+      continue;
+    }
+    EXPECT_EQ(ReadText(list_ + ".bak"), list);
+    EXPECT_EQ(ReadText(list_).find("paper"), std::string::npos);
+    // The next start leaves nothing out: the backup stays as it was.
+    alerts_.clear();
+    auto again = Start();
+    again->End();
+    EXPECT_EQ(AlertCount(), 0u);
+    EXPECT_EQ(ReadText(list_ + ".bak"), list);
+  }
+}
+
 }  // namespace

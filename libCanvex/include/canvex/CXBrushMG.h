@@ -57,8 +57,8 @@ class CXBrushMG {
   void Init(const char* path);
   // Writes the brush list (pictures of image brushes that came from brush
   // files are stored as ".cxb" files beside it; paths below the start folder
-  // or the program's folder relative to it) and drops the groups. A damaged
-  // list that could not be kept as a backup is not written over. False when
+  // or the program's folder relative to it) and drops the groups. A list
+  // that needed a backup it could not get is not written over. False when
   // the list could not be written.
   bool End();
 
@@ -111,6 +111,10 @@ class CXBrushMG {
 
  private:
   void BuildPresetBrushes();
+  // Image brushes of the list were left out (their pictures did not load):
+  // keeps the list as "<path>.bak" and tells the user which ones; without a
+  // backup End does not write the list over.
+  void KeepListWithoutLeftOut(const std::vector<std::string>& names);
   // Gives every image brush without a picture file one, beside the list.
   void StorePicturesBesideList();
 
@@ -123,7 +127,7 @@ class CXBrushMG {
   std::string m_ShippedFile;
   std::string m_BrushXmlPath;
   bool m_IsInited = false;
-  bool m_KeepListFile = false;  // a damaged list without a backup: End leaves it
+  bool m_KeepListFile = false;  // a list without its needed backup: End leaves it
 
   CXBitLock m_Lock;
 };

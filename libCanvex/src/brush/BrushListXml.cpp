@@ -37,7 +37,8 @@ namespace {
 
 class CXBrushXmlVisitor : public tinyxml2::XMLVisitor {
  public:
-  CXBrushXmlVisitor(CXBrushMG* mg, std::vector<std::string> folders) : mg_(mg), folders_(std::move(folders)) {}
+  CXBrushXmlVisitor(CXBrushMG* mg, std::vector<std::string> folders, std::vector<std::string>* left_out)
+      : mg_(mg), folders_(std::move(folders)), left_out_(left_out) {}
 
   bool VisitEnter(const tinyxml2::XMLElement& e, const tinyxml2::XMLAttribute*) override {
     const char* name = e.Name();
@@ -104,23 +105,27 @@ class CXBrushXmlVisitor : public tinyxml2::XMLVisitor {
     std::string path = Resolve(val);
     if (!val || !img->LoadBrushImg(path.c_str())) {
       OutputError::PushLog(LOG_LEVEL_1, "brush config xml: brush_img load faild ", path.c_str());
-      if (group_) group_->DeleteBrush(brush_);
+      if (!group_) return;
+      if (left_out_ && group_->GetBrushIndex(brush_) >= 0) left_out_->push_back(brush_->GetName());
+      group_->DeleteBrush(brush_);
     }
   }
 
   CXBrushMG* mg_;
   std::vector<std::string> folders_;
+  std::vector<std::string>* left_out_;
   std::shared_ptr<CXBrushGroup> group_;
   std::shared_ptr<CXBrush> brush_;
 };
 
 }  // namespace
 
-BrushListRead ReadBrushList(const std::string& path, CXBrushMG* mg, const std::vector<std::string>& folders) {
+BrushListRead ReadBrushList(const std::string& path, CXBrushMG* mg, const std::vector<std::string>& folders,
+                            std::vector<std::string>* left_out) {
   if (!platform::FileExists(path)) return BrushListRead::kMissing;
   tinyxml2::XMLDocument doc;
   if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return BrushListRead::kBroken;
-  CXBrushXmlVisitor visitor(mg, folders);
+  CXBrushXmlVisitor visitor(mg, folders, left_out);
   doc.Accept(&visitor);
   return BrushListRead::kLoaded;
 }

@@ -28,8 +28,10 @@ enum class BrushListRead { kLoaded, kMissing, kBroken };
 
 // Reads the list and adds its groups to the manager as it meets them.
 // Relative texture and picture paths are looked for below each of `folders`
-// in turn (see BrushPaths.h).
-BrushListRead ReadBrushList(const std::string& path, CXBrushMG* mg, const std::vector<std::string>& folders);
+// in turn (see BrushPaths.h). Image brushes whose picture cannot be loaded
+// are left out of the groups; their names are added to `left_out` when given.
+BrushListRead ReadBrushList(const std::string& path, CXBrushMG* mg, const std::vector<std::string>& folders,
+                            std::vector<std::string>* left_out = nullptr);
 
 // Writes the whole list to `path` atomically, texture and picture paths below
 // one of `folders` relative to it; false when it cannot be written.

@@ -53,8 +53,10 @@ void CXBrushMG::Init(const char* path) {
 
   m_BrushXmlPath = path ? path : "";
   const std::vector<std::string> folders = {m_StartDir, m_ProgramDir};
-  switch (cxbrush::ReadBrushList(m_BrushXmlPath, this, folders)) {
+  std::vector<std::string> left_out;
+  switch (cxbrush::ReadBrushList(m_BrushXmlPath, this, folders, &left_out)) {
     case cxbrush::BrushListRead::kLoaded:
+      if (!left_out.empty()) KeepListWithoutLeftOut(left_out);
       SelectFirstBrushIfNone(*this);
       return;
     case cxbrush::BrushListRead::kBroken:
@@ -77,6 +79,26 @@ void CXBrushMG::Init(const char* path) {
   }
   BuildPresetBrushes();
   SelectFirstBrushIfNone(*this);
+}
+
+void CXBrushMG::KeepListWithoutLeftOut(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : "、") + n;
+  // End writes the list without these brushes: the file as it stands is kept
+  // first, so they can be had back once their pictures are there again.
+  const std::string bak = cx::config_file::KeepBackup(m_BrushXmlPath);
+  if (bak.empty()) {
+    m_KeepListFile = true;
+    OutputError::PushLog(LOG_LEVEL_2, "brush config xml could not be kept as a backup: ", m_BrushXmlPath.c_str());
+    OutputError::Alert(("画像が読み込めないブラシがあります: " + list +
+                        "\nブラシ一覧のバックアップが作れないため、ブラシ一覧は書き換えません。")
+                           .c_str());
+    return;
+  }
+  OutputError::PushLog(LOG_LEVEL_1, "brush config xml kept as ", bak.c_str());
+  OutputError::Alert(("画像が読み込めないブラシを一覧から外しました: " + list + "\n元のブラシ一覧は " + bak +
+                      " に残してあります。")
+                         .c_str());
 }
 
 void CXBrushMG::BuildPresetBrushes() {
@@ -121,7 +143,7 @@ bool CXBrushMG::End() {
   StorePicturesBesideList();
   bool written = true;
   if (m_KeepListFile) {
-    OutputError::PushLog(LOG_LEVEL_2, "brush config xml left as it was (damaged, without a backup): ",
+    OutputError::PushLog(LOG_LEVEL_2, "brush config xml left as it was (no backup of it could be made): ",
                          m_BrushXmlPath.c_str());
   } else if (!cxbrush::WriteBrushList(m_BrushXmlPath, m_BrushGroupVec, {m_StartDir, m_ProgramDir})) {
     OutputError::Alert("ブラシ設定ファイルの書き込みに失敗しました");
