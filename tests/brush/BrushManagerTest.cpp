@@ -7,6 +7,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "AbrBuilder.h"
 #include "BrushTestFixture.h"
 #include "canvex/CXBrushIO.h"
@@ -474,6 +479,40 @@ TEST_F(BrushManager, LeftOutImageBrushesAreKept) {
     EXPECT_EQ(AlertCount(), 0u);
     EXPECT_EQ(ReadText(list_ + ".bak"), list);
   }
+}
+
+// Imported brushes get their picture files only at End. When one cannot be
+// written (here: the file system refuses a file that large), the list must
+// not name an empty picture, which would drop the brush at the next start:
+// the previous list stays and End says it was not saved.
+TEST_F(BrushManager, UnwrittenPictureKeepsThePreviousList) {
+  Start()->End();
+  const std::string previous = ReadText(list_);
+  ASSERT_NE(previous.find("プリセット"), std::string::npos);
+  ASSERT_LT(previous.size(), 16384u);
+
+  auto mg = Start();
+  auto imported = CreateCXImgBrush();
+  const std::vector<uint8_t> picture(200 * 200, 255);
+  imported->CreateBrush(picture.data(), 200, 200, 8);
+  ASSERT_TRUE(imported->HasBrushImg());
+  mg->AddBrush(imported);
+  mg->GetBrushAtIndex(0)->SetMinAlpha(30);  // a change the failed save cannot keep
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {16384, 16384};  // the list fits, the picture does not
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(mg->End() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "End reported the list saved";
+  EXPECT_EQ(ReadText(list_), previous);
+  EXPECT_FALSE(std::filesystem::exists(start_ + "/config/brush_img1.cxb"));
 }
 
 }  // namespace

@@ -58,8 +58,9 @@ class CXBrushMG {
   // Writes the brush list (pictures of image brushes that came from brush
   // files are stored as ".cxb" files beside it; paths below the start folder
   // or the program's folder relative to it) and drops the groups. A list
-  // that needed a backup it could not get is not written over. False when
-  // the list could not be written.
+  // that needed a backup it could not get, or whose brush pictures could not
+  // all be written, is left as it is. False when the list could not be
+  // written or a brush picture could not.
   bool End();
 
   void AddBrushGroup(std::shared_ptr<CXBrushGroup> group);
@@ -115,8 +116,9 @@ class CXBrushMG {
   // keeps the list as "<path>.bak" and tells the user which ones; without a
   // backup End does not write the list over.
   void KeepListWithoutLeftOut(const std::vector<std::string>& names);
-  // Gives every image brush without a picture file one, beside the list.
-  void StorePicturesBesideList();
+  // Gives every image brush without a picture file one, beside the list;
+  // false when a picture could not be written.
+  bool StorePicturesBesideList();
 
   CXListenerList<CXBrushMGEventListener> m_Listeners;
   CXBrushTextureMG m_TextureMG;

@@ -120,9 +120,10 @@ void CXBrushMG::BuildPresetBrushes() {
   AddBrushGroup(group);
 }
 
-void CXBrushMG::StorePicturesBesideList() {
+bool CXBrushMG::StorePicturesBesideList() {
   const platform::PathParts parts = platform::SplitPath(m_BrushXmlPath);
   int next = 1;
+  bool stored = true;
   for (const auto& g : m_BrushGroupVec) {
     for (int i = 0; i < g->GetBrushSize(); ++i) {
       auto img = std::dynamic_pointer_cast<CXImgBrush>(g->GetBrushAtIndex(i));
@@ -131,18 +132,28 @@ void CXBrushMG::StorePicturesBesideList() {
       do {
         file = parts.dir + parts.stem + "_img" + std::to_string(next++) + ".cxb";
       } while (platform::PathExists(file));
-      if (CXBrushIO::SaveCXBrush(img, file.c_str())) img->SetBrushImgPath(file.c_str());
+      if (CXBrushIO::SaveCXBrush(img, file.c_str()))
+        img->SetBrushImgPath(file.c_str());
+      else
+        stored = false;
     }
   }
+  return stored;
 }
 
 bool CXBrushMG::End() {
   if (!m_IsInited) return true;
   const std::string dir = platform::SplitPath(m_BrushXmlPath).dir;
   if (!dir.empty()) platform::CreateDirectories(dir);
-  StorePicturesBesideList();
   bool written = true;
-  if (m_KeepListFile) {
+  if (!StorePicturesBesideList()) {
+    // The list would name no picture for these brushes and they would be gone
+    // at the next start: the previous list stays, and the caller hears it was
+    // not saved.
+    OutputError::PushLog(LOG_LEVEL_2, "brush config xml left as it was (a brush picture could not be written): ",
+                         m_BrushXmlPath.c_str());
+    written = false;
+  } else if (m_KeepListFile) {
     OutputError::PushLog(LOG_LEVEL_2, "brush config xml left as it was (no backup of it could be made): ",
                          m_BrushXmlPath.c_str());
   } else if (!cxbrush::WriteBrushList(m_BrushXmlPath, m_BrushGroupVec, {m_StartDir, m_ProgramDir})) {
