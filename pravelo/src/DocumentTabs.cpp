@@ -9,11 +9,19 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace {
+
+// A file name as the text of a menu entry or a tab, where "&" marks a
+// mnemonic: "a&b.pvd" must show as it is.
+QString LiteralText(QString title) { return title.replace('&', QStringLiteral("&&")); }
+
+}  // namespace
+
 void AddDocumentEntries(QMenu* menu, QMdiArea* area, bool numbered) {
   const QList<QMdiSubWindow*> windows = area->subWindowList();
   for (int i = 0; i < windows.size(); ++i) {
     QMdiSubWindow* w = windows[i];
-    QString text = w->windowTitle();
+    QString text = LiteralText(w->windowTitle());
     if (numbered && i < 9) text = QStringLiteral("&%1 %2").arg(i + 1).arg(text);
     QAction* a = menu->addAction(text);
     a->setCheckable(true);
@@ -45,13 +53,33 @@ DocumentTabs::DocumentTabs(QMdiArea* area)
     connect(m_Bar, &QTabBar::currentChanged, this,
             [this] { QTimer::singleShot(0, this, &DocumentTabs::Refresh); });
   }
-  connect(area, &QMdiArea::subWindowActivated, this,
-          [this] { QTimer::singleShot(0, this, &DocumentTabs::Refresh); });
+  connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    if (w) w->installEventFilter(this);  // for its title changes; a second install is a no-op
+    QTimer::singleShot(0, this, &DocumentTabs::Refresh);
+  });
 }
 
 void DocumentTabs::Refresh() {
+  ShowLiteralTitles();
   ShowCloseOnActiveOnly();
   PlaceListButton();
+}
+
+// The area gives each tab its window's title as it is; a tab still showing
+// a raw title with "&" in it gets the literal form.
+void DocumentTabs::ShowLiteralTitles() {
+  if (!m_Bar) return;
+  const QList<QMdiSubWindow*> windows = m_Area->subWindowList();
+  for (int i = 0; i < m_Bar->count(); ++i) {
+    const QString text = m_Bar->tabText(i);
+    if (!text.contains('&')) continue;
+    for (QMdiSubWindow* w : windows) {
+      if (w->windowTitle() == text) {
+        m_Bar->setTabText(i, LiteralText(text));
+        break;
+      }
+    }
+  }
 }
 
 void DocumentTabs::ShowCloseOnActiveOnly() {
@@ -65,6 +93,10 @@ void DocumentTabs::ShowCloseOnActiveOnly() {
 }
 
 bool DocumentTabs::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_Bar && event->type() == QEvent::WindowTitleChange) {
+    // The area sets the tab's text when it sees the event; ours comes after.
+    QTimer::singleShot(0, this, &DocumentTabs::Refresh);
+  }
   if (watched == m_Bar) {
     switch (event->type()) {
       case QEvent::Resize:

@@ -33,6 +33,7 @@ class DocumentTabs : public QObject {
 
  private:
   void Refresh();
+  void ShowLiteralTitles();
   void ShowCloseOnActiveOnly();
   void PlaceListButton();
 

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "ChildFrame.h"
+#include "DocumentTabs.h"
 #include "GuiFixture.h"
 #include "MainFrame.h"
 
@@ -74,6 +75,31 @@ TEST_F(DocumentTabsTest, ListButtonAtTheTabAreaEndActivatesADocument) {
   EXPECT_TRUE(entries[1]->isChecked());
   entries[0]->trigger();
   EXPECT_EQ(area->activeSubWindow(), first);
+}
+
+// "&" in a file name is shown, not taken for a mnemonic: in the tab (also
+// after the title changes) and in the document list.
+TEST_F(DocumentTabsTest, FileNamesWithAmpersandsShowAsTheyAre) {
+  auto* area = frame_->findChild<QMdiArea*>();
+  ChildFrame* doc = NewWhiteDocument(64, 64);
+  QTabBar* bar = area->findChild<QTabBar*>();
+  ASSERT_NE(bar, nullptr);
+  doc->setWindowTitle(QStringLiteral("a & b.pvd"));
+  ASSERT_EVENTUALLY(bar->tabText(0) == QStringLiteral("a && b.pvd"));
+  doc->setWindowTitle(QStringLiteral("R&D 絵.pvd*"));
+  ASSERT_EVENTUALLY(bar->tabText(0) == QStringLiteral("R&&D 絵.pvd*"));
+  doc->setWindowTitle(QStringLiteral("plain.pvd"));
+  ASSERT_EVENTUALLY(bar->tabText(0) == QStringLiteral("plain.pvd"));
+
+  QMenu menu;
+  AddDocumentEntries(&menu, area, true);
+  doc->setWindowTitle(QStringLiteral("x&y.pvd"));
+  QMenu list;
+  AddDocumentEntries(&list, area, false);
+  ASSERT_EQ(list.actions().size(), 1);
+  EXPECT_EQ(list.actions()[0]->text(), QStringLiteral("x&&y.pvd"));
+  AddDocumentEntries(&menu, area, true);
+  EXPECT_EQ(menu.actions().back()->text(), QStringLiteral("&1 x&&y.pvd"));
 }
 
 }  // namespace
