@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include "CommandDialogs.h"
 #include "MainFrame.h"
@@ -63,6 +64,15 @@ void InstallPlatformHooks(MainFrame* frame) {
     return POINT{p.x(), p.y()};
   });
   InstallCommandDialogHook(frame);
+}
+
+void ShowStartupAlerts(MainFrame* frame, std::vector<std::string> texts) {
+  if (texts.empty()) return;
+  std::string joined;
+  for (const std::string& t : texts) joined += (joined.empty() ? "" : "\n\n") + t;
+  QTimer::singleShot(0, frame, [frame, joined] {
+    QMessageBox::warning(frame, QString(), QString::fromStdString(joined));
+  });
 }
 
 void RemovePlatformHooks() {

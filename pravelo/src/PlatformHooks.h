@@ -4,7 +4,15 @@
 // on another thread are shown on the GUI thread (the raising thread waits
 // for the box).
 
+#include <string>
+#include <vector>
+
 class MainFrame;
 
 void InstallPlatformHooks(MainFrame* frame);
 void RemovePlatformHooks();
+
+// Alerts raised while the program started, before there was a window to
+// show them in (a texture that did not load, a brush list kept as a
+// backup): one box over the main window once its event loop runs.
+void ShowStartupAlerts(MainFrame* frame, std::vector<std::string> texts);

@@ -9,6 +9,9 @@
 
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,6 +25,7 @@
 #include "MainFrame.h"
 #include "PlatformHooks.h"
 #include "Translations.h"
+#include "platform/Alert.h"
 #include "canvex/Canvex.h"
 
 int main(int argc, char** argv) {
@@ -41,27 +45,38 @@ int main(int argc, char** argv) {
   SetCxEngine(&engine);
   engine.SetFolders(folders);
   const QByteArray program = QCoreApplication::applicationFilePath().toUtf8();
-  if (!engine.Init(".\\config.ini", program.constData(), ".\\log")) {
-    QMessageBox::critical(nullptr, "Pravelo",
-                          QStringLiteral("エンジンを開始できませんでした。プログラムを終了します。"));
+  // Until the main window is there, alerts are gathered and shown with it.
+  bool started = false;
+  std::vector<std::string> startup_alerts = platform::GatherAlerts([&] {
+    started = engine.Init(".\\config.ini", program.constData(), ".\\log");
+    // After the engine's start, so the log names these seeds as it names the engine's.
+    if (started) SeedGuiFiles(folders);
+  });
+  if (!started) {
+    QString text = QStringLiteral("エンジンを開始できませんでした。プログラムを終了します。");
+    for (const std::string& t : startup_alerts) text += "\n\n" + QString::fromStdString(t);
+    QMessageBox::critical(nullptr, "Pravelo", text);
     engine.End();
     SetCxEngine(nullptr);
     return 1;
   }
-  // After the engine's start, so the log names these seeds as it names the engine's.
-  SeedGuiFiles(folders);
 
   InstallJapaneseTranslations(app);
 
   int result = 0;
   {
-    MainFrame frame(&engine);
+    std::optional<MainFrame> made;
+    for (std::string& t : platform::GatherAlerts([&] { made.emplace(&engine); })) {
+      startup_alerts.push_back(std::move(t));
+    }
+    MainFrame& frame = *made;
     InstallPlatformHooks(&frame);
     KeyHookFilter key_hook;
     app.installEventFilter(&key_hook);
     g_KeyHookEnabled = true;
     g_WheelHookEnabled = true;
     frame.show();
+    ShowStartupAlerts(&frame, std::move(startup_alerts));
     result = app.exec();
     g_KeyHookEnabled = false;
     g_WheelHookEnabled = false;

@@ -40,4 +40,32 @@ TEST_F(AlertHookTest, AlertFromAnotherThreadDoesNotWaitForTheGuiThread) {
   RemovePlatformHooks();
 }
 
+// What the start raised before the window was there comes up in one box over
+// the window once the event loop runs; nothing raised, no box.
+TEST_F(AlertHookTest, StartupAlertsShowInOneBoxOverTheWindow) {
+  const std::vector<std::string> raised =
+      platform::GatherAlerts([] { platform::ShowAlert("一つ目"); platform::ShowAlert("二つ目"); });
+  ASSERT_EQ(raised.size(), 2u);
+  for (const bool any : {false, true}) {
+    SCOPED_TRACE(any);
+    ShowStartupAlerts(frame_.get(), any ? raised : std::vector<std::string>{});
+    QString shown;
+    QWidget* parent = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        shown = box->property("text").toString();
+        parent = box->parentWidget();
+        box->close();
+      }
+    });
+    closer.start(20);
+    EXPECT_EQ(QTest::qWaitFor([&] { return !shown.isEmpty(); }, any ? 5000 : 300), any);
+    EXPECT_EQ(shown, any ? QStringLiteral("一つ目\n\n二つ目") : QString());
+    if (any) {
+      EXPECT_EQ(parent, frame_.get());
+    }
+  }
+}
+
 }  // namespace
