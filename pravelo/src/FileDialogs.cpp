@@ -4,9 +4,11 @@
 
 #include <filesystem>
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include "AppEngine.h"
 #include "canvex/ImgFileIOMG.h"
@@ -66,13 +68,38 @@ std::string ForceExtension(const std::string& path, const std::string& ext) {
   return stem + "." + ext;
 }
 
+namespace {
+std::string g_last_dialog_folder;  // GUI thread only
+
+std::string DefaultDialogFolder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures.toStdString();
+  return QDir::homePath().toStdString();
+}
+}  // namespace
+
+std::string DialogStartPath(const std::string& path, const std::string& last_folder) {
+  if (path.find('/') != std::string::npos) return path;
+  const std::string folder = last_folder.empty() ? DefaultDialogFolder() : last_folder;
+  return path.empty() ? folder : folder + "/" + path;
+}
+
+std::string DialogStartPath(const std::string& path) { return DialogStartPath(path, g_last_dialog_folder); }
+
+void RememberDialogFolder(const std::string& chosen) {
+  const QFileInfo info(QString::fromStdString(chosen));
+  if (info.isAbsolute()) g_last_dialog_folder = info.absolutePath().toStdString();
+}
+
 bool RunOpenFileDialog(QWidget* parent, std::string& path) {
   KeyHookPause pause;
   const auto filters = ParseEngineFilter(ImgFileIOMG::GetLoadExtFilters());
-  const QString chosen = QFileDialog::getOpenFileName(
-      parent, QStringLiteral("開く"), QString::fromStdString(path), QtFilterString(filters));
+  const QString chosen =
+      QFileDialog::getOpenFileName(parent, QStringLiteral("開く"), QString::fromStdString(DialogStartPath(path)),
+                                   QtFilterString(filters));
   if (chosen.isEmpty()) return false;
   path = chosen.toStdString();
+  RememberDialogFolder(path);
   return true;
 }
 
@@ -89,7 +116,7 @@ bool RunSaveFileDialog(QWidget* parent, std::string& path) {
   }
   // The overwrite question is asked below, for the name with its forced extension.
   const QString chosen = QFileDialog::getSaveFileName(
-      parent, QStringLiteral("名前を付けて保存"), QString::fromStdString(path),
+      parent, QStringLiteral("名前を付けて保存"), QString::fromStdString(DialogStartPath(path)),
       QtFilterString(filters), &selected, QFileDialog::DontConfirmOverwrite);
   if (chosen.isEmpty()) return false;
   const std::string result =
@@ -100,6 +127,7 @@ bool RunSaveFileDialog(QWidget* parent, std::string& path) {
       });
   if (result.empty()) return false;
   path = result;
+  RememberDialogFolder(path);
   return true;
 }
 

@@ -40,6 +40,16 @@ std::string ResolveSavePath(const std::string& chosen, const QString& selected_f
 // folder without write permission; otherwise the writer itself failed.
 QString SaveFailureReason(const std::string& path);
 
+// Where a dialog given `path` starts. A path with a folder starts there; a bare
+// name starts in the folder of the last file chosen in a dialog of this run,
+// or, before any, in the user's pictures folder (home when there is none),
+// never in the working directory (the program's own folder under `make run`).
+std::string DialogStartPath(const std::string& path);
+// The same with the last folder given ("" before any).
+std::string DialogStartPath(const std::string& path, const std::string& last_folder);
+// Notes the folder of a path chosen in a dialog for the next one.
+void RememberDialogFolder(const std::string& chosen);
+
 // Open dialog: true with the chosen path.
 bool RunOpenFileDialog(QWidget* parent, std::string& path);
 // Save dialog starting at `path`: true with the path to write, the extension

@@ -354,9 +354,12 @@ void MainFrame::OnFileOpen() {
 
 void MainFrame::OnLoadBrush() {
   KeyHookPause pause;
-  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                    "Adobe PhotoShop Brush (.abr) (*.abr)");
-  if (!path.isEmpty()) m_Engine->LoadBrush(path.toUtf8().constData());
+  const QString path =
+      QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(DialogStartPath("")),
+                                   "Adobe PhotoShop Brush (.abr) (*.abr)");
+  if (path.isEmpty()) return;
+  RememberDialogFolder(path.toStdString());
+  m_Engine->LoadBrush(path.toUtf8().constData());
 }
 
 void MainFrame::OnAbout() {

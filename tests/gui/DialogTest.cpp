@@ -172,6 +172,32 @@ TEST(FileFilters, ParseAndForceExtension) {
   EXPECT_TRUE(ParseEngineFilter("no bars").empty());
 }
 
+// A bare name starts in the last folder used, else in the pictures folder
+// (home without one), never in the working directory; a path keeps its folder.
+TEST(FileDialogStart, LastFolderThenPicturesThenHome) {
+  const std::string home = testing::TempDir() + "dialog_home";
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
+  const QByteArray old_home = qgetenv("HOME"), old_config = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", QByteArray::fromStdString(home));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home + "/.config"));
+
+  EXPECT_EQ(DialogStartPath("untitled", ""), home + "/untitled");
+  std::filesystem::create_directories(home + "/Pictures");
+  EXPECT_EQ(DialogStartPath("untitled", ""), home + "/Pictures/untitled");
+  EXPECT_EQ(DialogStartPath("", ""), home + "/Pictures");
+  EXPECT_EQ(DialogStartPath("cat.pvd", "/srv/art"), "/srv/art/cat.pvd");
+  EXPECT_EQ(DialogStartPath("/tmp/x/cat.pvd", "/srv/art"), "/tmp/x/cat.pvd");
+
+  RememberDialogFolder("/srv/art/2026/cat.psd");
+  EXPECT_EQ(DialogStartPath("untitled"), "/srv/art/2026/untitled");
+  RememberDialogFolder("relative.pvd");  // not a folder to go back to
+  EXPECT_EQ(DialogStartPath("untitled"), "/srv/art/2026/untitled");
+
+  qputenv("HOME", old_home);
+  qputenv("XDG_CONFIG_HOME", old_config);
+}
+
 TEST(PenTilt, AnglesFromTilt) {
   double az = -1, alt = -1;
   PenInput::TiltToAngles(0, 0, &az, &alt);
