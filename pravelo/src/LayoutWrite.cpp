@@ -29,7 +29,9 @@ bool Parses(const std::string& path) {
 bool WriteLayoutFile(const std::string& path, const std::function<void(QSettings&)>& fill) {
   const QString name = QString::fromStdString(path);
   if (platform::FileExists(path) && !Parses(path)) {
-    if (cx::config_file::ReplaceDamaged(path, std::string(), "window layout ini file") ==
+    // The arrangement is the program's own and is written afresh from the
+    // windows as they are: the backup is logged, the user is not stopped.
+    if (cx::config_file::ReplaceDamaged(path, std::string(), "window layout ini file", false) ==
         cx::config_file::Damaged::kUntouched) {
       return false;
     }

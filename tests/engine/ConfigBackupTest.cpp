@@ -9,6 +9,7 @@
 
 #include "TempDir.h"
 #include "canvex/ConfigFileUtil.h"
+#include "platform/Alert.h"
 
 namespace {
 
@@ -21,6 +22,54 @@ TEST(ConfigBackup, CopiesTheFileBesideItself) {
   EXPECT_EQ(ReadAll(path + ".bak"), ReadAll(path));
   EXPECT_EQ(cx::config_file::KeepBackup(dir.File("missing.dat")), "");
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.dat.bak")));
+}
+
+// A damaged file is never replaced silently: the user hears which file it
+// was and where its backup is, or that it was left as it is.
+TEST(ConfigBackup, ADamagedFileIsToldWithItsBackup) {
+  using cx::config_file::Damaged;
+  struct Case {
+    const char* name;
+    bool shipped, bak_blocked;
+    Damaged result;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"replaced", true, false, Damaged::kReplaced, "初期設定に戻しました"},
+      {"backed up", false, false, Damaged::kBackedUp, "初期設定で続けます"},
+      {"untouched", true, true, Damaged::kUntouched, "書き換えずに"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("keymap.dat"), shipped = dir.File("shipped.dat");
+    WriteAll(path, "damaged");
+    if (c.shipped) WriteAll(shipped, "shipped");
+    // A folder where the backup would go: the backup cannot be written.
+    if (c.bak_blocked) std::filesystem::create_directory(path + ".bak");
+    Damaged result{};
+    const std::vector<std::string> alerts = platform::GatherAlerts(
+        [&] { result = cx::config_file::ReplaceDamaged(path, c.shipped ? shipped : "", "keymap dat file"); });
+    EXPECT_EQ(result, c.result);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find(path), std::string::npos) << alerts[0];
+    EXPECT_NE(alerts[0].find(c.said), std::string::npos) << alerts[0];
+    if (!c.bak_blocked) {
+      EXPECT_NE(alerts[0].find(path + ".bak"), std::string::npos) << alerts[0];
+    }
+    EXPECT_EQ(ReadAll(path), c.result == Damaged::kReplaced ? "shipped" : "damaged");
+  }
+  // A file the program keeps for itself is backed up without a word, and a
+  // list that was never configured (its path the folder) is no damaged file.
+  TempDir dir;
+  WriteAll(dir.File("layout.ini"), "damaged");
+  EXPECT_TRUE(platform::GatherAlerts([&] {
+                EXPECT_EQ(cx::config_file::ReplaceDamaged(dir.File("layout.ini"), "", "layout", false),
+                          Damaged::kBackedUp);
+                EXPECT_EQ(cx::config_file::ReplaceDamaged(dir.path().string(), "", "tool list"), Damaged::kUntouched);
+              }).empty());
+  EXPECT_EQ(ReadAll(dir.File("layout.ini.bak")), "damaged");
+  EXPECT_FALSE(std::filesystem::exists(dir.path().string() + ".bak"));
 }
 
 // Exits 0 when the backup is refused.

@@ -285,7 +285,9 @@ TEST_F(EffectMGTest, MalformedListIsKeptAsBackupAndReplaced) {
       for (const EffectTreeGroup& g : mg.GetEffectTree()) EXPECT_TRUE(g.effects.empty()) << g.name;
     }
   }
-  EXPECT_TRUE(alerts.texts.empty());
+  // The user is told each time, with where the damaged list was kept.
+  ASSERT_EQ(alerts.texts.size(), 2u);
+  for (const std::string& t : alerts.texts) EXPECT_NE(t.find(dir.File("effect.xml.bak")), std::string::npos) << t;
   EXPECT_EQ(log.Count(LOG_LEVEL_1, "faild load effect config xml file"), 2u);
 }
 

@@ -26,12 +26,15 @@ bool SeedFile(const std::string& shipped, const std::string& path);
 
 // A user file that could not be read: keeps it as "<path>.bak" (see
 // KeepBackup), then puts the shipped file in its place when there is one.
-// `what` names the file in the log.
+// `what` names the file in the log; unless `tell_user` is false (a file the
+// program keeps for itself, such as the window arrangement), an alert names
+// the file and its backup.
 enum class Damaged {
   kReplaced,   // the shipped copy now stands at `path`: read it again
   kBackedUp,   // kept as "<path>.bak"; nothing ships to take its place
   kUntouched,  // the backup failed: `path` must not be written over
 };
-Damaged ReplaceDamaged(const std::string& path, const std::string& shipped, const char* what);
+Damaged ReplaceDamaged(const std::string& path, const std::string& shipped, const char* what,
+                       bool tell_user = true);
 
 }  // namespace cx::config_file
