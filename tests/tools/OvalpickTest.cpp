@@ -143,6 +143,18 @@ TEST_F(OvalpickTest, EllipsesWithoutACanvasPixelRecordNothing) {
   EXPECT_EQ(cv::countNonZero(MaskBytes(*file_)), 1);
 }
 
+// At the lowest zoom a drag well past the window spans millions of image
+// pixels; only the canvas part of it is worked on, so Enter returns at once.
+TEST_F(OvalpickTest, RectangleFarBeyondTheCanvasSelectsTheWholeCanvas) {
+  SetView(View{1, 0, false, false});
+  Drag({{-1e9, -1e9}, {1e9, 1e9}});
+  Enter();
+  EXPECT_EQ(cv::countNonZero(MaskBytes(*file_)), kW * kH);
+  file_->Undo(1);
+  RunCycle(*file_);
+  EXPECT_TRUE(Same(MaskBytes(*file_), empty_));
+}
+
 // The ellipse goes to the document it was drawn on, whichever is active at
 // Enter; once that document is gone, Enter records nothing anywhere.
 TEST_F(OvalpickTest, EnterCommitsToTheDocumentTheEllipseWasDrawnOn) {

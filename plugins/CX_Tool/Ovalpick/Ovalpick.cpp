@@ -11,6 +11,7 @@
 #include "canvex/EditMaskHandle.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
+#include "tesselkit/TskRect.h"
 
 namespace {
 constexpr unsigned kKeyEnter = 13;
@@ -63,8 +64,13 @@ void Ovalpick::Commit() {
     file->ReleaseImgFileHandle(handle);
     return;
   }
+  // Only the node's part of the rectangle can change: a rectangle dragged far
+  // beyond the canvas at a low zoom would otherwise queue millions of empty
+  // blocks for the update.
+  RECT changed;
+  AndRect(&r, &node->m_NodeRect, &changed);
   file->DoImgFileHandle(handle);
-  handle->PushEditNode(&r);
+  handle->PushEditNode(&changed);
   handle->EndEdit();
 }
 
