@@ -77,3 +77,34 @@ TEST_F(DpisetTest, SizesBelowOneOrAbsurdAreRefusedWithAMessage) {
   EXPECT_EQ(doc->GetImgSize(), cv::Size(20, 10));
   EXPECT_EQ(doc->GetUndoHandleSize(), undo_before);
 }
+
+// A red square on a transparent layer keeps its colour out to its softened
+// edge; only the alpha fades (the transparent pixels hold black).
+TEST_F(DpisetTest, EdgesOverTransparentPixelsKeepTheirColour) {
+  for (int interpolation : {1, 2, 3, 4}) {
+    SCOPED_TRACE(interpolation);
+    const TskPixel32 clear{0u};
+    ASSERT_NO_FATAL_FAILURE(OpenDocument(40, 30, &clear, 10));
+    PaintLayer([&](EditNode* n) {
+      const TskPixel32 red{0xFFFF0000u};
+      n->m_OverImg.RectFillColor(10, 10, 11, 11, &red);
+    });
+    DpisetParams params{20, 15, interpolation};
+    ASSERT_TRUE(c_.RunCommand("Dpiset", &params));
+    cv::Mat got = cv::Mat::zeros(15, 20, CV_8UC4);
+    doc_->GetLayerAtIndex(0)->CopyLayerImage(&got, 0, 0, 0, 0, 20, 15, nullptr);
+    int edge = 0;
+    for (int y = 0; y < 15; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        const cv::Vec4b p = got.at<cv::Vec4b>(y, x);
+        if (p[3] == 0) continue;
+        ASSERT_EQ(p, cv::Vec4b(0, 0, 255, p[3])) << "(" << x << "," << y << ")";
+        edge += p[3] < 255;
+      }
+    }
+    EXPECT_GT(edge, 0);
+    layer_.reset();
+    c_.DeleteImgFile(doc_);
+    doc_.reset();
+  }
+}

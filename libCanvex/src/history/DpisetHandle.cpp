@@ -2,6 +2,7 @@
 // is built at the new size and swapped in; undo and redo swap the trees.
 #include "canvex/DpisetHandle.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -23,6 +24,51 @@ namespace {
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Resamples BGRA pixels. Where some are not opaque, the colours are weighted
+// by alpha while they are mixed: a transparent pixel holds a colour nobody
+// sees (mostly black), which would otherwise darken the edges of what is
+// drawn. In 16 bits c * a and a * 255 are exact. Opaque pixels take the plain
+// resampling, which the weighting would not change.
+cv::Mat ResizePixels(const cv::Mat& src, cv::Size size, int interpolation) {
+  cv::Mat dst;
+  double min_alpha = 255;
+  cv::Mat alpha;
+  cv::extractChannel(src, alpha, 3);
+  cv::minMaxLoc(alpha, &min_alpha);
+  if (interpolation == cv::INTER_NEAREST || min_alpha >= 255) {
+    cv::resize(src, dst, size, 0, 0, interpolation);
+    return dst;
+  }
+  cv::Mat weighted(src.size(), CV_16UC4);
+  for (int y = 0; y < src.rows; ++y) {
+    const uint8_t* s = src.ptr<uint8_t>(y);
+    uint16_t* w = weighted.ptr<uint16_t>(y);
+    for (int x = 0; x < src.cols * 4; x += 4) {
+      const unsigned a = s[x + 3];
+      w[x] = static_cast<uint16_t>(s[x] * a);
+      w[x + 1] = static_cast<uint16_t>(s[x + 1] * a);
+      w[x + 2] = static_cast<uint16_t>(s[x + 2] * a);
+      w[x + 3] = static_cast<uint16_t>(a * 255);
+    }
+  }
+  cv::Mat resized;
+  cv::resize(weighted, resized, size, 0, 0, interpolation);
+  dst.create(size, CV_8UC4);
+  for (int y = 0; y < size.height; ++y) {
+    const uint16_t* r = resized.ptr<uint16_t>(y);
+    uint8_t* d = dst.ptr<uint8_t>(y);
+    for (int x = 0; x < size.width * 4; x += 4) {
+      const unsigned wa = std::min<unsigned>(r[x + 3], 255u * 255u);
+      const unsigned a = (wa + 127) / 255;
+      d[x + 3] = static_cast<uint8_t>(a);
+      for (int c = 0; c < 3; ++c) {
+        d[x + c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<unsigned>(255u, (r[x + c] * 255u + wa / 2) / wa));
+      }
+    }
+  }
+  return dst;
+}
 
 // What a rebuilt item keeps of the one it replaces besides its pixels.
 void CopyAttributes(const IImgLayer& from, IImgLayer* to) {
@@ -194,8 +240,7 @@ void DpisetHandle::CreateNewResolutionLayerGroup(std::shared_ptr<ImgLayerGroup> 
     if (ow > 0 && oh > 0 && nw > 0 && nh > 0 && old_layer->GetLayerImage()) {
       cv::Mat src(oh, ow, CV_8UC4, cv::Scalar::all(0));
       old_layer->GetLayerImage()->GetRangeIplImage(&src, 0, 0, ow, oh, 0, 0);
-      cv::Mat dst;
-      cv::resize(src, dst, cv::Size(nw, nh), 0, 0, m_Interpolation);
+      const cv::Mat dst = ResizePixels(src, cv::Size(nw, nh), m_Interpolation);
       const ImgFileResourceLock lock(*file, IMGFILE_LOCK_LAYER);
       layer->ImgBltToLayer(new_rect.left, new_rect.top, nw, nh, &dst, 0, 0);
     }
