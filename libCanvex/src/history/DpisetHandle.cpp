@@ -25,49 +25,57 @@ namespace {
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
-// Resamples BGRA pixels. Where some are not opaque, the colours are weighted
-// by alpha while they are mixed: a transparent pixel holds a colour nobody
-// sees (mostly black), which would otherwise darken the edges of what is
-// drawn. In 16 bits c * a and a * 255 are exact. Opaque pixels take the plain
-// resampling, which the weighting would not change.
-cv::Mat ResizePixels(const cv::Mat& src, cv::Size size, int interpolation) {
-  cv::Mat dst;
-  double min_alpha = 255;
-  cv::Mat alpha;
-  cv::extractChannel(src, alpha, 3);
-  cv::minMaxLoc(alpha, &min_alpha);
-  if (interpolation == cv::INTER_NEAREST || min_alpha >= 255) {
-    cv::resize(src, dst, size, 0, 0, interpolation);
-    return dst;
-  }
-  cv::Mat weighted(src.size(), CV_16UC4);
+// BGRA pixels with their colours weighted by alpha, in 16 bits, where c * a
+// and a * 255 are exact.
+cv::Mat WeightByAlpha(const cv::Mat& src) {
+  cv::Mat w(src.size(), CV_16UC4);
   for (int y = 0; y < src.rows; ++y) {
     const uint8_t* s = src.ptr<uint8_t>(y);
-    uint16_t* w = weighted.ptr<uint16_t>(y);
+    uint16_t* d = w.ptr<uint16_t>(y);
     for (int x = 0; x < src.cols * 4; x += 4) {
       const unsigned a = s[x + 3];
-      w[x] = static_cast<uint16_t>(s[x] * a);
-      w[x + 1] = static_cast<uint16_t>(s[x + 1] * a);
-      w[x + 2] = static_cast<uint16_t>(s[x + 2] * a);
-      w[x + 3] = static_cast<uint16_t>(a * 255);
+      for (int c = 0; c < 3; ++c) d[x + c] = static_cast<uint16_t>(s[x + c] * a);
+      d[x + 3] = static_cast<uint16_t>(a * 255);
     }
   }
-  cv::Mat resized;
-  cv::resize(weighted, resized, size, 0, 0, interpolation);
-  dst.create(size, CV_8UC4);
-  for (int y = 0; y < size.height; ++y) {
-    const uint16_t* r = resized.ptr<uint16_t>(y);
+  return w;
+}
+
+// The BGRA pixels of weighted ones; a pixel without alpha gets colour 0.
+cv::Mat UnweightByAlpha(const cv::Mat& w) {
+  cv::Mat dst(w.size(), CV_8UC4);
+  for (int y = 0; y < w.rows; ++y) {
+    const uint16_t* s = w.ptr<uint16_t>(y);
     uint8_t* d = dst.ptr<uint8_t>(y);
-    for (int x = 0; x < size.width * 4; x += 4) {
-      const unsigned wa = std::min<unsigned>(r[x + 3], 255u * 255u);
+    for (int x = 0; x < w.cols * 4; x += 4) {
+      const unsigned wa = std::min<unsigned>(s[x + 3], 255u * 255u);
       const unsigned a = (wa + 127) / 255;
       d[x + 3] = static_cast<uint8_t>(a);
       for (int c = 0; c < 3; ++c) {
-        d[x + c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<unsigned>(255u, (r[x + c] * 255u + wa / 2) / wa));
+        d[x + c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<unsigned>(255u, (s[x + c] * 255u + wa / 2) / wa));
       }
     }
   }
   return dst;
+}
+
+// Resamples BGRA pixels. Where some are not opaque, the colours are weighted
+// by alpha while they are mixed: a transparent pixel holds a colour nobody
+// sees (mostly black), which would otherwise darken the edges of what is
+// drawn. Opaque pixels take the plain resampling, which the weighting would
+// not change.
+cv::Mat ResizePixels(const cv::Mat& src, cv::Size size, int interpolation) {
+  cv::Mat alpha;
+  cv::extractChannel(src, alpha, 3);
+  double min_alpha = 255;
+  cv::minMaxLoc(alpha, &min_alpha);
+  cv::Mat dst;
+  if (interpolation == cv::INTER_NEAREST || min_alpha >= 255) {
+    cv::resize(src, dst, size, 0, 0, interpolation);
+    return dst;
+  }
+  cv::resize(WeightByAlpha(src), dst, size, 0, 0, interpolation);
+  return UnweightByAlpha(dst);
 }
 
 // What a rebuilt item keeps of the one it replaces besides its pixels.
