@@ -134,3 +134,33 @@ TEST(AddLayers, UndoneLayersLiveInTheirOperation) {
 }
 
 }  // namespace
+
+// A new empty layer or group put directly under an alpha-mask layer or a
+// clipped layer takes the mask or the clip from the layer below it, so the
+// canvas changes although the new item paints nothing.
+TEST(AddLayers, ANewItemUnderAMaskOrAClippedLayerRecomposesTheCanvas) {
+  struct Case {
+    const char* name;
+    bool mask;  // b is an alpha-mask layer, else clipped to a
+    int kind;
+  };
+  const Case cases[] = {{"layer under a mask", true, IFH_ADD_NEW_LAYER},
+                        {"group under a mask", true, IFH_ADD_NEW_LAYER_GROUP},
+                        {"layer under a clipped layer", false, IFH_ADD_NEW_LAYER},
+                        {"group under a clipped layer", false, IFH_ADD_NEW_LAYER_GROUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = MakeDoc();
+    if (c.mask) {
+      d.b->SetLayerSynthFourCC(SYNTH_FOURCC_AMSK);
+    } else {
+      d.b->SetClipWithUnderLayer(true);
+    }
+    PushWholeToGroups(d.f->GetRootLayerGroup());
+    d.f->PushUpdateData(Rec(d.f->CreateUpdateData(), RECT{}, true));
+    Cycle(d.f);
+    d.f->SetSelectLayer(d.a);  // the new item lands between a and b
+    ASSERT_TRUE(d.f->DoImgFileHandle(d.f->CreateImgFileHandle(c.kind)));
+    EXPECT_EQ(Dump(d.f).find("STALE"), std::string::npos);
+  }
+}

@@ -34,6 +34,7 @@ bool AddNewLayerGroupHandle::Do(std::weak_ptr<ImgFile> wfile) {
   m_IsAdded = true;
   m_HoldLayerGroup.reset();
   PushWholeFileRecord(file);
+  PushRecordsIfTakesMaskOrClip(file, group);
   return true;
 }
 

@@ -41,6 +41,7 @@ bool AddNewLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
   m_IsAdded = true;
   file->SetSelectLayer(layer);
   m_HoldLayer.reset();
+  PushRecordsIfTakesMaskOrClip(file, layer);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/ImgMask.h"
 #include "platform/TextEncoding.h"
@@ -68,6 +69,16 @@ void PushWholeMaskRecord(const std::shared_ptr<ImgFile>& file) {
 void PushWholeParentRecord(const std::shared_ptr<IImgLayer>& layer) {
   if (!layer) return;
   PushWholeLayerRecord(layer->GetParentLayer().lock());
+}
+
+void PushRecordsIfTakesMaskOrClip(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<IImgLayer>& item) {
+  if (!file || !item) return;
+  const std::shared_ptr<IImgLayer> over = item->GetOverLayer().lock();
+  if (!over || over->GetLayerType() == LAYER_TYPE_GROUP) return;
+  const auto& plain = static_cast<const ImgLayer&>(*over);
+  if (!plain.isAlphaMask() && !plain.IsClipWithUnderLayer()) return;
+  PushWholeParentRecord(item);
+  PushWholeFileRecord(file);
 }
 
 void PushFileRecords(const std::shared_ptr<ImgFile>& file, const UpdateRegion& region) {

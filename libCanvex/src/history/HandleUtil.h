@@ -37,6 +37,12 @@ void PushWholeFileRecord(const std::shared_ptr<ImgFile>& file);
 void PushWholeMaskRecord(const std::shared_ptr<ImgFile>& file);
 // A whole-area layer record to the group that holds (or held) layer.
 void PushWholeParentRecord(const std::shared_ptr<IImgLayer>& layer);
+// For a new empty item just put into the tree: when the item directly above
+// it is an alpha-mask layer or a clipped layer, that one now masks or clips
+// the new item instead of the one below, so the group shows something else
+// although the new item paints nothing; whole-area records then go to the
+// group and the document.
+void PushRecordsIfTakesMaskOrClip(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<IImgLayer>& item);
 // A whole-area layer record to the group and to every group inside it.
 void PushWholeGroupRecords(const std::shared_ptr<IImgLayer>& group);
 
