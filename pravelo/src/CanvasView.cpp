@@ -62,6 +62,7 @@ CanvasView::~CanvasView() { Detach(); }
 
 void CanvasView::Detach() {
   m_Timer.stop();
+  m_Pen.EndHeldStroke();
   m_Worker.Stop();
   if (m_File) {
     m_File->DeleteEventListener(static_cast<ImgFileEventListener*>(this));
@@ -80,6 +81,9 @@ void CanvasView::SetActive(bool active) {
     RequestFrame();
   } else {
     m_Timer.stop();
+    // The release of a press in this window would come to another one: the
+    // stroke ends here, so no hover there drags it on.
+    m_Pen.EndHeldStroke();
   }
 }
 

@@ -31,9 +31,23 @@ _CX_INPUT_DATA PenInput::MouseSample(QPointF pos) {
   return d;
 }
 
+void PenInput::EndHeldStroke() {
+  if (!m_ButtonDown) return;
+  m_ButtonDown = false;
+  _CX_INPUT_DATA d = m_Last;
+  d.random = NextRandom();
+  m_Engine->OnMouseLButtonUp(kMkLButton, &d);
+}
+
+void PenInput::SetInProximity(bool in) {
+  if (in != m_InProximity) EndHeldStroke();
+  m_InProximity = in;
+}
+
 void PenInput::MouseDown(unsigned flags, QPointF pos) {
   if (m_InProximity) return;
   _CX_INPUT_DATA d = MouseSample(pos);
+  m_Last = d;  // the engine converts its copy in place
   m_Engine->OnMouseLButtonDown(flags, &d);
   m_ButtonDown = true;
 }
@@ -47,7 +61,10 @@ void PenInput::MouseUp(unsigned flags, QPointF pos) {
 
 void PenInput::MouseMove(unsigned flags, QPointF pos) {
   if (m_InProximity) return;
+  // The release went elsewhere: the stroke ends where it was last, not here.
+  if (m_ButtonDown && !(flags & kMkLButton)) EndHeldStroke();
   _CX_INPUT_DATA d = MouseSample(pos);
+  if (m_ButtonDown) m_Last = d;
   m_Engine->OnMouseMove(flags, &d);
 }
 
@@ -83,6 +100,7 @@ void PenInput::PenSample(QPointF pos, double pressure, double x_tilt, double y_t
         iy >= client.top() + client.height()) {
       return;
     }
+    m_Last = d;
     if (m_ButtonDown) {
       m_Engine->OnMouseMove(kMkLButton, &d);
     } else {

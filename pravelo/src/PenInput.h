@@ -8,6 +8,13 @@
 // samples carry pressure 1, azimuth 0 and altitude pi/2. Each sample draws
 // one value from a 32-bit Mersenne Twister for its random field.
 //
+// A stroke whose release never came (the pen left the tablet while pressed,
+// the button came up over a modal window or another program, the pen came
+// near during a mouse stroke) ends at its last sample when the source
+// changes, when the mouse moves with its left button up, or when the view
+// hands input over (EndHeldStroke): the hovering pointer never paints, and no
+// line joins the next stroke to the lost one.
+//
 // GUI thread only. The engine is borrowed.
 
 #include <random>
@@ -39,9 +46,12 @@ class PenInput {
   // dropped), tilt in degrees as Qt reports it. `client` is the view's
   // client rectangle.
   void PenSample(QPointF pos, double pressure, double x_tilt, double y_tilt, QRect client);
-  void SetInProximity(bool in) { m_InProximity = in; }
+  void SetInProximity(bool in);
   bool IsInProximity() const { return m_InProximity; }
   bool IsButtonDown() const { return m_ButtonDown; }
+  // Ends a held stroke with an up sample at its last sample's place (the view
+  // lost the input: its window was deactivated or closes).
+  void EndHeldStroke();
 
   // Azimuth (0..2pi, 0 without tilt) and altitude (pi/2 upright) of a pen
   // tilted by the given angles.
@@ -53,6 +63,7 @@ class PenInput {
 
   Canvex* m_Engine;  // borrowed
   bool m_ButtonDown = false;
+  _CX_INPUT_DATA m_Last{};  // the last sample given while the button was down
   bool m_InProximity = false;
   std::mt19937 m_Random;
 };

@@ -1,0 +1,163 @@
+// A stroke whose release never reaches the view: the pen leaves the tablet
+// while pressed, or the mouse button comes up over a modal window or another
+// program. The stroke ends where its last sample was: the hovering pointer
+// afterwards paints nothing, the next stroke starts on its own (no line joins
+// it to the old one), and undo gives back the layer's exact bytes.
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "CanvasView.h"
+#include "CanvexUIDoc.h"
+#include "ChildFrame.h"
+#include "GuiFixture.h"
+#include "MainFrame.h"
+#include "canvex/Canvex.h"
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFile.h"
+
+namespace {
+
+class LostReleaseTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    if (HasFatalFailure()) return;
+    if (SelectInkstroke() == nullptr) GTEST_SKIP() << "the brush tool plug-in is not built";
+    ChildFrame* child = NewWhiteDocument(400, 300);
+    ASSERT_NE(child, nullptr);
+    file_ = child->GetDocument()->GetImgFile();
+    view_ = child->GetView();
+    vp_ = view_->viewport();
+    ASSERT_TRUE(WaitForFrame(view_));
+  }
+  void TearDown() override {
+    file_.reset();
+    GuiFixture::TearDown();
+  }
+
+  cv::Mat LayerPixels() const {
+    const cv::Size size = file_->GetImgSize();
+    cv::Mat m = cv::Mat::zeros(size, CV_8UC4);
+    file_->GetLayerAtIndex(0)->CopyLayerImage(&m, 0, 0, 0, 0, size.width, size.height, nullptr);
+    return m;
+  }
+  // Sent as they are, not through QTest, whose mouse keeps its own idea of
+  // the held buttons across calls.
+  static void Mouse(QWidget* vp, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent ev(type, at, vp->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(vp, &ev);
+  }
+  void Mouse(QEvent::Type type, double x, double y, Qt::MouseButton button, Qt::MouseButtons held) {
+    Mouse(vp_, type, ImgToWnd(*file_, x, y), button, held);
+  }
+  static void Hover(QWidget* vp, double y) {
+    for (int x = 60; x <= 340; x += 10) Mouse(vp, QEvent::MouseMove, QPointF(x, y), Qt::NoButton, Qt::NoButton);
+  }
+  void Hover(double y) {
+    for (int x = 60; x <= 340; x += 10) Mouse(QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton);
+  }
+  bool Untouched(const cv::Mat& before, int x, int y) const {
+    return LayerPixels().at<cv::Vec4b>(y, x) == before.at<cv::Vec4b>(y, x);
+  }
+
+  std::shared_ptr<ImgFile> file_;
+  CanvasView* view_ = nullptr;
+  QWidget* vp_ = nullptr;
+};
+
+TEST_F(LostReleaseTest, PenLeavingWhilePressedEndsTheStroke) {
+  const cv::Mat before = LayerPixels();
+  const uint64_t undo_before = file_->GetUndoHandleSize();
+  SendProximity(vp_, QEvent::TabletEnterProximity);
+  SendTablet(vp_, QEvent::TabletPress, ImgToWnd(*file_, 100, 60), 0.8);
+  for (int x = 110; x <= 200; x += 10) SendTablet(vp_, QEvent::TabletMove, ImgToWnd(*file_, x, 60), 0.8);
+  SendProximity(vp_, QEvent::TabletLeaveProximity);  // no release came
+  EXPECT_FALSE(view_->GetPenInput().IsButtonDown());
+  EXPECT_FALSE(Untouched(before, 150, 60));
+  EXPECT_EQ(file_->GetUndoHandleSize(), undo_before + 1);
+
+  // The mouse then crosses the canvas with no button held.
+  Hover(200);
+  EXPECT_TRUE(Untouched(before, 200, 200));
+  EXPECT_TRUE(Untouched(before, 130, 130));  // between the stroke's end and the hover
+
+  // The pen comes back pressed elsewhere: a stroke of its own.
+  SendProximity(vp_, QEvent::TabletEnterProximity);
+  SendTablet(vp_, QEvent::TabletPress, ImgToWnd(*file_, 100, 260), 0.8);
+  SendTablet(vp_, QEvent::TabletMove, ImgToWnd(*file_, 140, 260), 0.8);
+  SendTablet(vp_, QEvent::TabletRelease, ImgToWnd(*file_, 140, 260), 0.0);
+  SendProximity(vp_, QEvent::TabletLeaveProximity);
+  EXPECT_FALSE(Untouched(before, 120, 260));
+  EXPECT_TRUE(Untouched(before, 150, 160));  // on the line from (200, 60) to (100, 260)
+  EXPECT_EQ(file_->GetUndoHandleSize(), undo_before + 2);
+
+  file_->Undo(2);
+  EXPECT_EVENTUALLY(cv::norm(LayerPixels(), before, cv::NORM_INF) == 0.0);
+}
+
+TEST_F(LostReleaseTest, MouseMovingWithTheButtonUpEndsALostStroke) {
+  const cv::Mat before = LayerPixels();
+  const uint64_t undo_before = file_->GetUndoHandleSize();
+  Mouse(QEvent::MouseButtonPress, 100, 60, Qt::LeftButton, Qt::LeftButton);
+  for (int x = 110; x <= 200; x += 10) Mouse(QEvent::MouseMove, x, 60, Qt::NoButton, Qt::LeftButton);
+  // The release went to a modal window: the next moves come with no button.
+  Hover(200);
+  EXPECT_FALSE(view_->GetPenInput().IsButtonDown());
+  EXPECT_FALSE(Untouched(before, 150, 60));
+  EXPECT_TRUE(Untouched(before, 200, 200));
+  EXPECT_TRUE(Untouched(before, 130, 130));  // between the stroke's end and the hover
+  EXPECT_EQ(file_->GetUndoHandleSize(), undo_before + 1);
+  // The late release, should it come, does nothing more.
+  Mouse(QEvent::MouseButtonRelease, 300, 200, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(file_->GetUndoHandleSize(), undo_before + 1);
+
+  // A pen touching down while a mouse stroke is held starts its own stroke.
+  Mouse(QEvent::MouseButtonPress, 100, 250, Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, 150, 250, Qt::NoButton, Qt::LeftButton);
+  SendProximity(vp_, QEvent::TabletEnterProximity);
+  SendTablet(vp_, QEvent::TabletPress, ImgToWnd(*file_, 300, 100), 0.8);
+  SendTablet(vp_, QEvent::TabletMove, ImgToWnd(*file_, 320, 100), 0.8);
+  SendTablet(vp_, QEvent::TabletRelease, ImgToWnd(*file_, 320, 100), 0.0);
+  SendProximity(vp_, QEvent::TabletLeaveProximity);
+  Mouse(QEvent::MouseButtonRelease, 150, 250, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(Untouched(before, 310, 100));
+  EXPECT_TRUE(Untouched(before, 225, 175));  // on the line from (150, 250) to (300, 100)
+  EXPECT_EQ(file_->GetUndoHandleSize(), undo_before + 3);
+
+  file_->Undo(3);
+  EXPECT_EVENTUALLY(cv::norm(LayerPixels(), before, cv::NORM_INF) == 0.0);
+}
+
+// The user switches to another document while dragging with the hand tool;
+// the press belonged to the first window, so hovering over the second one
+// pans nothing.
+TEST_F(LostReleaseTest, SwitchingDocumentsMidDragEndsTheDrag) {
+  ICXTool* hand = engine_->GetCXToolFromName("Glidepan");
+  if (hand == nullptr) GTEST_SKIP() << "the hand tool plug-in is not built";
+  ChildFrame* first = qobject_cast<ChildFrame*>(frame_->MdiArea()->activeSubWindow());
+  ASSERT_NE(first, nullptr);
+  ChildFrame* second = NewWhiteDocument(300, 200);
+  ASSERT_NE(second, nullptr);
+  auto other = second->GetDocument()->GetImgFile();
+  frame_->MdiArea()->setActiveSubWindow(first);
+  ASSERT_EQ(engine_->GetActiveFile(), file_);
+  engine_->SetSelectTool(hand);
+
+  Mouse(vp_, QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton, Qt::LeftButton);
+  Mouse(vp_, QEvent::MouseMove, QPointF(120, 110), Qt::NoButton, Qt::LeftButton);
+  frame_->MdiArea()->setActiveSubWindow(second);
+  ASSERT_EQ(engine_->GetActiveFile(), other);
+  cv::Point2d before;
+  other->GetViewPos(&before);
+  Hover(second->GetView()->viewport(), 80);
+  cv::Point2d after;
+  other->GetViewPos(&after);
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(view_->GetPenInput().IsButtonDown());
+  other.reset();
+}
+
+}  // namespace
