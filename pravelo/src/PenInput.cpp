@@ -95,9 +95,11 @@ void PenInput::PenSample(QPointF pos, double pressure, double x_tilt, double y_t
   TiltToAngles(x_tilt, y_tilt, &d.azimuth, &d.altitude);
   d.random = NextRandom();
   if (pressure >= kPenDownPressure) {
-    const int ix = static_cast<int>(d.x), iy = static_cast<int>(d.y);
-    if (ix < client.left() || iy < client.top() || ix >= client.left() + client.width() ||
-        iy >= client.top() + client.height()) {
+    // Truncated as an int would be, but compared as doubles: a NaN, infinite
+    // or huge position (a driver's garbage) falls outside with no cast.
+    const double tx = std::trunc(d.x), ty = std::trunc(d.y);
+    if (!(tx >= client.left() && ty >= client.top() && tx < client.left() + client.width() &&
+          ty < client.top() + client.height())) {
       return;
     }
     m_Last = d;

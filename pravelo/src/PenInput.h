@@ -4,9 +4,10 @@
 //
 // While the pen is in proximity the mouse is ignored, so the pen is the only
 // source. Pen samples with pressure of at least 0.03 press (or move), lighter
-// ones lift; a pressed sample outside the client rectangle is dropped. Mouse
-// samples carry pressure 1, azimuth 0 and altitude pi/2. Each sample draws
-// one value from a 32-bit Mersenne Twister for its random field.
+// ones lift; a pressed sample outside the client rectangle (or one that
+// cannot be placed: a NaN or infinite position) is dropped. Mouse samples
+// carry pressure 1, azimuth 0 and altitude pi/2. Each sample draws one value
+// from a 32-bit Mersenne Twister for its random field.
 //
 // A stroke whose release never came (the pen left the tablet while pressed,
 // the button came up over a modal window or another program, the pen came
