@@ -403,6 +403,10 @@ bool MainFrame::SaveDocument(ChildFrame* child, bool save_as) {
 bool MainFrame::SaveDocumentAs(ChildFrame* child, const std::string& path) {
   CanvexUIDoc* doc = child->GetDocument();
   if (!doc->GetImgFile()) return false;
+  // A key or the quit question came while the pen was still down: the stroke
+  // ends here, so the file holds all it painted and no paint that would
+  // follow is left behind a document marked saved.
+  child->GetView()->GetPenInput().EndHeldStroke();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // The engine writes beside the target and replaces it only once written.
   // Its alerts during the save (a drawing thread's too) are gathered into
