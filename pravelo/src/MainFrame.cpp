@@ -47,6 +47,7 @@
 #include "canvex/CXCommandMG.h"
 #include "panes/CHSVCircleWnd.h"
 #include "panes/CPaletteWnd.h"
+#include "panes/CLayerFrame.h"
 #include "panes/CLayerWnd.h"
 #include "panes/CRGBSliderWnd.h"
 #include "canvex/Canvex.h"
@@ -307,6 +308,14 @@ void MainFrame::BuildPanes() {
   AddPane(m_PaletteWnd, Qt::RightDockWidgetArea, false);
   m_LayerWnd = new CLayerWnd(m_Engine, this);
   AddPane(m_LayerWnd, Qt::RightDockWidgetArea, true);
+  // Showing or hiding a layer makes no history entry but is saved with the
+  // document: closing it afterwards must ask.
+  connect(m_LayerWnd->Frame(), &CLayerFrame::VisibilityChanged, this, [this](const std::shared_ptr<ImgFile>& file) {
+    for (QMdiSubWindow* w : m_Mdi->subWindowList()) {
+      auto* c = qobject_cast<ChildFrame*>(w);
+      if (c && c->GetDocument()->GetImgFile() == file) c->MarkModified();
+    }
+  });
   m_NavigatorWnd = new CNavigatorWnd(m_Engine, this);
   // A wheel turn over the navigator zooms the active view about its centre.
   m_NavigatorWnd->m_ForwardWheel = [this](bool up) {

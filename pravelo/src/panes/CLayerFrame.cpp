@@ -400,6 +400,7 @@ void CLayerFrame::ClickRow(CLayerPanel* row, QPoint p) {
     std::shared_ptr<IImgLayer> parent = layer.GetParentLayer().lock();
     if (file && parent) RecomposeWhole(file, *parent);
     viewport()->update(ToViewport(row->VisibilityBox()));
+    if (file) emit VisibilityChanged(file);
   }
 }
 

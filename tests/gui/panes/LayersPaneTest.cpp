@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -295,6 +296,29 @@ TEST_F(LayersPaneTest, AClickSelectsAndTheEyeHidesTheLayerWithoutAHistoryEntry) 
   Click(Centre(RowNamed("D")->VisibilityBox()));
   EXPECT_TRUE(Layer("D")->IsVisible());
   EXPECT_TRUE(Same(Composite(), before));
+}
+
+// The visibility is written into the saved file though no history entry
+// records it: after a save, hiding or showing a layer must make closing ask.
+TEST_F(LayersPaneTest, TheEyeMarksASavedDocumentModifiedSoClosingAsks) {
+  child_->GetDocument()->SetModifiedFlag(false);
+  child_->UpdateTitle();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(child_->GetDocument()->IsModified());
+
+  Click(Centre(RowNamed("D")->VisibilityBox()));
+  ASSERT_FALSE(Layer("D")->IsVisible());
+  EXPECT_TRUE(child_->GetDocument()->IsModified());
+  EXPECT_TRUE(child_->windowTitle().endsWith('*'));
+  int asked = 0;
+  frame_->m_AskSaveChanges = [&](const QString&) {
+    ++asked;
+    return int(QMessageBox::Cancel);
+  };
+  child_->close();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(child_->isVisible()) << "Cancel keeps the window open";
+  frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
 }
 
 TEST_F(LayersPaneTest, DraggingARowMovesTheLayerIntoAndOutOfGroupsAsOneUndoableStep) {
