@@ -120,8 +120,14 @@ void CLayerAlphaEdit::resizeEvent(QResizeEvent* event) {
 }
 
 void CLayerAlphaEdit::Refresh() {
-  if (m_Pending) return;  // the user is moving it
   std::shared_ptr<IImgLayer> layer = SelectedLayer();
+  if (m_Pending) {
+    if (m_Pending->m_EditLayer.lock() == layer) return;  // the user is moving it
+    // Another layer was selected (a button does not take the focus from
+    // the number box): the value goes to the layer it was typed for, and
+    // the next one typed to the selected layer.
+    Commit();
+  }
   m_Slider->setEnabled(layer != nullptr);
   if (!layer) return;
   const int percent = static_cast<int>(layer->m_Opacity * 100 + 0.5);

@@ -641,6 +641,35 @@ TEST_F(LayersPaneTest, TheOpacityControlShowsWhileDraggingAndRecordsOnceWhenLetG
   EXPECT_EQ(Entries(), entries + 2);
 }
 
+// The pane's buttons take no focus: the number box keeps it while another
+// layer becomes the selected one, and what is typed next is for that layer.
+TEST_F(LayersPaneTest, ANumberTypedAfterANewLayerIsMadeGoesToTheNewLayer) {
+  Click(At("D", 0.5));
+  CEditSliderCtrl* slider = pane_->AlphaEdit()->Slider();
+  ASSERT_EVENTUALLY(slider->GetValue() == 100);
+  QLineEdit* number = slider->NumberBox();
+  number->setFocus();
+  number->selectAll();
+  QTest::keyClicks(number, "40");
+  ASSERT_EQ(Layer("D")->GetOpacity(), 40 * 255 / 100);
+
+  auto* add = pane_->Buttons()->findChild<CHoverBitmapButton*>("NewLayer");
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_TRUE(number->hasFocus());
+  std::shared_ptr<IImgLayer> added = file_->GetSelectLayer().lock();
+  ASSERT_NE(added, Layer("D"));
+  EXPECT_EVENTUALLY(slider->GetValue() == 100) << "the control shows the new layer";
+  EXPECT_EQ(LastEntry(), "レイヤー不透明度変更 (D)") << "D's value is recorded for D";
+
+  number->selectAll();
+  QTest::keyClicks(number, "70");
+  QTest::keyClick(number, Qt::Key_Return);
+  EXPECT_EQ(added->GetOpacity(), 70 * 255 / 100);
+  EXPECT_EQ(Layer("D")->GetOpacity(), 40 * 255 / 100);
+  EXPECT_EQ(LastEntry(), "レイヤー不透明度変更 (" + NameOf(*added) + ")");
+}
+
 TEST_F(LayersPaneTest, TheStyleDialogShowsItsValuesAtOnceCancelPutsThemBackAndOkRecordsThem) {
   auto c = std::static_pointer_cast<ImgLayer>(Layer("C"));
   SetOpacity(file_, c, 128);
