@@ -48,6 +48,7 @@
 #include "panes/CHSVCircleWnd.h"
 #include "panes/CPaletteWnd.h"
 #include "panes/CLayerFrame.h"
+#include "panes/CLayerStrips.h"
 #include "panes/CLayerWnd.h"
 #include "panes/CRGBSliderWnd.h"
 #include "canvex/Canvex.h"
@@ -308,14 +309,16 @@ void MainFrame::BuildPanes() {
   AddPane(m_PaletteWnd, Qt::RightDockWidgetArea, false);
   m_LayerWnd = new CLayerWnd(m_Engine, this);
   AddPane(m_LayerWnd, Qt::RightDockWidgetArea, true);
-  // Showing or hiding a layer makes no history entry but is saved with the
-  // document: closing it afterwards must ask.
-  connect(m_LayerWnd->Frame(), &CLayerFrame::VisibilityChanged, this, [this](const std::shared_ptr<ImgFile>& file) {
+  // A layer shown or hidden, clipped or protected makes no history entry but
+  // is saved with the document: closing it afterwards must ask.
+  const auto mark_modified = [this](const std::shared_ptr<ImgFile>& file) {
     for (QMdiSubWindow* w : m_Mdi->subWindowList()) {
       auto* c = qobject_cast<ChildFrame*>(w);
       if (c && c->GetDocument()->GetImgFile() == file) c->MarkModified();
     }
-  });
+  };
+  connect(m_LayerWnd->Frame(), &CLayerFrame::SavedFlagChanged, this, mark_modified);
+  connect(m_LayerWnd->LockState(), &CLayerLockState::SavedFlagChanged, this, mark_modified);
   m_NavigatorWnd = new CNavigatorWnd(m_Engine, this);
   // A wheel turn over the navigator zooms the active view about its centre.
   m_NavigatorWnd->m_ForwardWheel = [this](bool up) {

@@ -400,7 +400,7 @@ void CLayerFrame::ClickRow(CLayerPanel* row, QPoint p) {
     std::shared_ptr<IImgLayer> parent = layer.GetParentLayer().lock();
     if (file && parent) RecomposeWhole(file, *parent);
     viewport()->update(ToViewport(row->VisibilityBox()));
-    if (file) emit VisibilityChanged(file);
+    if (file) emit SavedFlagChanged(file);
   }
 }
 
@@ -642,12 +642,14 @@ void CLayerFrame::OnCommand(int id) {
       if (!plain) return;
       plain->SetLockPixelAlpha(id == ID_LOCK_ALPHA_ON);
       emit LayerFlagsChanged();
+      emit SavedFlagChanged(file);
       return;
     case ID_CLIP_ON:
     case ID_CLIP_OFF:
       if (!plain) return;
       plain->SetClipWithUnderLayer(id == ID_CLIP_ON);
       RecomposeWhole(file, *plain);
+      emit SavedFlagChanged(file);
       return;
     case ID_MERGE_DOWN: {
       if (!plain) return;

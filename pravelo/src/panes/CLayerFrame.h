@@ -144,9 +144,10 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
  signals:
   // A flag of a layer the strips above the list show changed from the menu.
   void LayerFlagsChanged();
-  // A layer of the document was shown or hidden. No history entry records
-  // it, yet a save keeps it: the document is changed.
-  void VisibilityChanged(const std::shared_ptr<ImgFile>& file);
+  // A flag of a layer that a save keeps (visibility, clipping, opacity
+  // protection) changed. No history entry records it, yet the document is
+  // changed.
+  void SavedFlagChanged(const std::shared_ptr<ImgFile>& file);
 
  protected:
   void OnDraw(QPainter& painter) override;

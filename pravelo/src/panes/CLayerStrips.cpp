@@ -204,6 +204,7 @@ void CLayerLockState::OnToggle() {
   if (!plain) return;
   plain->SetLockPixelAlpha(!plain->IsLockPixelAlpha());
   Refresh();
+  if (File()) emit SavedFlagChanged(File());
 }
 
 // ---- the buttons

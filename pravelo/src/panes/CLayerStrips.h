@@ -97,6 +97,10 @@ class CLayerLockState : public CLayerFollower {
   CHoverBitmapButton* Toggle() const { return m_Toggle; }
   void Refresh() override;
 
+ signals:
+  // The selected layer's opacity protection was switched: a save keeps it.
+  void SavedFlagChanged(const std::shared_ptr<ImgFile>& file);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 

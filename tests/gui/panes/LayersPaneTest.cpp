@@ -298,18 +298,38 @@ TEST_F(LayersPaneTest, AClickSelectsAndTheEyeHidesTheLayerWithoutAHistoryEntry) 
   EXPECT_TRUE(Same(Composite(), before));
 }
 
-// The visibility is written into the saved file though no history entry
-// records it: after a save, hiding or showing a layer must make closing ask.
-TEST_F(LayersPaneTest, TheEyeMarksASavedDocumentModifiedSoClosingAsks) {
-  child_->GetDocument()->SetModifiedFlag(false);
-  child_->UpdateTitle();
-  QCoreApplication::processEvents();
-  ASSERT_FALSE(child_->GetDocument()->IsModified());
+// Visibility, clipping and opacity protection are written into the saved
+// file though no history entry records them: after a save, each change must
+// make closing ask.
+TEST_F(LayersPaneTest, FlagsASaveKeepsMarkASavedDocumentModifiedSoClosingAsks) {
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"eye", [&] { Click(Centre(RowNamed("D")->VisibilityBox())); }},
+      {"clipping", [&] { MenuItem("C", QStringLiteral("下のレイヤーでクリッピングする"))->trigger(); }},
+      {"protection from the menu", [&] { MenuItem("C", QStringLiteral("不透明度を保護する"))->trigger(); }},
+      {"protection toggle",
+       [&] {
+         Click(At("B", 0.5));
+         ASSERT_EVENTUALLY(pane_->LockState()->Toggle()->isEnabled());
+         child_->GetDocument()->SetModifiedFlag(false);  // the click is no change
+         QTest::mouseClick(pane_->LockState()->Toggle(), Qt::LeftButton);
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    child_->GetDocument()->SetModifiedFlag(false);
+    child_->UpdateTitle();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(child_->GetDocument()->IsModified());
+    change();
+    CloseMenu();
+    EXPECT_TRUE(child_->GetDocument()->IsModified());
+    EXPECT_TRUE(child_->windowTitle().endsWith('*'));
+  }
+  EXPECT_FALSE(Layer("D")->IsVisible());
+  EXPECT_TRUE(std::static_pointer_cast<ImgLayer>(Layer("C"))->IsClipWithUnderLayer());
+  EXPECT_TRUE(std::static_pointer_cast<ImgLayer>(Layer("C"))->IsLockPixelAlpha());
+  EXPECT_TRUE(std::static_pointer_cast<ImgLayer>(Layer("B"))->IsLockPixelAlpha());
 
-  Click(Centre(RowNamed("D")->VisibilityBox()));
-  ASSERT_FALSE(Layer("D")->IsVisible());
-  EXPECT_TRUE(child_->GetDocument()->IsModified());
-  EXPECT_TRUE(child_->windowTitle().endsWith('*'));
   int asked = 0;
   frame_->m_AskSaveChanges = [&](const QString&) {
     ++asked;
