@@ -499,6 +499,15 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     } else {
       m_DiscardingAll = true;
     }
+  } else if (modified.size() == 1) {
+    // Asked before any window closes (the area closes the others even when
+    // one refuses), so Cancel leaves every document open; the answer given,
+    // the window is not asked again.
+    if (!SaveModified(modified.front())) {
+      event->ignore();
+      return;
+    }
+    m_DiscardingAll = true;
   }
   m_Mdi->closeAllSubWindows();
   m_DiscardingAll = false;

@@ -229,6 +229,37 @@ TEST_F(NewUserTest, QuitWithSeveralModifiedDocumentsAsksOnce) {
   EXPECT_EQ(per_document, 0);
 }
 
+// One modified document among unmodified ones: its question comes before
+// any window closes, so Cancel leaves every document open, and a Discard
+// is not asked again.
+TEST_F(NewUserTest, QuitWithOneModifiedDocumentCancelledKeepsEveryWindowOpen) {
+  ChildFrame* clean_a = NewWhiteDocument(20, 20);
+  ChildFrame* modified = NewWhiteDocument(20, 20);
+  ChildFrame* clean_b = NewWhiteDocument(20, 20);
+  ASSERT_TRUE(clean_a && modified && clean_b);
+  clean_a->GetDocument()->SetModifiedFlag(false);
+  clean_b->GetDocument()->SetModifiedFlag(false);
+  int asked = 0;
+  int answer = QMessageBox::Cancel;
+  frame_->m_AskSaveChanges = [&](const QString&) {
+    ++asked;
+    return answer;
+  };
+  frame_->m_AskSaveAll = [](const QStringList&) { return int(QMessageBox::Cancel); };
+  frame_->close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(frame_->MdiArea()->subWindowList().size(), 3) << "Cancel closes nothing";
+  EXPECT_TRUE(frame_->isVisible());
+
+  asked = 0;
+  answer = QMessageBox::Discard;
+  frame_->close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+}
+
 TEST_F(NewUserTest, JapaneseChromeAndHonestToolbar) {
   // Qt's own buttons and dialogs speak Japanese.
   QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
