@@ -312,10 +312,7 @@ void MainFrame::BuildPanes() {
   // A layer shown or hidden, clipped or protected makes no history entry but
   // is saved with the document: closing it afterwards must ask.
   const auto mark_modified = [this](const std::shared_ptr<ImgFile>& file) {
-    for (QMdiSubWindow* w : m_Mdi->subWindowList()) {
-      auto* c = qobject_cast<ChildFrame*>(w);
-      if (c && c->GetDocument()->GetImgFile() == file) c->MarkModified();
-    }
+    if (ChildFrame* c = ChildOf(file)) c->MarkModified();
   };
   connect(m_LayerWnd->Frame(), &CLayerFrame::SavedFlagChanged, this, mark_modified);
   connect(m_LayerWnd->LockState(), &CLayerLockState::SavedFlagChanged, this, mark_modified);
@@ -400,6 +397,15 @@ ChildFrame* MainFrame::OpenDocumentFile(const std::string& path) {
 
 ChildFrame* MainFrame::ActiveChild() const {
   return qobject_cast<ChildFrame*>(m_Mdi->activeSubWindow());
+}
+
+ChildFrame* MainFrame::ChildOf(const std::shared_ptr<ImgFile>& file) const {
+  if (!file) return nullptr;
+  for (QMdiSubWindow* w : m_Mdi->subWindowList()) {
+    auto* c = qobject_cast<ChildFrame*>(w);
+    if (c && c->GetDocument()->GetImgFile() == file) return c;
+  }
+  return nullptr;
 }
 
 bool MainFrame::SaveDocument(ChildFrame* child, bool save_as) {

@@ -72,6 +72,8 @@ class MainFrame : public QMainWindow {
   ChildFrame* AddDocument(std::shared_ptr<ImgFile> file, const std::string& path, bool modified = true);
   ChildFrame* OpenDocumentFile(const std::string& path);
   ChildFrame* ActiveChild() const;
+  // The window of an open document; null when it has none (closed meanwhile).
+  ChildFrame* ChildOf(const std::shared_ptr<ImgFile>& file) const;
   // Saves the document; an empty path (or save-as) asks for one. False when
   // nothing was written; the document then stays modified.
   bool SaveDocument(ChildFrame* child, bool save_as);

@@ -247,6 +247,18 @@ ICXTool* GuiFixture::SelectInkstroke(int radius) {
   return ink;
 }
 
+void GuiFixture::ExpectClosingAsksOnceAndCancelKeepsIt(ChildFrame* child) {
+  int asked = 0;
+  frame_->m_AskSaveChanges = [&](const QString&) {
+    ++asked;
+    return int(QMessageBox::Cancel);
+  };
+  child->close();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(child->isVisible()) << "Cancel keeps the window open";
+  frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
+}
+
 void GuiFixture::PaintBlock(const std::shared_ptr<ImgFile>& file, RECT r, TskPixel32 colour, const char* name) {
   auto* h = static_cast<EditLayerHandle*>(file->CreateImgFileHandle(IFH_EDIT_LAYER));
   ASSERT_NE(h, nullptr);

@@ -115,6 +115,8 @@ class GuiFixture : public ::testing::Test {
   ICXTool* SelectInkstroke(int radius = 4);
   // Fills the rectangle of the selected layer with the colour as one history
   // entry named `name`, the way a tool's edit does.
+  // Closing the child asks once whether to save; Cancel keeps it open.
+  void ExpectClosingAsksOnceAndCancelKeepsIt(ChildFrame* child);
   static void PaintBlock(const std::shared_ptr<ImgFile>& file, RECT r, TskPixel32 colour,
                          const char* name = "block");
 

@@ -71,15 +71,7 @@ TEST_F(ModifiedFlagTest, ClosingAfterAnEditAsksAgain) {
   MarkSaved();
   file_->DoImgFileHandle(file_->CreateImgFileHandle(IFH_ADD_NEW_LAYER));
   ASSERT_TRUE(BecomesModified());
-  int asked = 0;
-  frame_->m_AskSaveChanges = [&](const QString&) {
-    ++asked;
-    return int(QMessageBox::Cancel);
-  };
-  child_->close();
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(child_->isVisible());  // Cancel keeps the window open
-  frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
+  ExpectClosingAsksOnceAndCancelKeepsIt(child_);
 }
 
 }  // namespace

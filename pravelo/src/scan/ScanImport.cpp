@@ -185,12 +185,7 @@ void ScanImport::OnScanned(quint64 ticket, const ScanOutcome& outcome, bool prev
 
 std::shared_ptr<ImgFile> ScanImport::OpenTarget() const {
   std::shared_ptr<ImgFile> target = m_Target.lock();
-  if (!target) return nullptr;
-  for (QMdiSubWindow* w : m_Frame->MdiArea()->subWindowList()) {
-    auto* child = qobject_cast<ChildFrame*>(w);
-    if (child && child->GetDocument()->GetImgFile() == target) return target;
-  }
-  return nullptr;  // its window was closed meanwhile
+  return m_Frame->ChildOf(target) ? target : nullptr;  // its window may have been closed meanwhile
 }
 
 void ScanImport::Import(const std::vector<cv::Mat>& pages) {

@@ -330,15 +330,7 @@ TEST_F(LayersPaneTest, FlagsASaveKeepsMarkASavedDocumentModifiedSoClosingAsks) {
   EXPECT_TRUE(std::static_pointer_cast<ImgLayer>(Layer("C"))->IsLockPixelAlpha());
   EXPECT_TRUE(std::static_pointer_cast<ImgLayer>(Layer("B"))->IsLockPixelAlpha());
 
-  int asked = 0;
-  frame_->m_AskSaveChanges = [&](const QString&) {
-    ++asked;
-    return int(QMessageBox::Cancel);
-  };
-  child_->close();
-  EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(child_->isVisible()) << "Cancel keeps the window open";
-  frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
+  ExpectClosingAsksOnceAndCancelKeepsIt(child_);
 }
 
 TEST_F(LayersPaneTest, DraggingARowMovesTheLayerIntoAndOutOfGroupsAsOneUndoableStep) {
