@@ -114,7 +114,15 @@ MainFrame::MainFrame(Canvex* engine)
     // Pending until the step returns: a command's modal dialog runs its own
     // event loop inside the step, which must not keep scheduling steps.
     QTimer::singleShot(0, this, [this] {
+      // A command (an undo from the menu or a shortcut, say) acts on what
+      // the panes show: a value typed there and not yet entered is recorded
+      // before the command's first step, so an undo takes back that value
+      // and the redo list is left as it was.
+      ICXCommand* command = m_Engine->GetRunningCommand();
+      if (command != nullptr && command != m_SteppedCommand) CommitPendingPaneEdits();
+      m_SteppedCommand = command;
       m_Engine->OnIdle();
+      if (m_Engine->GetRunningCommand() != command) m_SteppedCommand = nullptr;
       m_IdleStepPending = false;
     });
   };
@@ -325,6 +333,10 @@ void MainFrame::BuildPanes() {
     }
   };
   AddPane(m_NavigatorWnd, Qt::RightDockWidgetArea, true);
+}
+
+void MainFrame::CommitPendingPaneEdits() {
+  if (m_LayerWnd) m_LayerWnd->AlphaEdit()->Commit();
 }
 
 void MainFrame::OnCommand(int id) {

@@ -25,6 +25,7 @@ class AutoHidePanes;
 class Canvex;
 class ChildFrame;
 class CommandCatalog;
+class ICXCommand;
 class ImgFile;
 class LockIndicators;
 class ToolBarSet;
@@ -145,6 +146,9 @@ class MainFrame : public QMainWindow {
   void BuildMenus();
   void BuildToolBar();
   void BuildPanes();
+  // Records what is typed in the panes and not yet entered (the layers
+  // pane's opacity number).
+  void CommitPendingPaneEdits();
   // A menu command under its catalog key (a null menu: a command only the
   // toolbars show).
   QAction* AddCommand(QMenu* menu, const QString& text, int id, const QString& category = QString());
@@ -184,6 +188,8 @@ class MainFrame : public QMainWindow {
   CNavigatorWnd* m_NavigatorWnd = nullptr;
   CLayerWnd* m_LayerWnd = nullptr;
   bool m_IdleStepPending = false;
+  // The running command once it has had a step (null before its first).
+  ICXCommand* m_SteppedCommand = nullptr;
   bool m_DiscardingAll = false;  // quitting after "discard all": no more questions
   std::string m_UnsavedLayout;
 };

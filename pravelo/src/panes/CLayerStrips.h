@@ -5,7 +5,9 @@
 //   once without recording it and records one undoable change when the
 //   thumb is let go or the number is entered (Enter or leaving the box); a
 //   step button or a click in the groove records one change each. A change
-//   that ends where it began records nothing.
+//   that ends where it began records nothing. A command run meanwhile (an
+//   undo from the menu or its shortcut) records the pending value first; the
+//   number box leaves the undo and redo keys to the document's history.
 // - CLayerLockState, below it: "ロック:" and the opacity-protection toggle
 //   of the selected plain layer (a flag, recorded nowhere).
 // - CLayerCtrl, at the bottom: new layer, new layer group, delete the
@@ -75,14 +77,17 @@ class CLayerAlphaEdit : public CLayerFollower {
   ~CLayerAlphaEdit() override;
   CEditSliderCtrl* Slider() const { return m_Slider; }
   void Refresh() override;
+  // Records a value typed or dragged and not yet entered for the layer it
+  // was made for (nothing when none is pending).
+  void Commit();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void LeaveFile() override;
 
  private:
   void OnScrolled(int code, int value);
-  void Commit();
 
   CEditSliderCtrl* m_Slider;
   bool m_Showing = false;  // the control shows the layer's value: no edit

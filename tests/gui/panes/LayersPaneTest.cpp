@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "CanvexUIDoc.h"
 #include "ChildFrame.h"
 #include "GuiFixture.h"
+#include "KeyHook.h"
 #include "MainFrame.h"
 #include "canvex/AddNewLayerGroupHandle.h"
 #include "canvex/AddNewLayerHandle.h"
@@ -680,6 +682,66 @@ TEST_F(LayersPaneTest, ANumberTypedAfterANewLayerIsMadeGoesToTheNewLayer) {
   EXPECT_EQ(added->GetOpacity(), 70 * 255 / 100);
   EXPECT_EQ(Layer("D")->GetOpacity(), 40 * 255 / 100);
   EXPECT_EQ(LastEntry(), "レイヤー不透明度変更 (" + NameOf(*added) + ")");
+}
+
+// The menu's undo and redo, and their shortcuts typed in the number box, act
+// on the document's history: a number typed and not yet entered is recorded
+// for its layer first, so the undo takes back exactly that number and the
+// redo brings it back. The box's own undo does not put its old text back.
+TEST_F(LayersPaneTest, UndoAndRedoFromTheMenuOrTheirShortcutsRecordTheTypedOpacityFirst) {
+  KeyHookFilter hook;
+  qApp->installEventFilter(&hook);
+  QAction* undo = nullptr;
+  QAction* redo = nullptr;
+  for (QAction* menu : frame_->menuBar()->actions()) {
+    if (menu->text() != QStringLiteral("編集")) continue;
+    for (QAction* a : menu->menu()->actions()) {
+      if (a->text() == QStringLiteral("元に戻す")) undo = a;
+      if (a->text() == QStringLiteral("やり直し")) redo = a;
+    }
+  }
+  ASSERT_TRUE(undo && redo && undo->isEnabled() && redo->isEnabled()) << "the undo and redo commands are built";
+
+  Click(At("D", 0.5));
+  CEditSliderCtrl* slider = pane_->AlphaEdit()->Slider();
+  ASSERT_EVENTUALLY(slider->GetValue() == 100);
+  QLineEdit* number = slider->NumberBox();
+  number->setFocus();
+  ASSERT_TRUE(number->hasFocus());
+  const size_t entries = Entries();
+  const std::string last = LastEntry();
+  const int typed[] = {40, 70};
+  const std::function<void()> undo_by[] = {
+      [&] { undo->trigger(); },
+      [&] { QTest::keyClick(pane_->windowHandle(), Qt::Key_Z, Qt::ControlModifier); }};
+  const std::function<void()> redo_by[] = {
+      [&] { redo->trigger(); },
+      [&] { QTest::keyClick(pane_->windowHandle(), Qt::Key_Y, Qt::ControlModifier); }};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "the Edit menu" : "the shortcuts in the number box");
+    const unsigned char before = Layer("D")->GetOpacity();
+    number->selectAll();
+    QTest::keyClicks(number, QString::number(typed[i]));
+    const unsigned char value = static_cast<unsigned char>(typed[i] * 255 / 100);
+    ASSERT_EQ(Layer("D")->GetOpacity(), value);
+    ASSERT_EQ(Entries(), entries + i) << "typed, not yet entered";
+
+    undo_by[i]();
+    EXPECT_EVENTUALLY(file_->GetRedoHandleSize() == 1);
+    EXPECT_EQ(Layer("D")->GetOpacity(), before) << "the undo took back the typed number";
+    EXPECT_EQ(Entries(), entries + i);
+    EXPECT_EQ(LastEntry(), i == 0 ? last : "レイヤー不透明度変更 (D)") << "the step before stays";
+    ASSERT_NE(file_->GetRedoHandleAt(0), nullptr);
+    EXPECT_EQ(std::string(file_->GetRedoHandleAt(0)->m_HandleName), "レイヤー不透明度変更 (D)");
+    EXPECT_EVENTUALLY(number->text() == QString::number(static_cast<int>(before / 255.0 * 100 + 0.5)));
+
+    redo_by[i]();
+    EXPECT_EVENTUALLY(file_->GetRedoHandleSize() == 0);
+    EXPECT_EQ(Layer("D")->GetOpacity(), value) << "the redo brought the typed number back";
+    EXPECT_EQ(Entries(), entries + i + 1);
+    EXPECT_EVENTUALLY(number->text() == QString::number(typed[i]));
+  }
+  qApp->removeEventFilter(&hook);
 }
 
 TEST_F(LayersPaneTest, TheStyleDialogShowsItsValuesAtOnceCancelPutsThemBackAndOkRecordsThem) {
