@@ -528,7 +528,8 @@ void CLayerFrame::CommitRename() {
   const QByteArray text = m_RenameBox->text().toUtf8();
   CancelRename();
   std::shared_ptr<ImgFile> file = layer->GetParentFile().lock();
-  if (!file) return;
+  // A layer deleted meanwhile is not renamed: the box only closes.
+  if (!file || file->GetLayerIndex(layer) == -1) return;
   std::vector<char> old(static_cast<size_t>(layer->GetNameSize()) + 1);
   layer->GetName(old.data());
   if (text == QByteArray(old.data())) return;  // unchanged: nothing recorded
@@ -686,6 +687,8 @@ void CLayerFrame::OnCommand(int id) {
 }
 
 void CLayerFrame::NewLayer() {
+  // The buttons take no focus: a rename still open goes to its layer first.
+  CommitRename();
   std::shared_ptr<ImgFile> file = m_Engine->GetActiveFile();
   if (!file) return;
   auto* add = static_cast<AddNewLayerHandle*>(file->CreateImgFileHandle(IFH_ADD_NEW_LAYER));
@@ -695,6 +698,7 @@ void CLayerFrame::NewLayer() {
 }
 
 void CLayerFrame::NewLayerGroup() {
+  CommitRename();
   std::shared_ptr<ImgFile> file = m_Engine->GetActiveFile();
   if (!file) return;
   auto* add = static_cast<AddNewLayerGroupHandle*>(file->CreateImgFileHandle(IFH_ADD_NEW_LAYER_GROUP));
@@ -704,6 +708,7 @@ void CLayerFrame::NewLayerGroup() {
 }
 
 void CLayerFrame::DeleteSelectedLayer() {
+  CommitRename();
   std::shared_ptr<ImgFile> file = m_Engine->GetActiveFile();
   if (!file) return;
   std::shared_ptr<IImgLayer> selected = file->GetSelectLayer().lock();

@@ -13,7 +13,8 @@
 //   third), shown by a red marker while dragging; a drop that would put a
 //   group inside itself, or leave the tree as it is, records nothing;
 // - a double click on a name renames the layer in place (Enter or leaving
-//   the box commits, Escape keeps the old name); elsewhere on a plain
+//   the box commits, Escape keeps the old name; the buttons below the list
+//   commit it before they change the tree); elsewhere on a plain
 //   layer's row it opens the layer style dialog;
 // - the right button opens the row's menu (duplicate, delete, opacity
 //   protection, clipping, merging).

@@ -44,6 +44,7 @@
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/LayerSynthesizerMG.h"
+#include "canvex/RemoveLayerHandle.h"
 #include "dialogs/CLayerStyleDialog.h"
 #include "panes/CLayerFrame.h"
 #include "panes/CLayerPanel.h"
@@ -742,6 +743,63 @@ TEST_F(LayersPaneTest, UndoAndRedoFromTheMenuOrTheirShortcutsRecordTheTypedOpaci
     EXPECT_EVENTUALLY(number->text() == QString::number(typed[i]));
   }
   qApp->removeEventFilter(&hook);
+}
+
+// The buttons take no focus: a rename still open is recorded for the layer
+// it was opened on before a button changes the tree, and the box closes, so
+// it never renames the deleted layer or the new one.
+TEST_F(LayersPaneTest, AButtonRecordsAnOpenRenameForItsLayerBeforeChangingTheTree) {
+  struct Case {
+    const char* row;
+    CHoverBitmapButton* button;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {"B", pane_->Buttons()->DeleteButton(), "レイヤー削除"},
+      {"C", pane_->Buttons()->NewLayerButton(), "レイヤー新規作成"},
+      {"D", pane_->Buttons()->NewGroupButton(), "レイヤーグループ新規作成"},
+  };
+  QLineEdit* box = list_->RenameBox();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_EVENTUALLY(RowNamed(c.row) != nullptr);
+    const std::shared_ptr<IImgLayer> layer = Layer(c.row);
+    DoubleClick(Centre(RowNamed(c.row)->NameBox()));
+    ASSERT_TRUE(box->isVisible());
+    const std::string renamed = std::string(c.row) + "x";
+    box->selectAll();
+    QTest::keyClicks(box, QString::fromStdString(renamed));
+    const size_t entries = Entries();
+    QTest::mouseClick(c.button, Qt::LeftButton);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_TRUE(g_KeyHookEnabled);
+    EXPECT_EQ(NameOf(*layer), renamed);
+    ASSERT_EQ(Entries(), entries + 2);
+    EXPECT_EQ(std::string(file_->GetUndoHandleAt(static_cast<int>(entries))->m_HandleName), "レイヤー名変更");
+    EXPECT_EQ(LastEntry(), c.entry);
+    // What the box would still send later renames nothing.
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(box, &out);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(Entries(), entries + 2);
+    EXPECT_EVENTUALLY(RowsMatchTree());
+  }
+  EXPECT_EQ(Layer("Bx"), nullptr) << "B was deleted under its new name";
+
+  // A layer that leaves the tree some other way while its rename is open is
+  // not renamed either.
+  DoubleClick(Centre(RowNamed("A")->NameBox()));
+  ASSERT_TRUE(box->isVisible());
+  QTest::keyClicks(box, "gone");
+  const std::shared_ptr<IImgLayer> a = Layer("A");
+  auto* remove = static_cast<RemoveLayerHandle*>(file_->CreateImgFileHandle(IFH_REMOVE_LAYER));
+  remove->SetRemoveLayer(a);
+  ASSERT_TRUE(file_->DoImgFileHandle(remove));
+  const size_t entries = Entries();
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_EQ(Entries(), entries);
+  EXPECT_EQ(NameOf(*a), "A");
 }
 
 TEST_F(LayersPaneTest, TheStyleDialogShowsItsValuesAtOnceCancelPutsThemBackAndOkRecordsThem) {
