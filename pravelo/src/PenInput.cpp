@@ -16,7 +16,13 @@ std::mt19937 SeededGenerator() {
 }
 }  // namespace
 
-PenInput::PenInput(Canvex* engine) : m_Engine(engine), m_Random(SeededGenerator()) {}
+PenInput::PenInput(Canvex* engine) : m_Engine(engine), m_Random(SeededGenerator()) {
+  m_Engine->AddCXToolMGEventListener(this);
+}
+
+PenInput::~PenInput() { m_Engine->DeleteCXToolMGEventListener(this); }
+
+void PenInput::OnChangingSelectTool(ICXTool* /*outgoing*/) { EndHeldStroke(); }
 
 double PenInput::NextRandom() { return static_cast<double>(m_Random()) / 4294967296.0; }
 

@@ -14,15 +14,20 @@
 // near during a mouse stroke) ends at its last sample when the source
 // changes, when the mouse moves with its left button up, or when the view
 // hands input over (EndHeldStroke): the hovering pointer never paints, and no
-// line joins the next stroke to the lost one.
+// line joins the next stroke to the lost one. A stroke still held when the
+// selected tool changes (a tool key or the palette during a press) ends the
+// same way for the outgoing tool, so the incoming one acts only from its own
+// press and is never dragged from a stale point.
 //
-// GUI thread only. The engine is borrowed.
+// GUI thread only. The engine is borrowed and outlives the input; the input
+// listens to its tool manager from construction to destruction.
 
 #include <random>
 
 #include <QPointF>
 #include <QRect>
 
+#include "canvex/CXToolMG.h"
 #include "canvex/InputData.h"
 
 class Canvex;
@@ -35,9 +40,12 @@ inline constexpr unsigned kMkControl = 0x0008;
 
 inline constexpr double kPenDownPressure = 0.03;
 
-class PenInput {
+class PenInput : private CXToolMGEventListener {
  public:
   explicit PenInput(Canvex* engine);
+  ~PenInput() override;
+  PenInput(const PenInput&) = delete;
+  PenInput& operator=(const PenInput&) = delete;
 
   void MouseDown(unsigned flags, QPointF pos);
   void MouseUp(unsigned flags, QPointF pos);
@@ -59,6 +67,7 @@ class PenInput {
   static void TiltToAngles(double x_tilt_deg, double y_tilt_deg, double* azimuth, double* altitude);
 
  private:
+  void OnChangingSelectTool(ICXTool* outgoing) override;
   _CX_INPUT_DATA MouseSample(QPointF pos);
   double NextRandom();
 

@@ -4,6 +4,10 @@
 // afterwards paints nothing, the next stroke starts on its own (no line joins
 // it to the old one), and undo gives back the layer's exact bytes.
 
+#include <cmath>
+#include <functional>
+#include <utility>
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -158,6 +162,57 @@ TEST_F(LostReleaseTest, SwitchingDocumentsMidDragEndsTheDrag) {
   EXPECT_EQ(after, before);
   EXPECT_FALSE(view_->GetPenInput().IsButtonDown());
   other.reset();
+}
+
+// The tool changes while the button is still down: from the palette, or by
+// the hand tool's shift key (space) pressed during the stroke. The brush
+// stroke ends where it was, and the hand tool pans nothing until it is pressed
+// itself; then it pans by its own drag only.
+TEST_F(LostReleaseTest, ToolChangedMidStrokeGetsNoDragWithoutAPress) {
+  ICXTool* hand = engine_->GetCXToolFromName("Glidepan");
+  if (hand == nullptr) GTEST_SKIP() << "the hand tool plug-in is not built";
+  ICXTool* brush = engine_->GetSelectTool();
+  const std::pair<const char*, std::function<void()>> switches[] = {
+      {"palette", [&] { engine_->SetSelectTool(hand); }},
+      {"tool-shift key", [&] { EXPECT_TRUE(engine_->OnKeyboardDown(0x20, 0)); }},
+  };
+  double row = 60;  // each switch strokes a row of its own
+  for (const auto& [name, switch_tool] : switches) {
+    SCOPED_TRACE(name);
+    row += 40;
+    engine_->SetSelectTool(brush);
+    const cv::Mat before = LayerPixels();
+    const uint64_t undo_before = file_->GetUndoHandleSize();
+    cv::Point2d view_before;
+    file_->GetViewPos(&view_before);
+
+    Mouse(QEvent::MouseButtonPress, 100, row, Qt::LeftButton, Qt::LeftButton);
+    for (int x = 110; x <= 200; x += 10) Mouse(QEvent::MouseMove, x, row, Qt::NoButton, Qt::LeftButton);
+    switch_tool();
+    ASSERT_EQ(engine_->GetSelectTool(), hand);
+    EXPECT_FALSE(view_->GetPenInput().IsButtonDown());
+    EXPECT_EQ(file_->GetUndoHandleSize(), undo_before + 1);  // the stroke is recorded
+    EXPECT_FALSE(Untouched(before, 150, static_cast<int>(row)));
+    // Dragging on with the same press moves nothing.
+    for (int y = 70; y <= 200; y += 10) {
+      Mouse(vp_, QEvent::MouseMove, QPointF(200, y), Qt::NoButton, Qt::LeftButton);
+    }
+    Mouse(vp_, QEvent::MouseButtonRelease, QPointF(200, 200), Qt::LeftButton, Qt::NoButton);
+    cv::Point2d view_after;
+    file_->GetViewPos(&view_after);
+    EXPECT_EQ(view_after, view_before);
+    EXPECT_EQ(file_->GetUndoHandleSize(), undo_before + 1);
+
+    // A press of its own pans by its drag of 30 window pixels.
+    Mouse(vp_, QEvent::MouseButtonPress, QPointF(150, 150), Qt::LeftButton, Qt::LeftButton);
+    Mouse(vp_, QEvent::MouseMove, QPointF(180, 150), Qt::NoButton, Qt::LeftButton);
+    Mouse(vp_, QEvent::MouseButtonRelease, QPointF(180, 150), Qt::LeftButton, Qt::NoButton);
+    file_->GetViewPos(&view_after);
+    EXPECT_NEAR(std::abs(view_after.x - view_before.x), 30.0 * 100.0 / file_->GetViewSize(), 1e-6);
+    EXPECT_EQ(view_after.y, view_before.y);
+    engine_->OnKeyboardUp(0x20, 0);  // ends the shift, if one was started
+    file_->SetViewPos(&view_before);
+  }
 }
 
 }  // namespace

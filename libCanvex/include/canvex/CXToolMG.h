@@ -37,6 +37,10 @@ class CXToolMGEventListener {
     (void)selected;
     (void)previous;
   }
+  // Before the selection changes, while the outgoing tool is still selected
+  // and not yet neutralised: a stroke still held for it ends here, so the
+  // incoming tool is never handed a drag it was not pressed for.
+  virtual void OnChangingSelectTool(ICXTool* outgoing) { (void)outgoing; }
 
   bool m_IsMute = false;
   bool m_IsNotifying = false;
@@ -70,8 +74,9 @@ class CXToolMG {
   void AddEventListener(CXToolMGEventListener* listener);
   void DeleteEventListener(CXToolMGEventListener* listener);
 
-  // Selects the tool (null selects none): the old tool is neutralised and
-  // becomes the previous tool, the new one gets the facade, OnSelect and
+  // Selects the tool (null selects none): the listeners hear of the coming
+  // change first, then the old tool is neutralised and becomes the previous
+  // tool, the new one gets the facade, OnSelect and
   // the options pane, and the listeners hear of the change.
   void SetSelectTool(ICXTool* tool);
   ICXTool* GetSelectTool() const { return m_SelectTool.load(std::memory_order_acquire); }

@@ -64,6 +64,10 @@ void CXToolMG::DeleteEventListener(CXToolMGEventListener* listener) {
 void CXToolMG::SetSelectTool(ICXTool* tool) {
   ICXTool* current = GetSelectTool();
   if (tool == current) return;
+  m_Listeners.Notify([&](CXToolMGEventListener* l) { l->OnChangingSelectTool(current); });
+  // A listener may have changed the selection meanwhile.
+  current = GetSelectTool();
+  if (tool == current) return;
   if (current != nullptr) {
     current->OnNeutral();
     m_PrevSelectTool = current;
