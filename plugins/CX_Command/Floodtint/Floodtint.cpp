@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include <opencv2/core.hpp>
+
 #include "FloodtintParams.h"
 #include "../common/CommandExports.h"
 #include "../common/SelectedLayer.h"
@@ -22,6 +24,24 @@ namespace {
 
 constexpr const char* kName = "Floodtint";
 constexpr const char* kDisplayName = "塗りつぶし";
+
+// Whether filling r with a colour of this alpha changes any pixel of the
+// layer: a transparent colour changes none, nor does a fill whose area misses
+// the layer (a selection beside a moved or smaller layer) or, with a
+// selection, covers no selected pixel of it.
+bool ReachesAnyPixel(const ImgFile& file, const ImgLayer& layer, const RECT& r, uint8_t alpha) {
+  if (alpha == 0) return false;
+  RECT layer_rect;
+  layer.GetLayerRect(&layer_rect);
+  RECT area;
+  AndRect(&r, &layer_rect, &area);
+  if (IsEmptyRect(&area)) return false;
+  if (file.GetMaskState() == 1) return true;
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  cv::Mat selected = cv::Mat::zeros(h, w, CV_8UC1);
+  file.CopyFileMask(area.left, area.top, w, h, &selected, 0, 0);
+  return cv::countNonZero(selected) > 0;
+}
 
 class Floodtint : public ICXCommand {
  public:
@@ -56,6 +76,12 @@ class Floodtint : public ICXCommand {
     } else {
       file->GetMaskRect(&r);
     }
+    const int opacity = params->opacity < 0 ? 0 : (params->opacity > 100 ? 100 : params->opacity);
+    TskPixel32 colour = params->colour;
+    colour.a = static_cast<uint8_t>(opacity * 255 / 100);
+    // A fill that reaches no pixel records nothing: an entry whose undo does
+    // nothing, a document marked modified for it and the redo steps lost.
+    if (!ReachesAnyPixel(*file, *layer, r, colour.a)) return 0;
     auto* entry = static_cast<EditLayerHandle*>(file->CreateImgFileHandle(IFH_EDIT_LAYER));
     if (entry == nullptr) return 0;
     entry->SetHandleName(kDisplayName);
@@ -65,9 +91,6 @@ class Floodtint : public ICXCommand {
     RECT layer_rect;
     layer->GetLayerRect(&layer_rect);
     AndRect(&r, &layer_rect, &node->m_BltRect);
-    TskPixel32 colour = params->colour;
-    const int opacity = params->opacity < 0 ? 0 : (params->opacity > 100 ? 100 : params->opacity);
-    colour.a = static_cast<uint8_t>(opacity * 255 / 100);
     node->m_OverImg.RectFillColor(0, 0, node->m_OverImg.GetWidth(), node->m_OverImg.GetHeight(), &colour);
     entry->PushEditNode(&node->m_BltRect);
     entry->EndEdit();
