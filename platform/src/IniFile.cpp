@@ -112,6 +112,20 @@ std::optional<std::string> FindValue(const std::string& path, std::string_view s
 
 }  // namespace
 
+bool IsIniText(std::string_view data) {
+  for (char c : data) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1A) return false;
+  }
+  bool has_content = false;
+  for (const Line& line : SplitLines(SkipBom(data))) {
+    if (SectionName(line.text) || KeyValue(line.text)) return true;
+    const std::string_view text = Trim(line.text);
+    has_content = has_content || (!text.empty() && !IsComment(text) && text != "\x1A");
+  }
+  return !has_content;
+}
+
 std::string GetIniString(const std::string& path, std::string_view section, std::string_view key,
                          std::string_view default_value) {
   std::optional<std::string> v = FindValue(path, section, key);

@@ -83,13 +83,13 @@ TEST_F(CanvexTest, ConfigDefaultsAreWrittenAndReadBack) {
 
   // Values changed in the file (the smoothing name in cp932) come back.
   platform::WriteIniString(Ini(), "canvexus", "num_of_history", "7");
-  platform::WriteIniString(Ini(), "canvexus", "input_revise", platform::Utf8ToCp932("なし"));
+  platform::WriteIniString(Ini(), "canvexus", "input_revise", platform::Utf8ToCp932("補正無し"));
   platform::WriteIniString(Ini(), "canvexus", "bg_color", "-1");
   platform::WriteIniString(Ini(), "canvexus", "keymap_dat", "keys\\mine.dat");
   Canvex c;
   Start(c);
   EXPECT_EQ(c.GetNumOfHistory(), 7u);
-  EXPECT_STREQ(c.GetCXConfig()->input_revise, "なし");
+  EXPECT_STREQ(c.GetCXConfig()->input_revise, "補正無し");
   EXPECT_EQ(c.GetEditWndBGColor().value, 0xFFFFFFFFu);
   c.End();
   EXPECT_TRUE(FileExists(dir_.File("keys/mine.dat")));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "TempDir.h"
@@ -101,6 +102,43 @@ TEST_F(IniFileTest, WriteCreatesMissingFileAndKeepsBytes) {
   ASSERT_TRUE(platform::WriteIniString(path_, "template0", "width", "210"));
   EXPECT_EQ(Read(), "[template0]\r\nname=" + cp932_name + "\r\nwidth=210\r\n");
   EXPECT_EQ(platform::GetIniString(path_, "template0", "name", ""), cp932_name);
+}
+
+// Which contents are taken for an ini file: hand-edited files in every form
+// an editor leaves them are; binary bytes and text without a single entry
+// are not.
+TEST(IniText, TellsIniFilesFromOtherBytes) {
+  // Random bytes from a fixed seed, as a file overwritten by something else.
+  std::string noise;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 512; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise += static_cast<char>(seed >> 24);
+  }
+  const struct {
+    const char* name;
+    std::string data;
+    bool ini;
+  } cases[] = {
+      {"empty", "", true},
+      {"blank lines", "\r\n\n  \t\n", true},
+      {"comments only", "; nothing set yet\n# nor here\n", true},
+      {"comments, blanks, CRLF", kConfig, true},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF[canvexus]\r\nnum_of_history=30\r\n", true},
+      {"cp932 text", "; \x90\xDD\x92\xE8\n[canvexus]\ninput_revise=G\x95\xE2\x90\xB3" "8\n", true},
+      {"UTF-8 text", "[canvexus]\ninput_revise=G補正8\n", true},
+      {"no line end", "[canvexus]", true},
+      {"DOS end-of-file mark", "[canvexus]\r\nbg_color=0\r\n\x1A", true},
+      {"key outside a section", "num_of_history=30\n", true},
+      {"random bytes", noise, false},
+      {"a NUL byte", std::string("[canvexus]\nnum_of_history=30\n\0\n", 31), false},
+      {"UTF-16", std::string("\xFF\xFE[\0c\0]\0\r\0\n\0", 12), false},
+      {"text without entries", "these are not settings\nnor is this\n", false},
+      {"a control byte", "[canvexus]\nnum_of_history=3\x02\n", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::IsIniText(c.data), c.ini) << c.name;
+  }
 }
 
 TEST_F(IniFileTest, WriteIntoMissingFolderFails) {

@@ -307,6 +307,8 @@ class Canvex {
 
   // The document CreateFileFromImage makes, not yet added.
   std::shared_ptr<ImgFile> BuildFileFromImage(const cv::Mat& image, const char* history_name) const;
+  // Reads the ini file into the configuration; a file that is no ini text is
+  // handled as a damaged user file first.
   void ReadConfig();
   void WriteConfig() const;
   void StartManagers();
@@ -325,6 +327,8 @@ class Canvex {
 
   CXFolders m_Folders;
   std::string m_IniPath;  // as given to Init
+  // A damaged ini file that could not be backed up is not written over.
+  bool m_IniUntouchable = false;
   std::vector<std::string> m_UnsavedFiles;
   CXListenerList<CanvexEventListener> m_Listeners;
   std::vector<std::shared_ptr<ImgFile>> m_ImgFiles;

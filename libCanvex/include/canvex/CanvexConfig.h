@@ -8,6 +8,7 @@
 // CX_CONFIG_TEXT_SIZE - 1 bytes and terminated. Paths may use "\\" or "/";
 // the managers resolve them against the start directory.
 
+#include <climits>
 #include <cstddef>
 
 #include "tesselkit/TskPixel32.h"
@@ -27,3 +28,17 @@ struct CanvexConfig {
   TskPixel32 bg_color;                    // canvas window background
   unsigned int toolshift_time;            // milliseconds
 };
+
+// The numbers the settings dialog lets the user set. The dialog's controls
+// take their bounds from here, and the ini reader refuses a value outside
+// them for the key's default, so a hand-typed "-1" never becomes a history
+// limit of four billion. The edit-window background colour has no range:
+// every 32-bit value is a colour (the canvas window shows its red, green and
+// blue and ignores its alpha).
+struct CanvexConfigRange {
+  int min;
+  int max;
+  constexpr bool Contains(long long v) const { return v >= min && v <= max; }
+};
+inline constexpr CanvexConfigRange CX_NUM_OF_HISTORY_RANGE{0, INT_MAX};  // entries
+inline constexpr CanvexConfigRange CX_TOOLSHIFT_TIME_RANGE{0, INT_MAX};  // milliseconds

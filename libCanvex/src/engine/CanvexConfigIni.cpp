@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "canvex/InputReviseMG.h"
+#include "canvex/OutputError.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/TextEncoding.h"
@@ -35,6 +37,33 @@ std::string ToIni(const char* utf8) {
 }
 
 std::string Decimal(long long v) { return std::to_string(v); }
+
+// A hand-edited value the settings dialog would not take: the log names the
+// key and the value as the file holds it.
+void LogRefused(const std::string& path, const char* key, const std::string& default_text) {
+  const std::string text = std::string("config ini: refused ") + key + "=" +
+                           FromIni(platform::GetIniString(path, kSection, key, "")) + ", using the default " +
+                           default_text + ": ";
+  OutputError::PushLog(LOG_LEVEL_1, text.c_str(), path.c_str());
+}
+
+// A number read as the private-profile call reads it (leading digits), kept
+// only inside the dialog's range.
+unsigned int ReadNumber(const std::string& path, const char* key, CanvexConfigRange range,
+                        unsigned int default_value) {
+  const int v = platform::GetIniInt(path, kSection, key, static_cast<int>(default_value));
+  if (range.Contains(v)) return static_cast<unsigned int>(v);
+  LogRefused(path, key, Decimal(default_value));
+  return default_value;
+}
+
+// The smoothing names the dialog offers are the only ones there are.
+bool IsInputReviseName(const char* name) {
+  for (const std::string& known : InputReviseMG::GetInputReviseNames()) {
+    if (known == name) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -67,11 +96,14 @@ void CanvexConfigRead(const std::string& path, CanvexConfig& cfg) {
   text("palette_xml", cfg.palette_xml, def.palette_xml);
   text("keymap_dat", cfg.keymap_dat, def.keymap_dat);
   text("prm_reg_dat", cfg.prm_reg_dat, def.prm_reg_dat);
-  cfg.num_of_history = static_cast<unsigned int>(
-      platform::GetIniInt(path, kSection, "num_of_history", static_cast<int>(def.num_of_history)));
+  cfg.num_of_history = ReadNumber(path, "num_of_history", CX_NUM_OF_HISTORY_RANGE, def.num_of_history);
   text("input_revise", cfg.input_revise, def.input_revise);
-  cfg.toolshift_time = static_cast<unsigned int>(
-      platform::GetIniInt(path, kSection, "toolshift_time", static_cast<int>(def.toolshift_time)));
+  if (!IsInputReviseName(cfg.input_revise)) {
+    LogRefused(path, "input_revise", def.input_revise);
+    CopyField(cfg.input_revise, def.input_revise);
+  }
+  cfg.toolshift_time = ReadNumber(path, "toolshift_time", CX_TOOLSHIFT_TIME_RANGE, def.toolshift_time);
+  // Every value is a colour (see CanvexConfig.h).
   cfg.bg_color.value = static_cast<uint32_t>(
       platform::GetIniInt(path, kSection, "bg_color", static_cast<int>(def.bg_color.value)));
 }

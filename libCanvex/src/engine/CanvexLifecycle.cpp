@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "canvex/Canvex.h"
 #include "canvex/CXAtomicFile.h"
@@ -14,6 +16,7 @@
 #include "engine/CanvexConfigIni.h"
 #include "canvex/ConfigFileUtil.h"
 #include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -150,9 +153,7 @@ bool Canvex::Init(const char* ini_path, const char* program_path, const char* lo
   }
 
   if (!m_IniPath.empty()) {
-    const std::string ini = ResolvePath(m_Folders.config, m_IniPath.c_str());
-    cx::config_file::SeedFile(ShippedPath(m_Folders.config, m_IniPath.c_str()), ini);
-    CanvexConfigRead(ini, m_Config);
+    ReadConfig();
   } else {
     OutputError::PushLog(LOG_LEVEL_1, "not load config ini file");
   }
@@ -164,6 +165,31 @@ bool Canvex::Init(const char* ini_path, const char* program_path, const char* lo
   RestoreSelection();
   OutputError::PushLog(LOG_LEVEL_0, "end Canvex::Init()");
   return true;
+}
+
+void Canvex::ReadConfig() {
+  const std::string ini = ResolvePath(m_Folders.config, m_IniPath.c_str());
+  const std::string shipped = ShippedPath(m_Folders.config, m_IniPath.c_str());
+  cx::config_file::SeedFile(shipped, ini);
+  m_IniUntouchable = false;
+  std::string data;
+  // Random bytes would read as a file without keys and be written over at
+  // shut-down: the user's file is kept as "<file>.bak" instead.
+  if (platform::FileExists(ini) && platform::ReadWholeFile(ini, data) && !platform::IsIniText(data)) {
+    OutputError::PushLog(LOG_LEVEL_2, "config ini file is no ini text: ", ini.c_str());
+    const auto damaged = cx::config_file::ReplaceDamaged(ini, shipped, "config ini file");
+    m_IniUntouchable = damaged == cx::config_file::Damaged::kUntouched;
+    std::string replaced;
+    if (damaged == cx::config_file::Damaged::kBackedUp ||
+        (damaged == cx::config_file::Damaged::kReplaced &&
+         (!platform::ReadWholeFile(ini, replaced) || !platform::IsIniText(replaced)))) {
+      // Kept in the backup: the configuration is written afresh at shut-down
+      // rather than into the damaged bytes.
+      std::error_code ec;
+      std::filesystem::remove(ini, ec);
+    }
+  }
+  CanvexConfigRead(ini, m_Config);
 }
 
 void Canvex::StartManagers() {
@@ -245,7 +271,7 @@ void Canvex::End() {
   StoreSelection();
   EndCommand();
   m_UnsavedFiles.clear();
-  if (!m_IniPath.empty()) {
+  if (!m_IniPath.empty() && !m_IniUntouchable) {
     const std::string ini = ResolvePath(m_Folders.config, m_IniPath.c_str());
     if (!CanvexConfigWrite(ini, m_Config)) {
       OutputError::PushLog(LOG_LEVEL_1, "can't write config ini file");

@@ -34,6 +34,15 @@ std::string GetIniString(const std::string& path, std::string_view section, std:
 int GetIniInt(const std::string& path, std::string_view section, std::string_view key,
               int default_value);
 
+// Whether file contents can be an ini file at all, so that a file of other
+// bytes is not read as an empty one and then written over. Not ini text: a
+// NUL or another control byte (tab, line and page breaks, carriage return and
+// the DOS end-of-file mark 0x1A excepted), or lines that hold something yet
+// none of them a "[section]" or a "key=value" line. An empty file, one of
+// blank lines and comments only, CRLF line ends, a UTF-8 byte-order mark and
+// cp932 or UTF-8 text are all ini text.
+bool IsIniText(std::string_view data);
+
 // False when the file cannot be written; the old file is then unchanged.
 bool WriteIniString(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view value);

@@ -241,6 +241,16 @@ TEST_F(SettingsDialogTest, CancelAndATurnedPageChangeNothing) {
   shift->TimeEdit()->setText("5");
   dialog_->CancelButton()->click();
   EXPECT_EQ(engine_->GetCXConfig()->toolshift_time, old_time);
+
+  // Ten digits past the range stand in the box while typed; they are not
+  // applied (the ini reader would refuse them).
+  Open();
+  shift = Choose<CXConfig_ToolShift>("ツールシフト");
+  ASSERT_NE(shift, nullptr);
+  shift->TimeEdit()->clear();
+  QTest::keyClicks(shift->TimeEdit(), "2999999999");
+  dialog_->OkButton()->click();
+  EXPECT_EQ(engine_->GetCXConfig()->toolshift_time, old_time);
   EXPECT_TRUE(alerts_.empty());
 }
 

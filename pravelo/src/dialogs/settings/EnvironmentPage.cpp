@@ -1,13 +1,13 @@
 #include "dialogs/settings/EnvironmentPage.h"
 
 #include <algorithm>
-#include <climits>
 
 #include <QApplication>
 #include <QPalette>
 #include <QVBoxLayout>
 
 #include "canvex/Canvex.h"
+#include "canvex/CanvexConfig.h"
 #include "canvex/UpdateData.h"
 #include "dialogs/settings/PropertyGrid.h"
 
@@ -36,7 +36,9 @@ void CXConfig_Environment::Create(QWidget* area, const ConfigDialogParams& param
   m_Grid->AddProperty(group, QStringLiteral("エディットウィンドウ背景色"),
                       QStringLiteral("エディットウィンドウの背景色を指定する。"), m_Color);
   const unsigned history = params.engine->GetNumOfHistory();
-  m_History = new IntPropertyEdit(static_cast<int>(std::min<unsigned>(history, INT_MAX)), 0);
+  const CanvexConfigRange range = CX_NUM_OF_HISTORY_RANGE;
+  m_History = new IntPropertyEdit(static_cast<int>(std::min(history, static_cast<unsigned>(range.max))),
+                                  range.min, range.max);
   m_Grid->AddProperty(group, QStringLiteral("最大ヒストリ数"),
                       QStringLiteral("記憶しておく最大のヒストリの数を指定する。"), m_History);
 }
@@ -45,7 +47,7 @@ void CXConfig_Environment::Apply() {
   Canvex* engine = m_Params.engine;
   if (m_Color->IsModified()) engine->SetEditWndBGColor(ToPixel(m_Color->Color()));
   if (m_History->IsModified()) {
-    // The spin box takes no negative number, so every value it holds is a limit.
+    // The spin box holds only values of the history range.
     engine->SetNumOfHistory(static_cast<unsigned>(m_History->Value()));
   }
   // Every view recomposes, with the new background.

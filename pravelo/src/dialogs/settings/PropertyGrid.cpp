@@ -1,7 +1,5 @@
 #include "dialogs/settings/PropertyGrid.h"
 
-#include <climits>
-
 #include <QColorDialog>
 #include <QEvent>
 #include <QFont>
@@ -190,11 +188,11 @@ void ColorPropertyEdit::ShowColor() {
   m_Text->setText(QStringLiteral("%1, %2, %3").arg(m_Color.red()).arg(m_Color.green()).arg(m_Color.blue()));
 }
 
-IntPropertyEdit::IntPropertyEdit(int value, int min, QWidget* parent) : QWidget(parent), m_Original(value) {
+IntPropertyEdit::IntPropertyEdit(int value, int min, int max, QWidget* parent) : QWidget(parent), m_Original(value) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   m_Spin = new QSpinBox(this);
-  m_Spin->setRange(min, INT_MAX);
+  m_Spin->setRange(min, max);
   m_Spin->setValue(value);
   m_Spin->setFrame(false);
   layout->addWidget(m_Spin);

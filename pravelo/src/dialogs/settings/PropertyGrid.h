@@ -76,11 +76,11 @@ class ColorPropertyEdit : public QWidget {
   QMenu* m_Menu;
 };
 
-// The value of an integer property: a spin box from `min` up.
+// The value of an integer property: a spin box from `min` to `max`.
 class IntPropertyEdit : public QWidget {
   Q_OBJECT
  public:
-  IntPropertyEdit(int value, int min, QWidget* parent = nullptr);
+  IntPropertyEdit(int value, int min, int max, QWidget* parent = nullptr);
   int Value() const;
   bool IsModified() const { return Value() != m_Original; }
   QSpinBox* SpinBox() const { return m_Spin; }

@@ -1,7 +1,5 @@
 #include "dialogs/settings/ToolShiftPage.h"
 
-#include <climits>
-
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -25,8 +23,8 @@ void CXConfig_ToolShift::Create(QWidget* area, const ConfigDialogParams& params)
   m_Time->setObjectName("toolShiftTime");
   m_Time->setAlignment(Qt::AlignRight);
   m_Time->setFixedWidth(90);
-  // Milliseconds: digits only, so no time is negative.
-  m_Time->setValidator(new QIntValidator(0, INT_MAX, m_Time));
+  // Milliseconds within the tool-shift range (digits only: never negative).
+  m_Time->setValidator(new QIntValidator(CX_TOOLSHIFT_TIME_RANGE.min, CX_TOOLSHIFT_TIME_RANGE.max, m_Time));
   m_Time->setText(QString::number(params.engine->GetCXConfig()->toolshift_time));
   label->setBuddy(m_Time);
   time_row->addWidget(label);
@@ -51,6 +49,12 @@ void CXConfig_ToolShift::Create(QWidget* area, const ConfigDialogParams& params)
 
 void CXConfig_ToolShift::Apply() {
   KeyBindingPage::Apply();
-  // An empty box is 0 ms.
-  Params().engine->GetCXConfig()->toolshift_time = m_Time->text().toUInt();
+  // An empty box is 0 ms. The validator lets a number past the range stand
+  // while it is being typed; such a number is not applied.
+  const QString text = m_Time->text().trimmed();
+  bool ok = true;
+  const qlonglong ms = text.isEmpty() ? 0 : text.toLongLong(&ok);
+  if (ok && CX_TOOLSHIFT_TIME_RANGE.Contains(ms)) {
+    Params().engine->GetCXConfig()->toolshift_time = static_cast<unsigned>(ms);
+  }
 }
