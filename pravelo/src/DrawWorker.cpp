@@ -96,7 +96,7 @@ QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size) {
     }
 
     QPainter painter(&frame);
-    QtDrawSurface surface(&painter);
+    QtDrawSurface surface(&painter, file.get());
     m_Engine->OnDraw(&surface);
     painter.end();
     return frame;

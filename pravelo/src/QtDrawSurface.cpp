@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-QtDrawSurface::QtDrawSurface(QPainter* painter) : m_Painter(painter) {
+QtDrawSurface::QtDrawSurface(QPainter* painter, const void* document) : m_Painter(painter), m_Document(document) {
   m_Painter->setBrush(Qt::NoBrush);
   ApplyPen();
 }

@@ -11,7 +11,8 @@
 
 class QtDrawSurface : public IDrawSurface {
  public:
-  explicit QtDrawSurface(QPainter* painter);
+  // `document`: the ImgFile the view shows (see ShownDocument).
+  QtDrawSurface(QPainter* painter, const void* document);
 
   CXPen SelectPen(const CXPen& pen) override;
   CXPen GetPen() const override { return m_Pen; }
@@ -20,10 +21,12 @@ class QtDrawSurface : public IDrawSurface {
   void Rectangle(const RECT& rect) override;
   void Ellipse(const RECT& rect) override;
   void DrawImage(int x, int y, int w, int h, const cv::Mat& image, int sx, int sy) override;
+  const void* ShownDocument() const override { return m_Document; }
 
  private:
   void ApplyPen();
 
   QPainter* m_Painter;  // borrowed
+  const void* m_Document;
   CXPen m_Pen;
 };

@@ -275,6 +275,35 @@ TEST_F(OvalpickTest, OverlayIsDrawnInWindowPixels) {
   EXPECT_TRUE(s.calls().empty());
 }
 
+// Every open view draws the selected tool's overlay: the rectangle shows on
+// the view of the document it was drawn on only, and a press on another
+// document starts a rectangle there instead of grabbing the other's handles.
+TEST_F(OvalpickTest, RectangleBelongsToTheViewOfItsOwnDocument) {
+  const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> other = c_.CreateNewFile(kW, kH, &white);
+  ASSERT_NE(other, nullptr);
+  const RECT client{0, 0, 320, 240};
+  other->OnWindowReSize(&client);
+  c_.SetActiveFile(file_);
+  Drag({{10.5, 8.5}, {30.5, 20.5}});
+
+  RecordingDrawSurface own, beside, unnamed;
+  own.SetShownDocument(file_.get());
+  beside.SetShownDocument(other.get());
+  for (RecordingDrawSurface* s : {&own, &beside, &unnamed}) c_.OnDraw(s);
+  EXPECT_EQ(own.calls().size(), 11u) << own.Describe();
+  EXPECT_EQ(unnamed.calls().size(), 11u) << unnamed.Describe();
+  EXPECT_TRUE(beside.calls().empty()) << beside.Describe();
+
+  // On the other document, a press where the first rectangle's far corner
+  // lies (same view, same window point) starts a new rectangle.
+  c_.SetActiveFile(other);
+  FacadeStroke(*other, {{30.5, 20.5}, {40.5, 30.5}});
+  Enter();
+  EXPECT_TRUE(Same(MaskBytes(*other), WithEllipse(empty_, RECT{30, 20, 40, 30})));
+  EXPECT_TRUE(Same(MaskBytes(*file_), empty_));
+}
+
 }  // namespace
 
 namespace {

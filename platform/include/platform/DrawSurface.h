@@ -53,4 +53,10 @@ class IDrawSurface {
   // Copies the w x h area at (sx, sy) of an 8-bit 3- (BGR) or 4-channel
   // (BGRA, alpha ignored) image to (x, y), unscaled.
   virtual void DrawImage(int x, int y, int w, int h, const cv::Mat& image, int sx, int sy) = 0;
+
+  // The document whose view this surface draws (the engine's ImgFile, an
+  // identity tag only), or null when unknown. Every view draws the overlays
+  // of the selected tool; one that belongs to a document skips the views of
+  // the others.
+  virtual const void* ShownDocument() const { return nullptr; }
 };

@@ -27,6 +27,8 @@ class RecordingDrawSurface : public IDrawSurface {
   void Rectangle(const RECT& rect) override;
   void Ellipse(const RECT& rect) override;
   void DrawImage(int x, int y, int w, int h, const cv::Mat& image, int sx, int sy) override;
+  const void* ShownDocument() const override { return shown_; }
+  void SetShownDocument(const void* document) { shown_ = document; }
 
   const std::vector<Call>& calls() const { return calls_; }
   void Clear() { calls_.clear(); }
@@ -36,4 +38,5 @@ class RecordingDrawSurface : public IDrawSurface {
  private:
   CXPen pen_;
   std::vector<Call> calls_;
+  const void* shown_ = nullptr;
 };

@@ -27,8 +27,8 @@ Ovalpick::~Ovalpick() = default;
 
 void Ovalpick::OnDraw(HDC hdc) {
   IMakeRect::OnDraw(hdc);
-  const std::shared_ptr<ImgFile> file = DrawFile();
-  if (!hdc || !file || !HasRect()) return;
+  const std::shared_ptr<ImgFile> file = OverlayFile(hdc);
+  if (!file || !HasRect()) return;
   const RECT img = GetMakeRect();
   RECT wnd;
   file->ConvertPosImgToWnd(&img, &wnd);

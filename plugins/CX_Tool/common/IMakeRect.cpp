@@ -32,6 +32,13 @@ std::shared_ptr<ImgFile> IMakeRect::DrawFile() const {
   return file.lock();
 }
 
+std::shared_ptr<ImgFile> IMakeRect::OverlayFile(HDC hdc) const {
+  std::shared_ptr<ImgFile> file = DrawFile();
+  if (!hdc || !file) return nullptr;
+  const void* shown = hdc->ShownDocument();
+  return shown == nullptr || shown == file.get() ? file : nullptr;
+}
+
 bool IMakeRect::HasRect() const {
   std::lock_guard<std::mutex> g(m_Lock);
   return m_IsRect;
@@ -80,11 +87,14 @@ void IMakeRect::OnMouseLButtonDown(unsigned nFlags, _CX_INPUT_DATA* lpd) {
   const std::shared_ptr<ImgFile> file = ActiveFile();
   const cv::Point2d p(lpd->x, lpd->y);
   std::lock_guard<std::mutex> g(m_Lock);
+  // A rectangle drawn on another document is neither hit nor moved here:
+  // its handles are in that document's pixels. The press starts a new one.
+  const bool own_rect = m_IsRect && m_DrawFile.lock() == file;
   m_DrawFile = file;
   m_Flags = nFlags;
   m_Last = p;
   m_MoveRest = cv::Point2d(0, 0);
-  if (m_IsRect) {
+  if (own_rect) {
     m_IsMove = false;
     m_HeldRow = m_HeldCol = kNone;
     if (HitHandle(file.get(), p, &m_HeldRow, &m_HeldCol)) return;
@@ -143,8 +153,8 @@ void IMakeRect::ResizeByHandle(double dx, double dy) {
 }
 
 void IMakeRect::OnDraw(HDC hdc) {
-  const std::shared_ptr<ImgFile> file = DrawFile();
-  if (!hdc || !file) return;
+  const std::shared_ptr<ImgFile> file = OverlayFile(hdc);
+  if (!file) return;
   cv::Point2d wnd[3][3];
   {
     std::lock_guard<std::mutex> g(m_Lock);

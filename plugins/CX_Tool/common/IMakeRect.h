@@ -53,6 +53,9 @@ class IMakeRect : public ICXTool {
   // The document the rectangle was drawn on, or null: what OnDraw converts
   // with (the drawing thread must not read the facade's active document).
   std::shared_ptr<ImgFile> DrawFile() const;
+  // DrawFile when the surface draws its view (or any view it cannot name),
+  // else null: the rectangle is drawn over its own document only.
+  std::shared_ptr<ImgFile> OverlayFile(HDC hdc) const;
 
   const CXPen m_Pen{0x0000FF, 2, PenStyle::kSolid, false};  // solid red, 2 pixels wide
 
