@@ -275,6 +275,38 @@ TEST_F(OvalpickTest, OverlayIsDrawnInWindowPixels) {
   EXPECT_TRUE(s.calls().empty());
 }
 
+// Over a view turned by other than a quarter the drawn ellipse is the one
+// Enter adds, turned with the canvas: every drawn point lies on it. A
+// quarter turn (mirrored too) keeps the window's own ellipse.
+TEST_F(OvalpickTest, OverlayEllipseTurnsWithTheView) {
+  const RECT r{10, 8, 30, 20};
+  const double cx = 20, cy = 14, ax = 10, ay = 6;
+  for (const View& v : {View{400, 30, false, false}, View{400, 315, true, false}, View{400, 90, false, true}}) {
+    SetView(v);
+    Drag({{10.5, 8.5}, {30.5, 20.5}});
+    RecordingDrawSurface s;
+    c_.OnDraw(&s);
+    ASSERT_EQ(s.calls().size(), 11u) << s.Describe();
+    const auto& oval = s.calls()[10];
+    if (v.rot == 90) {
+      EXPECT_EQ(oval.op, RecordingDrawSurface::Op::kEllipse) << v.rot;
+      continue;
+    }
+    ASSERT_EQ(oval.op, RecordingDrawSurface::Op::kPolyline) << v.rot;
+    ASSERT_GT(oval.points.size(), 16u);
+    for (const POINT& p : oval.points) {
+      cv::Point2d w(p.x, p.y), img;
+      file_->ConvertPosWndToImg(&w, &img);
+      const double e = (img.x - cx) * (img.x - cx) / (ax * ax) + (img.y - cy) * (img.y - cy) / (ay * ay);
+      EXPECT_NEAR(e, 1.0, 0.1) << v.rot << ": " << p.x << ", " << p.y;
+    }
+    Enter();  // the ellipse drawn is the one added
+    EXPECT_TRUE(Same(MaskBytes(*file_), WithEllipse(empty_, r)));
+    file_->Undo(1);
+    RunCycle(*file_);
+  }
+}
+
 // Every open view draws the selected tool's overlay: the rectangle shows on
 // the view of the document it was drawn on only, and a press on another
 // document starts a rectangle there instead of grabbing the other's handles.

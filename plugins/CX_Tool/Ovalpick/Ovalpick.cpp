@@ -1,6 +1,8 @@
 #include "Ovalpick.h"
 
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include <opencv2/imgproc.hpp>
 
@@ -16,6 +18,15 @@
 namespace {
 constexpr unsigned kKeyEnter = 13;
 constexpr const char* kDisplayName = "楕円画像選択";
+constexpr int kOvalSteps = 72;  // points of the ellipse drawn over a turned view
+
+// Whether the rectangle's window corners (top-left, top-right, bottom-right,
+// bottom-left) keep to the window's axes: no turn, or a quarter turn.
+bool UprightInWindow(const cv::Point2d (&c)[4]) {
+  constexpr double kEps = 1e-6;
+  auto same = [](double a, double b) { return std::abs(a - b) < kEps; };
+  return (same(c[0].y, c[1].y) && same(c[0].x, c[3].x)) || (same(c[0].x, c[1].x) && same(c[0].y, c[3].y));
+}
 }  // namespace
 
 Ovalpick::Ovalpick() {
@@ -30,10 +41,33 @@ void Ovalpick::OnDraw(HDC hdc) {
   const std::shared_ptr<ImgFile> file = OverlayFile(hdc);
   if (!file || !HasRect()) return;
   const RECT img = GetMakeRect();
-  RECT wnd;
-  file->ConvertPosImgToWnd(&img, &wnd);
+  const double l = img.left, t = img.top, r = img.right, b = img.bottom;
+  cv::Point2d corner[4] = {{l, t}, {r, t}, {r, b}, {l, b}};
+  file->ConvertPosImgToWnd(corner, corner, 4);
   const CXPen old = hdc->SelectPen(m_Pen);
-  hdc->Ellipse(wnd);
+  if (UprightInWindow(corner)) {
+    RECT wnd;
+    file->ConvertPosImgToWnd(&img, &wnd);
+    hdc->Ellipse(wnd);
+  } else {
+    // The view is turned by other than a quarter: the ellipse Enter adds
+    // turns with the canvas, and the window's upright ellipse inscribed in
+    // the rectangle's bounds would show another shape. Drawn through points
+    // of the ellipse itself.
+    cv::Point2d p[kOvalSteps];
+    const double cx = (l + r) / 2, cy = (t + b) / 2, ax = (r - l) / 2, ay = (b - t) / 2;
+    for (int i = 0; i < kOvalSteps; ++i) {
+      const double a = 2 * std::numbers::pi * i / kOvalSteps;
+      p[i] = cv::Point2d(cx + ax * std::cos(a), cy + ay * std::sin(a));
+    }
+    file->ConvertPosImgToWnd(p, p, kOvalSteps);
+    POINT line[kOvalSteps + 1];
+    for (int i = 0; i < kOvalSteps; ++i) {
+      line[i] = POINT{static_cast<int32_t>(std::lround(p[i].x)), static_cast<int32_t>(std::lround(p[i].y))};
+    }
+    line[kOvalSteps] = line[0];
+    hdc->Polyline(line, kOvalSteps + 1);
+  }
   hdc->SelectPen(old);
 }
 
