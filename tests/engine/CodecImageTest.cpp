@@ -129,6 +129,63 @@ TEST(CodecImage, PhotosAreTurnedUprightByTheirExifOrientation) {
   EXPECT_LT(At(got, 5, 5)[0], 50);
 }
 
+// An uncompressed little-endian TIFF of an 8-bit BGR or BGRA image, with an
+// orientation tag and, for four channels, the kind of its extra sample (as
+// other programs write them; OpenCV writes neither).
+std::vector<uint8_t> Tiff(const cv::Mat& bgr, int orientation, int extra_sample) {
+  const int n = bgr.channels();
+  const uint32_t data_size = static_cast<uint32_t>(bgr.total()) * n;
+  std::vector<uint8_t> f = {'I', 'I', 42, 0, 0, 0, 0, 0};
+  for (int y = 0; y < bgr.rows; ++y) {
+    for (int x = 0; x < bgr.cols; ++x) {
+      const uint8_t* p = bgr.ptr<uint8_t>(y) + x * n;
+      f.insert(f.end(), {p[2], p[1], p[0]});  // stored R, G, B
+      if (n == 4) f.push_back(p[3]);
+    }
+  }
+  if (f.size() % 2 != 0) f.push_back(0);  // directories and arrays start on even offsets
+  const uint32_t bits_at = static_cast<uint32_t>(f.size());
+  for (int i = 0; i < n; ++i) f.insert(f.end(), {8, 0});
+  const uint32_t ifd = static_cast<uint32_t>(f.size());
+  for (int i = 0; i < 4; ++i) f[4 + i] = static_cast<uint8_t>(ifd >> (8 * i));
+  std::vector<std::pair<uint16_t, uint32_t>> tags = {
+      {256, static_cast<uint32_t>(bgr.cols)}, {257, static_cast<uint32_t>(bgr.rows)}, {258, bits_at},
+      {259, 1}, {262, 2}, {273, 8}, {274, static_cast<uint32_t>(orientation)}, {277, static_cast<uint32_t>(n)},
+      {278, static_cast<uint32_t>(bgr.rows)}, {279, data_size}, {284, 1}};
+  if (n == 4) tags.push_back({338, static_cast<uint32_t>(extra_sample)});
+  f.insert(f.end(), {static_cast<uint8_t>(tags.size()), 0});
+  for (const auto& [tag, value] : tags) {
+    const bool is_long = tag == 273 || tag == 279;  // strip offset and size; the others are SHORT
+    const uint32_t count = tag == 258 ? static_cast<uint32_t>(n) : 1;
+    f.insert(f.end(), {static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8), static_cast<uint8_t>(is_long ? 4 : 3),
+                       0, static_cast<uint8_t>(count), 0, 0, 0});
+    for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+  f.insert(f.end(), {0, 0, 0, 0});  // no next directory
+  return f;
+}
+
+// The TIFF decoder turns a picture by the file's orientation tag itself: it
+// is turned once, not twice.
+TEST(CodecImage, TiffFilesAreTurnedUprightOnce) {
+  cv::Mat stored(2, 3, CV_8UC3, cv::Scalar(0, 0, 0));
+  stored.at<cv::Vec3b>(0, 0) = {255, 0, 0};
+  stored.at<cv::Vec3b>(0, 2) = {0, 255, 0};
+  stored.at<cv::Vec3b>(1, 0) = {0, 0, 255};
+  stored.at<cv::Vec3b>(1, 2) = {255, 255, 255};
+  const cv::Vec4b blue{255, 0, 0, 255}, green{0, 255, 0, 255}, red{0, 0, 255, 255}, white{255, 255, 255, 255};
+  const std::pair<int, cv::Vec4b> cases[] = {{1, blue}, {3, white}, {6, red}, {8, green}};
+  TempDir dir;
+  for (const auto& [orientation, top_left] : cases) {
+    SCOPED_TRACE(orientation);
+    const std::string path = dir.File("scan.tif");
+    WriteAllBytes(path, Tiff(stored, orientation, 0));
+    const cv::Mat got = DecodeToBGRA(path);
+    ASSERT_EQ(got.size(), orientation >= 5 ? cv::Size(2, 3) : cv::Size(3, 2));
+    EXPECT_EQ(At(got, 0, 0), top_left);
+  }
+}
+
 TEST(CodecImage, UnreadableFilesGiveNothing) {
   TempDir dir;
   WriteAllBytes(dir.File("bad.png"), {0x89, 'P', 'N', 'G', 0, 1, 2});

@@ -142,7 +142,7 @@ cv::Mat DecodeFile(const std::string& path, std::string* why) {
     cv::Mat decoded = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<uint8_t*>(data)),
                                    cv::IMREAD_UNCHANGED);
     if (decoded.empty()) return fail("the image data is damaged or of a kind the image codecs do not read");
-    return ApplyExifOrientation(decoded, ExifOrientation(data, bytes.size()));
+    return ApplyExifOrientation(decoded, OrientationLeftToTurn(data, bytes.size()));
   } catch (const std::exception& e) {
     return fail(CodecFailure(e));
   }

@@ -19,32 +19,36 @@ uint32_t Get(const uint8_t* p, int bytes, bool big_endian) {
   return v;
 }
 
-// The orientation in a TIFF structure (the EXIF block of every format is one):
-// byte order, 42, the offset of the first directory, whose entries are
-// searched for the orientation tag.
-int FromTiff(const uint8_t* d, std::size_t size) {
-  if (size < 8) return 1;
+// The value of a SHORT or LONG tag of a TIFF structure's first directory
+// (byte order, 42, the offset of the directory, whose entries are searched);
+// `missing` when the structure is damaged or has no such tag.
+uint32_t TiffTag(const uint8_t* d, std::size_t size, uint16_t tag, uint32_t missing) {
+  if (size < 8) return missing;
   bool big;
   if (d[0] == 'I' && d[1] == 'I') {
     big = false;
   } else if (d[0] == 'M' && d[1] == 'M') {
     big = true;
   } else {
-    return 1;
+    return missing;
   }
-  if (Get(d + 2, 2, big) != 42) return 1;
+  if (Get(d + 2, 2, big) != 42) return missing;
   const uint32_t ifd = Get(d + 4, 4, big);
-  if (ifd > size - 2) return 1;
+  if (ifd > size - 2) return missing;
   const uint32_t count = Get(d + ifd, 2, big);
   for (uint32_t i = 0; i < count; ++i) {
     const std::size_t entry = ifd + 2 + std::size_t{12} * i;
-    if (entry + 12 > size) return 1;
-    if (Get(d + entry, 2, big) != kOrientationTag) continue;
+    if (entry + 12 > size) return missing;
+    if (Get(d + entry, 2, big) != tag) continue;
     const uint32_t type = Get(d + entry + 2, 2, big);
-    const uint32_t value = type == 3 ? Get(d + entry + 8, 2, big) : type == 4 ? Get(d + entry + 8, 4, big) : 0;
-    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+    return type == 3 ? Get(d + entry + 8, 2, big) : type == 4 ? Get(d + entry + 8, 4, big) : missing;
   }
-  return 1;
+  return missing;
+}
+
+int FromTiff(const uint8_t* d, std::size_t size) {
+  const uint32_t value = TiffTag(d, size, kOrientationTag, 1);
+  return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
 }
 
 // An EXIF block as stored in containers: a TIFF structure, some writers put
@@ -98,6 +102,10 @@ int FromWebp(const uint8_t* d, std::size_t size) {
   return 1;
 }
 
+bool IsTiff(const uint8_t* d, std::size_t size) {
+  return size >= 4 && (std::memcmp(d, "II*\0", 4) == 0 || std::memcmp(d, "MM\0*", 4) == 0);
+}
+
 }  // namespace
 
 int ExifOrientation(const uint8_t* d, std::size_t size) {
@@ -105,8 +113,14 @@ int ExifOrientation(const uint8_t* d, std::size_t size) {
   if (size >= 4 && d[0] == 0xFF && d[1] == 0xD8) return FromJpeg(d, size);
   if (size >= 8 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0) return FromPng(d, size);
   if (size >= 12 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0) return FromWebp(d, size);
-  if (size >= 4 && (std::memcmp(d, "II*\0", 4) == 0 || std::memcmp(d, "MM\0*", 4) == 0)) return FromTiff(d, size);
+  if (IsTiff(d, size)) return FromTiff(d, size);
   return 1;
+}
+
+int OrientationLeftToTurn(const uint8_t* d, std::size_t size) {
+  // OpenCV's TIFF decoder turns the image by the file's orientation itself.
+  if (d == nullptr || IsTiff(d, size)) return 1;
+  return ExifOrientation(d, size);
 }
 
 cv::Mat ApplyExifOrientation(const cv::Mat& image, int orientation) {

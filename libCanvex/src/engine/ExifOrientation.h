@@ -15,6 +15,10 @@ namespace cx::codec {
 // has none, has a damaged one, or is of another format.
 int ExifOrientation(const uint8_t* data, std::size_t size);
 
+// The turn still to make after OpenCV decoded the file: the EXIF orientation,
+// except for TIFF files, which its decoder already turns upright.
+int OrientationLeftToTurn(const uint8_t* data, std::size_t size);
+
 // The image turned upright for an orientation of 1 to 8 (others: unchanged).
 cv::Mat ApplyExifOrientation(const cv::Mat& image, int orientation);
 
