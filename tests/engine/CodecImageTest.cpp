@@ -186,6 +186,34 @@ TEST(CodecImage, TiffFilesAreTurnedUprightOnce) {
   }
 }
 
+// A TIFF's half-transparent pixels keep their colour whether the file holds
+// its alpha straight (as most programs write it) or premultiplied; OpenCV's
+// own files (alpha unspecified) read back to the byte.
+TEST(CodecImage, TiffAlphaOpensStraight) {
+  cv::Mat straight(1, 3, CV_8UC4);
+  straight.at<cv::Vec4b>(0, 0) = {50, 100, 200, 128};
+  straight.at<cv::Vec4b>(0, 1) = {0, 0, 0, 0};
+  straight.at<cv::Vec4b>(0, 2) = {10, 20, 30, 255};
+  cv::Mat premultiplied = straight.clone();
+  premultiplied.at<cv::Vec4b>(0, 0) = {25, 50, 100, 128};
+  TempDir dir;
+  const std::string path = dir.File("layer.tif");
+  struct Case {
+    const cv::Mat* stored;
+    int extra_sample;
+    int tolerance;  // libtiff premultiplies straight 8-bit alpha on reading
+  };
+  for (const Case& c : {Case{&straight, 2, 1}, Case{&premultiplied, 1, 1}, Case{&straight, 0, 0}}) {
+    SCOPED_TRACE(c.extra_sample);
+    WriteAllBytes(path, Tiff(*c.stored, 1, c.extra_sample));
+    const cv::Mat got = DecodeToBGRA(path);
+    ASSERT_EQ(got.size(), cv::Size(3, 1));
+    for (int x = 0; x < 3; ++x) {
+      for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(At(got, x)[ch], straight.at<cv::Vec4b>(0, x)[ch], c.tolerance) << x;
+    }
+  }
+}
+
 TEST(CodecImage, UnreadableFilesGiveNothing) {
   TempDir dir;
   WriteAllBytes(dir.File("bad.png"), {0x89, 'P', 'N', 'G', 0, 1, 2});

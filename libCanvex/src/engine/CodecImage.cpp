@@ -86,6 +86,35 @@ cv::Mat ForWriter(std::string_view ext, const cv::Mat& bgra, const cv::Vec3b& ma
   return flat;
 }
 
+// libtiff hands an 8-bit TIFF's straight alpha premultiplied into the colour
+// (OpenCV reads those through its RGBA interface, deeper ones as stored), and
+// a file whose alpha is premultiplied holds it so: either way the colour is
+// divided by the alpha again, rounded, for the layer's straight alpha.
+cv::Mat StraightAlpha(const cv::Mat& decoded, int tiff_extra_sample) {
+  const bool premultiplied =
+      decoded.channels() == 4 &&
+      (tiff_extra_sample == 1 || (tiff_extra_sample == 2 && decoded.depth() == CV_8U));
+  if (!premultiplied || (decoded.depth() != CV_8U && decoded.depth() != CV_16U)) return decoded;
+  cv::Mat out = decoded.clone();
+  const auto unpremultiply = [&out](auto sample, unsigned top) {
+    using T = decltype(sample);
+    for (int y = 0; y < out.rows; ++y) {
+      T* p = out.ptr<T>(y);
+      for (int x = 0; x < out.cols; ++x, p += 4) {
+        const unsigned a = p[3];
+        if (a == 0) continue;
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<T>(std::min<unsigned>(top, (p[c] * top + a / 2) / a));
+      }
+    }
+  };
+  if (out.depth() == CV_8U) {
+    unpremultiply(uint8_t{}, 255);
+  } else {
+    unpremultiply(uint16_t{}, 65535);
+  }
+  return out;
+}
+
 }  // namespace
 
 cv::Mat ToBGRA8(const cv::Mat& decoded) {
@@ -142,7 +171,8 @@ cv::Mat DecodeFile(const std::string& path, std::string* why) {
     cv::Mat decoded = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<uint8_t*>(data)),
                                    cv::IMREAD_UNCHANGED);
     if (decoded.empty()) return fail("the image data is damaged or of a kind the image codecs do not read");
-    return ApplyExifOrientation(decoded, OrientationLeftToTurn(data, bytes.size()));
+    return ApplyExifOrientation(StraightAlpha(decoded, TiffExtraSample(data, bytes.size())),
+                                OrientationLeftToTurn(data, bytes.size()));
   } catch (const std::exception& e) {
     return fail(CodecFailure(e));
   }

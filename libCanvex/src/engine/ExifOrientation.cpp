@@ -123,6 +123,13 @@ int OrientationLeftToTurn(const uint8_t* d, std::size_t size) {
   return ExifOrientation(d, size);
 }
 
+int TiffExtraSample(const uint8_t* d, std::size_t size) {
+  if (d == nullptr || !IsTiff(d, size)) return 0;
+  constexpr uint16_t kExtraSamplesTag = 338;
+  const uint32_t value = TiffTag(d, size, kExtraSamplesTag, 0);
+  return value <= 2 ? static_cast<int>(value) : 0;
+}
+
 cv::Mat ApplyExifOrientation(const cv::Mat& image, int orientation) {
   if (image.empty() || orientation <= 1 || orientation > 8) return image;
   cv::Mat out;

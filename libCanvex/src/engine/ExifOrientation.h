@@ -2,7 +2,8 @@
 // The EXIF orientation of an image file: how the stored pixels must be turned
 // to show the picture upright (cameras store photos as the sensor saw them and
 // record the turn). Read from JPEG (APP1 "Exif"), PNG ("eXIf"), WebP ("EXIF")
-// and TIFF files, held in memory. Pure functions, any thread.
+// and TIFF files, held in memory; and the kind of a TIFF file's alpha. Pure
+// functions, any thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,11 @@ int ExifOrientation(const uint8_t* data, std::size_t size);
 // The turn still to make after OpenCV decoded the file: the EXIF orientation,
 // except for TIFF files, which its decoder already turns upright.
 int OrientationLeftToTurn(const uint8_t* data, std::size_t size);
+
+// The kind of a TIFF file's extra sample (its ExtraSamples tag): 1 alpha
+// premultiplied into the colour, 2 straight alpha, 0 unspecified, no alpha or
+// not a TIFF file.
+int TiffExtraSample(const uint8_t* data, std::size_t size);
 
 // The image turned upright for an orientation of 1 to 8 (others: unchanged).
 cv::Mat ApplyExifOrientation(const cv::Mat& image, int orientation);
