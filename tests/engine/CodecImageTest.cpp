@@ -63,19 +63,23 @@ void PutBE32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.insert(v.begin() + static_cast<long>(at + i), static_cast<uint8_t>(x >> (24 - 8 * i)));
 }
 
+// A PNG with a chunk inserted after its header chunk.
+std::vector<uint8_t> WithPngChunk(std::vector<uint8_t> png, const char* type, const std::vector<uint8_t>& data) {
+  const size_t at = 8 + 12 + 13;  // signature, IHDR
+  std::vector<uint8_t> chunk(type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const uint32_t crc = Crc32(chunk.data(), chunk.size());
+  PutBE32(chunk, chunk.size(), crc);
+  PutBE32(chunk, 0, static_cast<uint32_t>(data.size()));
+  png.insert(png.begin() + static_cast<long>(at), chunk.begin(), chunk.end());
+  return png;
+}
+
 // A PNG with an "eXIf" chunk after its header chunk.
 std::vector<uint8_t> PngWithOrientation(const cv::Mat& image, int orientation) {
   std::vector<uint8_t> png;
   cv::imencode(".png", image, png);
-  const size_t at = 8 + 12 + 13;  // signature, IHDR
-  std::vector<uint8_t> chunk = {'e', 'X', 'I', 'f'};
-  const std::vector<uint8_t> exif = ExifBlock(orientation);
-  chunk.insert(chunk.end(), exif.begin(), exif.end());
-  const uint32_t crc = Crc32(chunk.data(), chunk.size());
-  PutBE32(chunk, chunk.size(), crc);
-  PutBE32(chunk, 0, static_cast<uint32_t>(exif.size()));
-  png.insert(png.begin() + static_cast<long>(at), chunk.begin(), chunk.end());
-  return png;
+  return WithPngChunk(png, "eXIf", ExifBlock(orientation));
 }
 
 // A JPEG with an APP1 "Exif" segment after its start marker.
@@ -211,6 +215,35 @@ TEST(CodecImage, TiffAlphaOpensStraight) {
     for (int x = 0; x < 3; ++x) {
       for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(At(got, x)[ch], straight.at<cv::Vec4b>(0, x)[ch], c.tolerance) << x;
     }
+  }
+}
+
+// A grey PNG whose transparency is one grey value (a tRNS chunk, as PNG
+// optimisers write grey pictures with see-through backgrounds) opens with
+// those pixels transparent, at 1, 8 and 16 bits.
+TEST(CodecImage, GreyPngTransparentColourOpensTransparent) {
+  TempDir dir;
+  const std::string path = dir.File("icon.png");
+  struct Case {
+    int type;
+    double key;  // in the file's range
+    std::vector<int> params;
+    std::vector<uint8_t> trns;
+  };
+  const Case cases[] = {{CV_8UC1, 200, {}, {0, 200}},
+                        {CV_16UC1, 40000, {}, {0x9C, 0x40}},
+                        {CV_8UC1, 255, {cv::IMWRITE_PNG_BILEVEL, 1}, {0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    cv::Mat grey(1, 2, c.type, cv::Scalar(0));
+    grey.col(1).setTo(cv::Scalar(c.key));
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(cv::imencode(".png", grey, png, c.params));
+    WriteAllBytes(path, WithPngChunk(png, "tRNS", c.trns));
+    const cv::Mat got = DecodeToBGRA(path);
+    ASSERT_EQ(got.size(), cv::Size(2, 1));
+    EXPECT_EQ(At(got, 0), cv::Vec4b(0, 0, 0, 255));  // black, opaque
+    EXPECT_EQ(At(got, 1)[3], 0);                     // the key's pixel
   }
 }
 

@@ -115,6 +115,18 @@ cv::Mat StraightAlpha(const cv::Mat& decoded, int tiff_extra_sample) {
   return out;
 }
 
+// A grey image with the pixels of the transparent grey `key` see-through:
+// grey and alpha (opaque elsewhere). Unchanged when there is no key.
+cv::Mat WithGreyKeyTransparent(const cv::Mat& grey, int key) {
+  if (key < 0 || grey.channels() != 1 || (grey.depth() != CV_8U && grey.depth() != CV_16U)) return grey;
+  cv::Mat alpha;
+  cv::compare(grey, cv::Scalar(key), alpha, cv::CMP_NE);  // 255 where opaque
+  if (grey.depth() == CV_16U) alpha.convertTo(alpha, CV_16U, 257.0);
+  cv::Mat out;
+  cv::merge(std::vector<cv::Mat>{grey, alpha}, out);
+  return out;
+}
+
 }  // namespace
 
 cv::Mat ToBGRA8(const cv::Mat& decoded) {
@@ -171,6 +183,7 @@ cv::Mat DecodeFile(const std::string& path, std::string* why) {
     cv::Mat decoded = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<uint8_t*>(data)),
                                    cv::IMREAD_UNCHANGED);
     if (decoded.empty()) return fail("the image data is damaged or of a kind the image codecs do not read");
+    decoded = WithGreyKeyTransparent(decoded, PngGreyTransparentKey(data, bytes.size()));
     return ApplyExifOrientation(StraightAlpha(decoded, TiffExtraSample(data, bytes.size())),
                                 OrientationLeftToTurn(data, bytes.size()));
   } catch (const std::exception& e) {

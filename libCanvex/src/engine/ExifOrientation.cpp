@@ -78,17 +78,32 @@ int FromJpeg(const uint8_t* d, std::size_t size) {
   return 1;
 }
 
-int FromPng(const uint8_t* d, std::size_t size) {
+bool IsPng(const uint8_t* d, std::size_t size) {
+  return size >= 8 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
+// The data of a PNG file's first chunk of a type; null when it has none (or
+// the file is damaged before it).
+const uint8_t* PngChunk(const uint8_t* d, std::size_t size, std::string_view wanted, std::size_t* length) {
   std::size_t pos = 8;  // after the signature
   while (pos + 12 <= size) {
-    const std::size_t length = Get(d + pos, 4, true);
-    if (length > size - pos - 12) return 1;
+    const std::size_t chunk_length = Get(d + pos, 4, true);
+    if (chunk_length > size - pos - 12) return nullptr;
     const std::string_view type(reinterpret_cast<const char*>(d + pos + 4), 4);
-    if (type == "eXIf") return FromExifBlock(d + pos + 8, length);
-    if (type == "IEND") return 1;
-    pos += 12 + length;
+    if (type == wanted) {
+      *length = chunk_length;
+      return d + pos + 8;
+    }
+    if (type == "IEND") return nullptr;
+    pos += 12 + chunk_length;
   }
-  return 1;
+  return nullptr;
+}
+
+int FromPng(const uint8_t* d, std::size_t size) {
+  std::size_t length = 0;
+  const uint8_t* exif = PngChunk(d, size, "eXIf", &length);
+  return exif != nullptr ? FromExifBlock(exif, length) : 1;
 }
 
 int FromWebp(const uint8_t* d, std::size_t size) {
@@ -111,7 +126,7 @@ bool IsTiff(const uint8_t* d, std::size_t size) {
 int ExifOrientation(const uint8_t* d, std::size_t size) {
   if (d == nullptr) return 1;
   if (size >= 4 && d[0] == 0xFF && d[1] == 0xD8) return FromJpeg(d, size);
-  if (size >= 8 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0) return FromPng(d, size);
+  if (IsPng(d, size)) return FromPng(d, size);
   if (size >= 12 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0) return FromWebp(d, size);
   if (IsTiff(d, size)) return FromTiff(d, size);
   return 1;
@@ -128,6 +143,22 @@ int TiffExtraSample(const uint8_t* d, std::size_t size) {
   constexpr uint16_t kExtraSamplesTag = 338;
   const uint32_t value = TiffTag(d, size, kExtraSamplesTag, 0);
   return value <= 2 ? static_cast<int>(value) : 0;
+}
+
+int PngGreyTransparentKey(const uint8_t* d, std::size_t size) {
+  // The header chunk comes first: its bit depth and colour type (0: grey).
+  if (d == nullptr || !IsPng(d, size) || size < 33 || std::memcmp(d + 12, "IHDR", 4) != 0) return -1;
+  const int bit_depth = d[24];
+  if (d[25] != 0 || (bit_depth != 1 && bit_depth != 2 && bit_depth != 4 && bit_depth != 8 && bit_depth != 16)) {
+    return -1;
+  }
+  std::size_t length = 0;
+  const uint8_t* trns = PngChunk(d, size, "tRNS", &length);
+  if (trns == nullptr || length != 2) return -1;
+  const int key = static_cast<int>(Get(trns, 2, true));
+  if (key >= (1 << bit_depth)) return -1;
+  // Grey below 8 bits is decoded widened to 0..255.
+  return bit_depth < 8 ? key * (255 / ((1 << bit_depth) - 1)) : key;
 }
 
 cv::Mat ApplyExifOrientation(const cv::Mat& image, int orientation) {

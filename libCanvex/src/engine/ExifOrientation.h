@@ -2,8 +2,8 @@
 // The EXIF orientation of an image file: how the stored pixels must be turned
 // to show the picture upright (cameras store photos as the sensor saw them and
 // record the turn). Read from JPEG (APP1 "Exif"), PNG ("eXIf"), WebP ("EXIF")
-// and TIFF files, held in memory; and the kind of a TIFF file's alpha. Pure
-// functions, any thread.
+// and TIFF files, held in memory; and the kind of a TIFF file's alpha and a grey PNG's
+// transparent colour. Pure functions, any thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,11 @@ int OrientationLeftToTurn(const uint8_t* data, std::size_t size);
 // premultiplied into the colour, 2 straight alpha, 0 unspecified, no alpha or
 // not a TIFF file.
 int TiffExtraSample(const uint8_t* data, std::size_t size);
+
+// The grey value of a grey PNG file's transparent colour (its tRNS chunk), as
+// OpenCV decodes the file (samples below 8 bits widened to 0..255); -1 when
+// the file is no grey PNG or has none. OpenCV drops that transparency.
+int PngGreyTransparentKey(const uint8_t* data, std::size_t size);
 
 // The image turned upright for an orientation of 1 to 8 (others: unchanged).
 cv::Mat ApplyExifOrientation(const cv::Mat& image, int orientation);
