@@ -82,16 +82,25 @@ FILE* AtomicFile::Open() {
     error_ = errno = ENOENT;
     return nullptr;
   }
-  if (IsReadOnlyFile(target_)) {
+  // A target that is a symbolic link is written where the link leads: the
+  // link stays a link, and the file it names gets the new content (renaming
+  // over the link would replace it and leave that file as it was).
+  write_path_ = target_;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(target_, ec)) {
+    const std::filesystem::path real = std::filesystem::canonical(target_, ec);
+    if (!ec) write_path_ = real.string();
+  }
+  if (IsReadOnlyFile(write_path_)) {
     error_ = errno = EACCES;
     return nullptr;
   }
-  RemoveStaleTemporariesOf(target_);
+  RemoveStaleTemporariesOf(write_path_);
 
   struct stat old;
-  const bool replaces = ::stat(target_.c_str(), &old) == 0;
+  const bool replaces = ::stat(write_path_.c_str(), &old) == 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = target_;
+    std::string temp = write_path_;
     temp += kTempMark;
     temp += RandomSuffix();
     // A new target gets 0666 less the umask from the kernel itself; a
@@ -155,12 +164,12 @@ bool AtomicFile::Commit() {
   if (std::fflush(fp_) != 0 || std::ferror(fp_) != 0) err = errno ? errno : EIO;
   if (err == 0 && ::fsync(fileno(fp_)) != 0) err = errno;
   // Renamed while still locked, so no sweep takes it for a dead writer's.
-  if (err == 0 && std::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  if (err == 0 && std::rename(temp_.c_str(), write_path_.c_str()) != 0) err = errno;
   if (err != 0) ::unlink(temp_.c_str());
   if (std::fclose(fp_) != 0 && err == 0) err = errno;
   fp_ = nullptr;
   temp_.clear();
-  if (err == 0) SyncFolderOf(target_);
+  if (err == 0) SyncFolderOf(write_path_);
   error_ = err;
   errno = err;
   return err == 0;

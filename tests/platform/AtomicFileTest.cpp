@@ -150,6 +150,21 @@ TEST(AtomicFile, ReadOnlyTargetIsRefusedAndKept) {
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{"drawing.pvd"});
 }
 
+// A picture opened through a symbolic link (into a synced or shared folder)
+// is saved into the file the link leads to; the link stays.
+TEST(AtomicFile, ASymbolicLinkIsWrittenThrough) {
+  TempDir dir;
+  ASSERT_TRUE(fs::create_directory(dir.File("shared")));
+  const std::string real = dir.File("shared/drawing.png");
+  const std::string link = dir.File("drawing.png");
+  WriteAll(real, "old");
+  fs::create_symlink(real, link);
+  EXPECT_TRUE(AtomicFile::WriteWhole(link, "new"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadAll(real), "new");
+  EXPECT_EQ(Names(dir.File("shared")), std::set<std::string>{"drawing.png"});
+}
+
 TEST(AtomicFile, TemporariesOfDeadWritersAreRemoved) {
   TempDir dir;
   const std::string target = dir.File("t.dat");

@@ -9,6 +9,8 @@
 // - A target that exists but is read-only (no write permission bit, or not
 //   writable for this user) is refused: Open fails with EACCES, the file
 //   stays as it is.
+// - A target that is a symbolic link stays one: the file it leads to is
+//   replaced, beside which the temporary is written.
 // - The new file gets the mode of the file it replaces; a new target gets
 //   the mode the process would give any new file (0666 less the umask, which
 //   is never changed, so other threads' files are not affected).
@@ -60,6 +62,7 @@ class AtomicFile {
 
  private:
   std::string target_;
+  std::string write_path_;  // the target, or the file a symbolic link there leads to
   std::string temp_;
   FILE* fp_ = nullptr;
   int error_ = 0;
