@@ -236,6 +236,36 @@ TEST_F(CanvexFilesTest, SavingToAnUnknownExtensionFailsAndKeepsThePath) {
   EXPECT_FALSE(c_.SaveAsImgFile(bad.c_str(), nullptr));
 }
 
+// A codec save that cannot be made says why and leaves the file there as it
+// was: a canvas too large to compose in the memory left (before, the
+// shortage escaped the save and ended the program), and a picture the
+// writer refuses (JPEG 2000 wants 32 pixels each way; the reason was "no
+// image codec writes this kind of file", for a format the save dialog offers).
+TEST_F(CanvexFilesTest, ACodecSaveThatCannotBeMadeSaysWhyAndKeepsTheFile) {
+  const TskPixel32 white = Px(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> f = c_.CreateNewFile(300, 200, &white);
+  ASSERT_NE(f, nullptr);
+  const std::string png = dir_.File("kept.png");
+  ASSERT_TRUE(cv::imwrite(png, cv::Mat(2, 2, CV_8UC3, cv::Scalar(1, 2, 3))));
+  bool saved = true;
+  {
+    const ShortMemory short_memory(300 * 200 * 4 - 1);
+    EXPECT_NO_THROW(saved = c_.SaveAsImgFile(png.c_str(), f));
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_2, "not enough memory for the document"));
+  EXPECT_EQ(cv::imread(png).size(), cv::Size(2, 2));
+  EXPECT_NE(f->GetPath(), png);
+
+  std::shared_ptr<ImgFile> icon = c_.CreateNewFile(16, 16, &white);
+  ASSERT_NE(icon, nullptr);
+  log_.Clear();
+  EXPECT_FALSE(c_.SaveAsImgFile(dir_.File("icon.jp2").c_str(), icon));
+  EXPECT_FALSE(FileExists(dir_.File("icon.jp2")));
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_2, "the image codecs failed"));
+  EXPECT_FALSE(log_.Contains(LOG_LEVEL_2, "no image codec writes this kind of file"));
+}
+
 // Where no second canvas fits in memory, a native save still goes through
 // (its composite is composed a band at a time), and a native save that fails
 // for another reason does not compose the canvas for the image codecs,

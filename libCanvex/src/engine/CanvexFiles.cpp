@@ -111,14 +111,21 @@ bool SaveThroughCodecs(const char* path, const std::shared_ptr<ImgFile>& file, c
   // Checked first: composing a large canvas for nothing could run the
   // memory short.
   if (!cx::codec::CanEncodePath(path)) return refuse("no image codec writes this kind of file");
-  std::vector<unsigned char> bytes;
-  const cv::Mat image = ComposeDocument(file);
-  if (image.empty()) return refuse("the document is empty");
-  if (!cx::codec::EncodeForPath(path, image, bytes, matte)) return refuse("no image codec writes this kind of file");
-  if (!CXAtomicFile::WriteWhole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-    return refuse("the file could not be written");
+  try {
+    std::vector<unsigned char> bytes;
+    const cv::Mat image = ComposeDocument(file);
+    if (image.empty()) return refuse("the document is empty");
+    std::string why;
+    if (!cx::codec::EncodeForPath(path, image, bytes, matte, &why)) return refuse(why);
+    if (!CXAtomicFile::WriteWhole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+      return refuse("the file could not be written");
+    }
+    return true;
+  } catch (const std::exception& e) {
+    // The composed canvas or its encoding did not fit in the memory left:
+    // the save is refused, the document and the file there stay as they were.
+    return refuse(CXFileRefusal::ReasonOf(e));
   }
-  return true;
 }
 
 }  // namespace

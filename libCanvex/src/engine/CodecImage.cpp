@@ -214,16 +214,25 @@ bool CanEncodePath(const std::string& path) {
 }
 
 bool EncodeForPath(const std::string& path, const cv::Mat& bgra, std::vector<unsigned char>& out,
-                   const cv::Vec3b& matte) {
-  if (bgra.empty() || bgra.type() != CV_8UC4 || !CanEncodePath(path)) return false;
+                   const cv::Vec3b& matte, std::string* why) {
+  auto fail = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (bgra.empty() || bgra.type() != CV_8UC4) return fail("the picture is empty");
+  if (!CanEncodePath(path)) return fail("no image codec writes this kind of file");
   const std::string ext = LowerExtension(path);
   try {
     std::vector<unsigned char> bytes;
-    if (!cv::imencode(ext, ForWriter(ext, bgra, matte), bytes) || bytes.empty()) return false;
+    if (!cv::imencode(ext, ForWriter(ext, bgra, matte), bytes) || bytes.empty()) {
+      return fail("the image codecs could not encode the picture");
+    }
     out.swap(bytes);
     return true;
-  } catch (const cv::Exception&) {
-    return false;
+  } catch (const std::exception& e) {
+    // A writer that refuses this picture (JPEG 2000 wants 32 pixels each
+    // way) or a memory shortage, said as such.
+    return fail(CodecFailure(e));
   }
 }
 

@@ -34,8 +34,8 @@ bool CanEncodePath(const std::string& path);
 // alpha; the others (JPEG, BMP, Sun raster, PBM) get the image laid over the
 // opaque colour `matte` (B, G, R), PBM as grey. OpenEXR gets floats 0..1.
 // False (out untouched) when no codec writes the extension or encoding
-// fails.
+// fails; `why` (when given) then says why, in words for the user.
 bool EncodeForPath(const std::string& path, const cv::Mat& bgra, std::vector<unsigned char>& out,
-                   const cv::Vec3b& matte = cv::Vec3b(255, 255, 255));
+                   const cv::Vec3b& matte = cv::Vec3b(255, 255, 255), std::string* why = nullptr);
 
 }  // namespace cx::codec
