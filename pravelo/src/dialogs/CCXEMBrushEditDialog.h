@@ -1,7 +1,7 @@
 #pragma once
 // The brush edit dialog ("BrushEdit"), opened from a brush cell's menu in the
 // brush pane without a modal loop, so several can be open, each on its own
-// brush (or two on one). A sample stroke of the brush on top ("プレビュー"),
+// brush (choosing it again for a brush raises that brush's dialog). A sample stroke of the brush on top ("プレビュー"),
 // then the tabs "基本" (CBrushBaseParamTabDialog) and "テクスチャ"
 // (CBrushTextureParamTabDialog). Every change applies to the brush at once;
 // OK keeps the changes, Cancel (or closing the window) puts back every

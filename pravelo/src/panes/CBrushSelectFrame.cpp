@@ -43,10 +43,7 @@ class CBrushSelectFrame::CellListener : public CXBrushEventListener {
 CBrushSelectFrame::CBrushSelectFrame(Canvex* engine, QWidget* parent) : CScrollWnd(parent), m_Engine(engine) {
   setObjectName("CBrushSelectFrame");
   setFrameShape(QFrame::Box);
-  m_OpenEditDialog = [this](std::shared_ptr<CXBrush> brush) {
-    auto* dialog = new CCXEMBrushEditDialog(std::move(brush), m_Engine, window());
-    dialog->show();
-  };
+  m_OpenEditDialog = [this](std::shared_ptr<CXBrush> brush) { OpenEditDialog(std::move(brush)); };
 }
 
 CBrushSelectFrame::~CBrushSelectFrame() {
@@ -182,6 +179,23 @@ void CBrushSelectFrame::RunBrushCommand(std::shared_ptr<CXBrush> brush, CellComm
       if (m_OpenEditDialog) m_OpenEditDialog(brush);
       break;
   }
+}
+
+void CBrushSelectFrame::OpenEditDialog(std::shared_ptr<CXBrush> brush) {
+  // One dialog per brush: each puts back at Cancel what it found when it
+  // opened, so a second one on the same brush would start from the first
+  // one's edits and bring them back after both were cancelled.
+  std::erase_if(m_EditDialogs, [](const QPointer<CCXEMBrushEditDialog>& d) { return d.isNull() || !d->isVisible(); });
+  for (const QPointer<CCXEMBrushEditDialog>& open : m_EditDialogs) {
+    if (open->Brush() != brush) continue;
+    if (open->isMinimized()) open->showNormal();
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* dialog = new CCXEMBrushEditDialog(std::move(brush), m_Engine, window());
+  m_EditDialogs.emplace_back(dialog);
+  dialog->show();
 }
 
 void CBrushSelectFrame::ShowCellMenu(int cell, QPoint global_pos) {

@@ -5,7 +5,9 @@
 // brush over its radius; the selected brush's cell is framed in red. A click
 // (left or right) selects the cell's brush through the engine; a right-button
 // release opens the cell's menu: "削除" deletes the brush, "ブラシ編集"
-// opens a brush edit dialog on it. Resting on a cell shows the brush's name.
+// opens a brush edit dialog on it, or raises the one already open on that
+// brush (dialogs on different brushes stay open side by side). Resting on a
+// cell shows the brush's name.
 //
 // The grid mirrors the engine: it listens to the bound group (selection,
 // added and deleted brushes) and to every shown brush (radius, hardness and
@@ -27,11 +29,13 @@
 #include <vector>
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 
 #include "canvex/CXBrushGroup.h"
 #include "widgets/CScrollWnd.h"
 
+class CCXEMBrushEditDialog;
 class Canvex;
 class QMenu;
 
@@ -67,7 +71,7 @@ class CBrushSelectFrame : public CScrollWnd, public CXBrushGroupEventListener {
   // Runs a command of a cell's menu on that cell's brush.
   void RunCellCommand(int cell, CellCommand command);
 
-  // Opens the brush edit dialog; replaced by tests.
+  // Opens the brush edit dialog (or raises the brush's open one); replaced by tests.
   std::function<void(std::shared_ptr<CXBrush>)> m_OpenEditDialog;
 
   // CXBrushGroupEventListener
@@ -94,6 +98,7 @@ class CBrushSelectFrame : public CScrollWnd, public CXBrushGroupEventListener {
   void UpdateExtent();
   void UpdateCell(int cell);
   void ShowCellMenu(int cell, QPoint global_pos);
+  void OpenEditDialog(std::shared_ptr<CXBrush> brush);
   void RunBrushCommand(std::shared_ptr<CXBrush> brush, CellCommand command);
   void PaintCell(QPainter& painter, Cell& cell, QRect rect, bool selected);
 
@@ -103,4 +108,7 @@ class CBrushSelectFrame : public CScrollWnd, public CXBrushGroupEventListener {
   int m_Selected = -1;
   int m_Columns = 1;
   int m_SampleRenders = 0;
+  // The edit dialogs this grid opened, held weakly: each deletes itself when
+  // it closes.
+  std::vector<QPointer<CCXEMBrushEditDialog>> m_EditDialogs;
 };

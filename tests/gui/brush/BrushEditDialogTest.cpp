@@ -191,28 +191,57 @@ TEST_F(BrushEditDialogTest, TwoOpenDialogsEachPutBackWhatTheyFound) {
   other->SetOrgRadius(20);
   engine_->AddBrush(other);
   auto mine = std::dynamic_pointer_cast<CXEMBrush>(engine_->GetSelectBrush());
+  // Dialogs on two brushes open side by side.
   CCXEMBrushEditDialog* a = OpenEditor(IndexOf(mine));
   CCXEMBrushEditDialog* b = OpenEditor(IndexOf(other));
   ASSERT_TRUE(a && b);
   ASSERT_EVENTUALLY(a->isVisible() && b->isVisible());
+  EXPECT_EQ(a->Brush(), mine);
+  EXPECT_EQ(b->Brush(), other);
   QTest::keyClick(a->BaseTab()->Slider(CBrushBaseParamTabDialog::kInterval), Qt::Key_End);
   QTest::keyClick(b->BaseTab()->Slider(CBrushBaseParamTabDialog::kRadius), Qt::Key_Home);
   EXPECT_EQ(mine->GetInterval(), 800);
   EXPECT_EQ(other->GetOrgRadius(), 1);
-  // A third dialog on the first brush sees the change made by the first.
-  CCXEMBrushEditDialog* c = OpenEditor(IndexOf(mine));
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->BaseTab()->Slider(CBrushBaseParamTabDialog::kInterval)->value(), 800);
-  QTest::keyClick(c->BaseTab()->Slider(CBrushBaseParamTabDialog::kHardness), Qt::Key_Home);
-  EXPECT_EQ(a->BaseTab()->Slider(CBrushBaseParamTabDialog::kHardness)->value(), 0);  // a follows
-  // Closing c with Cancel puts back what c found: spacing 800, hardness 100.
-  c->reject();
-  EXPECT_EQ(mine->GetInterval(), 800);
-  EXPECT_EQ(mine->GetHardness(), 100);
+  // A change made elsewhere shows in the open dialog and is put back too.
+  mine->SetHardness(0);
+  EXPECT_EQ(a->BaseTab()->Slider(CBrushBaseParamTabDialog::kHardness)->value(), 0);
   b->accept();
   EXPECT_EQ(other->GetOrgRadius(), 1);
   a->reject();
   EXPECT_EQ(mine->GetInterval(), 25);
+  EXPECT_EQ(mine->GetHardness(), 100);
+}
+
+// Each dialog puts back what it found when it opened, so a second one on the
+// same brush would start from the first one's edits and keep them after both
+// were cancelled: choosing "ブラシ編集" again raises the open one instead.
+TEST_F(BrushEditDialogTest, EditingABrushAgainRaisesItsOpenDialog) {
+  auto mine = std::dynamic_pointer_cast<CXEMBrush>(engine_->GetSelectBrush());
+  const int before = mine->GetOrgRadius();
+  CCXEMBrushEditDialog* first = OpenEditor(IndexOf(mine));
+  ASSERT_NE(first, nullptr);
+  ASSERT_EVENTUALLY(first->isVisible());
+  QTest::keyClick(first->BaseTab()->Slider(CBrushBaseParamTabDialog::kRadius), Qt::Key_End);
+  ASSERT_NE(mine->GetOrgRadius(), before);
+  frame_->activateWindow();
+  ASSERT_EVENTUALLY(QApplication::activeWindow() == frame_.get());
+
+  CCXEMBrushEditDialog* second = OpenEditor(IndexOf(mine));
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EVENTUALLY(QApplication::activeWindow() == first);
+  // Cancelling every dialog on the brush, in the order they opened, leaves
+  // it as it was.
+  QPointer<CCXEMBrushEditDialog> alive(first);
+  first->reject();
+  if (second) second->reject();
+  ASSERT_EVENTUALLY(alive.isNull());
+  EXPECT_EQ(mine->GetOrgRadius(), before);
+
+  // Once closed, the brush's menu opens a new dialog again.
+  CCXEMBrushEditDialog* again = OpenEditor(IndexOf(mine));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->BaseTab()->Slider(CBrushBaseParamTabDialog::kRadius)->value(), before);
+  again->reject();
 }
 
 }  // namespace
