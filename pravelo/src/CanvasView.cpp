@@ -46,6 +46,15 @@ CanvasView::CanvasView(Canvex* engine, std::shared_ptr<ImgFile> file, QWidget* p
           [this](int v) { OnScrollBarMoved(Qt::Horizontal, v); });
   connect(verticalScrollBar(), &QScrollBar::sliderMoved, this,
           [this](int v) { OnScrollBarMoved(Qt::Vertical, v); });
+  // A click on a bar's arrow or beside its thumb (or the wheel over a bar)
+  // steps the bar: the view follows it, or the bar would show a place the
+  // canvas is not at. Thumb drags come through sliderMoved above.
+  for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) {
+      if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction) return;
+      OnScrollBarMoved(bar->orientation(), bar->sliderPosition());
+    });
+  }
   if (m_File) {
     m_File->AddEventListener(static_cast<ImgFileEventListener*>(this));
     m_ListenedRoot = m_File->GetRootLayerGroup();
@@ -343,9 +352,14 @@ void CanvasView::OnScrollBarMoved(Qt::Orientation orientation, int value) {
     d = horizontalScrollBar()->value() / z;
     e = value / z;
   }
+  // The inverse of UpdateScrollPositions: a mirror turns the sign of its
+  // own bar's position only, so with the view turned it touches both x and
+  // y (the bar would otherwise send a turned, mirrored view elsewhere and
+  // jump back to where the view then is).
   const double c = std::cos(th), s = std::sin(th);
-  const double x = m_File->IsSidewend() ? c * d - s * e : s * e - c * d;
-  const double y = m_File->IsTopwend() ? s * d + c * e : -s * d - c * e;
+  const double mh = m_File->IsSidewend() ? -1.0 : 1.0, mv = m_File->IsTopwend() ? -1.0 : 1.0;
+  const double x = mv * s * e - mh * c * d;
+  const double y = -mh * s * d - mv * c * e;
   const cv::Point2d pos(x, y);
   m_File->SetViewPos(&pos);
   PushWholeUpdate();

@@ -2,8 +2,10 @@
 // tool palette's hit test, and a screenshot of the main window.
 
 #include <cmath>
+#include <functional>
 
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "CanvasView.h"
@@ -59,6 +61,63 @@ TEST_F(ViewStateTest, ClicksLandOnTheImagePointUnderTheCursor) {
   }
   EXPECT_TRUE(WaitForFrame(child->GetView()));
   engine_->SetSelectTool(&tool_);
+}
+
+// Clicks on a scroll bar's arrow and beside its thumb, and drags of the
+// thumb, scroll the canvas as far as the bar moved, turned and mirrored or
+// not: the bar never shows a place the canvas is not at.
+TEST_F(ViewStateTest, ScrollBarClicksAndDragsMoveTheViewAsFarAsTheBar) {
+  ChildFrame* child = NewWhiteDocument(400, 300);
+  ASSERT_NE(child, nullptr);
+  auto file = child->GetDocument()->GetImgFile();
+  CanvasView* view = child->GetView();
+  struct Case {
+    double rot;
+    bool flip_h, flip_v;
+  };
+  const Case cases[] = {{0, false, false}, {30, true, false}, {-90, false, true}};
+  for (const Case& c : cases) {
+    file->SetViewSize(400);
+    file->SetSpindial(c.rot);
+    file->SetSidewend(c.flip_h);
+    file->SetTopwend(c.flip_v);
+    const cv::Point2d centre(200, 150);
+    file->SetViewPos(&centre);
+    QCoreApplication::processEvents();
+    QMetaObject::invokeMethod(view, "OnViewStateChanged", Qt::DirectConnection);
+    for (QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
+      const bool horizontal = bar->orientation() == Qt::Horizontal;
+      const int end = horizontal ? bar->width() : bar->height();
+      const int across = horizontal ? bar->height() : bar->width();
+      auto at = [&](int along) { return horizontal ? QPoint(along, across / 2) : QPoint(across / 2, along); };
+      // The arrow at the bar's far end, the groove just before it, a drag
+      // of the thumb.
+      const std::function<void()> moves[] = {
+          [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, at(end - 2)); },
+          [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, at(end - across - 4)); },
+          [&] {
+            bar->setSliderDown(true);
+            bar->setSliderPosition(bar->value() + 37);
+            bar->setSliderDown(false);
+          }};
+      for (const auto& move : moves) {
+        const int before = bar->value();
+        cv::Point2d pos_before;
+        file->GetViewPos(&pos_before);
+        move();
+        const int stepped = bar->value();
+        ASSERT_GT(stepped, before) << c.rot << " " << horizontal;
+        // The bar's position as the view position gives it back, once the
+        // view has answered.
+        QCoreApplication::processEvents();
+        cv::Point2d pos;
+        file->GetViewPos(&pos);
+        EXPECT_GT(std::hypot(pos.x - pos_before.x, pos.y - pos_before.y), 0.1) << c.rot << " " << horizontal;
+        EXPECT_NEAR(bar->value(), stepped, 1) << c.rot << " " << horizontal;
+      }
+    }
+  }
+  EXPECT_TRUE(WaitForFrame(view));
 }
 
 TEST(ToolPanelHitTest, CellsColumnsAndEmptyPlaces) {
