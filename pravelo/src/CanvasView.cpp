@@ -122,6 +122,15 @@ void CanvasView::TakeFrame() {
   }
   // Frames that arrived together were taken by the first call.
   if (frame.isNull()) return;
+  // The image changed size (an image-size change or its undo): the bars
+  // span the new image, or part of it could not be scrolled to.
+  if (m_File && m_File->IsInit()) {
+    const cv::Size is = m_File->GetImgSize();
+    if (is.width != m_RangedWidth || is.height != m_RangedHeight) {
+      UpdateScrollRanges();
+      UpdateScrollPositions();
+    }
+  }
   m_Frame = std::move(frame);
   ++m_FrameSerial;
   viewport()->update();
@@ -304,6 +313,8 @@ void CanvasView::PushWholeUpdate() {
 void CanvasView::UpdateScrollRanges() {
   if (!m_File || !m_File->IsInit()) return;
   const cv::Size is = m_File->GetImgSize();
+  m_RangedWidth = is.width;
+  m_RangedHeight = is.height;
   const cv::Point2d in[4] = {{0, 0}, {double(is.width), 0}, {double(is.width), double(is.height)},
                              {0, double(is.height)}};
   cv::Point2d out[4];

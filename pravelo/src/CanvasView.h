@@ -116,4 +116,6 @@ class CanvasView : public QAbstractScrollArea,
   QBasicTimer m_Timer;
   bool m_LButtonDown = false;
   bool m_SettingScroll = false;
+  // The image size the scroll ranges were last made for.
+  int m_RangedWidth = -1, m_RangedHeight = -1;
 };

@@ -12,6 +12,7 @@
 #include "CanvexUIDoc.h"
 #include "ChildFrame.h"
 #include "GuiFixture.h"
+#include "ImageSizeDialog.h"
 #include "MainFrame.h"
 #include "ToolPane.h"
 #include "canvex/Canvex.h"
@@ -118,6 +119,29 @@ TEST_F(ViewStateTest, ScrollBarClicksAndDragsMoveTheViewAsFarAsTheBar) {
     }
   }
   EXPECT_TRUE(WaitForFrame(view));
+}
+
+// The bars span the image at its new size after an image-size change and
+// after its undo: the whole picture stays within reach of the bars.
+TEST_F(ViewStateTest, ScrollRangesFollowAChangeOfImageSize) {
+  ChildFrame* child = NewWhiteDocument(400, 300);
+  ASSERT_NE(child, nullptr);
+  auto file = child->GetDocument()->GetImgFile();
+  CanvasView* view = child->GetView();
+  ASSERT_TRUE(WaitForFrame(view));
+  EXPECT_EQ(view->horizontalScrollBar()->maximum(), 800);
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 600);
+  DpisetParams params{1600, 1200, 1};
+  ASSERT_TRUE(engine_->RunCommand("Dpiset", &params));
+  ASSERT_EQ(file->GetImgSize(), cv::Size(1600, 1200));
+  ASSERT_TRUE(WaitForFrame(view));
+  EXPECT_EQ(view->horizontalScrollBar()->maximum(), 3200);
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 2400);
+  file->Undo(1);
+  ASSERT_EQ(file->GetImgSize(), cv::Size(400, 300));
+  ASSERT_TRUE(WaitForFrame(view));
+  EXPECT_EQ(view->horizontalScrollBar()->maximum(), 800);
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 600);
 }
 
 TEST(ToolPanelHitTest, CellsColumnsAndEmptyPlaces) {
