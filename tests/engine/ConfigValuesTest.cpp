@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "NoiseBytes.h"
 #include "TempDir.h"
 #include "canvex/Canvex.h"
 #include "canvex/LogCapture.h"
@@ -101,12 +102,7 @@ TEST_F(ConfigValuesTest, ValuesTheDialogWouldRefuseFallBackToTheirDefaults) {
 }
 
 TEST_F(ConfigValuesTest, AFileOfOtherBytesIsKeptAsABackup) {
-  std::string noise;
-  uint32_t seed = 99;
-  for (int i = 0; i < 300; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    noise += static_cast<char>(seed >> 24);
-  }
+  const std::string noise = NoiseBytes(300, 99);
   WriteAll(Ini(), noise);
   const std::vector<std::string> alerts = Run([&](Canvex& engine) {
     EXPECT_EQ(engine.GetNumOfHistory(), 100u);

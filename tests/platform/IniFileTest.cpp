@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "NoiseBytes.h"
 #include "TempDir.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
@@ -109,12 +110,7 @@ TEST_F(IniFileTest, WriteCreatesMissingFileAndKeepsBytes) {
 // are not.
 TEST(IniText, TellsIniFilesFromOtherBytes) {
   // Random bytes from a fixed seed, as a file overwritten by something else.
-  std::string noise;
-  uint32_t seed = 12345;
-  for (int i = 0; i < 512; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    noise += static_cast<char>(seed >> 24);
-  }
+  const std::string noise = NoiseBytes(512, 12345);
   const struct {
     const char* name;
     std::string data;
