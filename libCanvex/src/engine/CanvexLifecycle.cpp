@@ -179,12 +179,10 @@ void Canvex::ReadConfig() {
     OutputError::PushLog(LOG_LEVEL_2, "config ini file is no ini text: ", ini.c_str());
     const auto damaged = cx::config_file::ReplaceDamaged(ini, shipped, "config ini file");
     m_IniUntouchable = damaged == cx::config_file::Damaged::kUntouched;
-    std::string replaced;
-    if (damaged == cx::config_file::Damaged::kBackedUp ||
-        (damaged == cx::config_file::Damaged::kReplaced &&
-         (!platform::ReadWholeFile(ini, replaced) || !platform::IsIniText(replaced)))) {
-      // Kept in the backup: the configuration is written afresh at shut-down
-      // rather than into the damaged bytes.
+    if (damaged == cx::config_file::Damaged::kBackedUp) {
+      // Kept in the backup, and nothing ships to replace it: the
+      // configuration is written afresh at shut-down rather than into the
+      // damaged bytes.
       std::error_code ec;
       std::filesystem::remove(ini, ec);
     }

@@ -15,7 +15,7 @@
 
 #include "canvex/CXFileRefusal.h"
 #include "canvex/FailedOperation.h"
-#include "engine/ExifOrientation.h"
+#include "engine/ImageFileTags.h"
 #include "platform/FileSystem.h"
 
 namespace cx::codec {

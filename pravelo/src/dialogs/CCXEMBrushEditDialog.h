@@ -1,12 +1,12 @@
 #pragma once
 // The brush edit dialog ("BrushEdit"), opened from a brush cell's menu in the
 // brush pane without a modal loop, so several can be open, each on its own
-// brush (choosing it again for a brush raises that brush's dialog). A sample stroke of the brush on top ("プレビュー"),
-// then the tabs "基本" (CBrushBaseParamTabDialog) and "テクスチャ"
-// (CBrushTextureParamTabDialog). Every change applies to the brush at once;
-// OK keeps the changes, Cancel (or closing the window) puts back every
-// parameter the brush had when the dialog opened. The dialog deletes itself
-// when it closes.
+// brush (choosing it again for a brush raises that brush's dialog). A sample
+// stroke of the brush on top ("プレビュー"), then the tabs "基本"
+// (CBrushBaseParamTabDialog) and "テクスチャ" (CBrushTextureParamTabDialog).
+// Every change applies to the brush at once; OK keeps the changes, Cancel
+// (or closing the window) puts back every parameter the brush had when the
+// dialog opened. The dialog deletes itself when it closes.
 //
 // Round brushes show every parameter; picture brushes every one but the
 // hardness.

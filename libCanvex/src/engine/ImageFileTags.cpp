@@ -1,4 +1,4 @@
-#include "engine/ExifOrientation.h"
+#include "engine/ImageFileTags.h"
 
 #include <cstring>
 #include <string_view>

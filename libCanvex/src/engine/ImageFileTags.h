@@ -1,9 +1,10 @@
 #pragma once
-// The EXIF orientation of an image file: how the stored pixels must be turned
-// to show the picture upright (cameras store photos as the sensor saw them and
-// record the turn). Read from JPEG (APP1 "Exif"), PNG ("eXIf"), WebP ("EXIF")
-// and TIFF files, held in memory; and the kind of a TIFF file's alpha and a grey PNG's
-// transparent colour. Pure functions, any thread.
+// What an image file's own tags say and OpenCV's decoders leave out, read
+// from the file held in memory: the EXIF orientation (how the stored pixels
+// must be turned to show the picture upright; cameras store photos as the
+// sensor saw them and record the turn), from JPEG (APP1 "Exif"), PNG
+// ("eXIf"), WebP ("EXIF") and TIFF files; the kind of a TIFF file's alpha; a
+// grey PNG's transparent colour. Pure functions, any thread.
 
 #include <cstddef>
 #include <cstdint>
