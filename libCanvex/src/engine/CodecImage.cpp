@@ -15,12 +15,15 @@
 
 #include "canvex/CXFileRefusal.h"
 #include "canvex/FailedOperation.h"
+#include "engine/ImageDataEnd.h"
 #include "engine/ImageFileTags.h"
 #include "platform/FileSystem.h"
 
 namespace cx::codec {
 
 namespace {
+
+constexpr char kEndsEarly[] = "the file is damaged or incomplete: its image data ends early";
 
 // Why the codecs stopped: a memory shortage in plain words, a decoder that
 // gave up on a damaged file in its own.
@@ -178,6 +181,8 @@ cv::Mat DecodeFile(const std::string& path, std::string* why) {
   if (bytes.empty()) return fail("the file is empty");
   if (bytes.size() > INT_MAX) return fail("the file is too large for the image codecs");
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  // libjpeg decodes a JPEG cut short without an error, the missing part grey.
+  if (JpegEndsEarly(data, bytes.size())) return fail(kEndsEarly);
   try {
     if (!cv::haveImageReader(path)) return fail("no image codec reads this kind of file");
     cv::Mat decoded = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<uint8_t*>(data)),

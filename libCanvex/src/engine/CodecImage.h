@@ -12,7 +12,8 @@ namespace cx::codec {
 
 // Reads an image file as the codec gives it (any depth, channel count and
 // alpha), turned upright by its EXIF orientation. Empty when the file cannot
-// be read or decoded; `why` (when given) then says why, in words for the
+// be read or decoded or is cut short (a JPEG file that ends before its
+// end-of-image marker, which libjpeg would fill out with grey); `why` (when given) then says why, in words for the
 // user.
 cv::Mat DecodeFile(const std::string& path, std::string* why = nullptr);
 

@@ -1,0 +1,101 @@
+// The JPEG walk that tells a file cut short from a whole one: every cut of
+// real encoder output is caught, whatever the encoding, and nothing inside
+// the file (an EXIF thumbnail, restart markers) or after it fools the walk.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "NoiseBytes.h"
+#include "engine/ImageDataEnd.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using cx::codec::JpegEndsEarly;
+
+// A small photo-like picture: gradients with noise, so the entropy-coded
+// data holds plenty of 0xFF bytes (stuffed as 0xFF00).
+cv::Mat Photo(int w, int h) {
+  const std::string noise = NoiseBytes(static_cast<std::size_t>(w * h), 11);
+  cv::Mat m(h, w, CV_8UC3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int n = static_cast<uint8_t>(noise[static_cast<std::size_t>(y * w + x)]) / 4;
+      m.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uint8_t>(x * 3 + n), cv::saturate_cast<uint8_t>(y * 4 + n),
+                                        cv::saturate_cast<uint8_t>(255 - x - n));
+    }
+  }
+  return m;
+}
+
+Bytes Jpeg(const cv::Mat& image, const std::vector<int>& params = {}) {
+  Bytes out;
+  EXPECT_TRUE(cv::imencode(".jpg", image, out, params));
+  return out;
+}
+
+cv::Mat Grey(const cv::Mat& bgr) {
+  cv::Mat grey;
+  cv::extractChannel(bgr, grey, 1);
+  return grey;
+}
+
+bool EndsEarly(const Bytes& b, std::size_t n) { return JpegEndsEarly(b.data(), n); }
+
+// The main picture with an APP1 "Exif" segment after its start marker that
+// holds a whole JPEG thumbnail, end-of-image marker and all.
+Bytes WithExifThumbnail(const Bytes& main, const Bytes& thumbnail) {
+  Bytes app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), thumbnail.begin(), thumbnail.end());
+  const std::size_t length = app1.size() - 2;
+  app1[2] = static_cast<uint8_t>(length >> 8);
+  app1[3] = static_cast<uint8_t>(length);
+  Bytes out(main.begin(), main.begin() + 2);
+  out.insert(out.end(), app1.begin(), app1.end());
+  out.insert(out.end(), main.begin() + 2, main.end());
+  return out;
+}
+
+TEST(JpegEndsEarly, EveryCutOfEncoderOutputIsCaught) {
+  const cv::Mat photo = Photo(64, 48);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"baseline", Jpeg(photo)},
+      {"progressive", Jpeg(photo, {cv::IMWRITE_JPEG_PROGRESSIVE, 1})},
+      {"restart markers", Jpeg(photo, {cv::IMWRITE_JPEG_RST_INTERVAL, 1})},
+      {"grey", Jpeg(Grey(photo))},
+      {"exif thumbnail", WithExifThumbnail(Jpeg(photo), Jpeg(Photo(8, 8)))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.bytes.size(), 100u);
+    EXPECT_FALSE(EndsEarly(c.bytes, c.bytes.size()));
+    for (std::size_t n = 2; n < c.bytes.size(); ++n) {
+      ASSERT_TRUE(EndsEarly(c.bytes, n)) << "cut to " << n << " of " << c.bytes.size() << " bytes";
+    }
+  }
+}
+
+TEST(JpegEndsEarly, BytesAfterTheEndAndOtherFilesAreLeftAlone) {
+  Bytes trailing = Jpeg(Photo(16, 16));
+  const Bytes noise_tail = {0xFF, 0xD8, 0xFF, 0xE1, 0x40, 0x00, 1, 2, 3};  // a second image's start, cut
+  trailing.insert(trailing.end(), noise_tail.begin(), noise_tail.end());
+  EXPECT_FALSE(EndsEarly(trailing, trailing.size()));
+
+  Bytes png;
+  ASSERT_TRUE(cv::imencode(".png", Photo(16, 16), png));
+  EXPECT_FALSE(EndsEarly(png, png.size() / 2));
+  EXPECT_FALSE(EndsEarly(png, 0));
+  EXPECT_FALSE(JpegEndsEarly(nullptr, 10));
+}
+
+}  // namespace
