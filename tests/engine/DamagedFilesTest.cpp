@@ -181,14 +181,17 @@ TEST_F(DamagedFilesTest, EveryFormatCutShortOrOverwrittenIsRefused) {
       WriteAllBytes(path, Cut(f.bytes, n));
       ExpectRefused(path);
     }
+    // The signature written over: a damaged picture, not a format the
+    // program does not know.
+    const bool codec = std::string(f.ext) != ".pvd" && std::string(f.ext) != ".psd";
     Bytes flipped = f.bytes;
     for (int i = 0; i < 4; ++i) flipped[static_cast<std::size_t>(i)] ^= 0x5A;
     WriteAllBytes(path, flipped);
-    ExpectRefused(path);
+    ExpectRefused(path, codec ? "the file is damaged" : "");
 
     const std::string folder = dir_.File(std::string("folder") + f.ext);
     fs::create_directory(folder);
-    ExpectRefused(folder);
+    ExpectRefused(folder, codec ? "it is a folder" : "not a regular file");
   }
 }
 

@@ -171,6 +171,7 @@ cv::Mat DecodeFile(const std::string& path, std::string* why) {
     return cv::Mat();
   };
   // The codecs say nothing about a file they cannot open or do not know.
+  if (platform::DirectoryExists(path)) return fail("it is a folder, not a file");
   if (FILE* fp = std::fopen(path.c_str(), "rb")) {
     std::fclose(fp);
   } else {
@@ -184,7 +185,12 @@ cv::Mat DecodeFile(const std::string& path, std::string* why) {
   // libjpeg decodes a JPEG cut short without an error, the missing part grey.
   if (JpegEndsEarly(data, bytes.size())) return fail(kEndsEarly);
   try {
-    if (!cv::haveImageReader(path)) return fail("no image codec reads this kind of file");
+    if (!cv::haveImageReader(path)) {
+      // The codecs know a file by its first bytes: a picture's name with
+      // bytes no codec knows is a damaged picture, not an unknown format.
+      return fail(CanEncodePath(path) ? "the file is damaged: its data is not a picture of the kind its name says"
+                                      : "no image codec reads this kind of file");
+    }
     cv::Mat decoded = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<uint8_t*>(data)),
                                    cv::IMREAD_UNCHANGED);
     if (decoded.empty()) return fail("the image data is damaged or of a kind the image codecs do not read");
