@@ -171,6 +171,25 @@ TEST_F(KeyMapTest, DamagedFilesGiveDefaultsAndAreKept) {
   EXPECT_EQ(ReadAllBytes(Path()).size(), 107u - 14u);  // the user's change is written
 }
 
+// A damaged file that cannot be kept as "<file>.bak" (the user was told it
+// stays as it is) is not written over, not even with a change of the run.
+TEST_F(KeyMapTest, DamagedFileWithoutBackupIsNeverWrittenOver) {
+  const std::vector<uint8_t> damaged = {2, 0, 1, 0, 0, 0};  // ends inside the header
+  WriteFile(damaged);
+  // An older backup the user cannot write (left by a run as another user,
+  // say): the damaged file cannot be kept.
+  WriteAllBytes(Path() + ".bak", {7});
+  std::filesystem::permissions(Path() + ".bak", std::filesystem::perms::owner_read);
+  CXKeyMap map;
+  Start(map);
+  EXPECT_EQ(map.GetShortCutTable().size(), 4u);  // the defaults, for this run
+  map.AddShortCut(0x8068, "Sidewend");
+  EXPECT_FALSE(map.End());  // the change is lost, and said to be
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_2, "keymap dat file left as it was"));
+  EXPECT_EQ(ReadAllBytes(Path()), damaged);
+  EXPECT_EQ(ReadAllBytes(Path() + ".bak"), std::vector<uint8_t>{7});
+}
+
 TEST_F(KeyMapTest, UnwritableTargetKeepsTablesAndDoesNotCrash) {
   WriteAllBytes(dir_.File("config"), {1});  // a file where the folder should be
   CXKeyMap map;

@@ -147,6 +147,28 @@ TEST_F(ParamRegisterTest, TruncatedFileKeepsWhatWasReadAndTheOriginal) {
   EXPECT_EQ(ReadAllBytes(Path() + ".bak"), b);
 }
 
+// A damaged file that cannot be kept as "<file>.bak" (the user was told it
+// stays as it is) is not written over, though the program always stores its
+// own parameters at the end.
+TEST_F(ParamRegisterTest, DamagedFileWithoutBackupIsNeverWrittenOver) {
+  std::vector<uint8_t> b;
+  Int(b, 2);
+  Str(b, "a");  // the entry count is missing
+  // An older backup the user cannot write (left by a run as another user,
+  // say): the damaged file cannot be kept.
+  std::filesystem::create_directories(dir_.File("config"));
+  WriteAllBytes(Path() + ".bak", {7});
+  std::filesystem::permissions(Path() + ".bak", std::filesystem::perms::owner_read);
+  WriteAllBytes(Path(), b);
+  CXParamRegister reg;
+  Start(reg);
+  reg.WriteParam("canvex", "fgcolor", "-1");
+  EXPECT_FALSE(reg.End());
+  EXPECT_TRUE(log_.Contains(LOG_LEVEL_2, "param register dat file left as it was"));
+  EXPECT_EQ(ReadAllBytes(Path()), b);
+  EXPECT_EQ(ReadAllBytes(Path() + ".bak"), std::vector<uint8_t>{7});
+}
+
 TEST_F(ParamRegisterTest, HostileCountsAndEveryPrefix) {
   CXParamRegister full;
   Start(full);

@@ -83,4 +83,7 @@ class CXKeyMap {
   std::string m_ShippedFile;
   KeyTable m_ShortCutMap;
   KeyTable m_ToolShiftMap;
+  // The file Init found damaged could not be kept as "<file>.bak": End
+  // never writes over it.
+  bool m_KeepFile = false;
 };

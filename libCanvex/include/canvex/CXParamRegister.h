@@ -62,4 +62,5 @@ class CXParamRegister {
   ModuleMap m_ParamMap;
   bool m_IsDamaged = false;  // the file read by Init was not whole
   bool m_IsChanged = false;  // WriteParam was called since Init
+  bool m_KeepFile = false;   // damaged and not kept as "<file>.bak": never written over
 };

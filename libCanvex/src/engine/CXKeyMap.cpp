@@ -97,6 +97,7 @@ int ReadKeyMapFile(const std::string& path, ReadFn&& read) {
 
 void CXKeyMap::Init() {
   m_IsChanged = false;
+  m_KeepFile = false;
   m_ShortCutMap.clear();
   m_ToolShiftMap.clear();
   const std::string path = GetFilePath();
@@ -113,12 +114,12 @@ void CXKeyMap::Init() {
   // Nothing of a damaged file is trusted: it is kept as "<file>.bak" and the
   // shipped key map takes its place; without one the user gets the default
   // bindings, and the file itself stays on disk until a change of the tables
-  // is written over it.
+  // is written over it (never, when it could not be backed up).
   OutputError::PushLog(LOG_LEVEL_1, "invalid format keymap dat file");
-  if (cx::config_file::ReplaceDamaged(path, m_ShippedFile, "keymap dat file") == cx::config_file::Damaged::kReplaced &&
-      ReadKeyMapFile(path, read) > 0) {
-    return;
-  }
+  const auto damaged = cx::config_file::ReplaceDamaged(path, m_ShippedFile, "keymap dat file");
+  if (damaged == cx::config_file::Damaged::kReplaced && ReadKeyMapFile(path, read) > 0) return;
+  // Without a backup the user was told the file stays as it is.
+  m_KeepFile = damaged == cx::config_file::Damaged::kUntouched;
   m_ShortCutMap.clear();
   m_ToolShiftMap.clear();
   MakeDefaultKeyMap();
@@ -147,6 +148,11 @@ bool CXKeyMap::ReadFile(FILE* fp) {
 bool CXKeyMap::End() {
   if (!m_IsChanged) return true;
   const std::string path = GetFilePath();
+  if (m_KeepFile) {
+    // The changes of this run are lost: reported, not written over the file.
+    OutputError::PushLog(LOG_LEVEL_2, "keymap dat file left as it was (damaged, without a backup): ", path.c_str());
+    return false;
+  }
   cx::config_file::MakeParentDir(path);
   CXAtomicFile out(path);
   FILE* fp = out.Open();

@@ -22,6 +22,7 @@ std::string CXParamRegister::GetFilePath() const {
 void CXParamRegister::Init() {
   m_IsDamaged = false;
   m_IsChanged = false;
+  m_KeepFile = false;
   m_ParamMap.clear();
   const std::string path = GetFilePath();
   FILE* fp = std::fopen(path.c_str(), "rb");
@@ -35,8 +36,10 @@ void CXParamRegister::Init() {
 
   // The damaged file is kept as "<file>.bak". The shipped register takes its
   // place when there is one; otherwise what could be read stays in the store.
-  if (cx::config_file::ReplaceDamaged(path, m_ShippedFile, "param register dat file") !=
-      cx::config_file::Damaged::kReplaced) {
+  const auto damaged = cx::config_file::ReplaceDamaged(path, m_ShippedFile, "param register dat file");
+  if (damaged != cx::config_file::Damaged::kReplaced) {
+    // Without a backup the user was told the file stays as it is.
+    m_KeepFile = damaged == cx::config_file::Damaged::kUntouched;
     return;
   }
   m_ParamMap.clear();
@@ -83,6 +86,12 @@ bool CXParamRegister::End() {
   // only drop the part that could not be read.
   if (m_IsDamaged && !m_IsChanged) return true;
   const std::string path = GetFilePath();
+  if (m_KeepFile) {
+    // The parameters of this run are lost: reported, not written over the file.
+    OutputError::PushLog(LOG_LEVEL_2, "param register dat file left as it was (damaged, without a backup): ",
+                         path.c_str());
+    return false;
+  }
   cx::config_file::MakeParentDir(path);
   CXAtomicFile out(path);
   FILE* fp = out.Open();
