@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -42,6 +43,7 @@ CanvasView::CanvasView(Canvex* engine, std::shared_ptr<ImgFile> file, QWidget* p
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_TabletTracking);
   setAttribute(Qt::WA_TabletTracking);
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   connect(horizontalScrollBar(), &QScrollBar::sliderMoved, this,
           [this](int v) { OnScrollBarMoved(Qt::Horizontal, v); });
   connect(verticalScrollBar(), &QScrollBar::sliderMoved, this,
@@ -245,6 +247,17 @@ void CanvasView::tabletEvent(QTabletEvent* event) {
   const double pressure = event->type() == QEvent::TabletRelease ? 0.0 : event->pressure();
   m_Pen.PenSample(event->position(), pressure, event->xTilt(), event->yTilt(), viewport()->rect());
   RequestFrame();
+}
+
+bool CanvasView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == QCoreApplication::instance()) {
+    if (event->type() == QEvent::TabletEnterProximity) {
+      m_Pen.SetInProximity(true);
+    } else if (event->type() == QEvent::TabletLeaveProximity) {
+      m_Pen.SetInProximity(false);
+    }
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 bool CanvasView::viewportEvent(QEvent* event) {

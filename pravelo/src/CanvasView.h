@@ -84,6 +84,9 @@ class CanvasView : public QAbstractScrollArea,
   void wheelEvent(QWheelEvent* event) override;
   void tabletEvent(QTabletEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  // Qt sends the pen's proximity events to the application only: the view
+  // watches the application for them.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   // The bars move the view position, never the pixels of the viewport.
   void scrollContentsBy(int, int) override {}

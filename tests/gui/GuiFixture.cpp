@@ -128,6 +128,12 @@ bool SendProximity(QWidget* w, QEvent::Type type) {
   return ev.isAccepted();
 }
 
+void SendAppProximity(QEvent::Type type) {
+  QTabletEvent ev(type, TestPen(), QPointF(), QPointF(), 0, 0, 0, 0, 0, 0, Qt::NoModifier,
+                  Qt::NoButton, Qt::NoButton);
+  QApplication::sendEvent(qApp, &ev);
+}
+
 bool SaveScreenshot(const std::string& folder, const std::string& name, QWidget* widget) {
   QCoreApplication::processEvents();
   const fs::path dir = fs::path(CX_RUN_DIR).parent_path() / "tests" / "artifacts" / folder /

@@ -84,6 +84,8 @@ bool SaveScreenshot(const QImage& shot, const std::string& name);
 QPoint SliderHandleCentre(QSlider* slider);
 // The pen entering or leaving the tablet's proximity; true when accepted.
 bool SendProximity(QWidget* w, QEvent::Type type);
+// The same as Qt delivers it from a real tablet: to the application only.
+void SendAppProximity(QEvent::Type type);
 
 // Saves a screenshot as tests/artifacts/<folder>/<platform>/<name>.png in
 // the build folder: the whole screen on a display (dialogs and the window
