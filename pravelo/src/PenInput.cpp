@@ -22,7 +22,11 @@ PenInput::PenInput(Canvex* engine) : m_Engine(engine), m_Random(SeededGenerator(
 
 PenInput::~PenInput() { m_Engine->DeleteCXToolMGEventListener(this); }
 
-void PenInput::OnChangingSelectTool(ICXTool* /*outgoing*/) { EndHeldStroke(); }
+void PenInput::OnChangingSelectTool(ICXTool* /*outgoing*/) {
+  // While the pen is near, a held stroke is the pen's.
+  if (m_ButtonDown && m_InProximity) m_AwaitPenLift = true;
+  EndHeldStroke();
+}
 
 double PenInput::NextRandom() { return static_cast<double>(m_Random()) / 4294967296.0; }
 
@@ -47,6 +51,7 @@ void PenInput::EndHeldStroke() {
 
 void PenInput::SetInProximity(bool in) {
   if (in != m_InProximity) EndHeldStroke();
+  if (!in) m_AwaitPenLift = false;
   m_InProximity = in;
 }
 
@@ -101,6 +106,7 @@ void PenInput::PenSample(QPointF pos, double pressure, double x_tilt, double y_t
   TiltToAngles(x_tilt, y_tilt, &d.azimuth, &d.altitude);
   d.random = NextRandom();
   if (pressure >= kPenDownPressure) {
+    if (m_AwaitPenLift) return;
     // Truncated as an int would be, but compared as doubles: a NaN, infinite
     // or huge position (a driver's garbage) falls outside with no cast.
     const double tx = std::trunc(d.x), ty = std::trunc(d.y);
@@ -115,8 +121,11 @@ void PenInput::PenSample(QPointF pos, double pressure, double x_tilt, double y_t
       m_Engine->OnMouseLButtonDown(kMkLButton, &d);
       m_ButtonDown = true;
     }
-  } else if (m_ButtonDown) {
-    m_Engine->OnMouseLButtonUp(kMkLButton, &d);
-    m_ButtonDown = false;
+  } else {
+    m_AwaitPenLift = false;
+    if (m_ButtonDown) {
+      m_Engine->OnMouseLButtonUp(kMkLButton, &d);
+      m_ButtonDown = false;
+    }
   }
 }

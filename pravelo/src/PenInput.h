@@ -17,7 +17,9 @@
 // line joins the next stroke to the lost one. A stroke still held when the
 // selected tool changes (a tool key or the palette during a press) ends the
 // same way for the outgoing tool, so the incoming one acts only from its own
-// press and is never dragged from a stale point.
+// press and is never dragged from a stale point: a pen held on through the
+// change presses again only after it has been lifted, as the mouse button
+// must be released first.
 //
 // GUI thread only. The engine is borrowed and outlives the input; the input
 // listens to its tool manager from construction to destruction.
@@ -75,5 +77,8 @@ class PenInput : private CXToolMGEventListener {
   bool m_ButtonDown = false;
   _CX_INPUT_DATA m_Last{};  // the last sample given while the button was down
   bool m_InProximity = false;
+  // The tool changed under a held pen stroke: pressed samples are dropped
+  // until the pen lifts or leaves.
+  bool m_AwaitPenLift = false;
   std::mt19937 m_Random;
 };

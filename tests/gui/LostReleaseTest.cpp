@@ -215,4 +215,69 @@ TEST_F(LostReleaseTest, ToolChangedMidStrokeGetsNoDragWithoutAPress) {
   }
 }
 
+// The pen stays pressed through a tool change: the palette, a tool-shift key
+// pressed during a stroke, or the shift's end putting the brush back while
+// the pen still pans. As with the mouse, the incoming tool acts only from a
+// press of its own: held on, the pen neither pans nor paints until it has
+// been lifted.
+TEST_F(LostReleaseTest, PenHeldThroughAToolChangePressesOnlyAfterLifting) {
+  ICXTool* hand = engine_->GetCXToolFromName("Glidepan");
+  if (hand == nullptr) GTEST_SKIP() << "the hand tool plug-in is not built";
+  ICXTool* brush = engine_->GetSelectTool();
+  struct Case {
+    const char* name;
+    ICXTool* from;
+    ICXTool* to;
+    std::function<void()> switch_tool;
+  };
+  const Case cases[] = {
+      {"palette", brush, hand, [&] { engine_->SetSelectTool(hand); }},
+      {"tool-shift key", brush, hand, [&] { EXPECT_TRUE(engine_->OnKeyboardDown(0x20, 0)); }},
+      {"shift ended", hand, brush, [&] { engine_->SetSelectTool(brush); }},
+  };
+  SendProximity(vp_, QEvent::TabletEnterProximity);
+  double row = 40;  // each case strokes a row of its own
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    row += 50;
+    engine_->SetSelectTool(c.from);
+    const uint64_t undo_before = file_->GetUndoHandleSize();
+    SendTablet(vp_, QEvent::TabletPress, ImgToWnd(*file_, 100, row), 0.8);
+    for (int x = 110; x <= 150; x += 10) SendTablet(vp_, QEvent::TabletMove, ImgToWnd(*file_, x, row), 0.8);
+    c.switch_tool();
+    ASSERT_EQ(engine_->GetSelectTool(), c.to);
+    EXPECT_FALSE(view_->GetPenInput().IsButtonDown());
+    const uint64_t undo_switched = file_->GetUndoHandleSize();
+    const cv::Mat before = LayerPixels();
+    cv::Point2d view_before;
+    file_->GetViewPos(&view_before);
+
+    // Held on and moved: nothing.
+    for (int y = 70; y <= 200; y += 10) SendTablet(vp_, QEvent::TabletMove, QPointF(200, y), 0.8);
+    SendTablet(vp_, QEvent::TabletRelease, QPointF(200, 200), 0.0);
+    cv::Point2d view_after;
+    file_->GetViewPos(&view_after);
+    EXPECT_EQ(view_after, view_before);
+    EXPECT_EQ(file_->GetUndoHandleSize(), undo_switched);
+    EXPECT_EQ(cv::norm(LayerPixels(), before, cv::NORM_INF), 0.0);
+
+    // Lifted and pressed again: the new tool acts.
+    SendTablet(vp_, QEvent::TabletPress, QPointF(150, 150), 0.8);
+    SendTablet(vp_, QEvent::TabletMove, QPointF(180, 150), 0.8);
+    SendTablet(vp_, QEvent::TabletRelease, QPointF(180, 150), 0.0);
+    file_->GetViewPos(&view_after);
+    if (c.to == hand) {
+      EXPECT_NEAR(std::abs(view_after.x - view_before.x), 30.0 * 100.0 / file_->GetViewSize(), 1e-6);
+      EXPECT_EQ(file_->GetUndoHandleSize(), undo_before + 1);  // the brush stroke only
+    } else {
+      EXPECT_EQ(view_after, view_before);
+      EXPECT_EQ(file_->GetUndoHandleSize(), undo_switched + 1);
+      EXPECT_GT(cv::norm(LayerPixels(), before, cv::NORM_INF), 0.0);
+    }
+    engine_->OnKeyboardUp(0x20, 0);  // ends the shift, if one was started
+    file_->SetViewPos(&view_before);
+  }
+  SendProximity(vp_, QEvent::TabletLeaveProximity);
+}
+
 }  // namespace
