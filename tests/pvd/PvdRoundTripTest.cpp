@@ -120,6 +120,42 @@ TEST_F(PvdTest, NestedTreeAttributesNamesAndPixelsRoundTrip) {
   EXPECT_EQ(log_->Count(LOG_LEVEL_2), 0u);
 }
 
+// A layer clipped to the one below, or with its transparency protected,
+// comes back so: a clipped layer reopened unclipped would spill its paint
+// over the whole canvas. Clipping is the byte after the opacity and the
+// protection flag bit 0x01, where Photoshop keeps them.
+TEST_F(PvdTest, ClippingAndTransparencyProtectionRoundTrip) {
+  auto doc = NewDoc(8, 6);
+  Paint(*AddLayer(doc, "base", RECT{2, 1, 6, 5}), 1);
+  const std::pair<bool, bool> kFlags[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+  for (const auto& [clip, lock] : kFlags) {
+    auto l = AddLayer(doc, ("layer" + std::to_string(clip) + std::to_string(lock)).c_str(), RECT{0, 0, 8, 6});
+    Paint(*l, 2);
+    l->SetClipWithUnderLayer(clip);
+    l->SetLockPixelAlpha(lock);
+  }
+  const std::string path = Path("flags.pvd");
+  ASSERT_TRUE(CXIOPvd_SaveAsImgFile(path.c_str(), doc));
+  const Bytes b = ReadAllBytes(path);
+  // Records start at 36: rectangle, channels, code, opacity, then the two
+  // bytes; each record is 34 bytes and its name ("base", then "layerCL").
+  size_t pos = 36 + 34 + 4;
+  for (const auto& [clip, lock] : kFlags) {
+    EXPECT_EQ(b[pos + 31], clip ? 1 : 0);
+    EXPECT_EQ(b[pos + 32], lock ? 0x09 : 0x08);
+    pos += 34 + 7;
+  }
+  auto back = Load(path);
+  ASSERT_TRUE(back);
+  const auto layers = PlainLayers(back);
+  ASSERT_EQ(layers.size(), 5u);
+  EXPECT_FALSE(layers[0]->IsClipWithUnderLayer());
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(layers[i + 1]->IsClipWithUnderLayer(), kFlags[i].first) << i;
+    EXPECT_EQ(layers[i + 1]->IsLockPixelAlpha(), kFlags[i].second) << i;
+  }
+}
+
 TEST_F(PvdTest, BytesOfASmallDocument) {
   auto doc = NewDoc(5, 3);
   auto l = AddLayer(doc, "L", RECT{1, 0, 3, 2});

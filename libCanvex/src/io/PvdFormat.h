@@ -17,6 +17,9 @@ namespace pvd {
 inline constexpr char kMagic[4] = {'P', 'V', 'L', 'M'};
 inline constexpr int kHeaderSize = 30;
 inline constexpr uint8_t kFlagAlways = 0x08;
+// A plain layer's transparency protection, where Photoshop keeps it; older
+// files leave the bit clear.
+inline constexpr uint8_t kFlagAlphaLocked = 0x01;
 inline constexpr uint8_t kFlagHidden = 0x02;
 inline constexpr uint8_t kFlagGroup = 0x10;
 inline constexpr std::string_view kGroupMarkerName = "</Layer group>";
@@ -48,6 +51,9 @@ struct Record {
   int32_t top = 0, left = 0, bottom = 0, right = 0;
   SynthFourCC code = SYNTH_FOURCC_NORM;
   uint8_t opacity = 255;
+  // The byte after the opacity: 1 when a plain layer is clipped to the layer
+  // below (Photoshop's clipping byte sits there too); older files hold 0.
+  uint8_t clipping = 0;
   uint8_t flags = kFlagAlways;
   std::string name;  // UTF-8, up to the first NUL byte of the stored name
   std::vector<Channel> channels;

@@ -105,6 +105,8 @@ bool BuildTree(FILE* fp, const Layout& layout, const std::shared_ptr<ImgFile>& f
         std::shared_ptr<ImgLayer> layer = AddNewLayer(file, rc);
         if (!layer) return error = "can't add a layer", false;
         ApplyAttributes(rec, *layer);
+        layer->SetClipWithUnderLayer(rec.clipping != 0);
+        layer->SetLockPixelAlpha((rec.flags & kFlagAlphaLocked) != 0);
         file->SetSelectLayer(layer);
         layer->ExtendLayer();
         if (!FillLayer(fp, rec, *layer, buf)) return error = "channel data unreadable", false;

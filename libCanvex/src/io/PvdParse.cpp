@@ -112,8 +112,8 @@ bool ParseRecord(BoundedReader& r, const Limits& limits, const Layout& doc, Reco
     if (!r.U16(id, "channel id")) return false;
     c.id = static_cast<int16_t>(id);
   }
-  uint8_t zero = 0, name_len = 0;
-  if (!r.U32(rec.code, "blend code") || !r.U8(rec.opacity, "opacity") || !r.U8(zero, "filler") ||
+  uint8_t name_len = 0;
+  if (!r.U32(rec.code, "blend code") || !r.U8(rec.opacity, "opacity") || !r.U8(rec.clipping, "clipping") ||
       !r.U8(rec.flags, "flags") || !r.U8(name_len, "name length")) {
     return false;
   }

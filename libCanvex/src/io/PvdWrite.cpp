@@ -162,10 +162,12 @@ void WriteRecord(Output& o, const OutRecord& rec) {
   for (int16_t id : {-1, 0, 1, 2}) o.U16(static_cast<uint16_t>(id));
   o.U32(l.GetLayerSynthFourCC());
   o.U8(rec.kind == RecordKind::kGroupMarker ? 0 : OpacityByte(l));
-  o.U8(0);
+  const ImgLayer* plain = rec.kind == RecordKind::kLayer ? dynamic_cast<const ImgLayer*>(&l) : nullptr;
+  o.U8(plain && plain->IsClipWithUnderLayer() ? 1 : 0);
   uint8_t flags = kFlagAlways;
   if (!l.IsVisible()) flags |= kFlagHidden;
   if (rec.kind != RecordKind::kLayer) flags |= kFlagGroup;
+  if (plain && plain->IsLockPixelAlpha()) flags |= kFlagAlphaLocked;
   o.U8(flags);
   o.U8(static_cast<uint8_t>(rec.name.size()));
   o.Bytes(rec.name.data(), rec.name.size());
