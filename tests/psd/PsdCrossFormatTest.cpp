@@ -12,6 +12,7 @@
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
+#include "canvex/UpdateData.h"
 
 namespace {
 
@@ -88,6 +89,117 @@ TEST_F(PsdCrossFormat, TestFilesSurviveBothFormats) {
       EXPECT_EQ(Lines(back), Lines(first));
       const cv::Mat a = ComposeDocument(first), b = ComposeDocument(back);
       EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0);
+    }
+  }
+}
+
+// Without a whole-layer record the new item is never composed.
+void PushWholeUpdate(IImgLayer& item) {
+  _UPDATE_DATA* data = item.CreateUpdateData();
+  data->update_flag = UPDATE_FLAG_LAYER;
+  data->whole_area = true;
+  item.PushUpdateData(data);
+}
+
+std::shared_ptr<ImgLayer> Layer(const std::shared_ptr<ImgFile>& f, const std::string& name, RECT rect, int salt) {
+  auto l = CreateCXImgLayer(f);
+  l->Init(&rect);
+  l->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+  l->SetName(name.c_str());
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    for (int x = rect.left; x < rect.right; ++x) {
+      const TskPixel32 p = tskPixel32(static_cast<uint8_t>(x * 7 + salt), static_cast<uint8_t>(y * 5 + salt),
+                                      static_cast<uint8_t>(x ^ y), static_cast<uint8_t>(x + y * 3 + salt));
+      l->SetPixel(x, y, &p);
+    }
+  }
+  f->AddLayer(std::static_pointer_cast<IImgLayer>(l));
+  f->SetSelectLayer(l);
+  PushWholeUpdate(*l);
+  return l;
+}
+
+std::shared_ptr<ImgLayerGroup> Group(const std::shared_ptr<ImgFile>& f, const std::string& name) {
+  auto g = CreateCXImgLayerGroup(f);
+  RECT rect{0, 0, f->GetImgSize().width, f->GetImgSize().height};
+  g->Init(&rect);
+  g->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+  g->SetName(name.c_str());
+  f->AddLayer(g);
+  f->SetSelectLayer(std::static_pointer_cast<IImgLayer>(g));
+  PushWholeUpdate(*g);
+  return g;
+}
+
+TEST_F(PsdCrossFormat, BuiltDocumentSurvivesBothFormats) {
+  auto doc = CreateCXImgFile();
+  doc->Init(cv::Size(300, 200));
+  Layer(doc, "背景", RECT{0, 0, 300, 200}, 1);
+  auto outer = Group(doc, "外側のグループ");
+  outer->SetOpacity(static_cast<unsigned char>(200));
+  auto inner = Group(doc, "内側");
+  inner->SetVisible(false);
+  Layer(doc, "1x1", RECT{150, 100, 151, 101}, 2);
+  doc->SetSelectLayer(outer);
+  Layer(doc, "はみ出し", RECT{-40, 150, 120, 260}, 3);
+  auto clipped = Layer(doc, "クリップ", RECT{0, 0, 300, 200}, 4);
+  clipped->SetClipWithUnderLayer(true);
+  clipped->SetLockPixelAlpha(true);
+  doc->SetSelectLayer(doc->GetRootLayerGroup());
+  Layer(doc, "空", RECT{0, 0, 0, 0}, 0);
+  // Alpha-mask layers become Photoshop masks of the layer below and are
+  // tested on their own.
+  const SynthFourCC modes[] = {SYNTH_FOURCC_NORM, SYNTH_FOURCC_MUL,  SYNTH_FOURCC_BURN,
+                               SYNTH_FOURCC_DARK, SYNTH_FOURCC_DIFF, SYNTH_FOURCC_DODG, SYNTH_FOURCC_HLIT,
+                               SYNTH_FOURCC_LITE, SYNTH_FOURCC_OVER, SYNTH_FOURCC_SCRN, SYNTH_FOURCC_SLIT};
+  int i = 0;
+  for (SynthFourCC m : modes) {
+    auto l = Layer(doc, "mode" + std::to_string(i), RECT{i * 20, i * 10, i * 20 + 60, i * 10 + 50}, i + 5);
+    l->SetLayerSynthFourCC(m);
+    l->SetOpacity(static_cast<unsigned char>(40 + i * 15));
+    l->SetVisible(i % 5 != 4);
+    ++i;
+  }
+  // 127 double-byte characters: 254 bytes, as long as a stored name gets.
+  std::string longest;
+  for (int k = 0; k < 127; ++k) longest += "長";
+  Layer(doc, longest, RECT{10, 10, 20, 20}, 9);
+  ComposeDocument(doc);
+
+  for (const char* ext : {".pvd", ".psd"}) {
+    SCOPED_TRACE(ext);
+    const std::string first = dir_.File(std::string("first") + ext), second = dir_.File(std::string("second") + ext);
+    ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(first.c_str(), doc));
+    std::shared_ptr<ImgFile> back = ImgFileIOMG::LoadImgFile(first.c_str());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Lines(back), Lines(doc));
+    const cv::Mat a = ComposeDocument(doc), b = ComposeDocument(back);
+    EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0);
+    // A loaded layer covers the canvas; from then on the bytes stay, saved
+    // over the very file the document was opened from too.
+    ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(second.c_str(), back));
+    const std::vector<uint8_t> bytes = ReadAllBytes(second);
+    std::shared_ptr<ImgFile> again = ImgFileIOMG::LoadImgFile(second.c_str());
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(second.c_str(), again));
+    EXPECT_EQ(ReadAllBytes(second), bytes);
+  }
+}
+
+// The widest and the tallest canvas either format holds, painted across.
+TEST_F(PsdCrossFormat, WidestAndTallestCanvasesSurviveBothFormats) {
+  for (const cv::Size size : {cv::Size(30000, 2), cv::Size(3, 30000)}) {
+    auto doc = CreateCXImgFile();
+    doc->Init(size);
+    Layer(doc, "細長い", RECT{0, 0, size.width, size.height}, 1);
+    for (const char* ext : {".pvd", ".psd"}) {
+      SCOPED_TRACE(std::string(ext) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+      const std::string path = dir_.File(std::string("long") + ext);
+      ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(path.c_str(), doc));
+      std::shared_ptr<ImgFile> back = ImgFileIOMG::LoadImgFile(path.c_str());
+      ASSERT_TRUE(back);
+      EXPECT_EQ(back->GetImgSize(), size);
+      EXPECT_EQ(Lines(back), Lines(doc));
     }
   }
 }
