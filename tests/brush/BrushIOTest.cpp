@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "AbrBuilder.h"
 #include "BrushTestFixture.h"
 #include "brush/AbrFormat.h"
@@ -378,6 +380,15 @@ TEST_F(BrushIO, FilesWrittenByOtherPrograms) {
   EXPECT_EQ(PictureSize(brushes[0]), cv::Size(112, 105));
   EXPECT_EQ(brushes[0]->GetOrgRadius(), static_cast<CXImgBrush*>(brushes[0].get())->GetOrgRadius());
   EXPECT_GT(brushes[0]->GetOrgRadius(), 0);
+  // The picture is the one the other program decoded (its alpha).
+  cv::Mat png = cv::imread(base + "sample-and-pattern/sample-a8f34db0-4814-634e-807c-c61aecde18fd.png",
+                           cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(png.type(), CV_8UC4);
+  cv::Mat alpha;
+  cv::extractChannel(png, alpha, 3);
+  const cv::Mat& picture = static_cast<CXImgBrush*>(brushes[0].get())->GetOrgBrushData();
+  ASSERT_EQ(picture.type(), CV_8UC1);
+  EXPECT_EQ(cv::norm(picture, alpha, cv::NORM_INF), 0.0);
   EXPECT_EQ(AlertCount(), 0u);
 
   for (const char* name : {"simple", "tilt"}) {  // computed brushes only: no samples
