@@ -85,8 +85,14 @@ void CHistoryFrame::OnSelectionChanged() {
   const QModelIndexList rows = m_List->selectionModel()->selectedRows();
   const std::shared_ptr<ImgFile> file = File();
   if (rows.isEmpty() || !file) return;
-  // The document's events move the current row afterwards.
-  const int d = m_Model->CurrentPosition() - rows.first().row();
+  // Clicks that came in while a long step ran find rows that have not caught
+  // up with the document yet: the steps are counted from where the document
+  // stands, and the clicked row is placed after the oldest entries dropped
+  // meanwhile. The document's events move the current row afterwards.
+  const int row = rows.first().row() - m_Dropped.load();
+  const int current = static_cast<int>(file->GetUndoHandleSize()) - 1;
+  if (row < 0 || row > current + static_cast<int>(file->GetRedoHandleSize())) return;
+  const int d = current - row;
   if (d > 0) {
     file->Undo(d);
   } else if (d < 0) {

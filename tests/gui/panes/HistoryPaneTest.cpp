@@ -191,6 +191,42 @@ TEST_F(HistoryPaneTest, UndoAndRedoByOtherMeansMoveTheCurrentRow) {
   EXPECT_EQ(file_->GetUndoHandleSize(), 4u);
 }
 
+// Clicks that arrive together (the window system hands over the clicks made
+// while a long undo ran) before the rows caught up: each lands on its row.
+TEST_F(HistoryPaneTest, ClicksBeforeTheRowsCaughtUpStepToTheClickedRows) {
+  OpenDocument();
+  for (const char* name : {"E1", "E2", "E3", "E4", "E5"})
+    PaintBlock(file_, RECT{10, 10, 40, 40}, tskPixel32(255, 0, 0, 255), name);
+  ASSERT_EVENTUALLY(RowsMatchDocument() && SelectedRow() == 5);
+  struct Burst {
+    std::vector<int> rows;
+    int lands;  // the row the document stands on afterwards
+  };
+  const Burst bursts[] = {
+      {{3, 1}, 1},     // back twice
+      {{4, 2}, 2},     // forward, then back
+      {{0, 5}, 5},     // the oldest row, then the newest
+      {{2, 2, 4}, 4},  // the same row twice
+  };
+  for (const Burst& b : bursts) {
+    for (int row : b.rows) ClickRow(row);
+    ASSERT_EQ(static_cast<int>(file_->GetUndoHandleSize()) - 1, b.lands) << "burst ending on " << b.lands;
+    ASSERT_EVENTUALLY(RowsMatchDocument() && SelectedRow() == b.lands);
+    ExpectColoursFrom(b.lands);
+  }
+
+  // At the history limit a new step drops the oldest row: a click that comes
+  // before the rows caught up still names the entry it was made on.
+  file_->SetNumOfHistory(5);
+  ImgFileHandle* h = file_->CreateImgFileHandle(IFH_NULL);
+  std::snprintf(h->m_HandleName, sizeof h->m_HandleName, "E6");
+  file_->DoImgFileHandle(h);
+  ClickRow(3);  // E3 as shown, now the document's third entry
+  EXPECT_EQ(file_->GetUndoHandleSize(), 3u);
+  ASSERT_EVENTUALLY(RowsMatchDocument() && SelectedRow() == 2);
+  EXPECT_TRUE(model_->index(2).data().toString().startsWith("E3"));
+}
+
 TEST_F(HistoryPaneTest, FollowsTheActiveDocumentWithItsRedoRows) {
   OpenDocument();
   ChildFrame* first = child_;
