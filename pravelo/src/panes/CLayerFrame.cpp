@@ -101,9 +101,14 @@ void CLayerFrame::OnChangeActiveFile(std::shared_ptr<ImgFile>, std::shared_ptr<I
       Qt::QueuedConnection);
 }
 
-void CLayerFrame::OnAddLayer(std::shared_ptr<IImgLayer>, int) { Post(&CLayerFrame::ScheduleRebuild); }
-void CLayerFrame::OnDeleteLayer(std::shared_ptr<IImgLayer>, int) { Post(&CLayerFrame::ScheduleRebuild); }
-void CLayerFrame::OnChangeLayerLine(int, int) { Post(&CLayerFrame::ScheduleRebuild); }
+void CLayerFrame::OnAddLayer(std::shared_ptr<IImgLayer>, int) { TreeChanged(); }
+void CLayerFrame::OnDeleteLayer(std::shared_ptr<IImgLayer>, int) { TreeChanged(); }
+void CLayerFrame::OnChangeLayerLine(int, int) { TreeChanged(); }
+
+void CLayerFrame::TreeChanged() {
+  m_RowsStale = true;
+  Post(&CLayerFrame::ScheduleRebuild);
+}
 void CLayerFrame::OnChangeSelectLayer(std::weak_ptr<IImgLayer>) { Post(&CLayerFrame::ScheduleLayout); }
 
 // One rebuild for all the notices one change sent: it runs after every
@@ -177,6 +182,7 @@ void CLayerFrame::ClearRows() {
 
 void CLayerFrame::RebuildRows() {
   m_RebuildDue = false;
+  m_RowsStale = false;
   std::vector<std::unique_ptr<CLayerPanel>> old = std::move(m_Rows);
   std::unordered_map<const IImgLayer*, CLayerPanel*> old_of_layer = std::move(m_RowOfLayer);
   ClearRows();
@@ -329,6 +335,22 @@ void CLayerFrame::DrawRow(QPainter& painter, const CLayerPanel& row) const {
 // ---- mouse
 
 bool CLayerFrame::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      // A click that came before the rows caught up with a change of the
+      // tree (a shortcut or a command run meanwhile) would act on a layer
+      // that is gone or, in a drop, move whatever now stands at the row's
+      // old place: the rows are built again, a drag ends, the click is lost.
+      if (m_RowsStale) {
+        RebuildRows();
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);

@@ -38,6 +38,7 @@
 //
 // GUI thread only. The engine is borrowed and outlives the list.
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -163,6 +164,7 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
   void AddRows(const std::shared_ptr<IImgLayer>& group);
   void DrawRow(QPainter& painter, const CLayerPanel& row) const;
   void Post(void (CLayerFrame::*what)());
+  void TreeChanged();
   void ScheduleRebuild();
   void ScheduleLayout();
   void ScheduleThumbnails();
@@ -200,6 +202,9 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
   bool m_MarkerShown = false;
   bool m_RebuildDue = false;
   bool m_LayoutDue = false;
+  // Set the moment the tree changes, cleared when the rows are built again:
+  // until then a row's position is no flat index and its layer may be gone.
+  std::atomic<bool> m_RowsStale{false};
   QTimer m_ThumbnailTimer;
   QLineEdit* m_RenameBox;
   std::shared_ptr<IImgLayer> m_RenameLayer;

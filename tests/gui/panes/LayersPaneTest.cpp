@@ -399,6 +399,44 @@ TEST_F(LayersPaneTest, TheDropMarkerShowsOnlyOnceThePointerIsOverAnotherRow) {
   EXPECT_EQ(Entries(), entries + 1);
 }
 
+// A step taken by other means while the rows have not caught up with it (a
+// shortcut pressed with the row held, a click that waited behind a long
+// step): the rows no longer stand for the document's flat indexes.
+TEST_F(LayersPaneTest, AClickBeforeTheRowsFollowedAChangeOfTheTreeMovesAndSelectsNothing) {
+  QWidget* vp = list_->viewport();
+  auto remove = [this](const std::string& name) {
+    auto* h = static_cast<RemoveLayerHandle*>(file_->CreateImgFileHandle(IFH_REMOVE_LAYER));
+    h->SetRemoveLayer(Layer(name));
+    ASSERT_TRUE(file_->DoImgFileHandle(h));
+  };
+  // B held over the top of D; A goes before the drop.
+  SendMouse(vp, QEvent::MouseButtonPress, At("B", 0.5), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(vp, QEvent::MouseMove, At("D", 0.25), Qt::NoButton, Qt::LeftButton);
+  ASSERT_EQ(list_->DropIndex(), 6);
+  const QPoint drop = At("D", 0.25);
+  remove("A");
+  const size_t entries = Entries();
+  SendMouse(vp, QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(Tree(), "D,G(C,B)") << "no other layer moved in B's place";
+  EXPECT_EQ(Entries(), entries);
+  EXPECT_EQ(list_->DragSourceIndex(), -1);
+  ASSERT_EVENTUALLY(RowsMatchTree());
+
+  // A press on the row of a layer just removed leaves the selection alone.
+  const std::shared_ptr<IImgLayer> c = Layer("C");
+  file_->SetSelectLayer(c);
+  const std::shared_ptr<IImgLayer> b = Layer("B");
+  const QPoint on_b = At("B", 0.5);
+  remove("B");
+  Click(on_b);
+  EXPECT_EQ(file_->GetSelectLayer().lock(), c);
+  EXPECT_EQ(Entries(), entries + 1);
+  ASSERT_EVENTUALLY(RowsMatchTree());
+
+  // Once the rows follow, a drag moves the layer it was made on.
+  ExpectUndoRedoRoundTrip([&] { Drag(At("C", 0.5), At("D", 0.25)); }, "C,D,G()", "レイヤー並び替え");
+}
+
 TEST_F(LayersPaneTest, RenamingTakesJapaneseInputAndRecordsOneStepOnlyForAChange) {
   const size_t entries = Entries();
   DoubleClick(Centre(RowNamed("B")->NameBox()));
