@@ -10,6 +10,9 @@
 
 #include "../../plugins/CX_Command/Dpiset/DpisetParams.h"
 #include "EngineDocFixture.h"
+#include "canvex/AddNewLayerGroupHandle.h"
+#include "canvex/AddNewLayerHandle.h"
+#include "canvex/ImgFileHandleMG.h"
 
 namespace {
 
@@ -107,4 +110,56 @@ TEST_F(DpisetTest, EdgesOverTransparentPixelsKeepTheirColour) {
     c_.DeleteImgFile(doc_);
     doc_.reset();
   }
+}
+
+namespace {
+
+std::string NameOf(const std::shared_ptr<IImgLayer>& item) {
+  if (!item) return "(none)";
+  std::string name(static_cast<size_t>(item->GetNameSize()) + 1, '\0');
+  item->GetName(name.data());
+  name.resize(name.size() - 1);
+  return name;
+}
+
+}  // namespace
+
+// The painter's layer stays selected through the image-size change, its undo
+// and its redo, wherever it sits in the tree: painting on after any of them
+// goes to the same layer, never to a layer of the tree that was swapped out.
+TEST_F(DpisetTest, TheSelectedLayerStaysSelectedThroughDoUndoAndRedo) {
+  const TskPixel32 grey{0xFF808080u};
+  ASSERT_NO_FATAL_FAILURE(OpenDocument(40, 30, &grey, 10));
+  // Bottom layer, a group above it holding one layer, a top layer.
+  auto* group_op = static_cast<AddNewLayerGroupHandle*>(doc_->CreateImgFileHandle(IFH_ADD_NEW_LAYER_GROUP));
+  ASSERT_TRUE(doc_->DoImgFileHandle(group_op));
+  std::shared_ptr<IImgLayer> group = group_op->GetNewLayerGroup().lock();
+  auto* inner_op = static_cast<AddNewLayerHandle*>(doc_->CreateImgFileHandle(IFH_ADD_NEW_LAYER));
+  ASSERT_TRUE(doc_->DoImgFileHandle(inner_op));
+  std::shared_ptr<IImgLayer> inner = inner_op->GetNewLayer().lock();
+  doc_->SetSelectLayer(group);
+  auto* top_op = static_cast<AddNewLayerHandle*>(doc_->CreateImgFileHandle(IFH_ADD_NEW_LAYER));
+  ASSERT_TRUE(doc_->DoImgFileHandle(top_op));
+  std::shared_ptr<IImgLayer> top = top_op->GetNewLayer().lock();
+  ASSERT_TRUE(group && inner && top);
+  ASSERT_EQ(inner->GetParentLayer().lock(), group);
+
+  for (const std::shared_ptr<IImgLayer>& picked : {layer_, inner, group, top}) {
+    SCOPED_TRACE(NameOf(picked));
+    doc_->SetSelectLayer(picked);
+    const int index = doc_->GetLayerIndex(picked);
+    DpisetParams params{20, 15, 1};
+    ASSERT_TRUE(c_.RunCommand("Dpiset", &params));
+    const std::shared_ptr<IImgLayer> rebuilt = doc_->GetSelectLayer().lock();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, picked);
+    EXPECT_EQ(doc_->GetLayerIndex(rebuilt), index);
+    EXPECT_EQ(NameOf(rebuilt), NameOf(picked));
+    doc_->Undo(1);
+    EXPECT_EQ(doc_->GetSelectLayer().lock(), picked);
+    doc_->Redo(1);
+    EXPECT_EQ(doc_->GetSelectLayer().lock(), rebuilt);
+    doc_->Undo(1);
+  }
+  EXPECT_TRUE(alerts_.empty());
 }

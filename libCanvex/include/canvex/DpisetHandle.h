@@ -4,7 +4,8 @@
 // OpenCV resizing (each rebuilt layer and group keeps its name, opacity,
 // blend mode, visibility and flags), scales the selection the same way and
 // swaps both in; undo and redo swap the trees and selections back and forth
-// without recomputing.
+// without recomputing. The layer the painter had selected stays selected
+// through all three: its rebuilt copy after Do and Redo, itself after Undo.
 //
 // Ownership: the document holds the tree in use; the operation holds the
 // other one (m_HoldOldRootLayerGroup while applied, m_HoldNewRootLayerGroup
@@ -50,6 +51,9 @@ class DpisetHandle : public ImgFileHandle {
                const std::weak_ptr<IImgLayer>& old_select, bool mask_swapped);
   void SwapMask(const std::shared_ptr<ImgFile>& file, const IplImageExt& img);
 
+  // The layer selected before Do and its rebuilt copy; the trees hold both.
+  std::weak_ptr<IImgLayer> m_OldSelectLayer;
+  std::weak_ptr<IImgLayer> m_NewSelectLayer;
   IplImageExt m_OldMaskImg;  // the selection at the old size
   IplImageExt m_NewMaskImg;  // the selection at the new size
 };

@@ -127,6 +127,8 @@ bool DpisetHandle::Do(std::weak_ptr<ImgFile> wfile) {
 
   m_OldResolution = old_size;
   const std::weak_ptr<IImgLayer> old_select = file->GetSelectLayer();
+  m_OldSelectLayer = old_select;
+  m_NewSelectLayer.reset();
   bool mask_swapped = false;
   try {
     file->InitCanvasSize(m_NewResolution);
@@ -144,6 +146,11 @@ bool DpisetHandle::Do(std::weak_ptr<ImgFile> wfile) {
     file->SetRootLayerGroup(new_root);
     file->SetSelectLayer(std::static_pointer_cast<IImgLayer>(new_root));
     CreateNewResolutionLayerGroup(old_root, new_root);
+    if (old_select.lock() == std::static_pointer_cast<IImgLayer>(old_root)) {
+      m_NewSelectLayer = std::static_pointer_cast<IImgLayer>(new_root);
+    }
+    // The rebuild selects what it creates; the painter's layer comes back.
+    if (!m_NewSelectLayer.expired()) file->SetSelectLayer(m_NewSelectLayer);
 
     // The selection is scaled like the layers.
     if (std::shared_ptr<ImgMask> mask = file->GetSelectMask(); mask && mask->GetMaskImage()) {
@@ -194,6 +201,8 @@ void DpisetHandle::PutBack(const std::shared_ptr<ImgFile>& file, const std::shar
   if (mask_swapped) SwapMask(file, m_OldMaskImg);
   m_OldMaskImg = IplImageExt();
   m_NewMaskImg = IplImageExt();
+  m_OldSelectLayer.reset();
+  m_NewSelectLayer.reset();
   PushWholeFileRecord(file);
   PushWholeLayerRecord(old_root);
 }
@@ -226,6 +235,7 @@ void DpisetHandle::CreateNewResolutionLayerGroup(std::shared_ptr<ImgLayerGroup> 
       auto old_child = std::static_pointer_cast<ImgLayerGroup>(child);
       CreateNewResolutionLayerGroup(old_child, group);
       CopyAttributes(*old_child, group.get());
+      if (m_OldSelectLayer.lock() == child) m_NewSelectLayer = std::static_pointer_cast<IImgLayer>(group);
       group->SetOpen(old_child->IsOpen());
       file->SetSelectLayer(std::static_pointer_cast<IImgLayer>(new_group));
       continue;
@@ -255,6 +265,7 @@ void DpisetHandle::CreateNewResolutionLayerGroup(std::shared_ptr<ImgLayerGroup> 
     CopyAttributes(*old_layer, layer.get());
     layer->SetLockPixelAlpha(old_layer->IsLockPixelAlpha());
     layer->SetClipWithUnderLayer(old_layer->IsClipWithUnderLayer());
+    if (m_OldSelectLayer.lock() == child) m_NewSelectLayer = std::static_pointer_cast<IImgLayer>(layer);
     PushWholeLayerRecord(layer);
   }
 }
@@ -270,6 +281,7 @@ void DpisetHandle::Undo(std::weak_ptr<ImgFile> /*file*/) {
   std::shared_ptr<ImgLayerGroup> old_root = std::move(m_HoldOldRootLayerGroup);
   file->InitCanvasSize(m_OldResolution);
   SwapMask(file, m_OldMaskImg);
+  if (!m_OldSelectLayer.expired()) file->SetSelectLayer(m_OldSelectLayer);
   PushWholeFileRecord(file);
   PushWholeLayerRecord(old_root);
 }
@@ -285,6 +297,7 @@ void DpisetHandle::Redo(std::weak_ptr<ImgFile> /*file*/) {
   std::shared_ptr<ImgLayerGroup> new_root = std::move(m_HoldNewRootLayerGroup);
   file->InitCanvasSize(m_NewResolution);
   SwapMask(file, m_NewMaskImg);
+  if (!m_NewSelectLayer.expired()) file->SetSelectLayer(m_NewSelectLayer);
   PushWholeFileRecord(file);
   PushWholeLayerRecord(new_root);
 }
