@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QThread>
+#include <QWheelEvent>
 
 #include "AppEngine.h"
 #include "BackgroundJob.h"
@@ -22,14 +23,20 @@
 
 namespace {
 
-// A slider that reports the end of a change: the mouse button let go, or a
-// navigation key released (auto-repeat ends with one release).
+// A slider that reports the end of a change: the mouse button let go, a
+// navigation key released (auto-repeat ends with one release), or a turn of
+// the wheel that moved it.
 class EffectTrackbar : public QSlider {
  public:
   explicit EffectTrackbar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
   std::function<void()> m_OnTrackEnd;
 
  protected:
+  void wheelEvent(QWheelEvent* event) override {
+    const int before = value();
+    QSlider::wheelEvent(event);
+    if (value() != before && m_OnTrackEnd) m_OnTrackEnd();
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
     QSlider::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && m_OnTrackEnd) m_OnTrackEnd();
@@ -219,6 +226,10 @@ void CX_EffectEditDialog::OnEditFinished() {
   // What a failed Edit left is no result to keep or apply again.
   if (m_EditFailed) {
     static_cast<EffectDialogWindow*>(m_Dialog)->EndFailed();
+  } else if (m_After == After::kAccept && m_EditAgain) {
+    // OK came while the run a slider change had stopped was ending: what is
+    // kept is the result of the values the dialog shows, not a stopped run.
+    StartEdit();
   } else if (m_After != After::kNothing) {
     Finish(m_After);
   } else if (m_EditAgain) {

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include "AlertCollector.h"
 #include "CanvasView.h"
@@ -458,6 +459,52 @@ TEST_F(EffectTest, OkWhileTheEffectRunsWaitsForItsEnd) {
   EXPECT_TRUE(ok_was_disabled);
   EXPECT_EQ(fx.completed, 1);
   EXPECT_EQ(fx.stopped, 0);
+}
+
+// OK given just after a slider change, while the run that the change stopped
+// is still ending: the dialog applies the new value before it ends, so what
+// is kept is never a stopped run's half-made result.
+TEST_F(EffectTest, OkRightAfterASliderChangeKeepsTheResultOfTheNewValue) {
+  OpenPaintedDocument();
+  LongEffect fx;
+  OnEffectDialog([&](QDialog* dialog) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.started.load(); }, 5000));
+    auto* slider = Control<QSlider>(dialog, 0);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_End);
+    dialog->findChild<QPushButton*>("ok")->click();
+    // The first run stops; the second starts with the new value.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.stopped == 1 && Applying(dialog); }, 5000));
+    fx.release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
+  });
+  EXPECT_EQ(RunEffectOnDocument(&fx, file_, frame_.get()), EffectRunResult::kOK);
+  EXPECT_EQ(fx.seen, (std::vector<int>{1, 100}));
+  EXPECT_EQ(fx.completed, 1);
+  EXPECT_EQ(fx.ends, 1);
+}
+
+// A turn of the mouse wheel over the slider moves it and applies the value
+// it shows, as letting go of a drag does; OK keeps that result.
+TEST_F(EffectTest, TheWheelOverTheSliderAppliesItsNewValue) {
+  OpenPaintedDocument();
+  LongEffect fx;
+  fx.release = true;
+  int shown_value = -1;
+  OnEffectDialog([&](QDialog* dialog) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.completed == 1 && !Applying(dialog); }, 5000));
+    auto* slider = Control<QSlider>(dialog, 0);
+    const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
+    QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    shown_value = slider->value();
+    ASSERT_NE(shown_value, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.completed == 2 && !Applying(dialog); }, 5000));
+    dialog->findChild<QPushButton*>("ok")->click();
+  });
+  EXPECT_EQ(RunEffectOnDocument(&fx, file_, frame_.get()), EffectRunResult::kOK);
+  EXPECT_EQ(fx.seen, (std::vector<int>{1, shown_value}));
 }
 
 
