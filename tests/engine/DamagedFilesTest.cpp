@@ -16,7 +16,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "NoiseBytes.h"
+#include "NoisyPhoto.h"
+#include "ShippedPhotoshopPlugin.h"
 #include "TempDir.h"
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
@@ -27,21 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-// A photo-like picture: gradients with noise, as a camera's file holds them.
-cv::Mat Photo() {
-  const int w = 96, h = 64;
-  const std::string noise = NoiseBytes(static_cast<std::size_t>(w * h), 5);
-  cv::Mat m(h, w, CV_8UC3);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int n = static_cast<uint8_t>(noise[static_cast<std::size_t>(y * w + x)]) / 8;
-      m.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uint8_t>(x * 2 + n), cv::saturate_cast<uint8_t>(y * 3 + n),
-                                        cv::saturate_cast<uint8_t>(200 - x + n));
-    }
-  }
-  return m;
-}
 
 uint32_t Get32(const Bytes& b, std::size_t at, bool big_endian) {
   uint32_t v = 0;
@@ -69,11 +55,7 @@ class DamagedFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetAlertHook([this](const std::string& t) { alerts_.push_back(t); });
-    // The Photoshop plug-in, as the program ships it.
-    const fs::path formats = dir_.path() / "start" / "data" / "img_file_io_dll";
-    fs::create_directories(formats);
-    fs::copy_file(fs::path(CX_RUN_DIR) / "data" / "img_file_io_dll" / "CXIOpsd.so", formats / "CXIOpsd.so");
-    c_.SetStartDirectory((dir_.path() / "start").c_str());
+    c_.SetStartDirectory(StartFolderWithPhotoshopPlugin(dir_.path()).c_str());
     ASSERT_TRUE(c_.Init("", "cxtest", "log"));
     const TskPixel32 red = tskPixel32(0, 0, 255, 255);
     open_ = c_.CreateNewFile(8, 8, &red);
@@ -130,7 +112,7 @@ class DamagedFilesTest : public ::testing::Test {
 // with grey: the user would take half a photo for the whole one.
 TEST_F(DamagedFilesTest, AJpegCutShortIsRefusedAsIncomplete) {
   Bytes jpeg;
-  ASSERT_TRUE(cv::imencode(".jpg", Photo(), jpeg));
+  ASSERT_TRUE(cv::imencode(".jpg", NoisyPhoto(96, 64, 5), jpeg));
   const std::string whole = dir_.File("whole.jpg");
   WriteAllBytes(whole, jpeg);
   for (const std::size_t n : {jpeg.size() * 6 / 10, jpeg.size() * 9 / 10, jpeg.size() - 1}) {
@@ -165,7 +147,7 @@ TEST_F(DamagedFilesTest, EveryFormatCutShortOrOverwrittenIsRefused) {
   std::vector<Format> formats;
   for (const char* ext : {".png", ".jpg", ".tif", ".webp", ".bmp", ".jp2"}) {
     Bytes b;
-    ASSERT_TRUE(cv::imencode(ext, Photo(), b)) << ext;
+    ASSERT_TRUE(cv::imencode(ext, NoisyPhoto(96, 64, 5), b)) << ext;
     formats.push_back({ext, b});
   }
   formats.push_back({".pvd", Saved(".pvd")});
@@ -197,7 +179,7 @@ TEST_F(DamagedFilesTest, EveryFormatCutShortOrOverwrittenIsRefused) {
 
 TEST_F(DamagedFilesTest, AFileThatMayNotBeReadIsRefused) {
   Bytes png;
-  ASSERT_TRUE(cv::imencode(".png", Photo(), png));
+  ASSERT_TRUE(cv::imencode(".png", NoisyPhoto(96, 64, 5), png));
   for (const char* ext : {".png", ".pvd", ".psd"}) {
     SCOPED_TRACE(ext);
     const std::string path = dir_.File(std::string("locked") + ext);

@@ -11,28 +11,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "NoiseBytes.h"
+#include "NoisyPhoto.h"
 #include "engine/ImageDataEnd.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using cx::codec::JpegEndsEarly;
-
-// A small photo-like picture: gradients with noise, so the entropy-coded
-// data holds plenty of 0xFF bytes (stuffed as 0xFF00).
-cv::Mat Photo(int w, int h) {
-  const std::string noise = NoiseBytes(static_cast<std::size_t>(w * h), 11);
-  cv::Mat m(h, w, CV_8UC3);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int n = static_cast<uint8_t>(noise[static_cast<std::size_t>(y * w + x)]) / 4;
-      m.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uint8_t>(x * 3 + n), cv::saturate_cast<uint8_t>(y * 4 + n),
-                                        cv::saturate_cast<uint8_t>(255 - x - n));
-    }
-  }
-  return m;
-}
 
 Bytes Jpeg(const cv::Mat& image, const std::vector<int>& params = {}) {
   Bytes out;
@@ -63,7 +48,7 @@ Bytes WithExifThumbnail(const Bytes& main, const Bytes& thumbnail) {
 }
 
 TEST(JpegEndsEarly, EveryCutOfEncoderOutputIsCaught) {
-  const cv::Mat photo = Photo(64, 48);
+  const cv::Mat photo = NoisyPhoto(64, 48, 11);
   struct Case {
     const char* name;
     Bytes bytes;
@@ -73,7 +58,7 @@ TEST(JpegEndsEarly, EveryCutOfEncoderOutputIsCaught) {
       {"progressive", Jpeg(photo, {cv::IMWRITE_JPEG_PROGRESSIVE, 1})},
       {"restart markers", Jpeg(photo, {cv::IMWRITE_JPEG_RST_INTERVAL, 1})},
       {"grey", Jpeg(Grey(photo))},
-      {"exif thumbnail", WithExifThumbnail(Jpeg(photo), Jpeg(Photo(8, 8)))},
+      {"exif thumbnail", WithExifThumbnail(Jpeg(photo), Jpeg(NoisyPhoto(8, 8, 11)))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,13 +71,13 @@ TEST(JpegEndsEarly, EveryCutOfEncoderOutputIsCaught) {
 }
 
 TEST(JpegEndsEarly, BytesAfterTheEndAndOtherFilesAreLeftAlone) {
-  Bytes trailing = Jpeg(Photo(16, 16));
+  Bytes trailing = Jpeg(NoisyPhoto(16, 16, 11));
   const Bytes noise_tail = {0xFF, 0xD8, 0xFF, 0xE1, 0x40, 0x00, 1, 2, 3};  // a second image's start, cut
   trailing.insert(trailing.end(), noise_tail.begin(), noise_tail.end());
   EXPECT_FALSE(EndsEarly(trailing, trailing.size()));
 
   Bytes png;
-  ASSERT_TRUE(cv::imencode(".png", Photo(16, 16), png));
+  ASSERT_TRUE(cv::imencode(".png", NoisyPhoto(16, 16, 11), png));
   EXPECT_FALSE(EndsEarly(png, png.size() / 2));
   EXPECT_FALSE(EndsEarly(png, 0));
   EXPECT_FALSE(JpegEndsEarly(nullptr, 10));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ShippedPhotoshopPlugin.h"
 #include "TempDir.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
@@ -58,11 +59,7 @@ class OpenRefusalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetAlertHook([this](const std::string& t) { alerts_.push_back(t); });
-    // The Photoshop plug-in, as the program ships it.
-    const fs::path formats = dir_.path() / "start" / "data" / "img_file_io_dll";
-    fs::create_directories(formats);
-    fs::copy_file(fs::path(CX_RUN_DIR) / "data" / "img_file_io_dll" / "CXIOpsd.so", formats / "CXIOpsd.so");
-    c_.SetStartDirectory((dir_.path() / "start").c_str());
+    c_.SetStartDirectory(StartFolderWithPhotoshopPlugin(dir_.path()).c_str());
     ASSERT_TRUE(c_.Init("", "cxtest", "log"));
     log_ = std::make_unique<LogCapture>();
   }
