@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
 #include "canvex/LogCapture.h"
 #include "platform/Alert.h"
+#include "platform/FileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -109,6 +111,31 @@ TEST_F(OutputErrorTest, InitEndInitWritesFilesInEachMissingDirectory) {
   EXPECT_EQ(cap.Count(LOG_LEVEL_0, "first run"), 1u);
   EXPECT_EQ(cap.Count(LOG_LEVEL_1, "second run"), 1u);
   EXPECT_EQ(cap.Count(LOG_LEVEL_0, "dropped"), 0u);
+}
+
+// Every start of the program begins new log files; over months of daily
+// starts they must not pile up. Files of earlier runs beyond the newest nine
+// of each level go; other programs' files and other files stay.
+TEST_F(OutputErrorTest, EachStartKeepsOnlyTheNewestEarlierLogFiles) {
+  fs::create_directories(dir_);
+  auto touch = [&](const std::string& name) { std::ofstream(dir_ / name) << "old record\n"; };
+  for (int year = 2001; year <= 2015; ++year) touch("prog.host.user.log.INFO." + std::to_string(year) + "0101-000000.42");
+  for (int year = 2001; year <= 2003; ++year) touch("prog.host.user.log.ERROR." + std::to_string(year) + "0101-000000.42");
+  for (const char* other : {"other.host.user.log.INFO.20010101-000000.7", "notes.txt"}) touch(other);
+
+  OutputError::Init("/opt/bin/prog", Dir().c_str(), LOG_LEVEL_0);
+  OutputError::PushLog(LOG_LEVEL_0, "this run");
+  OutputError::End();
+
+  auto names = [&](const std::string& pattern) { return platform::ListDirectory(Dir(), pattern); };
+  const std::vector<std::string> info = names("prog.*.log.INFO.*");
+  ASSERT_EQ(info.size(), 10u);  // nine earlier ones and this run's
+  for (int year = 2007; year <= 2015; ++year) {
+    EXPECT_TRUE(fs::exists(dir_ / ("prog.host.user.log.INFO." + std::to_string(year) + "0101-000000.42"))) << year;
+  }
+  EXPECT_EQ(names("prog.*.log.ERROR.*").size(), 3u);
+  EXPECT_TRUE(fs::exists(dir_ / "other.host.user.log.INFO.20010101-000000.7"));
+  EXPECT_TRUE(fs::exists(dir_ / "notes.txt"));
 }
 
 TEST_F(OutputErrorTest, AlertLogsAndReachesTheHook) {
