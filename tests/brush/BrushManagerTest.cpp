@@ -170,6 +170,27 @@ TEST_F(BrushManager, ListWrittenAndReadBack) {
   EXPECT_EQ(ReadText(list_).size(), text.size());
 }
 
+// What the painter set in percent is what the next start reads: 29, 57 and
+// 113 are not exact as fractions and were written one lower.
+TEST_F(BrushManager, PercentsSurviveARestart) {
+  auto mg = Start();
+  auto b = std::dynamic_pointer_cast<CXEMBrush>(mg->GetBrushAtIndex(0));
+  ASSERT_TRUE(b);
+  b->SetHardness(57);
+  b->SetMinRadius(29);
+  b->SetMinAlpha(58);
+  b->SetInterval(113);
+  mg->End();
+  auto again = Start();
+  auto a = std::dynamic_pointer_cast<CXEMBrush>(again->GetBrushAtIndex(0));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->GetHardness(), 57);
+  EXPECT_EQ(a->GetMinRadius(), 29);
+  EXPECT_EQ(a->GetMinAlpha(), 58);
+  EXPECT_EQ(a->GetInterval(), 113);
+  EXPECT_DOUBLE_EQ(a->GetHardnessFraction(), 0.57);
+}
+
 TEST_F(BrushManager, NamesWithMarkupSurvive) {
   auto mg = Start();
   mg->GetSelectBrushGroup()->SetName("a\"b&c<d>");

@@ -2,6 +2,7 @@
 // parameters, notification and the image cache.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -46,20 +47,23 @@ TEST(BrushModel, NewBrushDefaults) {
   EXPECT_EQ(y, -1000.0);
 }
 
-// Percent values read back truncated: only 29, 57 and 58 lose one in 0..100.
+// Every whole percent reads back as set, across the dialog's ranges and the
+// values a hand-edited list may hold (-1 for a missing value): 29, 57, 58 and
+// 113 once read back one lower, because the fraction is not exact in binary.
 TEST(BrushModel, PercentRoundTrip) {
   auto b = CreateCXEMBrush();
-  for (int v = 0; v <= 100; ++v) {
+  std::vector<int> changed;
+  auto check = [&](int v) {
     b->SetInterval(v);
     b->SetMinRadius(v);
     b->SetMinAlpha(v);
     b->SetHardness(v);
-    int expect = (v == 29 || v == 57 || v == 58) ? v - 1 : v;
-    EXPECT_EQ(b->GetInterval(), expect) << v;
-    EXPECT_EQ(b->GetMinRadius(), expect) << v;
-    EXPECT_EQ(b->GetMinAlpha(), expect) << v;
-    EXPECT_EQ(b->GetHardness(), expect) << v;
-  }
+    if (b->GetInterval() != v || b->GetMinRadius() != v || b->GetMinAlpha() != v || b->GetHardness() != v)
+      changed.push_back(v);
+  };
+  for (int v = -1000; v <= 1250; ++v) check(v);
+  for (int v : {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX}) check(v);
+  EXPECT_EQ(changed, std::vector<int>{});
 }
 
 TEST(BrushModel, ControlValues) {

@@ -131,7 +131,7 @@ TEST_F(BrushEditDialogTest, CancelPutsBackEveryParameter) {
     auto brush = CreateCXEMBrush();
     brush->SetOrgRadius(9);
     brush->SetRadius(7);  // the popup's working radius
-    brush->SetHardness(37);
+    brush->SetHardness(57);
     brush->SetMinRadius(29);
     brush->SetMinAlpha(13);
     brush->SetInterval(55);
@@ -177,6 +177,9 @@ TEST_F(BrushEditDialogTest, CancelPutsBackEveryParameter) {
     QTest::mouseClick(Button(dlg, QStringLiteral("キャンセル")), Qt::LeftButton);
     ASSERT_EVENTUALLY(alive.isNull());
     EXPECT_EQ(StateOf(*brush), before) << "had texture " << c.had_texture;
+    // Put back exactly: 57 % and 29 % were read as 56 % and 28 % and stored so.
+    EXPECT_DOUBLE_EQ(brush->GetMinRadius() / 100.0, 0.29);
+    EXPECT_DOUBLE_EQ(brush->GetHardnessFraction(), 0.57);
     // A texture that did not load is still the brush's after a Cancel.
     EXPECT_EQ(brush->HasTextureRef(), c.had_texture || c.missing);
     if (c.missing) {
