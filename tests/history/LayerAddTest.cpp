@@ -72,6 +72,41 @@ TEST(AddLayers, RedoPutsTheItemBackWhereItLanded) {
   }
 }
 
+std::shared_ptr<IImgLayer> AddedBy(ImgFileHandle* h, int kind) {
+  if (kind == IFH_ADD_NEW_LAYER) return static_cast<AddNewLayerHandle*>(h)->GetNewLayer().lock();
+  if (kind == IFH_ADD_NEW_LAYER_GROUP) return static_cast<AddNewLayerGroupHandle*>(h)->GetNewLayeyGroup().lock();
+  return static_cast<AddCopyLayerHandle*>(h)->GetAddLayer().lock();
+}
+
+// Undo of an added layer, group or copy that is selected (as the layers pane
+// selects it) selects again the layer that was selected before: with nothing
+// selected, the next stroke would be refused. A layer the painter selected
+// since then stays selected.
+TEST(AddLayers, UndoSelectsAgainWhatWasSelectedBefore) {
+  const int kinds[] = {IFH_ADD_NEW_LAYER, IFH_ADD_NEW_LAYER_GROUP, IFH_ADD_COPY_LAYER};
+  for (int kind : kinds) {
+    SCOPED_TRACE(kind);
+    auto d = MakeDoc();
+    d.f->SetSelectLayer(d.a);
+    const std::string before = Dump(d.f);
+    ImgFileHandle* h = d.f->CreateImgFileHandle(kind);
+    ASSERT_TRUE(d.f->DoImgFileHandle(h));
+    const std::shared_ptr<IImgLayer> added = AddedBy(h, kind);
+    ASSERT_TRUE(added);
+    d.f->SetSelectLayer(added);
+    for (int round = 0; round < 2; ++round) {
+      d.f->Undo(1);
+      EXPECT_EQ(d.f->GetSelectLayer().lock(), std::static_pointer_cast<IImgLayer>(d.a));
+      EXPECT_EQ(Dump(d.f), before);
+      d.f->Redo(1);
+      d.f->SetSelectLayer(added);
+    }
+    d.f->SetSelectLayer(d.b);
+    d.f->Undo(1);
+    EXPECT_EQ(d.f->GetSelectLayer().lock(), std::static_pointer_cast<IImgLayer>(d.b));
+  }
+}
+
 TEST(AddLayers, CopyKeepsPixelsAndRectButResetsAttributes) {
   auto d = MakeDoc();
   d.top->SetOpacity(0.5);

@@ -26,4 +26,5 @@ class AddCopyLayerHandle : public ImgFileHandle {
   std::shared_ptr<ImgLayer> m_HoldLayer;
   std::weak_ptr<ImgLayer> m_CopyLayer;
   int m_UndoneFromIndex = -1;  // the slot the last undo took the copy from
+  std::weak_ptr<IImgLayer> m_SelectBefore;  // selected when Do ran; undo selects it again
 };

@@ -27,4 +27,5 @@ class AddNewLayerGroupHandle : public ImgFileHandle {
   std::shared_ptr<ImgLayerGroup> m_HoldLayerGroup;
   int m_AddLayerIndex = -1;
   int m_UndoneFromIndex = -1;  // the lowest slot the last undo took the group from
+  std::weak_ptr<IImgLayer> m_SelectBefore;  // selected when Do ran; undo selects it again
 };

@@ -15,6 +15,7 @@ bool AddCopyLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
   m_HoldLayer = layer;
   m_AddLayer = layer;
   std::shared_ptr<IImgLayer> selected = file->GetSelectLayer().lock();
+  m_SelectBefore = selected;
   if (!selected) {
     OutputError::PushLog(LOG_LEVEL_2, "AddCopyLayerHandle::Do() select layer is expired");
     return false;
@@ -60,6 +61,7 @@ void AddCopyLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   m_HoldLayer = m_AddLayer.lock();
   if (!file || !m_HoldLayer) return;
   m_UndoneFromIndex = TakeOutOfTree(*file, m_HoldLayer);
+  SelectAgainIfNone(*file, m_SelectBefore);
   m_IsAdded = false;
   PushWholeParentRecord(m_HoldLayer);
   PushWholeFileRecord(file);

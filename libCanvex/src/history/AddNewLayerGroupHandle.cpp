@@ -19,6 +19,7 @@ bool AddNewLayerGroupHandle::Do(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   if (!file) return false;
   const cv::Size canvas = file->GetImgSize();
+  m_SelectBefore = file->GetSelectLayer();
   std::shared_ptr<ImgLayerGroup> group = CreateCXImgLayerGroup(file);
   m_HoldLayerGroup = group;
   m_NewLayerGroup = group;
@@ -55,6 +56,7 @@ void AddNewLayerGroupHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   m_HoldLayerGroup = m_NewLayerGroup.lock();
   if (!file || !m_HoldLayerGroup) return;
   m_UndoneFromIndex = TakeOutOfTree(*file, m_HoldLayerGroup);
+  SelectAgainIfNone(*file, m_SelectBefore);
   m_IsAdded = false;
   PushWholeParentRecord(m_HoldLayerGroup);
   PushWholeFileRecord(file);

@@ -26,6 +26,7 @@ bool AddNewLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   if (!file) return false;
   const cv::Size canvas = file->GetImgSize();
+  m_SelectBefore = file->GetSelectLayer();
   std::shared_ptr<ImgLayer> layer = CreateCXImgLayer(file);
   m_NewLayer = layer;
   if (m_NewLayerRect.top == 0 && m_NewLayerRect.bottom == 0) m_NewLayerRect = RECT{0, 0, canvas.width, canvas.height};
@@ -62,6 +63,7 @@ void AddNewLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   m_HoldLayer = m_NewLayer.lock();
   if (!file || !m_HoldLayer) return;
   m_UndoneFromIndex = TakeOutOfTree(*file, m_HoldLayer);
+  SelectAgainIfNone(*file, m_SelectBefore);
   m_IsAdded = false;
   PushWholeParentRecord(m_HoldLayer);  // the parent link still names the old group
   PushWholeFileRecord(file);

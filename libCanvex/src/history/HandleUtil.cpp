@@ -101,6 +101,12 @@ int SlotCount(const IImgLayer& layer) {
   return static_cast<const ImgLayerGroup&>(layer).GetMaxLayerIndex() + 3;
 }
 
+void SelectAgainIfNone(ImgFile& file, const std::weak_ptr<IImgLayer>& before) {
+  if (file.GetSelectLayer().lock()) return;
+  std::shared_ptr<IImgLayer> layer = before.lock();
+  if (layer && file.GetLayerIndex(layer) != -1) file.SetSelectLayer(layer);
+}
+
 int TakeOutOfTree(ImgFile& file, const std::shared_ptr<IImgLayer>& item) {
   const int own = file.GetLayerIndex(item);
   if (own == -1 || !file.RemoveLayer(item)) return -1;

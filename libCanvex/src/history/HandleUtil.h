@@ -105,4 +105,9 @@ int TakeOutOfTree(ImgFile& file, const std::shared_ptr<IImgLayer>& item);
 // Puts the item back at its lowest slot; false when it is not possible.
 bool PutBackIntoTree(ImgFile& file, const std::shared_ptr<IImgLayer>& item, int lowest_slot);
 
+// After an undo took an added item out: when the selection went with it, the
+// layer selected before the step is selected again (if it is still in the
+// tree), so that painting goes on there instead of being refused.
+void SelectAgainIfNone(ImgFile& file, const std::weak_ptr<IImgLayer>& before);
+
 }  // namespace history_detail
