@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -370,7 +371,7 @@ void MainFrame::OnFileNew() {
 
 void MainFrame::OnFileOpen() {
   std::string path;
-  if (RunOpenFileDialog(this, path)) OpenDocumentFile(path);
+  if (RunOpenFileDialog(this, path)) OpenOrActivate(path);
 }
 
 void MainFrame::OnLoadBrush() {
@@ -407,6 +408,25 @@ ChildFrame* MainFrame::OpenDocumentFile(const std::string& path) {
   return AddDocument(file, path, false);
 }
 
+ChildFrame* MainFrame::OpenOrActivate(const std::string& path) {
+  if (ChildFrame* open = ChildWithPath(path)) {
+    m_Mdi->setActiveSubWindow(open);
+    return open;
+  }
+  return OpenDocumentFile(path);
+}
+
+ChildFrame* MainFrame::ChildWithPath(const std::string& path) const {
+  // Compares the files themselves when both exist (links, "..", "./").
+  const QFileInfo wanted(QString::fromStdString(path));
+  for (QMdiSubWindow* w : m_Mdi->subWindowList()) {
+    auto* c = qobject_cast<ChildFrame*>(w);
+    if (!c || c->GetDocument()->GetPathName().empty()) continue;
+    if (QFileInfo(QString::fromStdString(c->GetDocument()->GetPathName())) == wanted) return c;
+  }
+  return nullptr;
+}
+
 ChildFrame* MainFrame::ActiveChild() const {
   return qobject_cast<ChildFrame*>(m_Mdi->activeSubWindow());
 }
@@ -433,6 +453,15 @@ bool MainFrame::SaveDocument(ChildFrame* child, bool save_as) {
 bool MainFrame::SaveDocumentAs(ChildFrame* child, const std::string& path) {
   CanvexUIDoc* doc = child->GetDocument();
   if (!doc->GetImgFile()) return false;
+  // Two windows on one file: the later save (a "save all" at quit, say)
+  // would silently write over the other's work.
+  if (ChildFrame* other = ChildWithPath(path); other != nullptr && other != child) {
+    m_ReportSaveFailure(QStringLiteral("%1 を保存できませんでした。\n"
+                                       "このファイルは別のウィンドウで開いています。"
+                                       "別の名前で保存するか、そのウィンドウを閉じてから保存してください。")
+                            .arg(QString::fromStdString(path)));
+    return false;
+  }
   // A key or the quit question came while the pen was still down: the stroke
   // ends here, so the file holds all it painted and no paint that would
   // follow is left behind a document marked saved.
@@ -543,7 +572,7 @@ void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
 
 void MainFrame::dropEvent(QDropEvent* event) {
   for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) OpenDocumentFile(url.toLocalFile().toStdString());
+    if (url.isLocalFile()) OpenOrActivate(url.toLocalFile().toStdString());
   }
   event->acceptProposedAction();
 }

@@ -75,6 +75,13 @@ class MainFrame : public QMainWindow {
   ChildFrame* ActiveChild() const;
   // The window of an open document; null when it has none (closed meanwhile).
   ChildFrame* ChildOf(const std::shared_ptr<ImgFile>& file) const;
+  // The window of the open document kept in the file `path` (under another
+  // spelling of its name too); null when no open document has that file.
+  ChildFrame* ChildWithPath(const std::string& path) const;
+  // Opening from the dialog or a drop: a file already open activates its
+  // window instead of opening a second copy, whose save would write over
+  // the first one's.
+  ChildFrame* OpenOrActivate(const std::string& path);
   // Saves the document; an empty path (or save-as) asks for one. False when
   // nothing was written; the document then stays modified.
   bool SaveDocument(ChildFrame* child, bool save_as);
