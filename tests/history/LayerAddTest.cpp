@@ -80,8 +80,9 @@ std::shared_ptr<IImgLayer> AddedBy(ImgFileHandle* h, int kind) {
 
 // Undo of an added layer, group or copy that is selected (as the layers pane
 // selects it) selects again the layer that was selected before: with nothing
-// selected, the next stroke would be refused. A layer the painter selected
-// since then stays selected.
+// selected, the next stroke would be refused; the redo selects the item
+// again, as the step left it. A layer the painter selected since then stays
+// selected through both.
 TEST(AddLayers, UndoSelectsAgainWhatWasSelectedBefore) {
   const int kinds[] = {IFH_ADD_NEW_LAYER, IFH_ADD_NEW_LAYER_GROUP, IFH_ADD_COPY_LAYER};
   for (int kind : kinds) {
@@ -99,10 +100,12 @@ TEST(AddLayers, UndoSelectsAgainWhatWasSelectedBefore) {
       EXPECT_EQ(d.f->GetSelectLayer().lock(), std::static_pointer_cast<IImgLayer>(d.a));
       EXPECT_EQ(Dump(d.f), before);
       d.f->Redo(1);
-      d.f->SetSelectLayer(added);
+      EXPECT_EQ(d.f->GetSelectLayer().lock(), added);  // as the step itself left it
     }
     d.f->SetSelectLayer(d.b);
     d.f->Undo(1);
+    EXPECT_EQ(d.f->GetSelectLayer().lock(), std::static_pointer_cast<IImgLayer>(d.b));
+    d.f->Redo(1);
     EXPECT_EQ(d.f->GetSelectLayer().lock(), std::static_pointer_cast<IImgLayer>(d.b));
   }
 }

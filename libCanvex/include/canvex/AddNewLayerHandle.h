@@ -7,7 +7,8 @@
 // Undo takes the layer out and notes the flat slot it left; redo puts it back
 // into that very slot (same parent, same neighbours), whatever is selected.
 // An undo that takes the selected layer out selects again the layer that was
-// selected before Do (the same holds for the group and the copy).
+// selected before Do, and the redo that follows selects the layer again, as
+// Do left it (the same holds for the group and the copy).
 //
 // Ownership: m_NewLayer is weak (the tree holds the layer while it is added);
 // m_HoldLayer holds it strongly only while it is out of the tree (undone).
@@ -36,4 +37,5 @@ class AddNewLayerHandle : public ImgFileHandle {
   int m_AddLayerIndex = -1;
   int m_UndoneFromIndex = -1;  // the slot the last undo took the layer from
   std::weak_ptr<IImgLayer> m_SelectBefore;  // selected when Do ran; undo selects it again
+  bool m_UndoSelectedBefore = false;        // the last undo did, so redo selects the item again
 };

@@ -101,10 +101,19 @@ int SlotCount(const IImgLayer& layer) {
   return static_cast<const ImgLayerGroup&>(layer).GetMaxLayerIndex() + 3;
 }
 
-void SelectAgainIfNone(ImgFile& file, const std::weak_ptr<IImgLayer>& before) {
-  if (file.GetSelectLayer().lock()) return;
+bool SelectAgainIfNone(ImgFile& file, const std::weak_ptr<IImgLayer>& before) {
+  if (file.GetSelectLayer().lock()) return false;
   std::shared_ptr<IImgLayer> layer = before.lock();
-  if (layer && file.GetLayerIndex(layer) != -1) file.SetSelectLayer(layer);
+  if (!layer || file.GetLayerIndex(layer) == -1) return false;
+  file.SetSelectLayer(layer);
+  return true;
+}
+
+void SelectAgainOnRedo(ImgFile& file, bool undo_selected_before, const std::weak_ptr<IImgLayer>& before,
+                       const std::shared_ptr<IImgLayer>& item) {
+  if (!undo_selected_before) return;
+  const std::shared_ptr<IImgLayer> selected = file.GetSelectLayer().lock();
+  if (selected && selected == before.lock() && file.GetLayerIndex(item) != -1) file.SetSelectLayer(item);
 }
 
 int TakeOutOfTree(ImgFile& file, const std::shared_ptr<IImgLayer>& item) {

@@ -107,7 +107,15 @@ bool PutBackIntoTree(ImgFile& file, const std::shared_ptr<IImgLayer>& item, int 
 
 // After an undo took an added item out: when the selection went with it, the
 // layer selected before the step is selected again (if it is still in the
-// tree), so that painting goes on there instead of being refused.
-void SelectAgainIfNone(ImgFile& file, const std::weak_ptr<IImgLayer>& before);
+// tree), so that painting goes on there instead of being refused. True when
+// it selected that layer.
+bool SelectAgainIfNone(ImgFile& file, const std::weak_ptr<IImgLayer>& before);
+
+// After a redo put the item back: when the undo had selected the layer of
+// before the step and that layer is still the selected one, the item is
+// selected again, as the step itself left it; a layer the user picked in
+// between keeps the selection.
+void SelectAgainOnRedo(ImgFile& file, bool undo_selected_before, const std::weak_ptr<IImgLayer>& before,
+                       const std::shared_ptr<IImgLayer>& item);
 
 }  // namespace history_detail
