@@ -77,6 +77,30 @@ TEST_F(NudgeplaneTest, DragMovesByWholePixelsAsOneEntryAndUndoMovesBack) {
   EXPECT_EQ(Dot(), cv::Point(13, 14));
 }
 
+// The layer moves by the pixels the pointer crossed, whichever way it goes:
+// sub-pixel pen motion that turns back, or crosses the canvas's left or top
+// edge, leaves the layer under the pointer instead of creeping away from it.
+TEST_F(NudgeplaneTest, LayerStaysUnderThePointerWhenTheDragTurnsBack) {
+  struct Case {
+    std::initializer_list<cv::Point2d> path;
+    cv::Point dot;
+  };
+  const Case cases[] = {
+      {{{5.0, 5.0}, {3.5, 3.5}, {5.0, 5.0}}, {10, 10}},                  // back where it began
+      {{{-0.5, -0.5}, {1.0, 1.0}, {2.5, 2.5}}, {13, 13}},                // from pixel (-1, -1), off the canvas
+      {{{4.2, 6.7}, {2.9, 3.1}, {-3.6, -0.4}, {7.3, 2.8}}, {13, 6}},     // pixel (4, 6) to pixel (7, 2)
+      {{{6.9, 6.9}, {6.1, 6.1}, {5.9, 5.9}, {6.8, 6.8}, {5.2, 5.2}}, {9, 9}},  // a wiggling pen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "to " << c.dot);
+    Drag(c.path);
+    EXPECT_EQ(Dot(), c.dot);
+    file_->Undo(1);
+    RunCycle();
+    ASSERT_EQ(Dot(), cv::Point(10, 10));
+  }
+}
+
 TEST_F(NudgeplaneTest, PressAndReleaseWithoutMotionRecordsAZeroMove) {
   const uint64_t entries = file_->GetUndoHandleSize();
   Drag({{3, 3}, {3, 3}});
@@ -113,7 +137,7 @@ TEST_F(NudgeplaneTest, DragThroughTheFacadeFollowsTheImageInEveryView) {
       if (i == 2) c_.OnMouseLButtonUp(0, &d);
       RunCycle();
     }
-    EXPECT_EQ(Dot(), cv::Point(17, 9));  // (2 + 5, 0 - 1): whole-pixel steps between truncated points
+    EXPECT_EQ(Dot(), cv::Point(17, 7));  // the pointer went from pixel (4, 6) to pixel (11, 3)
     file_->Undo(1);
     RunCycle();
     EXPECT_EQ(Dot(), cv::Point(10, 10));

@@ -1,5 +1,6 @@
 #include "Nudgeplane.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <opencv2/imgproc.hpp>
@@ -12,6 +13,20 @@
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/NudgeplaneHandle.h"
 
+namespace {
+
+// The pixel a pointer coordinate lies in (floor, not truncation: -0.5 lies in
+// pixel -1, and 3.5 reached from the left lies in pixel 3, as from the right),
+// kept far inside int.
+int PixelOf(double v) {
+  constexpr double kLimit = 1 << 30;
+  if (!(v > -kLimit)) return -(1 << 30);
+  if (v >= kLimit) return 1 << 30;
+  return static_cast<int>(std::floor(v));
+}
+
+}  // namespace
+
 Nudgeplane::Nudgeplane() {
   std::strcpy(m_name, "Nudgeplane");
   std::strcpy(m_display_name, "レイヤー平行移動");
@@ -22,8 +37,8 @@ Nudgeplane::~Nudgeplane() = default;
 void Nudgeplane::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
   m_Drag.End();
   m_MoveX = m_MoveY = 0;
-  m_BeforeX = static_cast<int>(lpd->x);
-  m_BeforeY = static_cast<int>(lpd->y);
+  m_BeforeX = PixelOf(lpd->x);
+  m_BeforeY = PixelOf(lpd->y);
   std::shared_ptr<ImgFile> file = m_pCanvex ? m_pCanvex->GetActiveFile() : nullptr;
   if (!file) return;
   m_pLayer = file->GetSelectLayer().lock();
@@ -45,8 +60,8 @@ void Nudgeplane::OnMouseLDrag(unsigned, _CX_INPUT_DATA* lpd) {
   if (!file) return;
   m_pLayer = file->GetSelectLayer().lock();
   if (m_pLayer) Step(lpd);
-  m_BeforeX = static_cast<int>(lpd->x);
-  m_BeforeY = static_cast<int>(lpd->y);
+  m_BeforeX = PixelOf(lpd->x);
+  m_BeforeY = PixelOf(lpd->y);
 }
 
 void Nudgeplane::OnMouseLButtonUp(unsigned, _CX_INPUT_DATA* lpd) {
@@ -61,8 +76,10 @@ void Nudgeplane::Step(const _CX_INPUT_DATA* lpd) {
   // Only the open drag's own layer moves, on the document it began on.
   auto* handle = m_Drag.Get<NudgeplaneHandle>();
   if (!handle || !m_pCanvex || m_pCanvex->GetActiveFile() != m_Drag.File()) return;
-  m_MoveX += static_cast<int>(lpd->x - m_BeforeX);
-  m_MoveY += static_cast<int>(lpd->y - m_BeforeY);
+  // The layer moves by the pixels the pointer crossed, so it stays under the
+  // pointer however the drag turns back or crosses the canvas edge.
+  m_MoveX += PixelOf(lpd->x) - m_BeforeX;
+  m_MoveY += PixelOf(lpd->y) - m_BeforeY;
   handle->SetMove(m_MoveX, m_MoveY);
   handle->PushWholeUpdate();
 }

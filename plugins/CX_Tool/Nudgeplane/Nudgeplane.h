@@ -30,7 +30,7 @@ class Nudgeplane : public ICXTool {
 
   int m_MoveX = 0;  // accumulated offset of the drag
   int m_MoveY = 0;
-  int m_BeforeX = 0;  // last pointer position, image coordinates (truncated)
+  int m_BeforeX = 0;  // pixel of the last pointer position, image coordinates
   int m_BeforeY = 0;
   std::shared_ptr<IImgLayer> m_pLayer;
   ToolEdit m_Drag;  // the drag in progress
