@@ -21,6 +21,38 @@ TEST_F(GlidepanTest, LoadsFromTheDefaultToolList) {
   EXPECT_NE(a.data, b.data);
 }
 
+// A pen's positions have fractions: a drag that comes back to where it began
+// leaves the view where it was, and the view moves by the pointer's whole
+// travel, not by whole window pixels between steps.
+TEST_F(GlidepanTest, SubPixelPenDragLeavesTheDocumentUnderThePointer) {
+  ICXTool* t = SelectTool("Glidepan");
+  ASSERT_NE(t, nullptr);
+  const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> f = c_.CreateNewFile(64, 48, &white);
+  ASSERT_NE(f, nullptr);
+  const cv::Point2d start(20, 30);
+  f->SetViewPos(&start);
+  _CX_INPUT_DATA d{100.6, 50.7, 1, 0, 0, 0};
+  t->OnMouseLButtonDown(1, &d);
+  const cv::Point2d path[] = {{101.9, 51.8}, {103.7, 50.2}, {102.4, 52.9}, {104.3, 53.6}};
+  for (const cv::Point2d& q : path) {
+    d.x = q.x;
+    d.y = q.y;
+    t->OnMouseLDrag(1, &d);
+  }
+  cv::Point2d p;
+  f->GetViewPos(&p);
+  EXPECT_NEAR(p.x - start.x, 104.3 - 100.6, 1e-9);
+  EXPECT_NEAR(p.y - start.y, 53.6 - 50.7, 1e-9);
+  d.x = 100.6;
+  d.y = 50.7;
+  t->OnMouseLDrag(1, &d);
+  t->OnMouseLButtonUp(1, &d);
+  f->GetViewPos(&p);
+  EXPECT_NEAR(p.x, start.x, 1e-9);
+  EXPECT_NEAR(p.y, start.y, 1e-9);
+}
+
 TEST_F(GlidepanTest, DragMovesTheViewPositionInDocumentUnits) {
   struct Case {
     int zoom;

@@ -20,8 +20,8 @@ Glidepan::Glidepan() {
 Glidepan::~Glidepan() = default;
 
 void Glidepan::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
-  m_BeforeX = static_cast<int>(lpd->x);
-  m_BeforeY = static_cast<int>(lpd->y);
+  m_BeforeX = lpd->x;
+  m_BeforeY = lpd->y;
 }
 
 void Glidepan::OnMouseLDrag(unsigned, _CX_INPUT_DATA* lpd) {
@@ -38,8 +38,8 @@ void Glidepan::OnMouseLDrag(unsigned, _CX_INPUT_DATA* lpd) {
   pos.x = file->IsSidewend() ? pos.x - u : pos.x + u;
   pos.y = file->IsTopwend() ? pos.y - v : pos.y + v;
   file->SetViewPos(&pos);
-  m_BeforeX = static_cast<int>(lpd->x);
-  m_BeforeY = static_cast<int>(lpd->y);
+  m_BeforeX = lpd->x;
+  m_BeforeY = lpd->y;
   PushWholeFileUpdate(*file);
 }
 

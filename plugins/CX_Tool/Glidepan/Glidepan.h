@@ -23,6 +23,8 @@ class Glidepan : public ICXTool {
   cv::Mat GetButtonImg() override;
 
  private:
-  int m_BeforeX = 0;  // last pointer position, window coordinates
-  int m_BeforeY = 0;
+  // Last pointer position, window coordinates, kept whole: a pen's positions
+  // have fractions, and dropping them at each step let the view creep ahead.
+  double m_BeforeX = 0;
+  double m_BeforeY = 0;
 };
