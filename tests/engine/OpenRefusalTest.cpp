@@ -55,6 +55,12 @@ Bytes Cat(Bytes a, const Bytes& b) {
   return a;
 }
 
+// The native format and the Photoshop plug-in claim these names.
+bool ClaimedByADocumentFormat(const std::string& name) {
+  const std::string ext = fs::path(name).extension().string();
+  return ext == ".pvd" || ext == ".psd" || ext == ".psb";
+}
+
 class OpenRefusalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,6 +114,11 @@ TEST_F(OpenRefusalTest, EveryFileThatDoesNotOpenSaysWhyOnce) {
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_NE(alerts_[0].find(path), std::string::npos) << alerts_[0];
     for (const std::string& part : k.alert) EXPECT_NE(alerts_[0].find(part), std::string::npos) << alerts_[0];
+    // A document format's own refusal is the whole story: the image codecs,
+    // which do not read that format, add no second reason to the log.
+    if (ClaimedByADocumentFormat(k.name)) {
+      EXPECT_EQ(log_->Count(LOG_LEVEL_2, "image codec"), 0u);
+    }
     EXPECT_GE(log_->Count(LOG_LEVEL_2, k.alert[0]), 1u);
     EXPECT_EQ(c_.GetImgFileCount(), 0u);
     EXPECT_EQ(c_.GetActiveFile(), nullptr);
@@ -138,10 +149,14 @@ TEST_F(OpenRefusalTest, ARefusedSaveSaysWhyAndKeepsTheFileThere) {
     WriteAllBytes(path, before);
     const std::string old_path = k.doc->GetPath();
     alerts_.clear();
+    log_->Clear();
     EXPECT_FALSE(c_.SaveAsImgFile(path.c_str(), k.doc));
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_NE(alerts_[0].find(path), std::string::npos) << alerts_[0];
     EXPECT_NE(alerts_[0].find(k.reason), std::string::npos) << alerts_[0];
+    if (ClaimedByADocumentFormat(k.name)) {
+      EXPECT_EQ(log_->Count(LOG_LEVEL_2, "image codec"), 0u);
+    }
     EXPECT_EQ(ReadAllBytes(path), before);
     EXPECT_EQ(k.doc->GetPath(), old_path);
   }

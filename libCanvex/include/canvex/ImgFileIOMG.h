@@ -65,6 +65,9 @@ class ImgFileIOMG {
 
   // The library path that handles the extension; "" when none.
   static std::string GetModulePath(const char* ext);
+  // True when the native format or a plug-in claims the path's extension:
+  // its refusal then stands, and the image codecs are not tried after it.
+  static bool ClaimsPath(const char* path);
 
  private:
   static void AddPlugin(const std::string& path, const std::string& rel_name, std::string& patterns);

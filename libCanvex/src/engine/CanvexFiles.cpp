@@ -198,7 +198,7 @@ std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
   // Whatever refuses the file reports why; the user hears it here, once.
   CXFileRefusal::Scope refusal;
   std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(path);
-  if (!file) {
+  if (!file && !ImgFileIOMG::ClaimsPath(path)) {
     file = LoadThroughCodecs(path, [this](const cv::Mat& image) {
       return BuildFileFromImage(image, "ファイル読み込み");
     });
@@ -224,7 +224,9 @@ bool Canvex::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file) {
   // Formats without transparency get the picture on the background colour,
   // as the painter would flatten it.
   const cv::Vec3b matte(m_BGColor.b, m_BGColor.g, m_BGColor.r);
-  if (ImgFileIOMG::SaveAsImgFile(path, file) || SaveThroughCodecs(path, file, matte)) {
+  const bool saved = ImgFileIOMG::ClaimsPath(path) ? ImgFileIOMG::SaveAsImgFile(path, file)
+                                                   : SaveThroughCodecs(path, file, matte);
+  if (saved) {
     file->SetPath(path);
     return true;
   }

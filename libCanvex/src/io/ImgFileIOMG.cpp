@@ -142,6 +142,12 @@ std::string ImgFileIOMG::GetModulePath(const char* ext) {
   return it == m_ImgFileIOModule_Map.end() ? std::string() : it->second;
 }
 
+bool ImgFileIOMG::ClaimsPath(const char* path) {
+  if (path == nullptr) return false;
+  const std::string ext = ExtensionOf(path);
+  return ext == kNativeExt || !GetModulePath(ext.c_str()).empty();
+}
+
 std::shared_ptr<ImgFile> ImgFileIOMG::LoadImgFile(const char* path) {
   if (path == nullptr) return nullptr;
   const std::string ext = ExtensionOf(path);
