@@ -6,7 +6,16 @@
 
 namespace {
 
-class GlidepanTest : public ToolFixture {};
+class GlidepanTest : public ToolFixture {
+ protected:
+  // A white 64 x 48 document whose view is centred on `start`.
+  std::shared_ptr<ImgFile> DocumentViewedAt(const cv::Point2d& start) {
+    const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+    std::shared_ptr<ImgFile> f = c_.CreateNewFile(64, 48, &white);
+    if (f) f->SetViewPos(&start);
+    return f;
+  }
+};
 
 TEST_F(GlidepanTest, LoadsFromTheDefaultToolList) {
   ICXTool* t = SelectTool("Glidepan");
@@ -27,11 +36,9 @@ TEST_F(GlidepanTest, LoadsFromTheDefaultToolList) {
 TEST_F(GlidepanTest, SubPixelPenDragLeavesTheDocumentUnderThePointer) {
   ICXTool* t = SelectTool("Glidepan");
   ASSERT_NE(t, nullptr);
-  const TskPixel32 white = tskPixel32(255, 255, 255, 255);
-  std::shared_ptr<ImgFile> f = c_.CreateNewFile(64, 48, &white);
-  ASSERT_NE(f, nullptr);
   const cv::Point2d start(20, 30);
-  f->SetViewPos(&start);
+  std::shared_ptr<ImgFile> f = DocumentViewedAt(start);
+  ASSERT_NE(f, nullptr);
   _CX_INPUT_DATA d{100.6, 50.7, 1, 0, 0, 0};
   t->OnMouseLButtonDown(1, &d);
   const cv::Point2d path[] = {{101.9, 51.8}, {103.7, 50.2}, {102.4, 52.9}, {104.3, 53.6}};
@@ -99,11 +106,9 @@ TEST_F(GlidepanTest, DragMovesTheViewPositionInDocumentUnits) {
 TEST_F(GlidepanTest, WithoutADocumentNothingHappens) {
   ICXTool* t = SelectTool("Glidepan");
   ASSERT_NE(t, nullptr);
-  const TskPixel32 white = tskPixel32(255, 255, 255, 255);
-  std::shared_ptr<ImgFile> f = c_.CreateNewFile(64, 48, &white);
-  ASSERT_NE(f, nullptr);
   const cv::Point2d start(20, 30);
-  f->SetViewPos(&start);
+  std::shared_ptr<ImgFile> f = DocumentViewedAt(start);
+  ASSERT_NE(f, nullptr);
   c_.SetActiveFile(nullptr);
   _CX_INPUT_DATA d{100, 50, 1, 0, 0, 0};
   t->OnMouseLButtonDown(1, &d);
