@@ -36,14 +36,19 @@ bool EndsEarly(const Bytes& b, std::size_t n) { return JpegEndsEarly(b.data(), n
 // The main picture with an APP1 "Exif" segment after its start marker that
 // holds a whole JPEG thumbnail, end-of-image marker and all.
 Bytes WithExifThumbnail(const Bytes& main, const Bytes& thumbnail) {
-  Bytes app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  app1.insert(app1.end(), thumbnail.begin(), thumbnail.end());
-  const std::size_t length = app1.size() - 2;
-  app1[2] = static_cast<uint8_t>(length >> 8);
-  app1[3] = static_cast<uint8_t>(length);
-  Bytes out(main.begin(), main.begin() + 2);
-  out.insert(out.end(), app1.begin(), app1.end());
-  out.insert(out.end(), main.begin() + 2, main.end());
+  const std::size_t length = 8 + thumbnail.size();  // the length field counts itself
+  const Bytes app1_head = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+                           'E',  'x',  'i',  'f',  0, 0};
+  Bytes out;
+  out.reserve(main.size() + app1_head.size() + thumbnail.size());
+  // Byte by byte: g++ 12 at -O2 misreads the bounds of a ranged insert here.
+  auto append = [&out](const Bytes& from, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) out.push_back(from[i]);
+  };
+  append(main, 0, 2);
+  append(app1_head, 0, app1_head.size());
+  append(thumbnail, 0, thumbnail.size());
+  append(main, 2, main.size());
   return out;
 }
 
