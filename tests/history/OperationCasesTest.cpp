@@ -1,6 +1,9 @@
 // Worked cases and mended faults of the single kinds.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "HistTestUtil.h"
 #include "canvex/ChangeCanvasSizeHandle.h"
 #include "canvex/ChangeLayerLineHandle.h"
@@ -289,6 +292,67 @@ TEST(Remove, GroupComesBackBetweenTheSameNeighbours) {
   auto* gone = Create<RemoveLayerHandle>(d.f, IFH_REMOVE_LAYER);
   gone->SetRemoveLayer(std::shared_ptr<IImgLayer>());
   EXPECT_FALSE(d.f->DoImgFileHandle(gone));
+}
+
+// Removing the selected item hands the selection to its neighbour (the one
+// under it, else over it, else its group), so that the next stroke is not
+// refused; undo selects the item again, redo its neighbour again. A layer
+// picked in between keeps the selection, and a removal of an item that is
+// not selected leaves the selection alone.
+TEST(Remove, TheSelectionGoesToTheNeighbourAndComesBackWithTheItem) {
+  struct Case {
+    const char* removed;
+    const char* selected_before;
+    const char* selected_after;  // "" for none
+  };
+  const Case cases[] = {
+      {"b", "b", "a"},    {"a", "a", "b"},   {"g", "g", "bg"},
+      {"bg", "bg", "g"},  {"top", "top", "g"}, {"b", "a", "a"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.removed) + " with " + k.selected_before + " selected");
+    Doc d = MakeDoc();
+    const std::map<std::string, std::shared_ptr<IImgLayer>> item = {
+        {"bg", d.bg}, {"a", d.a}, {"b", d.b}, {"g", d.g}, {"top", d.top}};
+    d.f->SetSelectLayer(item.at(k.selected_before));
+    auto* h = Create<RemoveLayerHandle>(d.f, IFH_REMOVE_LAYER);
+    h->SetRemoveLayer(item.at(k.removed));
+    ASSERT_TRUE(d.f->DoImgFileHandle(h));
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(d.f->GetSelectLayer().lock(), item.at(k.selected_after));
+      d.f->Undo(1);
+      EXPECT_EQ(d.f->GetSelectLayer().lock(), item.at(k.selected_before));
+      d.f->Redo(1);
+    }
+    // Picked by the user after the removal: kept through the undo.
+    d.f->SetSelectLayer(d.top == item.at(k.removed) ? d.bg : d.top);
+    const std::shared_ptr<IImgLayer> picked = d.f->GetSelectLayer().lock();
+    d.f->Undo(1);
+    EXPECT_EQ(d.f->GetSelectLayer().lock(), picked);
+  }
+}
+
+TEST(Remove, TheLastLayerOfAGroupHandsTheSelectionToTheGroupAndTheOnlyLayerToNothing) {
+  Doc d = MakeDoc();
+  auto* first = Create<RemoveLayerHandle>(d.f, IFH_REMOVE_LAYER);
+  first->SetRemoveLayer(d.a);
+  ASSERT_TRUE(d.f->DoImgFileHandle(first));
+  d.f->SetSelectLayer(d.b);
+  auto* last = Create<RemoveLayerHandle>(d.f, IFH_REMOVE_LAYER);
+  last->SetRemoveLayer(d.b);
+  ASSERT_TRUE(d.f->DoImgFileHandle(last));
+  EXPECT_EQ(d.f->GetSelectLayer().lock(), std::static_pointer_cast<IImgLayer>(d.g));
+
+  auto f = NewDoc(40, 30);
+  auto only = NewLayer(f, "only");
+  f->AddLayer(std::static_pointer_cast<IImgLayer>(only));
+  f->SetSelectLayer(only);
+  auto* h = Create<RemoveLayerHandle>(f, IFH_REMOVE_LAYER);
+  h->SetRemoveLayer(only);
+  ASSERT_TRUE(f->DoImgFileHandle(h));
+  EXPECT_TRUE(f->GetSelectLayer().expired());
+  f->Undo(1);
+  EXPECT_TRUE(f->GetSelectLayer().expired());  // nothing was handed on, nothing is taken back
 }
 
 }  // namespace

@@ -101,6 +101,14 @@ int SlotCount(const IImgLayer& layer) {
   return static_cast<const ImgLayerGroup&>(layer).GetMaxLayerIndex() + 3;
 }
 
+std::shared_ptr<IImgLayer> NeighbourOf(const ImgFile& file, const std::shared_ptr<IImgLayer>& item) {
+  if (std::shared_ptr<IImgLayer> under = item->GetUnderLayer().lock()) return under;
+  if (std::shared_ptr<IImgLayer> over = item->GetOverLayer().lock()) return over;
+  std::shared_ptr<IImgLayer> parent = item->GetParentLayer().lock();
+  if (parent && parent != std::static_pointer_cast<IImgLayer>(file.GetRootLayerGroup())) return parent;
+  return nullptr;
+}
+
 bool SelectAgainIfNone(ImgFile& file, const std::weak_ptr<IImgLayer>& before) {
   if (file.GetSelectLayer().lock()) return false;
   std::shared_ptr<IImgLayer> layer = before.lock();

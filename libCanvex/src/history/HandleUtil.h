@@ -111,6 +111,11 @@ bool PutBackIntoTree(ImgFile& file, const std::shared_ptr<IImgLayer>& item, int 
 // it selected that layer.
 bool SelectAgainIfNone(ImgFile& file, const std::weak_ptr<IImgLayer>& before);
 
+// The layer or group that takes an item's place in the eyes of the user when
+// the item leaves the tree: the one under it, else the one over it, else its
+// group (not the root); null when the item stands alone in the document.
+std::shared_ptr<IImgLayer> NeighbourOf(const ImgFile& file, const std::shared_ptr<IImgLayer>& item);
+
 // After a redo put the item back: when the undo had selected the layer of
 // before the step and that layer is still the selected one, the item is
 // selected again, as the step itself left it; a layer the user picked in

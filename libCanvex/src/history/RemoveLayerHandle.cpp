@@ -18,8 +18,17 @@ bool RemoveLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
 void RemoveLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   m_HoldLayer = m_RemoveLayer.lock();
+  m_SelectedNeighbour.reset();
   if (file && m_HoldLayer) {
+    const std::shared_ptr<IImgLayer> neighbour = NeighbourOf(*file, m_HoldLayer);
+    const bool had_selection = !file->GetSelectLayer().expired();
     file->RemoveLayer(m_HoldLayer);
+    // The selection went with the item: its neighbour takes it, so that
+    // painting goes on there instead of being refused.
+    if (had_selection && file->GetSelectLayer().expired() && neighbour) {
+      file->SetSelectLayer(neighbour);
+      m_SelectedNeighbour = neighbour;
+    }
     PushWholeParentRecord(m_HoldLayer);
     PushWholeFileRecord(file);
   }
@@ -32,6 +41,11 @@ void RemoveLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   // Placed by its lowest slot: a group's bottom marker.
   const int index = m_RemoveLayerIndex - SlotCount(*m_HoldLayer) + 1;
   file->AddLayer(m_HoldLayer, index);
+  // Selected again when the removal had handed the selection to its
+  // neighbour and that still holds it; a layer picked since keeps it.
+  const std::shared_ptr<IImgLayer> neighbour = m_SelectedNeighbour.lock();
+  if (neighbour && file->GetSelectLayer().lock() == neighbour) file->SetSelectLayer(m_HoldLayer);
+  m_SelectedNeighbour.reset();
   PushWholeParentRecord(m_HoldLayer);
   PushWholeFileRecord(file);
   m_HoldLayer.reset();
