@@ -42,6 +42,10 @@ class MergeLayerHandle : public ImgFileHandle {
   int m_AddLayerIndex = -1;
   std::vector<_MERGE_LAYER_DATA> m_MergingLayers;
   std::shared_ptr<ImgLayer> m_HoldMergedLayer;
+  // The layer selected before the merge, and whether the last undo selected
+  // it again (the merged layer took the selection with it).
+  std::weak_ptr<IImgLayer> m_SelectBefore;
+  bool m_UndoSelectedBefore = false;
 
  private:
   // After a failed Do: the result layer out, the merged layers and the

@@ -1,9 +1,9 @@
 #pragma once
 // RemoveLayerHandle (kind 15, "レイヤー削除"): takes a layer or a group (with
 // its subtree) out of the tree; undo puts it back in its old place. When the
-// item was selected its neighbour takes the selection (under it, else over
-// it, else its group), and undo selects the item again while the neighbour
-// still holds it.
+// item (or a layer inside the group) was selected its neighbour takes the
+// selection (under it, else over it, else its group), and undo selects that
+// item or layer again while the neighbour still holds it.
 //
 // Ownership: m_RemoveLayer weak; m_HoldLayer holds the removed item while it
 // is out of the tree.
@@ -26,4 +26,5 @@ class RemoveLayerHandle : public ImgFileHandle {
   std::weak_ptr<IImgLayer> m_RemoveLayer;
   std::shared_ptr<IImgLayer> m_HoldLayer;
   std::weak_ptr<IImgLayer> m_SelectedNeighbour;  // given the selection by the last removal
+  std::weak_ptr<IImgLayer> m_SelectedBefore;     // what that removal took the selection from
 };

@@ -78,6 +78,8 @@ bool MergeLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
             [](const _MERGE_LAYER_DATA& a, const _MERGE_LAYER_DATA& b) { return a.index < b.index; });
 
   const std::weak_ptr<IImgLayer> old_select = file->GetSelectLayer();
+  m_SelectBefore = old_select;
+  m_UndoSelectedBefore = false;
   try {
     RemoveSet(file, m_MergingLayers);
     int slots = 0;
@@ -136,6 +138,12 @@ void MergeLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   if (!file || !merged) return;
   RemoveSet(file, m_MergingLayers);
   file->AddLayer(std::static_pointer_cast<IImgLayer>(merged), m_AddLayerIndex);
+  // As the merge left it: the merged layer is selected, unless the painter
+  // picked a layer outside the set since the undo; a pick inside the set
+  // left the tree with the set.
+  SelectAgainOnRedo(*file, m_UndoSelectedBefore, m_SelectBefore, merged);
+  SelectAgainIfNone(*file, m_MergedLayer);
+  m_UndoSelectedBefore = false;
   m_HoldMergedLayer.reset();
   m_IsMerged = true;
   PushMergeRecords(file, m_MergingLayers, merged);
@@ -147,6 +155,9 @@ void MergeLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   m_HoldMergedLayer = m_MergedLayer.lock();
   if (m_HoldMergedLayer) file->RemoveLayer(m_HoldMergedLayer);
   for (const auto& rec : m_MergingLayers) file->AddLayer(rec.layer, rec.index - SlotCount(*rec.layer) + 1);
+  // The selection went with the merged layer: the layer of before takes it
+  // again, so that painting goes on there instead of being refused.
+  m_UndoSelectedBefore = SelectAgainIfNone(*file, m_SelectBefore);
   m_IsMerged = false;
   PushMergeRecords(file, m_MergingLayers, m_MergedLayer.lock());
 }

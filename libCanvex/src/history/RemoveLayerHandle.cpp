@@ -19,15 +19,18 @@ void RemoveLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   m_HoldLayer = m_RemoveLayer.lock();
   m_SelectedNeighbour.reset();
+  m_SelectedBefore.reset();
   if (file && m_HoldLayer) {
     const std::shared_ptr<IImgLayer> neighbour = NeighbourOf(*file, m_HoldLayer);
-    const bool had_selection = !file->GetSelectLayer().expired();
+    const std::weak_ptr<IImgLayer> selected = file->GetSelectLayer();
+    const bool had_selection = !selected.expired();
     file->RemoveLayer(m_HoldLayer);
     // The selection went with the item: its neighbour takes it, so that
     // painting goes on there instead of being refused.
     if (had_selection && file->GetSelectLayer().expired() && neighbour) {
       file->SetSelectLayer(neighbour);
       m_SelectedNeighbour = neighbour;
+      m_SelectedBefore = selected;
     }
     PushWholeParentRecord(m_HoldLayer);
     PushWholeFileRecord(file);
@@ -41,11 +44,13 @@ void RemoveLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   // Placed by its lowest slot: a group's bottom marker.
   const int index = m_RemoveLayerIndex - SlotCount(*m_HoldLayer) + 1;
   file->AddLayer(m_HoldLayer, index);
-  // Selected again when the removal had handed the selection to its
-  // neighbour and that still holds it; a layer picked since keeps it.
+  // The item, or the layer inside the group that was selected, is selected
+  // again when the removal had handed the selection to its neighbour and
+  // that still holds it; a layer picked since keeps it.
   const std::shared_ptr<IImgLayer> neighbour = m_SelectedNeighbour.lock();
-  if (neighbour && file->GetSelectLayer().lock() == neighbour) file->SetSelectLayer(m_HoldLayer);
+  if (neighbour && file->GetSelectLayer().lock() == neighbour) file->SetSelectLayer(m_SelectedBefore);
   m_SelectedNeighbour.reset();
+  m_SelectedBefore.reset();
   PushWholeParentRecord(m_HoldLayer);
   PushWholeFileRecord(file);
   m_HoldLayer.reset();
