@@ -3,6 +3,7 @@
 // entry. Expected masks come from an exact integer rasterisation: a pixel is
 // selected when its centre lies inside the ellipse inscribed in the
 // rectangle.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "ToolFixture.h"
+#include "canvex/EditMaskHandle.h"
 #include "canvex/IImgLayer.h"
+#include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgFileHandle.h"
 #include "platform/PopupMenu.h"
 #include "platform/RecordingDrawSurface.h"
@@ -59,11 +62,12 @@ class OvalpickTest : public ToolFixture {
     ToolFixture::TearDown();
   }
 
-  void SetView(const View& v) {
-    file_->SetViewSize(v.zoom);
-    file_->SetSpindial(v.rot);
-    file_->SetSidewend(v.flip_h);
-    file_->SetTopwend(v.flip_v);
+  void SetView(const View& v) { SetViewOf(*file_, v); }
+  static void SetViewOf(ImgFile& f, const View& v) {
+    f.SetViewSize(v.zoom);
+    f.SetSpindial(v.rot);
+    f.SetSidewend(v.flip_h);
+    f.SetTopwend(v.flip_v);
   }
   void Drag(const std::vector<cv::Point2d>& pts) { FacadeStroke(*file_, pts); }
   void Enter() {
@@ -412,6 +416,63 @@ TEST_F(OvalpickTest, OverlayDrawsWhileTheGuiThreadEditsTheRectangle) {
   stop = true;
   drawer.join();
   EXPECT_GT(file_->GetUndoHandleSize(), 1u);
+}
+
+// On a canvas of several blocks holding a soft selection, ellipses reaching
+// past each side of the canvas, drawn at turned and mirrored views, add 255
+// exactly inside themselves (saturating what was selected there) and leave
+// every other value alone; undo gives the soft selection back to the byte.
+TEST_F(OvalpickTest, EllipsesAcrossBlocksAndCanvasEdgesAddToASoftSelection) {
+  constexpr int w = 300, h = 200;
+  const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> big = c_.CreateNewFile(w, h, &white);
+  ASSERT_NE(big, nullptr);
+  const RECT client{0, 0, 320, 240};
+  big->OnWindowReSize(&client);
+  cv::Mat soft(h, w, CV_8UC1);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) soft.at<uint8_t>(y, x) = static_cast<uint8_t>((x * 13 + y * 7) % 256);
+  auto* select = static_cast<EditMaskHandle*>(big->CreateImgFileHandle(IFH_EDIT_MASK));
+  ASSERT_TRUE(big->DoImgFileHandle(select));
+  const RECT whole{0, 0, w, h};
+  EditNode* n = select->CreateEditNode(&whole);
+  n->m_OverImg.ImgBlt(0, 0, w, h, &soft, 0, 0, IPLEXT_RASTER_CODE_COPY);
+  select->PushEditNode(&whole);
+  select->EndEdit();
+  ASSERT_TRUE(Same(MaskBytes(*big), soft));
+
+  struct Case {
+    cv::Point2d from, to;
+    View view;
+  };
+  const Case cases[] = {
+      {{-37.5, -25.5}, {140.5, 90.5}, {100, 0, false, false}},    // off the top left, across a block edge
+      {{340.5, 260.5}, {250.5, 150.5}, {200, 90, true, false}},   // off the bottom right, dragged backwards
+      {{100.5, -60.5}, {230.5, 30.5}, {50, 45, false, true}},     // off the top
+      {{-20.5, 120.5}, {60.5, 230.5}, {300, 180, true, true}},    // off the left and bottom
+      {{-50.5, -50.5}, {350.5, 250.5}, {25, 315, false, false}},  // past every side
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.from << " " << k.to << " " << k.view.rot << "deg");
+    SetViewOf(*big, k.view);
+    FacadeStroke(*big, {k.from, k.to});
+    c_.OnKeyboardDown(13, 0);
+    c_.OnKeyboardUp(13, 0);
+    const RECT r{static_cast<int32_t>(std::min(k.from.x, k.to.x)), static_cast<int32_t>(std::min(k.from.y, k.to.y)),
+                 static_cast<int32_t>(std::max(k.from.x, k.to.x)), static_cast<int32_t>(std::max(k.from.y, k.to.y))};
+    const cv::Mat inside = WithEllipse(cv::Mat::zeros(h, w, CV_8UC1), r);
+    cv::Mat want = soft.clone();
+    want.setTo(255, inside);
+    EXPECT_TRUE(Same(MaskBytes(*big), want));
+    big->Undo(1);
+    RunCycle(*big);
+    EXPECT_TRUE(Same(MaskBytes(*big), soft));
+    big->Redo(1);
+    RunCycle(*big);
+    EXPECT_TRUE(Same(MaskBytes(*big), want));
+    big->Undo(1);
+    RunCycle(*big);
+  }
 }
 
 }  // namespace
