@@ -1,6 +1,8 @@
 #include "ChildFrame.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include "AppEngine.h"
 #include "CanvasView.h"
@@ -34,6 +36,23 @@ void ChildFrame::MarkModified() {
   if (m_Doc->IsModified()) return;
   m_Doc->SetModifiedFlag(true);
   UpdateTitle();
+}
+
+void ChildFrame::HoldModifiedFlag() {
+  // The watcher's posts of the steps before the run count.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  m_HeldModified = m_Doc->IsModified();
+}
+
+void ChildFrame::PutBackHeldModifiedFlag() {
+  // Queued behind the watcher's posts of the step taken back.
+  QMetaObject::invokeMethod(
+      this,
+      [this, modified = m_HeldModified] {
+        m_Doc->SetModifiedFlag(modified);
+        UpdateTitle();
+      },
+      Qt::QueuedConnection);
 }
 
 void ChildFrame::closeEvent(QCloseEvent* event) {

@@ -26,6 +26,12 @@ class ChildFrame : public QMdiSubWindow {
   void UpdateTitle();
   // Every history step after a save makes the document modified again.
   void MarkModified();
+  // Around a run that may record a step and take it back again (an effect
+  // cancelled): the flag as the steps before the run left it is kept, and
+  // put back after the run when its step was taken back, so a cancel that
+  // changed nothing leaves a saved document unmodified.
+  void HoldModifiedFlag();
+  void PutBackHeldModifiedFlag();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -35,4 +41,5 @@ class ChildFrame : public QMdiSubWindow {
   std::unique_ptr<CanvexUIDoc> m_Doc;
   CanvasView* m_View;  // owned through the widget tree, deleted first
   std::unique_ptr<HistoryWatcher> m_HistoryWatcher;
+  bool m_HeldModified = false;
 };

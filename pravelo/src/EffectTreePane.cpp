@@ -53,7 +53,10 @@ void CEffectTreeWnd::RunEffect(const std::string& display_name) {
     return;
   }
   if (std::shared_ptr<ImgFile> file = m_Engine->GetActiveFile()) {
-    RunEffectOnDocument(effect, file, parentWidget(), QString::fromStdString(display_name));
+    emit RunStarting(file);
+    const EffectRunResult result =
+        RunEffectOnDocument(effect, file, parentWidget(), QString::fromStdString(display_name));
+    if (result == EffectRunResult::kCancel || result == EffectRunResult::kFailed) emit RunTookBackItsStep(file);
   }
   m_Engine->ReleaseEffect(effect);
 }

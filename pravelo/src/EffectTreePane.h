@@ -9,11 +9,13 @@
 // GUI thread only. The engine is borrowed and outlives the pane; effects are
 // created and released through it for each run.
 
+#include <memory>
 #include <string>
 
 #include <QDockWidget>
 
 class Canvex;
+class ImgFile;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -24,6 +26,12 @@ class CEffectTreeWnd : public QDockWidget {
   QTreeWidget* Tree() const { return m_Tree; }
   // Runs the effect of that display name on the active document.
   void RunEffect(const std::string& display_name);
+
+ signals:
+  // Before a run on the document, and after a run that took its own step
+  // back (cancelled, or failed part way): the document changed nothing.
+  void RunStarting(const std::shared_ptr<ImgFile>& file);
+  void RunTookBackItsStep(const std::shared_ptr<ImgFile>& file);
 
  private:
   void OnItemDoubleClicked(QTreeWidgetItem* item);

@@ -304,6 +304,12 @@ void MainFrame::BuildPanes() {
   AddPane(m_BrushSelectWnd, Qt::RightDockWidgetArea, false);
   m_EffectTreeWnd = new CEffectTreeWnd(m_Engine, this);
   AddPane(m_EffectTreeWnd, Qt::RightDockWidgetArea, false);
+  connect(m_EffectTreeWnd, &CEffectTreeWnd::RunStarting, this, [this](const std::shared_ptr<ImgFile>& file) {
+    if (ChildFrame* c = ChildOf(file)) c->HoldModifiedFlag();
+  });
+  connect(m_EffectTreeWnd, &CEffectTreeWnd::RunTookBackItsStep, this, [this](const std::shared_ptr<ImgFile>& file) {
+    if (ChildFrame* c = ChildOf(file)) c->PutBackHeldModifiedFlag();
+  });
   m_ToolEditWnd = new CToolEditWnd(m_Engine, this);
   AddPane(m_ToolEditWnd, Qt::TopDockWidgetArea, true);
   // The brush tool shows the brush-size popup on a right click.

@@ -274,6 +274,36 @@ TEST_F(EffectTest, CancelLeavesPixelsAndHistoryAsTheyWere) {
   EXPECT_EQ(file_->GetUndoHandleSize(), undo_before);
 }
 
+// A saved document: a cancelled blur (its step recorded and taken back)
+// leaves it unmodified, so closing it does not ask about work that is not
+// there; a blur kept with OK marks it, as every recorded step does.
+TEST_F(EffectTest, ACancelledBlurLeavesASavedDocumentUnmodified) {
+  OpenPaintedDocument();
+  ChildFrame* child = frame_->ChildOf(file_);
+  ASSERT_NE(child, nullptr);
+  const auto mark_saved = [&] {
+    QCoreApplication::processEvents();
+    child->GetDocument()->SetModifiedFlag(false);
+    child->UpdateTitle();
+  };
+  for (const char* button : {"cancel", "ok"}) {
+    SCOPED_TRACE(button);
+    mark_saved();
+    bool marked_meanwhile = false;
+    OnEffectDialog([&](QDialog* dialog) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !Applying(dialog); }, 5000));
+      marked_meanwhile = child->GetDocument()->IsModified();
+      dialog->findChild<QPushButton*>(button)->click();
+    });
+    DoubleClick(Item(kBlurName));
+    EXPECT_TRUE(marked_meanwhile);  // the blur shows on the canvas while the dialog is up
+    QTest::qWait(50);               // every post of the run has arrived
+    const bool kept = std::string(button) == "ok";
+    EXPECT_EQ(child->GetDocument()->IsModified(), kept);
+    EXPECT_EQ(child->windowTitle().endsWith('*'), kept);
+  }
+}
+
 TEST_F(EffectTest, WithoutADocumentOrOnAGroupNothingRuns) {
   LogCapture log;
   bool shown = false;
