@@ -84,14 +84,14 @@ std::string_view SkipBom(std::string_view data) {
   return data;
 }
 
-std::optional<std::string> FindValue(const std::string& path, std::string_view section,
+// The value of the key in the first section of that name, from the file's
+// lines.
+std::optional<std::string> FindValue(const std::vector<std::string_view>& lines, std::string_view section,
                                      std::string_view key) {
-  std::string data;
-  if (!ReadWholeFile(path, data)) return std::nullopt;
   bool in_section = false;
   bool seen_section = false;
-  for (const Line& line : SplitLines(SkipBom(data))) {
-    if (auto name = SectionName(line.text)) {
+  for (std::string_view line : lines) {
+    if (auto name = SectionName(line)) {
       // Only the first section of that name counts.
       if (in_section) return std::nullopt;
       in_section = !seen_section && EqualsNoCase(*name, Trim(section));
@@ -99,7 +99,7 @@ std::optional<std::string> FindValue(const std::string& path, std::string_view s
       continue;
     }
     if (!in_section) continue;
-    if (auto kv = KeyValue(line.text); kv && EqualsNoCase(kv->first, Trim(key))) {
+    if (auto kv = KeyValue(line); kv && EqualsNoCase(kv->first, Trim(key))) {
       std::string_view v = kv->second;
       if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         v = v.substr(1, v.size() - 2);
@@ -108,6 +108,36 @@ std::optional<std::string> FindValue(const std::string& path, std::string_view s
     }
   }
   return std::nullopt;
+}
+
+std::string StringValue(std::optional<std::string> v, std::string_view default_value) {
+  std::string out = v ? std::move(*v) : std::string(Trim(default_value));
+  if (out.size() > kIniValueMax) {
+    // Cut UTF-8 text at a character boundary so that it stays UTF-8; other
+    // text (cp932) is cut at the byte, as the original did.
+    out.resize(IsValidUtf8(out) ? Utf8PrefixLength(out, kIniValueMax) : kIniValueMax);
+  }
+  return out;
+}
+
+int IntValue(const std::optional<std::string>& v, int default_value) {
+  if (!v) return default_value;
+  std::string_view s = *v;
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  // Accumulate modulo 2^32, as the 32-bit original did; "-1" and
+  // "4294967295" both read as -1, so colours written as "%d" come back.
+  uint32_t value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') break;
+    value = value * 10u + static_cast<uint32_t>(c - '0');
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int>(value);
 }
 
 }  // namespace
@@ -126,38 +156,32 @@ bool IsIniText(std::string_view data) {
   return !has_content;
 }
 
+IniFileSnapshot::IniFileSnapshot(const std::string& path) {
+  if (!ReadWholeFile(path, data_)) data_.clear();  // a missing file is an empty one
+  for (const Line& line : SplitLines(SkipBom(data_))) lines_.push_back(line.text);
+}
+
+std::string IniFileSnapshot::GetString(std::string_view section, std::string_view key,
+                                       std::string_view default_value) const {
+  return StringValue(Find(section, key), default_value);
+}
+
+int IniFileSnapshot::GetInt(std::string_view section, std::string_view key, int default_value) const {
+  return IntValue(Find(section, key), default_value);
+}
+
+std::optional<std::string> IniFileSnapshot::Find(std::string_view section, std::string_view key) const {
+  return FindValue(lines_, section, key);
+}
+
 std::string GetIniString(const std::string& path, std::string_view section, std::string_view key,
                          std::string_view default_value) {
-  std::optional<std::string> v = FindValue(path, section, key);
-  std::string out = v ? std::move(*v) : std::string(Trim(default_value));
-  if (out.size() > kIniValueMax) {
-    // Cut UTF-8 text at a character boundary so that it stays UTF-8; other
-    // text (cp932) is cut at the byte, as the original did.
-    out.resize(IsValidUtf8(out) ? Utf8PrefixLength(out, kIniValueMax) : kIniValueMax);
-  }
-  return out;
+  return IniFileSnapshot(path).GetString(section, key, default_value);
 }
 
 int GetIniInt(const std::string& path, std::string_view section, std::string_view key,
               int default_value) {
-  std::optional<std::string> v = FindValue(path, section, key);
-  if (!v) return default_value;
-  std::string_view s = *v;
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  bool negative = false;
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  // Accumulate modulo 2^32, as the 32-bit original did; "-1" and
-  // "4294967295" both read as -1, so colours written as "%d" come back.
-  uint32_t value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') break;
-    value = value * 10u + static_cast<uint32_t>(c - '0');
-  }
-  if (negative) value = 0u - value;
-  return static_cast<int>(value);
+  return IniFileSnapshot(path).GetInt(section, key, default_value);
 }
 
 bool WriteIniString(const std::string& path, std::string_view section, std::string_view key,

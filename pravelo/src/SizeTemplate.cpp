@@ -73,16 +73,19 @@ std::vector<SizeTemplate> LoadSizeTemplates(const std::string& path, const std::
 
 std::vector<SizeTemplate> ReadSizeTemplates(const std::string& path) {
   std::vector<SizeTemplate> out;
-  const int n = platform::GetIniInt(path, "general", "num_of_template", 0);
+  // Read once: a file of hundreds of templates read key by key held File
+  // New for minutes.
+  const platform::IniFileSnapshot ini(path);
+  const int n = ini.GetInt("general", "num_of_template", 0);
   for (int d = 0; d < n && d < 1000; ++d) {
     char section[32];
     std::snprintf(section, sizeof section, "template%d", d);
     SizeTemplate t;
-    t.name = platform::GetIniString(path, section, "name", "");
-    t.width = platform::GetIniInt(path, section, "width", 1000);
-    t.height = platform::GetIniInt(path, section, "height", 1000);
-    const std::string unit = platform::GetIniString(path, section, "unit_name", "");
-    t.resolution = platform::GetIniInt(path, section, "resolution", 100);
+    t.name = ini.GetString(section, "name", "");
+    t.width = ini.GetInt(section, "width", 1000);
+    t.height = ini.GetInt(section, "height", 1000);
+    const std::string unit = ini.GetString(section, "unit_name", "");
+    t.resolution = ini.GetInt(section, "resolution", 100);
     if (unit == "pixel") {
       t.unit = kUnitPixel;
     } else if (unit == "inch") {

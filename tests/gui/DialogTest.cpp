@@ -1,6 +1,7 @@
 // The new-document dialog with its size templates, the file-dialog filters
 // and the pen's tilt conversion.
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -157,6 +158,30 @@ TEST_F(DialogTest, TheShippedTemplatesTakeTheDamagedFilesPlaceWhenTheyAreUsable)
     EXPECT_EQ(ReadAllBytes(ini + ".bak"), damaged);
     EXPECT_EQ(ReadSizeTemplates(ini).size(), templates.size());
   }
+}
+
+// A user's long list of templates, each under a note: read key by key the
+// file held File New for minutes.
+TEST_F(DialogTest, AFileOfAThousandTemplatesOpensAtOnce) {
+  const std::string ini = dir_.File("size_template.ini");
+  std::string text = "[general]\nnum_of_template=1000\n";
+  const std::string note = "; " + std::string(200, 'x') + "\n";
+  for (int d = 0; d < 1000; ++d) {
+    text += "[template" + std::to_string(d) + "]\n" + note + "name=T" + std::to_string(d) +
+            "\nwidth=" + std::to_string(d + 1) + "\nheight=32\nunit_name=pixel\nresolution=72\n";
+  }
+  WriteAll(ini, text);
+  const auto start = std::chrono::steady_clock::now();
+  NewFileDialog dlg(engine_.get(), ini);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // A tenth of a second here; the bound leaves room for a sanitizer build.
+  EXPECT_LT(seconds, 10.0);
+  ASSERT_EQ(dlg.TemplateBox()->count(), 1000);
+  EXPECT_EQ(dlg.TemplateBox()->itemText(999), "T999");
+  const std::vector<SizeTemplate> templates = ReadSizeTemplates(ini);
+  ASSERT_EQ(templates.size(), 1000u);
+  EXPECT_EQ(templates[999].width, 1000);
+  EXPECT_EQ(templates[999].resolution, 72);
 }
 
 TEST(FileFilters, ParseAndForceExtension) {

@@ -18,8 +18,10 @@
 // Thread-safe: writes within the process are serialised.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +35,26 @@ std::string GetIniString(const std::string& path, std::string_view section, std:
 // digits gives 0; a missing key gives the default.
 int GetIniInt(const std::string& path, std::string_view section, std::string_view key,
               int default_value);
+
+// A file read once, for a caller that looks up many values (a list of
+// numbered sections): each Get* call above reads and splits the whole file,
+// which over hundreds of sections makes a read of seconds or minutes. The
+// lookups are the same as theirs; a missing file reads as an empty one.
+class IniFileSnapshot {
+ public:
+  explicit IniFileSnapshot(const std::string& path);
+  IniFileSnapshot(const IniFileSnapshot&) = delete;  // the lines point into the text
+  IniFileSnapshot& operator=(const IniFileSnapshot&) = delete;
+
+  std::string GetString(std::string_view section, std::string_view key, std::string_view default_value) const;
+  int GetInt(std::string_view section, std::string_view key, int default_value) const;
+
+ private:
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+
+  std::string data_;
+  std::vector<std::string_view> lines_;
+};
 
 // Whether file contents can be an ini file at all, so that a file of other
 // bytes is not read as an empty one and then written over. Not ini text: a
