@@ -23,7 +23,8 @@ NewFileDialog::NewFileDialog(Canvex* engine, const std::string& template_path, Q
     : QDialog(parent), m_Engine(engine) {
   setWindowTitle(QStringLiteral("新規作成"));
   setObjectName("CreateNewFile");
-  // Digits only; a template's "%f" text is shown as is and read up to its dot.
+  // Digits and one dot: a template's "%f" text stays editable, and inches
+  // and millimetres may have a fraction.
   auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*(\\.[0-9]*)?"), this);
 
   m_Templates = new QComboBox(this);

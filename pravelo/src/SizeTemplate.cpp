@@ -35,6 +35,25 @@ std::optional<long long> LeadingInteger(const std::string& text) {
   return v;
 }
 
+// The leading decimal number of a size field ("8.5", "210.000000", ".5");
+// nullopt when it has no digits.
+std::optional<double> LeadingDecimal(const std::string& text) {
+  const auto whole = LeadingInteger(text);
+  const size_t dot = text.find_first_not_of(" \t\n\r\f\v0123456789");
+  double fraction = 0;
+  bool any_fraction = false;
+  if (dot != std::string::npos && text[dot] == '.') {
+    double scale = 0.1;
+    for (size_t i = dot + 1; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+      any_fraction = true;
+      fraction += (text[i] - '0') * scale;
+      scale /= 10;
+    }
+  }
+  if (!whole && !any_fraction) return std::nullopt;
+  return static_cast<double>(whole.value_or(0)) + fraction;
+}
+
 // The four default templates as the file holds them.
 std::string DefaultTemplateText() {
   std::string text = "[general]\nnum_of_template=4\n";
@@ -110,8 +129,10 @@ std::optional<PixelSize> ToPixelSize(const std::string& width, const std::string
     if (error) *error = msg;
     return std::nullopt;
   };
-  const auto w = LeadingInteger(width);
-  const auto h = LeadingInteger(height);
+  // Inches and millimetres keep their fraction (8.5 inches are 2550 pixels
+  // at 300 dpi); a pixel count is its whole part.
+  const auto w = LeadingDecimal(width);
+  const auto h = LeadingDecimal(height);
   if (!w || !h) return fail("幅と高さを入力してください。");
   long long r = 1;
   if (unit != kUnitPixel) {
@@ -119,11 +140,13 @@ std::optional<PixelSize> ToPixelSize(const std::string& width, const std::string
     if (!rr || *rr < 1 || *rr > kMaxResolution) return fail("解像度は 1 から 10000 dpi の範囲で入力してください。");
     r = *rr;
   }
-  auto to_px = [&](long long v) -> long long {
+  auto to_px = [&](double v) -> long long {
+    // The small allowance keeps 2.3 inches at 100 dpi from reading as 229.99...
+    constexpr double kAllowance = 1e-6;
     switch (unit) {
-      case kUnitInch: return v * r;
-      case kUnitMm: return static_cast<long long>(std::trunc(static_cast<double>(v) / 25.4 * r));
-      default: return v;
+      case kUnitInch: return static_cast<long long>(std::trunc(v * static_cast<double>(r) + kAllowance));
+      case kUnitMm: return static_cast<long long>(std::trunc(v / 25.4 * static_cast<double>(r) + kAllowance));
+      default: return static_cast<long long>(std::trunc(v));
     }
   };
   const long long pw = to_px(*w), ph = to_px(*h);

@@ -35,8 +35,9 @@ struct PixelSize {
   int height = 0;
 };
 
-// The pixel size of an entered width and height (integers) in the unit at the
+// The pixel size of an entered width and height in the unit at the
 // resolution (dpi), or the reason it is refused: empty, zero or too large
-// sizes and, for inch and mm, a resolution outside 1..10000.
+// sizes and, for inch and mm, a resolution outside 1..10000. Inches and
+// millimetres may have a fraction; a pixel count is taken whole.
 std::optional<PixelSize> ToPixelSize(const std::string& width, const std::string& height,
                                      int unit, const std::string& resolution, std::string* error);

@@ -44,6 +44,13 @@ TEST(PixelSize, ConversionAndRefusals) {
       {"210", "297", kUnitMm, "0", 0, 0},
       {"210", "297", kUnitMm, "", 0, 0},
       {"1", "1", kUnitMm, "10", 0, 0},  // under one pixel
+      // Fractions of an inch or a millimetre count; a pixel count is whole.
+      {"8.5", "11", kUnitInch, "300", 2550, 3300},
+      {"2.3", ".5", kUnitInch, "100", 230, 50},
+      {"25.4", "12.7", kUnitMm, "100", 100, 50},
+      {"100.9", "50.", kUnitPixel, "", 100, 50},
+      {".", "50", kUnitPixel, "", 0, 0},
+      {"0.4", "50", kUnitPixel, "", 0, 0},
   };
   for (const Case& c : cases) {
     std::string error;
