@@ -1,6 +1,10 @@
 #include "KeyHook.h"
 
+#include <utility>
+
 #include <QKeyEvent>
+#include <QWidget>
+#include <QWindow>
 
 #include "AppEngine.h"
 #include "canvex/CXKeyCode.h"
@@ -52,6 +56,14 @@ unsigned KeypadVirtualKey(int qt_key) {
   }
 }
 
+// The key goes to a widget that takes typed text (a line edit, a spin box;
+// not a read-only one).
+bool TakesText(QWindow* window) {
+  const QObject* focus = window->focusObject();
+  return focus != nullptr && focus->isWidgetType() &&
+         static_cast<const QWidget*>(focus)->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
 unsigned OwnModifierBit(int qt_key) {
   switch (qt_key) {
     case Qt::Key_Control: return CX_KEY_MOD_CTRL;
@@ -94,31 +106,49 @@ void KeyHookFilter::FlushRelease() {
   m_ReleaseTimer.stop();
   if (!m_Pending.active) return;
   m_Pending.active = false;
-  if (g_KeyHookEnabled) CxEngine().OnKeyboardUp(m_Pending.key, m_Pending.modifiers);
+  m_Held.erase(m_Pending.qt_key);
+  CxEngine().OnKeyboardUp(m_Pending.key, m_Pending.modifiers);
+}
+
+void KeyHookFilter::ReleaseHeldKeys() {
+  FlushRelease();
+  const std::map<int, Held> held = std::exchange(m_Held, {});
+  for (const auto& entry : held) CxEngine().OnKeyboardUp(entry.second.key, entry.second.modifiers);
 }
 
 bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
-  if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && watched->isWindowType() &&
-      g_KeyHookEnabled) {
+  if (t == QEvent::ApplicationDeactivate) {
+    ReleaseHeldKeys();
+    return QObject::eventFilter(watched, event);
+  }
+  if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && watched->isWindowType()) {
     const auto* ke = static_cast<QKeyEvent*>(event);
     // A release Qt knows to be a repeat is not the key going up.
     if (t == QEvent::KeyRelease && ke->isAutoRepeat()) return QObject::eventFilter(watched, event);
-    const unsigned vk = QtKeyToVirtualKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
     if (t == QEvent::KeyPress && m_Pending.active && m_Pending.qt_key == ke->key()) {
       // The release just before was the key repeating.
       m_Pending.active = false;
       m_ReleaseTimer.stop();
     }
     FlushRelease();
+    const unsigned vk = QtKeyToVirtualKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
     if (vk != 0) {
       const unsigned key = CXKeyFromVirtualKey(vk);
       const unsigned mods = KeyModifierBits(ke->modifiers());
+      // With Ctrl or Alt held the key is a shortcut even there (Ctrl+Z undoes).
+      const bool typed = (mods & (CX_KEY_MOD_CTRL | CX_KEY_MOD_ALT)) == 0 &&
+                         TakesText(static_cast<QWindow*>(watched));
+      const bool handed = g_KeyHookEnabled && !typed;
       if (t == QEvent::KeyPress) {
-        // A modifier key going down counts as held, so the Alt key alone
-        // arrives as Alt with its Alt bit whatever the platform reports.
-        CxEngine().OnKeyboardDown(key, mods | OwnModifierBit(ke->key()));
-      } else {
+        if (handed) {
+          // A modifier key going down counts as held, so the Alt key alone
+          // arrives as Alt with its Alt bit whatever the platform reports.
+          const unsigned down_mods = mods | OwnModifierBit(ke->key());
+          m_Held[ke->key()] = {key, down_mods};
+          CxEngine().OnKeyboardDown(key, down_mods);
+        }
+      } else if (handed || m_Held.count(ke->key()) != 0) {
         m_Pending = {true, ke->key(), key, mods};
         m_ReleaseTimer.start();
       }

@@ -16,7 +16,21 @@
 // filter sees it at each stop; only the stop at the window (QWindow) is
 // handed on, so the engine gets each key exactly once.
 //
+// A key typed into a text box (the navigator's zoom number, an opacity box)
+// is text, not a shortcut: presses going to a widget that takes text input
+// are not handed on, so typing "h" there does not mirror the canvas (keys
+// with Ctrl or Alt held stay shortcuts: Ctrl+Z there undoes).
+//
+// Every key whose press the engine got gets its release too: one that comes
+// up while the hook is paused (a dialog opened while space pans) is handed
+// on all the same, and when the program loses the keyboard (another
+// program's window comes to the front) every key still held is released
+// then, as its own release goes elsewhere. Otherwise a tool shift such as
+// space-pan stayed on until some later key came up.
+//
 // GUI thread only.
+
+#include <map>
 
 #include <QObject>
 #include <QTimer>
@@ -42,6 +56,8 @@ class KeyHookFilter : public QObject {
 
  private:
   void FlushRelease();
+  // Hands on the release of every key still held.
+  void ReleaseHeldKeys();
 
   struct Pending {
     bool active = false;
@@ -49,5 +65,11 @@ class KeyHookFilter : public QObject {
     unsigned key = 0, modifiers = 0;
   };
   Pending m_Pending;
+  // Keys whose press the engine got and whose release it has not: Qt key to
+  // the engine's key and the modifiers at the press.
+  struct Held {
+    unsigned key = 0, modifiers = 0;
+  };
+  std::map<int, Held> m_Held;
   QTimer m_ReleaseTimer;
 };
