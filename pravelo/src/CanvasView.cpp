@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "AppEngine.h"
+#include "WheelZoom.h"
 #include "WholeRedraw.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
@@ -282,7 +283,7 @@ bool CanvasView::viewportEvent(QEvent* event) {
 
 void CanvasView::wheelEvent(QWheelEvent* event) {
   event->accept();
-  if (!g_WheelHookEnabled) return;
+  if (!g_WheelHookEnabled || !IsZoomWheel(*event)) return;
   ZoomStep(event->angleDelta().y() > 0, event->position());
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QPointingDevice>
 #include <QTabletEvent>
@@ -20,6 +21,7 @@
 #include "canvex/CXEventCapture.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
+#include "panes/CNavigatorWnd.h"
 
 namespace {
 
@@ -165,6 +167,41 @@ TEST_F(CanvasTest, WheelZoomsOneStepPerTurn) {
   wheel(-360);
   EXPECT_EQ(file->GetViewSize(), 100);
   EXPECT_TRUE(WaitForFrame(child->GetView()));
+}
+
+// Only the vertical wheel zooms, over the canvas and over the navigator: a
+// wheel tilted sideways and a touchpad swipe's start and end (no delta) each
+// zoomed out a step.
+TEST_F(CanvasTest, SidewaysWheelAndEmptySwipeEventsLeaveTheZoom) {
+  ChildFrame* child = NewWhiteDocument(400, 300);
+  ASSERT_NE(child, nullptr);
+  auto file = child->GetDocument()->GetImgFile();
+  QWidget* preview = frame_->GetNavigatorWnd()->findChild<QWidget*>("CPreviewFrame");
+  ASSERT_NE(preview, nullptr);
+  struct Event {
+    QPoint delta;
+    Qt::ScrollPhase phase;
+  };
+  const Event ignored[] = {{{120, 0}, Qt::NoScrollPhase},
+                           {{-120, 0}, Qt::NoScrollPhase},
+                           {{0, 0}, Qt::ScrollBegin},
+                           {{0, 0}, Qt::ScrollEnd}};
+  for (QWidget* w : {child->GetView()->viewport(), preview}) {
+    SCOPED_TRACE(w == preview ? "navigator" : "canvas");
+    auto wheel = [w](QPoint delta, Qt::ScrollPhase phase) {
+      QWheelEvent ev(QPointF(20, 20), w->mapToGlobal(QPointF(20, 20)), QPoint(), delta, Qt::NoButton,
+                     Qt::NoModifier, phase, false);
+      QApplication::sendEvent(w, &ev);
+    };
+    file->SetViewSize(100);
+    for (const Event& e : ignored) {
+      wheel(e.delta, e.phase);
+      EXPECT_EQ(file->GetViewSize(), 100) << e.delta.x() << "," << e.delta.y() << " phase " << e.phase;
+    }
+    // The vertical wheel, even with a sideways part, still zooms.
+    wheel(QPoint(30, 120), Qt::NoScrollPhase);
+    EXPECT_EQ(file->GetViewSize(), 150);
+  }
 }
 
 TEST_F(CanvasTest, SaveReopenAndClose) {

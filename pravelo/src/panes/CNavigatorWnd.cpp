@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWheelEvent>
 
+#include "WheelZoom.h"
 #include "WholeRedraw.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
@@ -163,7 +164,8 @@ CNavigatorWnd::CNavigatorWnd(Canvex* engine, QWidget* parent)
 bool CNavigatorWnd::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_Body && event->type() == QEvent::Resize) Layout();
   if (event->type() == QEvent::Wheel && (watched == m_Body || watched == m_Ctrl || watched == m_Preview)) {
-    if (m_ForwardWheel) m_ForwardWheel(static_cast<QWheelEvent*>(event)->angleDelta().y() > 0);
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    if (m_ForwardWheel && IsZoomWheel(*wheel)) m_ForwardWheel(wheel->angleDelta().y() > 0);
     return true;
   }
   return QDockWidget::eventFilter(watched, event);
