@@ -2,6 +2,7 @@
 #include "tesselkit/IplImageExt.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "BlockStore.h"
@@ -205,6 +206,27 @@ size_t IplImageExt::GetBlockCount() const {
   std::lock_guard<std::mutex> lock(store_->mutex);
   return static_cast<size_t>(std::count_if(store_->blocks.begin(), store_->blocks.end(),
                                            [](const auto& b) { return b->present.load(); }));
+}
+
+cv::Rect IplImageExt::GetBlockBounds() const {
+  // In 64 bits: a block's edge may lie past the extent's.
+  int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+  std::lock_guard<std::mutex> lock(store_->mutex);
+  for (const auto& b : store_->blocks) {
+    if (!b->present.load()) continue;
+    const int64_t bl = std::max<int64_t>(int64_t{b->bx} * TSK_BLOCK_SIZE, x0);
+    const int64_t bt = std::max<int64_t>(int64_t{b->by} * TSK_BLOCK_SIZE, y0);
+    const int64_t br = std::min<int64_t>(int64_t{b->bx} * TSK_BLOCK_SIZE + TSK_BLOCK_SIZE, x1);
+    const int64_t bb = std::min<int64_t>(int64_t{b->by} * TSK_BLOCK_SIZE + TSK_BLOCK_SIZE, y1);
+    if (br <= bl || bb <= bt) continue;  // wholly outside the extent
+    left = std::min(left, bl);
+    top = std::min(top, bt);
+    right = std::max(right, br);
+    bottom = std::max(bottom, bb);
+  }
+  if (right < left) return cv::Rect();
+  return cv::Rect(static_cast<int>(left - x0), static_cast<int>(top - y0), static_cast<int>(right - left),
+                  static_cast<int>(bottom - top));
 }
 
 bool IplImageExt::GetPixel(int x, int y, TskPixel32* out) const {

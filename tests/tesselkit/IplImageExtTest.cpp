@@ -130,6 +130,33 @@ TEST(IplImageExt, ReadingAbsentBlocksCreatesNone) {
   EXPECT_EQ(copy.GetBlockCount(), 0u);
 }
 
+// The bounds a writer trims a layer to: whole blocks, cut to the extent, in
+// image coordinates of an image whose grid is not aligned with them.
+TEST(IplImageExt, BlockBoundsCoverEveryExistingBlockWithinTheExtent) {
+  struct Case {
+    std::vector<std::pair<int, int>> written;
+    cv::Rect bounds;
+  } cases[] = {
+      {{}, cv::Rect()},
+      {{{0, 0}}, cv::Rect(0, 0, 10, 20)},            // the grid's block (-1, -1), cut at the extent's corner
+      {{{499, 399}}, cv::Rect(394, 276, 106, 124)},  // the last block, cut at the far edges
+      {{{200, 150}}, cv::Rect(138, 148, 128, 128)},  // a whole block
+      {{{200, 150}, {9, 399}}, cv::Rect(0, 148, 266, 252)},
+      {{{0, 0}, {499, 399}}, cv::Rect(0, 0, 500, 400)},
+  };
+  for (const Case& c : cases) {
+    IplImageExt img = MakeImage(500, 400, 4, 10, 20);
+    for (auto [x, y] : c.written) img.SetPixel(x, y, TskPixel32{kColour});
+    EXPECT_EQ(img.GetBlockBounds(), c.bounds) << c.written.size() << " written";
+  }
+  // A block dropped again holds nothing.
+  IplImageExt img = MakeImage(500, 400, 4, 10, 20);
+  img.SetPixel(200, 150, TskPixel32{0});
+  ASSERT_EQ(img.GetBlockCount(), 1u);
+  ASSERT_TRUE(img.DropBlockIfZero(200, 150));
+  EXPECT_TRUE(img.GetBlockBounds().empty());
+}
+
 TEST(IplImageExt, OutsideTheExtentPixelsAreIgnored) {
   IplImageExt img;
   ASSERT_TRUE(img.Init(10, 10, 8, 4));

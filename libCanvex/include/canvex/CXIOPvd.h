@@ -4,7 +4,9 @@
 // name and four 8-bit channels packed row by row with PackBits; groups as a
 // marker record named "</Layer group>" and a closing record with the group's
 // name and attributes) and a flat composite that is written but never read.
-// All integers little-endian; names in cp932.
+// All integers little-endian; names in cp932. A layer's record keeps only
+// the part of its rectangle that holds pixels (IImgLayer::GetStoredRect):
+// the rest reads 0, and the reader grows every layer over the canvas again.
 //
 // The writer replaces the target only when the whole file was written: it
 // writes a temporary file beside it and renames it over the target. It refuses

@@ -105,6 +105,13 @@ class IImgLayer {
   // Under the document's layer-tree lock: the drawing thread moves layers.
   void GetLayerRect(RECT* out) const;
   const IplImageExt* GetLayerImage() const { return m_LayerImage; }
+  // The part of the rectangle a file keeps: where the image has blocks (every
+  // pixel outside reads 0), so a layer moved far off and back, whose
+  // rectangle keeps the growth, is not stored as that whole growth. A layer
+  // without a block keeps its rectangle within `canvas` (so it reads back at
+  // its place), or {0, 0, 0, 0} when none of it lies there. Under the
+  // document's layer-tree lock, like GetLayerRect.
+  RECT GetStoredRect(const RECT& canvas) const;
 
   // The pixel at document (x, y); out is untouched outside the layer.
   void GetPixel(int x, int y, TskPixel32* out) const;

@@ -24,6 +24,7 @@ struct OutRecord {
   const IImgLayer* item = nullptr;
   RecordKind kind = RecordKind::kLayer;
   std::string name;  // stored bytes
+  RECT rect{0, 0, 0, 0};  // a plain layer's stored part (IImgLayer::GetStoredRect)
 };
 
 // Little-endian output that remembers the first failed write.
@@ -116,7 +117,8 @@ void WriteChannel(Output& o, const PackedChannel& c) {
 
 // Collects the records of `group`'s children bottom-up; false (with `error`)
 // when the tree is deeper or larger than the reader takes.
-bool Collect(const IImgLayer& group, int depth, std::vector<OutRecord>& out, bool& lossy, std::string& error) {
+bool Collect(const IImgLayer& group, const RECT& canvas, int depth, std::vector<OutRecord>& out, bool& lossy,
+             std::string& error) {
   for (std::shared_ptr<IImgLayer> c = group.GetBottomChildLayer(); c; c = c->GetOverLayer().lock()) {
     std::string utf8(static_cast<size_t>(c->GetNameSize()), '\0');
     c->GetName(utf8.data());
@@ -126,14 +128,14 @@ bool Collect(const IImgLayer& group, int depth, std::vector<OutRecord>& out, boo
     if (c->GetLayerType() == LAYER_TYPE_GROUP) {
       if (depth + 1 > kPvdMaxDepth) return error = "groups nested too deeply", false;
       out.push_back({c.get(), RecordKind::kGroupMarker, std::string(kGroupMarkerName)});
-      if (!Collect(*c, depth + 1, out, lossy, error)) return false;
+      if (!Collect(*c, canvas, depth + 1, out, lossy, error)) return false;
       // A NUL after the marker text keeps the record a closing record; the
       // name reads back up to the NUL.
       if (name == kGroupMarkerName) name.push_back('\0');
       out.push_back({c.get(), RecordKind::kGroupRecord, std::move(name)});
     } else {
-      RECT rc;
-      c->GetLayerRect(&rc);
+      // Only the part that holds pixels: the rest reads 0 and is left out.
+      const RECT rc = c->GetStoredRect(canvas);
       for (int v : {rc.left, rc.top, rc.right, rc.bottom}) {
         if (v < -kPvdMaxCoord || v > kPvdMaxCoord) return error = "a layer lies beyond the largest position", false;
       }
@@ -141,7 +143,7 @@ bool Collect(const IImgLayer& group, int depth, std::vector<OutRecord>& out, boo
           rc.bottom - rc.top > kPvdMaxLayerSide) {
         return error = "a layer is larger than the format holds", false;
       }
-      out.push_back({c.get(), RecordKind::kLayer, std::move(name)});
+      out.push_back({c.get(), RecordKind::kLayer, std::move(name), rc});
     }
     if (out.size() > static_cast<size_t>(kMaxRecords)) return error = "more than 65535 layers and groups", false;
   }
@@ -152,8 +154,7 @@ uint8_t OpacityByte(const IImgLayer& l) { return static_cast<uint8_t>(l.m_Opacit
 
 void WriteRecord(Output& o, const OutRecord& rec) {
   const IImgLayer& l = *rec.item;
-  RECT rc{0, 0, 0, 0};
-  if (rec.kind == RecordKind::kLayer) l.GetLayerRect(&rc);
+  const RECT rc = rec.kind == RecordKind::kLayer ? rec.rect : RECT{0, 0, 0, 0};
   o.I32(rc.top);
   o.I32(rc.left);
   o.I32(rc.bottom);
@@ -173,16 +174,18 @@ void WriteRecord(Output& o, const OutRecord& rec) {
   o.Bytes(rec.name.data(), rec.name.size());
 }
 
-// Channel data of a plain layer: alpha, red, green, blue.
-bool WriteLayerData(Output& o, const IImgLayer& l) {
-  RECT rc;
-  l.GetLayerRect(&rc);
+// Channel data of a plain layer's stored part: alpha, red, green, blue.
+bool WriteLayerData(Output& o, const OutRecord& rec) {
+  const IImgLayer& l = *rec.item;
+  RECT whole;
+  l.GetLayerRect(&whole);
+  const RECT& rc = rec.rect;
   const int w = rc.right - rc.left, h = rc.bottom - rc.top;
   const IplImageExt* img = l.GetLayerImage();
   PackedChannel packed[4];  // B, G, R, A
   const bool fits = PackPlanes(w, h, packed, [&](int y, int rows, cv::Mat* p) {
     for (int c = 0; c < 4; ++c) p[c].setTo(0);
-    if (img) img->Split(0, y, w, rows, &p[0], &p[1], &p[2], &p[3]);
+    if (img) img->Split(rc.left - whole.left, rc.top - whole.top + y, w, rows, &p[0], &p[1], &p[2], &p[3]);
   });
   if (!fits) return false;
   for (int c : {3, 2, 1, 0}) WriteChannel(o, packed[c]);
@@ -232,7 +235,7 @@ bool WriteLocked(const char* path, ImgFile& file) {
   std::vector<OutRecord> records;
   bool lossy = false;
   std::string error;
-  if (!Collect(*root, 0, records, lossy, error)) return Fail(path, error);
+  if (!Collect(*root, RECT{0, 0, size.width, size.height}, 0, records, lossy, error)) return Fail(path, error);
   if (lossy) OutputError::PushLog(LOG_LEVEL_1, "CXIOPvd_SaveAsImgFile() a name has characters cp932 cannot hold, stored as \"?\": ", path);
 
   CXAtomicFile atomic(path);
@@ -257,7 +260,7 @@ bool WriteLocked(const char* path, ImgFile& file) {
   for (const OutRecord& r : records) {
     if (r.kind != RecordKind::kLayer) {
       for (int i = 0; i < 4; ++i) o.U16(0);
-    } else if (!WriteLayerData(o, *r.item)) {
+    } else if (!WriteLayerData(o, r)) {
       return Fail(path, "a layer row packs beyond 65535 bytes");
     }
   }

@@ -168,6 +168,10 @@ class IplImageExt {
   cv::Mat* CreateBlockFromPos(int x, int y);
   // Number of blocks that exist.
   size_t GetBlockCount() const;
+  // The smallest rectangle (image coordinates, inside the extent) holding
+  // every block that exists there: each pixel outside it reads 0. An empty
+  // cv::Rect when no block exists. Proportional to the existing blocks.
+  cv::Rect GetBlockBounds() const;
   // Whether the block whose first pixel is (x, y) lies wholly inside the
   // extent ((x + x0) and (y + y0) multiples of 128).
   bool IsWholeBlockAt(int x, int y) const;
