@@ -243,37 +243,46 @@ bool IplImageExt::Merge(int x, int y, int w, int h, const cv::Mat* blue, const c
   if (c.Empty()) return true;
   const cv::Mat* planes[4] = {blue, green, red, alpha};
   const int plx = static_cast<int>(c.lx), ply = static_cast<int>(c.ly);
-  if (blue && green && red && alpha) {
-    auto merge_rows = [&](uint8_t* d, size_t step, int n, int rows, int ox, int oy) {
-      for (int r = 0; r < rows; ++r, d += step) {
-        const int px = plx + ox, py = ply + oy + r;
+  // Whether the planes hold a non-zero byte in the run's rectangle: a run of
+  // zeros over an absent block makes no block (it would read the same).
+  auto any_non_zero = [&](int ox, int oy, int rw, int rh) {
+    for (const cv::Mat* p : planes) {
+      if (!p) continue;
+      for (int r = 0; r < rh; ++r)
+        if (tesselkit_detail::AnyNonZero(p->ptr<uint8_t>(ply + oy + r) + plx + ox, rw)) return true;
+    }
+    return false;
+  };
+  const bool all = blue && green && red && alpha;
+  auto merge_rows = [&](uint8_t* d, size_t step, int n, int rows, int ox, int oy) {
+    for (int r = 0; r < rows; ++r, d += step) {
+      const int px = plx + ox, py = ply + oy + r;
+      if (all) {
         MergeRow(d, n, blue->ptr<uint8_t>(py) + px, green->ptr<uint8_t>(py) + px, red->ptr<uint8_t>(py) + px,
                  alpha->ptr<uint8_t>(py) + px);
+        continue;
       }
-    };
-    tesselkit_detail::ForEachBlockRun(x0, y0, c.X(x), c.Y(y), c.W(), c.H(),
-                                      [&](int bx, int by, int ix, int iy, int ox, int oy, int rw, int rh) {
-      Block* blk = store_->Find(bx, by);
-      if (!blk && rw == TSK_BLOCK_SIZE && rh == TSK_BLOCK_SIZE) {
-        // A new block the planes cover wholly: filled from them before it is
-        // published, with no zero pass first.
-        cv::Mat fresh(TSK_BLOCK_SIZE, TSK_BLOCK_SIZE, CV_8UC4);
-        merge_rows(fresh.data, fresh.step[0], rw, rh, ox, oy);
-        store_->Adopt(bx, by, std::move(fresh));
-        return;
+      for (int k = 0; k < 4; ++k) {
+        if (!planes[k]) continue;
+        const uint8_t* s = planes[k]->ptr<uint8_t>(py) + px;
+        for (int j = 0; j < n; ++j) d[j * 4 + k] = s[j];
       }
-      if (!blk) blk = store_->Create(bx, by, 4);
-      merge_rows(blk->img.ptr<uint8_t>(iy) + ix * 4, blk->img.step[0], rw, rh, ox, oy);
-    });
-    return true;
-  }
-  tesselkit_detail::ForEachDstStretch(*this, *store_, c.X(x), c.Y(y), c.W(), c.H(), nullptr, 0, 0,
-                                      [&](uint8_t* d, const uint8_t*, int n, int ox, int oy) {
-                                        for (int k = 0; k < 4; ++k) {
-                                          if (!planes[k]) continue;
-                                          const uint8_t* s = planes[k]->ptr<uint8_t>(ply + oy) + plx + ox;
-                                          for (int j = 0; j < n; ++j) d[j * 4 + k] = s[j];
-                                        }
-                                      });
+    }
+  };
+  tesselkit_detail::ForEachBlockRun(x0, y0, c.X(x), c.Y(y), c.W(), c.H(),
+                                    [&](int bx, int by, int ix, int iy, int ox, int oy, int rw, int rh) {
+    Block* blk = store_->Find(bx, by);
+    if (!blk && !any_non_zero(ox, oy, rw, rh)) return;
+    if (!blk && all && rw == TSK_BLOCK_SIZE && rh == TSK_BLOCK_SIZE) {
+      // A new block the planes cover wholly: filled from them before it is
+      // published, with no zero pass first.
+      cv::Mat fresh(TSK_BLOCK_SIZE, TSK_BLOCK_SIZE, CV_8UC4);
+      merge_rows(fresh.data, fresh.step[0], rw, rh, ox, oy);
+      store_->Adopt(bx, by, std::move(fresh));
+      return;
+    }
+    if (!blk) blk = store_->Create(bx, by, 4);
+    merge_rows(blk->img.ptr<uint8_t>(iy) + ix * 4, blk->img.step[0], rw, rh, ox, oy);
+  });
   return true;
 }

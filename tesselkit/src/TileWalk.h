@@ -2,6 +2,8 @@
 // Walking rectangles of tiled and plain images in pieces that stay inside
 // one block. Internal to the library.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -97,8 +99,15 @@ class RowReader {
   const cv::Mat* block_ = nullptr;
 };
 
+// Whether any of the n bytes at p is non-zero; sixteen at a time, since a
+// reader scans whole empty layers with it.
 inline bool AnyNonZero(const uint8_t* p, int n) {
-  for (int i = 0; i < n; ++i)
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0xFFFF) return true;
+  }
+  for (; i < n; ++i)
     if (p[i]) return true;
   return false;
 }

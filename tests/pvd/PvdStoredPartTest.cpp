@@ -75,6 +75,20 @@ void ExpectSamePixels(const ImgLayer& a, const ImgLayer& b, const RECT& area) {
   }
 }
 
+// Blocks of the layer's image whose bytes are all zero: a reader that makes
+// them spends the memory of a painted layer on an empty one.
+int ZeroBlocks(const IImgLayer& l) {
+  const IplImageExt& img = *l.GetLayerImage();
+  int zero = 0;
+  for (int by = img.y0 >> TSK_BLOCK_SHIFT; by <= (img.y1 - 1) >> TSK_BLOCK_SHIFT; ++by) {
+    for (int bx = img.x0 >> TSK_BLOCK_SHIFT; bx <= (img.x1 - 1) >> TSK_BLOCK_SHIFT; ++bx) {
+      const cv::Mat* blk = img.GetBlock(bx, by);
+      if (blk && cv::countNonZero(blk->reshape(1)) == 0) ++zero;
+    }
+  }
+  return zero;
+}
+
 cv::Mat Composed(const std::shared_ptr<ImgFile>& f) {
   f->RunUpdateCycle();
   const cv::Size size = f->GetImgSize();
@@ -152,6 +166,35 @@ TEST_F(PvdTest, LayerMovedFarAndBackSavesSmallAndReadsBackTheSame) {
   EXPECT_GT(cv::countNonZero(a.reshape(1)), 0);
 }
 
+// Strokes far apart make a layer's stored part cover the whole canvas; its
+// empty stretches come back as no blocks at all, on and off the block grid,
+// and every pixel as it was.
+TEST_F(PvdTest, EmptyPartsOfAReopenedDocumentHoldNoBlocks) {
+  auto doc = NewDoc(1000, 700);
+  auto corners = AddLayer(doc, "corners", RECT{0, 0, 1000, 700});
+  PaintPatch(*corners, RECT{3, 5, 40, 30});
+  PaintPatch(*corners, RECT{950, 640, 1000, 700});
+  // Off the grid: its rows start 37 rows into a block.
+  auto shifted = AddLayer(doc, "shifted", RECT{-61, -37, 900, 650});
+  PaintPatch(*shifted, RECT{-61, -37, 20, 10});
+  PaintPatch(*shifted, RECT{500, 300, 530, 460});
+  auto empty = AddLayer(doc, "empty", RECT{0, 0, 1000, 700});
+  const std::string path = Path("strokes.pvd");
+  ASSERT_TRUE(CXIOPvd_SaveAsImgFile(path.c_str(), doc));
+  auto back = Load(path);
+  ASSERT_TRUE(back);
+  const auto before = PlainLayers(doc), after = PlainLayers(back);
+  ASSERT_EQ(after.size(), 3u);
+  for (size_t i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE(NameOf(*after[i]));
+    ExpectSamePixels(*before[i], *after[i], Union(RectOf(*before[i]), RectOf(*after[i])));
+    EXPECT_EQ(ZeroBlocks(*after[i]), 0);
+    EXPECT_LE(after[i]->GetLayerImage()->GetBlockCount(), before[i]->GetLayerImage()->GetBlockCount());
+  }
+  EXPECT_EQ(after[2]->GetLayerImage()->GetBlockCount(), 0u);
+  EXPECT_EQ(cv::norm(Composed(doc), Composed(back), cv::NORM_INF), 0.0);
+}
+
 // A file of the earlier layout keeps every layer's whole rectangle, the
 // empty rows as well: it reads as before and round-trips.
 TEST_F(PvdTest, WholeRectangleOfAnEarlierFileReadsAsBefore) {
@@ -186,6 +229,9 @@ TEST_F(PvdTest, WholeRectangleOfAnEarlierFileReadsAsBefore) {
     layers[0]->GetPixel(x, y, &p);
     EXPECT_EQ(p.value, v * 0x01010101u) << x << "," << y;
   }
+  // Only the blocks of the last row are made.
+  EXPECT_EQ(ZeroBlocks(*layers[0]), 0);
+  EXPECT_GT(layers[0]->GetLayerImage()->GetBlockCount(), 0u);
   ASSERT_TRUE(CXIOPvd_SaveAsImgFile(Path("again.pvd").c_str(), doc));
   auto again = Load(Path("again.pvd"));
   ASSERT_TRUE(again);

@@ -590,6 +590,46 @@ TEST(IplImageExt, MergeOverWholeBlocksKeepsEveryByte) {
   }
 }
 
+// Planes of zeros make no block where none was (an absent block reads the
+// same), and write their zeros into a block that exists; a single non-zero
+// byte, in any plane, makes its block.
+TEST(IplImageExt, MergeMakesNoBlockOfZeros) {
+  const struct {
+    int phase_x, phase_y, x, y, w, h;
+    int hot_plane, hot_x, hot_y;  // one non-zero byte (plane -1: none)
+  } cases[] = {
+      {0, 0, 0, 0, 400, 300, -1, 0, 0},          // whole and partial blocks, all zero
+      {100, 10, 28, 118, 300, 170, -1, 0, 0},    // off the grid
+      {0, 0, 0, 0, 400, 300, 3, 200, 150},       // alpha in one whole block
+      {0, 0, 0, 0, 400, 300, 0, 399, 299},       // blue in the last partial block
+      {100, 10, 28, 118, 300, 170, 2, 0, 0},     // red at the first pixel, off the grid
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "rect " << c.x << "," << c.y << " hot plane " << c.hot_plane);
+    IplImageExt img = MakeImage(400, 300, 4, c.phase_x, c.phase_y);
+    // One existing block of colour, under the merged rectangle.
+    const TskPixel32 red = tskPixel32(0, 0, 255, 255);
+    img.SetPixel(c.x + 5, c.y + 5, &red);
+    ASSERT_EQ(img.GetBlockCount(), 1u);
+    cv::Mat planes[4];
+    for (auto& p : planes) p = cv::Mat::zeros(c.h, c.w, CV_8UC1);
+    if (c.hot_plane >= 0) planes[c.hot_plane].at<uint8_t>(c.hot_y, c.hot_x) = 7;
+    cv::Mat expect = Dense(img);
+    cv::Mat merged;
+    cv::merge(planes, 4, merged);
+    merged.copyTo(expect(cv::Rect(c.x, c.y, c.w, c.h)));
+    ASSERT_TRUE(img.Merge(c.x, c.y, c.w, c.h, &planes[0], &planes[1], &planes[2], &planes[3]));
+    EXPECT_TRUE(SameBytes(Dense(img), expect));
+    const bool same_block = c.hot_plane >= 0 && img.GetBlockImgFromPos(c.x + c.hot_x, c.y + c.hot_y) ==
+                                                    img.GetBlockImgFromPos(c.x + 5, c.y + 5);
+    EXPECT_EQ(img.GetBlockCount(), c.hot_plane < 0 || same_block ? 1u : 2u);
+    // A merge with planes left out makes no block of zeros either.
+    IplImageExt sparse = MakeImage(400, 300, 4, c.phase_x, c.phase_y);
+    ASSERT_TRUE(sparse.Merge(c.x, c.y, c.w, c.h, nullptr, nullptr, nullptr, &planes[3]));
+    EXPECT_EQ(sparse.GetBlockCount(), c.hot_plane == 3 ? 1u : 0u);
+  }
+}
+
 TEST(IplImageExt, EllipseMaskIsInscribedAndSymmetric) {
   IplImageExt img;
   ASSERT_TRUE(img.Init(300, 300, 8, 1));

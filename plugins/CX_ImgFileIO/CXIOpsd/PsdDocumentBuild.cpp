@@ -1,7 +1,5 @@
 // The model of a read file turned into the engine's layer tree.
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -33,46 +31,13 @@ void PushWholeLayer(const std::shared_ptr<IImgLayer>& layer) {
   layer->PushUpdateData(data);
 }
 
-// Whether every byte of the 8-bit image is 0; stops at the first row that
-// holds another, and reads sixteen bytes at a time.
-bool AllZero(const cv::Mat& m) {
-  for (int y = 0; y < m.rows; ++y) {
-    const uint8_t* row = m.ptr<uint8_t>(y);
-    __m128i any = _mm_setzero_si128();
-    int x = 0;
-    for (; x + 16 <= m.cols; x += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
-    uint8_t rest = 0;
-    for (; x < m.cols; ++x) rest |= row[x];
-    if (rest != 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return false;
-  }
-  return true;
-}
-
-// Writes four planes into the layer at document (left, top), one block of
-// the layer image at a time, leaving out blocks whose pixels are all zero:
-// the image makes blocks only where something is written and an absent
-// block reads as zero, so the result is the same and a mostly transparent
+// Writes four planes into the layer at document (left, top); the layer image
+// makes no block where the planes hold only zeros, so a mostly transparent
 // layer stays small.
-void MergeSparse(ImgLayer& layer, int left, int top, const PsdPlane& red, const PsdPlane& green,
+void MergePlanes(ImgLayer& layer, int left, int top, const PsdPlane& red, const PsdPlane& green,
                  const PsdPlane& blue, const PsdPlane& alpha) {
   const cv::Mat b = PlaneMat(blue), g = PlaneMat(green), r = PlaneMat(red), a = PlaneMat(alpha);
-  RECT lr;
-  layer.GetLayerRect(&lr);
-  const IplImageExt* img = layer.GetLayerImage();
-  // Plane column px lies in block column (left - lr.left + px + x0) >> 7.
-  auto first_edge = [](int offset) { return -(((offset % TSK_BLOCK_SIZE) + TSK_BLOCK_SIZE) % TSK_BLOCK_SIZE); };
-  const int tx0 = first_edge(left - lr.left + img->x0);
-  const int ty0 = first_edge(top - lr.top + img->y0);
-  for (int ty = ty0; ty < a.rows; ty += TSK_BLOCK_SIZE) {
-    for (int tx = tx0; tx < a.cols; tx += TSK_BLOCK_SIZE) {
-      cv::Rect tile(std::max(tx, 0), std::max(ty, 0), 0, 0);
-      tile.width = std::min(tx + TSK_BLOCK_SIZE, a.cols) - tile.x;
-      tile.height = std::min(ty + TSK_BLOCK_SIZE, a.rows) - tile.y;
-      cv::Mat tb = b(tile), tg = g(tile), tr = r(tile), ta = a(tile);
-      if (AllZero(ta) && AllZero(tr) && AllZero(tg) && AllZero(tb)) continue;
-      layer.Merge(left + tile.x, top + tile.y, tile.width, tile.height, &tb, &tg, &tr, &ta);
-    }
-  }
+  layer.Merge(left, top, a.cols, a.rows, &b, &g, &r, &a);
 }
 
 RECT ToRect(const PsdRect& rc) { return RECT{rc.left, rc.top, rc.right, rc.bottom}; }
@@ -202,7 +167,7 @@ bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, PsdLayerRecord& rec) {
   layer->SetLockPixelAlpha(rec.transparency_protected);
   layer->ExtendLayer();
   if (!rec.rect.IsEmpty()) {
-    MergeSparse(*layer, rec.rect.left, rec.rect.top, rec.red, rec.green, rec.blue, rec.alpha);
+    MergePlanes(*layer, rec.rect.left, rec.rect.top, rec.red, rec.green, rec.blue, rec.alpha);
   }
   PushWholeLayer(layer);
   if (rec.mask) return AddMaskLayer(file, *rec.mask, rect, rec.name);
@@ -212,7 +177,7 @@ bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, PsdLayerRecord& rec) {
 bool AddMergedImageLayer(const std::shared_ptr<ImgFile>& file, const PsdDocument& doc) {
   std::shared_ptr<ImgLayer> layer = AddLayer(file, CanvasRect(file), "");
   if (!layer) return false;
-  MergeSparse(*layer, 0, 0, doc.merged_red, doc.merged_green, doc.merged_blue, doc.merged_alpha);
+  MergePlanes(*layer, 0, 0, doc.merged_red, doc.merged_green, doc.merged_blue, doc.merged_alpha);
   PushWholeLayer(layer);
   return true;
 }

@@ -243,7 +243,8 @@ class IplImageExt {
   }
   // Reads planes (plane pixel (0, 0) to image pixel (x, y)) into the w x h
   // rectangle at (x, y) of a 4-channel image. A null plane leaves its
-  // channel unchanged.
+  // channel unchanged. Makes no block where the planes hold only zeros over
+  // an absent one (it reads the same), so a mostly empty layer stays small.
   bool Merge(int x, int y, int w, int h, const cv::Mat* blue, const cv::Mat* green, const cv::Mat* red,
              const cv::Mat* alpha);
 
