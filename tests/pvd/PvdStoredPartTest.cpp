@@ -238,4 +238,35 @@ TEST_F(PvdTest, WholeRectangleOfAnEarlierFileReadsAsBefore) {
   ExpectSamePixels(*layers[0], *PlainLayers(again)[0], RectOf(*layers[0]));
 }
 
+// Raw rows read in bands across block rows, three channels making alpha
+// opaque: every row lands where it belongs.
+TEST_F(PvdTest, RawRowsReadAcrossBlockRows) {
+  const int w = 5, h = 300, top = -20, left = 3;
+  Bytes data;
+  for (int c = 0; c < 3; ++c) {
+    data = Craft().Append(data).U16(0).b;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) data.push_back(static_cast<uint8_t>(y * 3 + c * 50 + x));
+  }
+  const std::string path = Path("raw.pvd");
+  WriteAllBytes(path, File(40, 250, {Record(top, left, top + h, left + w, {0, 1, 2}, SYNTH_FOURCC_NORM, 255, 0x08, "raw")},
+                           {data}));
+  auto doc = Load(path);
+  ASSERT_TRUE(doc);
+  const auto layers = PlainLayers(doc);
+  ASSERT_EQ(layers.size(), 1u);
+  int bad = 0;
+  for (int y = 0; y < h && bad < 5; ++y) {
+    for (int x = 0; x < w && bad < 5; ++x) {
+      TskPixel32 p{0};
+      layers[0]->GetPixel(left + x, top + y, &p);
+      auto v = [&](int c) { return static_cast<uint8_t>(y * 3 + c * 50 + x); };
+      if (p.value != tskPixel32(v(2), v(1), v(0), 255).value) {
+        ADD_FAILURE() << "row " << y << " column " << x;
+        ++bad;
+      }
+    }
+  }
+}
+
 }  // namespace

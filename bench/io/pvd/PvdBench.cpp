@@ -2,14 +2,19 @@
 // format, against the floor: one fwrite of the saved file's own bytes (with
 // the same flush and sync the writer does) and one fread of the file. Both
 // run in turn in each iteration; "vs_floor" is the format's time over the
-// floor's, the rate counts raw pixel bytes.
+// floor's, the rate counts raw pixel bytes. BM_PvdLoadSparse reopens an
+// 8000 x 6000 document of 8 layers holding a few strokes each, against the
+// same floor; "peak_MB" is how far the resident memory rose during a load.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -148,7 +153,80 @@ void BM_PvdLoad(benchmark::State& state) {
   Rate(state);
 }
 
+constexpr int kSparseWidth = 8000, kSparseHeight = 6000, kSparseLayers = 8;
+
+// Three short strokes of opaque dabs per layer, placed apart, so that the
+// written part of a layer spans most of the canvas while nearly all of it
+// stays empty.
+void PaintStrokes(ImgLayer& layer, int k) {
+  std::mt19937 rng(100 + k);
+  for (int s = 0; s < 3; ++s) {
+    const int x0 = static_cast<int>(rng() % (kSparseWidth - 800)), y0 = static_cast<int>(rng() % (kSparseHeight - 800));
+    const TskPixel32 c = tskPixel32(static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                                    static_cast<uint8_t>(rng()), 255);
+    for (int d = 0; d < 40; ++d) layer.RectFillColor(x0 + d * 15, y0 + d * 10, 24, 24, &c);
+  }
+}
+
+struct SparseFixture {
+  std::string dir;
+  SparseFixture() {
+    dir = (std::filesystem::temp_directory_path() / ("cx_bench_pvd_sparse_" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(dir);
+    auto doc = CreateCXImgFile();
+    doc->Init(cv::Size(kSparseWidth, kSparseHeight));
+    for (int k = 0; k < kSparseLayers; ++k) {
+      auto layer = CreateCXImgLayer(doc);
+      const RECT rc{0, 0, kSparseWidth, kSparseHeight};
+      layer->Init(&rc);
+      PaintStrokes(*layer, k);
+      doc->AddLayer(std::static_pointer_cast<IImgLayer>(layer));
+      doc->SetSelectLayer(layer);
+    }
+    CXIOPvd_SaveAsImgFile(File().c_str(), doc);
+  }
+  ~SparseFixture() { std::filesystem::remove_all(dir); }
+  std::string File() const { return dir + "/sparse.pvd"; }
+};
+
+// A field of /proc/self/status in MB (VmHWM: the peak resident size, which
+// writing "5" to clear_refs starts again from the current one).
+double StatusMB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
+  return 0;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void BM_PvdLoadSparse(benchmark::State& state) {
+  static SparseFixture f;
+  std::vector<char> into(std::filesystem::file_size(f.File()));
+  double load = 0, floor = 0, peak = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    const double resident = StatusMB("VmRSS:");
+    auto t0 = std::chrono::steady_clock::now();
+    auto doc = CreateCXImgFile();
+    if (!CXIOPvd_LoadImgFile(f.File().c_str(), doc)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(doc.get());
+    peak = std::max(peak, StatusMB("VmHWM:") - resident);
+    doc.reset();
+    load += Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    if (!ReadFloor(f.File(), &into)) state.SkipWithError("floor read failed");
+    benchmark::DoNotOptimize(into.data());
+    floor += Seconds(t0);
+  }
+  state.counters["file_MB"] = static_cast<double>(into.size()) / 1e6;
+  state.counters["peak_MB"] = peak;
+  state.counters["vs_floor"] = floor > 0 ? load / floor : 0;
+}
+
 BENCHMARK(BM_PvdSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PvdLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PvdLoadSparse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // layer's channels decoded straight from the file.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,36 +41,74 @@ bool ReadAt(FILE* fp, uint64_t pos, void* dst, size_t n) {
   return fseeko(fp, static_cast<off_t>(pos), SEEK_SET) == 0 && std::fread(dst, 1, n, fp) == n;
 }
 
-// One channel into a zeroed w x h plane.
-bool DecodeChannel(FILE* fp, const Channel& c, int w, int h, cv::Mat& plane, std::vector<char>& buf) {
-  buf.resize(static_cast<size_t>(c.data_size));
-  if (!ReadAt(fp, c.data_pos, buf.data(), buf.size())) return false;
-  if (c.code == 0) {
-    for (int y = 0; y < h; ++y) std::memcpy(plane.ptr(y), buf.data() + static_cast<size_t>(y) * w, w);
-    return true;
+// The pixels of a layer record are decoded a band of rows at a time, the
+// bands on the layer image's block rows: a layer never needs four planes of
+// its whole size, and each block is filled once.
+struct Bands {
+  cv::Mat planes[4];  // B, G, R, A; TSK_BLOCK_SIZE rows of the record's width
+  std::vector<char> buf;
+};
+
+cv::Mat& PlaneOf(Bands& bands, int16_t id) {
+  return bands.planes[id == -1 ? 3 : id == 0 ? 2 : id == 1 ? 1 : 0];
+}
+
+// Rows [y, y + rows) of one channel into the zeroed top rows of its plane;
+// `pos` is the file position of row y and moves past the band.
+bool DecodeBand(FILE* fp, const Channel& c, int w, int y, int rows, uint64_t& pos, cv::Mat& plane,
+                std::vector<char>& buf) {
+  uint64_t bytes = static_cast<uint64_t>(w) * rows;
+  if (c.code != 0) {
+    bytes = 0;
+    for (int r = 0; r < rows; ++r) bytes += c.row_lengths[static_cast<size_t>(y + r)];
   }
+  buf.resize(static_cast<size_t>(bytes));
+  if (!ReadAt(fp, pos, buf.data(), buf.size())) return false;
+  pos += bytes;
   const char* src = buf.data();
-  for (int y = 0; y < h; ++y) {
-    const uint16_t len = c.row_lengths[y];
-    if (len != 0) decode_rle(src, len, w, plane.ptr<char>(y));
+  for (int r = 0; r < rows; ++r) {
+    if (c.code == 0) {
+      std::memcpy(plane.ptr(r), src, static_cast<size_t>(w));
+      src += w;
+      continue;
+    }
+    const uint16_t len = c.row_lengths[static_cast<size_t>(y + r)];
+    if (len != 0) decode_rle(src, len, w, plane.ptr<char>(r));
     src += len;
   }
   return true;
 }
 
 // Pixels of a plain layer record into the layer, which already covers the
-// record's rectangle.
-bool FillLayer(FILE* fp, const Record& rec, ImgLayer& layer, std::vector<char>& buf) {
+// record's rectangle. Channels later in the record overwrite earlier ones of
+// the same plane; ids other than -1, 0 and 1 go to blue; with three channels
+// alpha is opaque.
+bool FillLayer(FILE* fp, const Record& rec, ImgLayer& layer, Bands& bands) {
   const int w = rec.Width(), h = rec.Height();
   if (w == 0 || h == 0) return true;
-  cv::Mat planes[4];  // B, G, R, A
-  for (cv::Mat& p : planes) p = cv::Mat::zeros(h, w, CV_8UC1);
-  for (const Channel& c : rec.channels) {
-    cv::Mat& dst = c.id == -1 ? planes[3] : c.id == 0 ? planes[2] : c.id == 1 ? planes[1] : planes[0];
-    if (!DecodeChannel(fp, c, w, h, dst, buf)) return false;
+  for (cv::Mat& p : bands.planes) p.create(TSK_BLOCK_SIZE, w, CV_8UC1);
+  std::vector<uint64_t> pos;
+  for (const Channel& c : rec.channels) pos.push_back(c.data_pos);
+  // Record row 0 lies at row (rec.top - rect.top + y0) of the image's block grid.
+  RECT rect;
+  layer.GetLayerRect(&rect);
+  const int phase = ((rec.top - rect.top + layer.GetLayerImage()->y0) % TSK_BLOCK_SIZE + TSK_BLOCK_SIZE) %
+                    TSK_BLOCK_SIZE;
+  for (int y = 0, rows = 0; y < h; y += rows) {
+    rows = std::min(TSK_BLOCK_SIZE - (y == 0 ? phase : 0), h - y);
+    cv::Mat band[4];
+    for (int k = 0; k < 4; ++k) {
+      band[k] = bands.planes[k].rowRange(0, rows);
+      band[k].setTo(0);
+    }
+    for (size_t i = 0; i < rec.channels.size(); ++i) {
+      const Channel& c = rec.channels[i];
+      cv::Mat plane = PlaneOf(bands, c.id).rowRange(0, rows);
+      if (!DecodeBand(fp, c, w, y, rows, pos[i], plane, bands.buf)) return false;
+    }
+    if (rec.channels.size() == 3) band[3].setTo(255);
+    layer.Merge(rec.left, rec.top + y, w, rows, &band[0], &band[1], &band[2], &band[3]);
   }
-  if (rec.channels.size() == 3) planes[3].setTo(255);
-  layer.Merge(rec.left, rec.top, w, h, &planes[0], &planes[1], &planes[2], &planes[3]);
   return true;
 }
 
@@ -83,7 +122,7 @@ void ApplyAttributes(const Record& rec, IImgLayer& item) {
 // Builds the tree of the checked layout into the initialised document.
 bool BuildTree(FILE* fp, const Layout& layout, const std::shared_ptr<ImgFile>& file, std::string& error) {
   std::vector<std::shared_ptr<IImgLayer>> parents{file->GetRootLayerGroup()};
-  std::vector<char> buf;
+  Bands bands;
   for (const Record& rec : layout.records) {
     switch (rec.kind) {
       case RecordKind::kGroupMarker: {
@@ -109,7 +148,7 @@ bool BuildTree(FILE* fp, const Layout& layout, const std::shared_ptr<ImgFile>& f
         layer->SetLockPixelAlpha((rec.flags & kFlagAlphaLocked) != 0);
         file->SetSelectLayer(layer);
         layer->ExtendLayer();
-        if (!FillLayer(fp, rec, *layer, buf)) return error = "channel data unreadable", false;
+        if (!FillLayer(fp, rec, *layer, bands)) return error = "channel data unreadable", false;
         _UPDATE_DATA* d = layer->CreateUpdateData();
         d->update_flag = UPDATE_FLAG_LAYER;
         d->whole_area = true;
