@@ -38,9 +38,11 @@ void ChildFrame::MarkModified() {
   UpdateTitle();
 }
 
+void ChildFrame::CatchUpWithHistory() { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); }
+
 void ChildFrame::HoldModifiedFlag() {
   // The watcher's posts of the steps before the run count.
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  CatchUpWithHistory();
   m_HeldModified = m_Doc->IsModified();
 }
 

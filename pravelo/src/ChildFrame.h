@@ -32,6 +32,9 @@ class ChildFrame : public QMdiSubWindow {
   // changed nothing leaves a saved document unmodified.
   void HoldModifiedFlag();
   void PutBackHeldModifiedFlag();
+  // Takes the history's notices still queued, so the modified flag counts
+  // every step recorded before the call.
+  void CatchUpWithHistory();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -497,7 +497,12 @@ bool MainFrame::SaveDocumentAs(ChildFrame* child, const std::string& path) {
 }
 
 bool MainFrame::SaveModified(ChildFrame* child) {
-  if (m_DiscardingAll || !child->GetDocument()->IsModified()) return true;
+  if (m_DiscardingAll) return true;
+  // An opacity typed in the layers pane and not yet entered shows on the
+  // canvas: it is recorded now, so the question knows of it.
+  CommitPendingPaneEdits();
+  child->CatchUpWithHistory();
+  if (!child->GetDocument()->IsModified()) return true;
   const int answer = m_AskSaveChanges(QString::fromStdString(child->GetDocument()->GetTitle()));
   if (answer == QMessageBox::Cancel) return false;
   if (answer == QMessageBox::Save) return SaveDocument(child, false);
@@ -525,11 +530,14 @@ void MainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
+  // What the panes hold unentered is work the question must count.
+  CommitPendingPaneEdits();
   // Several modified documents: one question for all of them.
   QList<ChildFrame*> modified;
   QStringList titles;
   for (QMdiSubWindow* w : m_Mdi->subWindowList()) {
     auto* c = qobject_cast<ChildFrame*>(w);
+    if (c) c->CatchUpWithHistory();
     if (c && c->GetDocument()->IsModified()) {
       modified << c;
       titles << QString::fromStdString(c->GetDocument()->GetTitle());
