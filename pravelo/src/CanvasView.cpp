@@ -174,18 +174,31 @@ void CanvasView::paintEvent(QPaintEvent*) {
     return;
   }
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(0, 0, m_Frame);
-  if (m_Frame.width() < viewport()->width() || m_Frame.height() < viewport()->height()) {
-    p.fillRect(m_Frame.width(), 0, viewport()->width() - m_Frame.width(), viewport()->height(),
-               QColor(128, 128, 128));
-    p.fillRect(0, m_Frame.height(), m_Frame.width(), viewport()->height() - m_Frame.height(),
-               QColor(128, 128, 128));
+  // The frame carries its device pixel ratio: drawn in screen pixels, unscaled.
+  p.drawImage(QPointF(0, 0), m_Frame);
+  const QSizeF shown = m_Frame.deviceIndependentSize();
+  const qreal vw = viewport()->width(), vh = viewport()->height();
+  if (shown.width() < vw || shown.height() < vh) {
+    p.fillRect(QRectF(shown.width(), 0, vw - shown.width(), vh), QColor(128, 128, 128));
+    p.fillRect(QRectF(0, shown.height(), shown.width(), vh - shown.height()), QColor(128, 128, 128));
   }
 }
 
+qreal CanvasView::DeviceRatio() const { return viewport()->devicePixelRatioF(); }
+
+QPointF CanvasView::ToWindow(QPointF viewport_pos) const { return viewport_pos * DeviceRatio(); }
+
+QSize CanvasView::WindowSize() const {
+  // Rounded up: at a fractional ratio the last screen column and row are
+  // still the canvas's (the tiny margin keeps 10 x 1.1 from becoming 12).
+  const qreal r = DeviceRatio();
+  return QSize(static_cast<int>(std::ceil(viewport()->width() * r - 1e-6)),
+               static_cast<int>(std::ceil(viewport()->height() * r - 1e-6)));
+}
+
 void CanvasView::ResizeDocumentWindow() {
-  const QSize s = viewport()->size();
-  m_Worker.SetTarget(m_File, s);
+  const QSize s = WindowSize();
+  m_Worker.SetTarget(m_File, s, DeviceRatio());
   if (!m_File) return;
   RECT client{0, 0, s.width(), s.height()};
   m_File->OnWindowReSize(&client);
@@ -203,9 +216,10 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
   const unsigned flags = KeyFlags(event->buttons(), event->modifiers());
   if (event->button() == Qt::LeftButton) {
     m_LButtonDown = true;
-    m_Pen.MouseDown(flags, event->position());
+    m_Pen.MouseDown(flags, ToWindow(event->position()));
   } else if (event->button() == Qt::RightButton) {
-    POINT pt{static_cast<int32_t>(event->position().x()), static_cast<int32_t>(event->position().y())};
+    const QPointF w = ToWindow(event->position());
+    POINT pt{static_cast<int32_t>(w.x()), static_cast<int32_t>(w.y())};
     m_Engine->OnMouseRButtonDown(flags, &pt);
   }
   RequestFrame();
@@ -216,9 +230,10 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
   const unsigned flags = KeyFlags(event->buttons(), event->modifiers());
   if (event->button() == Qt::LeftButton) {
     m_LButtonDown = false;
-    m_Pen.MouseUp(flags, event->position());
+    m_Pen.MouseUp(flags, ToWindow(event->position()));
   } else if (event->button() == Qt::RightButton) {
-    POINT pt{static_cast<int32_t>(event->position().x()), static_cast<int32_t>(event->position().y())};
+    const QPointF w = ToWindow(event->position());
+    POINT pt{static_cast<int32_t>(w.x()), static_cast<int32_t>(w.y())};
     m_Engine->OnMouseRButtonUp(flags, &pt);
   }
   RequestFrame();
@@ -227,7 +242,7 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
 void CanvasView::mouseMoveEvent(QMouseEvent* event) {
   if (!m_File) return;
   ApplyEngineCursor();
-  m_Pen.MouseMove(KeyFlags(event->buttons(), event->modifiers()), event->position());
+  m_Pen.MouseMove(KeyFlags(event->buttons(), event->modifiers()), ToWindow(event->position()));
   if (m_LButtonDown) RequestFrame();
 }
 
@@ -246,7 +261,8 @@ void CanvasView::tabletEvent(QTabletEvent* event) {
   if (!m_File) return;
   m_Pen.SetInProximity(true);
   const double pressure = event->type() == QEvent::TabletRelease ? 0.0 : event->pressure();
-  m_Pen.PenSample(event->position(), pressure, event->xTilt(), event->yTilt(), viewport()->rect());
+  m_Pen.PenSample(ToWindow(event->position()), pressure, event->xTilt(), event->yTilt(),
+                  QRect(QPoint(0, 0), WindowSize()));
   RequestFrame();
 }
 
@@ -276,6 +292,14 @@ bool CanvasView::viewportEvent(QEvent* event) {
     case QEvent::TabletRelease:
       tabletEvent(static_cast<QTabletEvent*>(event));
       return true;
+    case QEvent::ScreenChangeInternal:
+      // Moved to a screen of another scale: the same viewport covers another
+      // number of screen pixels.
+      ResizeDocumentWindow();
+      UpdateScrollRanges();
+      UpdateScrollPositions();
+      RequestFrame();
+      return QAbstractScrollArea::viewportEvent(event);
     default:
       return QAbstractScrollArea::viewportEvent(event);
   }
@@ -290,7 +314,8 @@ void CanvasView::wheelEvent(QWheelEvent* event) {
 void CanvasView::ZoomStep(bool zoom_in, QPointF anchor) {
   if (!m_File || !m_File->IsInit()) return;
   // The image point under the cursor before the step...
-  const cv::Point2d at(anchor.x(), anchor.y());
+  const QPointF w = ToWindow(anchor);
+  const cv::Point2d at(w.x(), w.y());
   cv::Point2d img;
   m_File->ConvertPosWndToImg(&at, &img);
   const int before = m_File->GetViewSize();
@@ -343,9 +368,10 @@ void CanvasView::UpdateScrollRanges() {
   const int bw = maxx - minx, bh = maxy - miny;
   m_SettingScroll = true;
   horizontalScrollBar()->setRange(-bw, 2 * bw);
-  horizontalScrollBar()->setPageStep(viewport()->width());
+  const QSize window = WindowSize();
+  horizontalScrollBar()->setPageStep(window.width());
   verticalScrollBar()->setRange(-bh, 2 * bh);
-  verticalScrollBar()->setPageStep(viewport()->height());
+  verticalScrollBar()->setPageStep(window.height());
   m_SettingScroll = false;
 }
 

@@ -19,6 +19,13 @@
 // - Destruction (and Detach) stops and joins the worker and removes the
 //   listeners before the document may be closed by the engine.
 //
+// Coordinates: the engine's window is the viewport in screen pixels, so on a
+// scaled desktop (Qt's device pixel ratio above 1) the canvas is drawn one
+// image pixel to one screen pixel at 100 %, sharp, and the frame carries the
+// ratio so Qt shows it unscaled. Qt's event positions and sizes are in its
+// logical pixels: every position handed to the engine is taken to screen
+// pixels first. At a ratio of 1 both are the same.
+//
 // Ownership: the view holds its document by a shared pointer until Detach;
 // the engine is borrowed.
 
@@ -72,7 +79,8 @@ class CanvasView : public QAbstractScrollArea,
   void OnChangeViewFlipV(double flipped) override;
 
   // One zoom step in or out that keeps the image point under `anchor`
-  // (window pixels) where it is, and draws the whole view at the new zoom.
+  // (viewport pixels, as Qt gives them) where it is, and draws the whole
+  // view at the new zoom.
   void ZoomStep(bool zoom_in, QPointF anchor);
 
  protected:
@@ -105,6 +113,12 @@ class CanvasView : public QAbstractScrollArea,
   void PushWholeUpdate();
   // The engine's cursor id (a brush tool selected) as the viewport's cursor.
   void ApplyEngineCursor();
+  // Screen pixels per Qt pixel of the viewport.
+  qreal DeviceRatio() const;
+  // A viewport position as the engine's window position (screen pixels).
+  QPointF ToWindow(QPointF viewport_pos) const;
+  // The viewport's size in screen pixels: every screen pixel it covers.
+  QSize WindowSize() const;
 
   Canvex* m_Engine;  // borrowed
   std::shared_ptr<ImgFile> m_File;

@@ -15,10 +15,11 @@ DrawWorker::DrawWorker(Canvex* engine, FrameSink sink)
 
 DrawWorker::~DrawWorker() { Stop(); }
 
-void DrawWorker::SetTarget(std::shared_ptr<ImgFile> file, QSize size) {
+void DrawWorker::SetTarget(std::shared_ptr<ImgFile> file, QSize size, qreal device_pixel_ratio) {
   std::lock_guard<std::mutex> g(m_Mutex);
   m_File = std::move(file);
   m_Size = size;
+  m_DevicePixelRatio = device_pixel_ratio;
 }
 
 void DrawWorker::Request() {
@@ -49,6 +50,7 @@ void DrawWorker::Run() {
   for (;;) {
     std::shared_ptr<ImgFile> file;
     QSize size;
+    qreal ratio = 1.0;
     {
       std::unique_lock<std::mutex> lk(m_Mutex);
       m_Wake.wait(lk, [this] { return m_Stop || m_Pending; });
@@ -56,9 +58,10 @@ void DrawWorker::Run() {
       m_Pending = false;
       file = m_File;
       size = m_Size;
+      ratio = m_DevicePixelRatio;
     }
     if (file && file->IsInit() && !size.isEmpty()) {
-      QImage frame = DrawFrame(file, size);
+      QImage frame = DrawFrame(file, size, ratio);
       file.reset();
       if (!frame.isNull()) m_Sink(std::move(frame));
     }
@@ -67,7 +70,7 @@ void DrawWorker::Run() {
   }
 }
 
-QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size) {
+QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size, qreal device_pixel_ratio) {
   try {
     {
       const ImgFileUpdateCycle cycle(*file);
@@ -99,6 +102,9 @@ QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size) {
     QtDrawSurface surface(&painter, file.get());
     m_Engine->OnDraw(&surface);
     painter.end();
+    // Only now: the overlays above are drawn in screen pixels, as the engine
+    // gives them, not scaled by the ratio.
+    frame.setDevicePixelRatio(device_pixel_ratio);
     return frame;
   } catch (const std::exception& e) {
     try {

@@ -41,8 +41,10 @@ class DrawWorker {
   DrawWorker(const DrawWorker&) = delete;
   DrawWorker& operator=(const DrawWorker&) = delete;
 
-  // The document to draw and the frame size (the view's client size).
-  void SetTarget(std::shared_ptr<ImgFile> file, QSize size);
+  // The document to draw, the frame size (the view's client size in screen
+  // pixels, the engine's window) and the screen's pixels per window unit,
+  // which the finished frame carries so that it is shown one to one.
+  void SetTarget(std::shared_ptr<ImgFile> file, QSize size, qreal device_pixel_ratio = 1.0);
   // Asks for one more job; any thread.
   void Request();
   void Stop();
@@ -51,7 +53,7 @@ class DrawWorker {
 
  private:
   void Run();
-  QImage DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size);
+  QImage DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size, qreal device_pixel_ratio);
 
   Canvex* m_Engine;  // borrowed
   FrameSink m_Sink;
@@ -59,6 +61,7 @@ class DrawWorker {
   std::condition_variable m_Wake;
   std::shared_ptr<ImgFile> m_File;
   QSize m_Size;
+  qreal m_DevicePixelRatio = 1.0;
   bool m_Pending = false;
   bool m_Stop = false;
   unsigned long m_FramesDone = 0;
