@@ -8,6 +8,7 @@
 #include <utility>
 #include <opencv2/core.hpp>
 #include "tesselkit/IplImageExt.h"
+#include "tesselkit/TskRect.h"
 
 #include "PsdDocumentBuilder.h"
 #include "PsdRle.h"
@@ -129,18 +130,26 @@ void AddPainted(const PsdPlane& alpha, int32_t rows, int32_t top, int32_t left, 
 // differs from it (a mask read from a file comes back with its own
 // rectangle and default colour); the default colour also stands for
 // everything outside the mask layer, so it is used only when that changes
-// nothing `item` shows.
-PsdUserMask MaskFromLayer(const ImgLayer& layer, std::span<const PsdRect> item) {
+// nothing `item` shows. Only the part of the layer that holds blocks is
+// looked at (IImgLayer::GetStoredRect): the rest reads 0, the value outside
+// the mask layer, so a mask layer moved far off and back is not gathered as
+// its whole growth.
+PsdUserMask MaskFromLayer(const ImgLayer& layer, const RECT& canvas, std::span<const PsdRect> item) {
   PsdUserMask mask;
   mask.flags = layer.IsVisible() ? 0 : 0x02;
   mask.default_color = kOutsideMaskLayer;
-  RECT rc;
-  layer.GetLayerRect(&rc);
-  const PsdRect whole = ToPsdRect(rc);
-  if (whole.IsEmpty()) return mask;
+  RECT whole_rc;
+  layer.GetLayerRect(&whole_rc);
+  const PsdRect whole = ToPsdRect(whole_rc);
+  const RECT rc = layer.GetStoredRect(canvas);
+  const PsdRect held = ToPsdRect(rc);
+  if (held.IsEmpty()) return mask;
   const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  cv::Mat b(h, w, CV_8UC1), g(h, w, CV_8UC1), r(h, w, CV_8UC1), a(h, w, CV_8UC1);
-  layer.Split(&b, &g, &r, &a);
+  cv::Mat b(h, w, CV_8UC1, cv::Scalar(0)), g(h, w, CV_8UC1, cv::Scalar(0)), r(h, w, CV_8UC1, cv::Scalar(0)),
+      a(h, w, CV_8UC1, cv::Scalar(0));
+  if (const IplImageExt* img = layer.GetLayerImage()) {
+    img->Split(rc.left - whole_rc.left, rc.top - whole_rc.top, w, h, &b, &g, &r, &a);
+  }
   const double opacity = layer.m_Opacity;
   PsdPlane values;
   values.SizeForOverwrite(w, h);
@@ -151,18 +160,19 @@ PsdUserMask MaskFromLayer(const ImgLayer& layer, std::span<const PsdRect> item) 
                                                      r.at<uint8_t>(y, x), a.at<uint8_t>(y, x), opacity);
     }
   }
-  const std::optional<uint8_t> edge = UniformEdge(values);
-  if (!edge || (*edge != kOutsideMaskLayer && ShowsOutside(item, whole))) {
-    mask.rect = whole;
+  // Beyond the part that holds blocks the layer's edge reads 0 all round.
+  const std::optional<uint8_t> edge = held == whole ? UniformEdge(values) : std::optional<uint8_t>(kOutsideMaskLayer);
+  if (!edge || (*edge != kOutsideMaskLayer && ShowsOutside(item, held))) {
+    mask.rect = held;
     mask.plane = std::move(values);
     return mask;
   }
   mask.default_color = *edge;
-  mask.rect = PartOtherThan(values, whole, *edge);
+  mask.rect = PartOtherThan(values, held, *edge);
   if (mask.rect.IsEmpty()) return mask;
   mask.plane.SizeForOverwrite(static_cast<int32_t>(mask.rect.Width()), static_cast<int32_t>(mask.rect.Height()));
   for (int32_t y = 0; y < mask.plane.height; ++y) {
-    const uint8_t* src = values.Row(mask.rect.top - whole.top + y) + (mask.rect.left - whole.left);
+    const uint8_t* src = values.Row(mask.rect.top - held.top + y) + (mask.rect.left - held.left);
     std::copy_n(src, mask.plane.width, mask.plane.Row(y));
   }
   return mask;
@@ -193,7 +203,7 @@ struct Band {
 // The layer tree gathered into `doc`, one layer's band at a time.
 class Collector {
  public:
-  explicit Collector(PsdDocument& doc) : doc_(doc) {}
+  explicit Collector(PsdDocument& doc) : doc_(doc), canvas_{0, 0, doc.width, doc.height} {}
 
   void Group(const IImgLayer& group);
   void MergedImage(const ImgLayerGroup& root);
@@ -203,9 +213,10 @@ class Collector {
     doc_.records.push_back(std::move(rec));
     painted_.push_back(painted);
   }
-  void AddLayer(const ImgLayer& layer);
+  void AddLayer(const ImgLayer& layer, const RECT& mask_part);
 
   PsdDocument& doc_;
+  const RECT canvas_;
   std::vector<PsdRect> painted_;  // where each record's pixels lie (not 0)
   Band band_;
 };
@@ -213,11 +224,23 @@ class Collector {
 // The layer's fields, and its pixels packed band by band: the layer's image
 // splits straight into the band's planes; it writes every byte when it
 // covers the whole rectangle (absent blocks as 0), otherwise the planes
-// start zeroed.
-void Collector::AddLayer(const ImgLayer& layer) {
+// start zeroed. The record keeps the part of the layer that holds blocks
+// (every pixel outside reads 0, and the reader grows the layer over the
+// canvas again), so a layer moved far off and back is not written as its
+// whole empty growth. It also covers `mask_part`, the part of the
+// alpha-mask layer above that holds blocks: the reader rebuilds the mask
+// layer over the record's rectangle and the mask's, filled with the mask's
+// default colour, and it must hold that colour wherever the mask layer did.
+void Collector::AddLayer(const ImgLayer& layer, const RECT& mask_part) {
   PsdLayerRecord rec;
-  RECT rc;
-  layer.GetLayerRect(&rc);
+  RECT whole;
+  layer.GetLayerRect(&whole);
+  RECT rc = layer.GetStoredRect(canvas_);
+  if (IsEmptyRect(&rc)) {
+    rc = mask_part;
+  } else if (!IsEmptyRect(&mask_part)) {
+    OrRect(&rc, &mask_part, &rc);
+  }
   rec.rect = ToPsdRect(rc);
   rec.name = NameOf(layer);
   rec.blend = layer.GetLayerSynthFourCC();
@@ -229,13 +252,15 @@ void Collector::AddLayer(const ImgLayer& layer) {
   if (!rec.rect.IsEmpty()) {
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
     const IplImageExt* img = layer.GetLayerImage();
-    const bool covers = img && img->GetChannels() == 4 && img->GetWidth() == w && img->GetHeight() == h;
+    const bool covers = img && img->GetChannels() == 4 && img->GetWidth() == whole.right - whole.left &&
+                        img->GetHeight() == whole.bottom - whole.top && rc.left >= whole.left &&
+                        rc.top >= whole.top && rc.right <= whole.right && rc.bottom <= whole.bottom;
     rec.packed.resize(4);
     for (int top = 0; top < h; top += kBandRows) {
       const int rows = std::min(kBandRows, h - top);
       band_.Size(w, rows, covers);
       cv::Mat b = MatOver(band_.blue), g = MatOver(band_.green), r = MatOver(band_.red), a = MatOver(band_.alpha);
-      if (img) img->Split(0, top, w, rows, &b, &g, &r, &a);
+      if (img) img->Split(rc.left - whole.left, rc.top - whole.top + top, w, rows, &b, &g, &r, &a);
       // The file's order: alpha, red, green, blue.
       const PsdPlane* order[4] = {&band_.alpha, &band_.red, &band_.green, &band_.blue};
       for (int c = 0; c < 4; ++c) PackRows(order[c]->data.data(), static_cast<size_t>(w), w, rows, rec.packed[c]);
@@ -293,11 +318,17 @@ void Collector::Group(const IImgLayer& group) {
         continue;
       }
       const std::span<const PsdRect> masked(painted_.data() + first, static_cast<size_t>(last - first + 1));
-      PsdUserMask mask = MaskFromLayer(layer, masked);
+      PsdUserMask mask = MaskFromLayer(layer, canvas_, masked);
       doc_.records[static_cast<size_t>(last)].mask = std::move(mask);
       continue;
     }
-    AddLayer(layer);
+    // The alpha-mask layer directly above, if any, becomes this record's mask.
+    RECT mask_part{0, 0, 0, 0};
+    const std::shared_ptr<IImgLayer> above = item->GetOverLayer().lock();
+    if (above && above->GetLayerType() != LAYER_TYPE_GROUP && static_cast<const ImgLayer&>(*above).isAlphaMask()) {
+      mask_part = above->GetStoredRect(canvas_);
+    }
+    AddLayer(layer, mask_part);
     first = last = static_cast<std::ptrdiff_t>(doc_.records.size()) - 1;
   }
 }
