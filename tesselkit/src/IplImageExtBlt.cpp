@@ -245,8 +245,9 @@ bool IplImageExt::Merge(int x, int y, int w, int h, const cv::Mat* blue, const c
   const int plx = static_cast<int>(c.lx), ply = static_cast<int>(c.ly);
   // Whether the planes hold a non-zero byte in the run's rectangle: a run of
   // zeros over an absent block makes no block (it would read the same).
+  // Alpha is looked at first: a block that holds paint says so there at once.
   auto any_non_zero = [&](int ox, int oy, int rw, int rh) {
-    for (const cv::Mat* p : planes) {
+    for (const cv::Mat* p : {alpha, red, green, blue}) {
       if (!p) continue;
       for (int r = 0; r < rh; ++r)
         if (tesselkit_detail::AnyNonZero(p->ptr<uint8_t>(ply + oy + r) + plx + ox, rw)) return true;
