@@ -10,33 +10,22 @@
 #include <vector>
 
 #include "PsdPluginFixture.h"
+#include "MoveLayerAsTheTool.h"
 #include "ShortMemory.h"
 #include "canvex/IImgLayer.h"
-#include "canvex/ImgFileHandle.h"
-#include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/LayerSynthesizerMG.h"
-#include "canvex/NudgeplaneHandle.h"
 #include "tesselkit/TskRect.h"
 
 using namespace psd;
 
 namespace {
 
-// Shifts the selected layer as the layer-moving tool does: the total shift
-// set at each drag step, the layer grown over the canvas at the release.
+// Selects the layer and shifts it as the layer-moving tool does.
 void MoveAsTheTool(const std::shared_ptr<ImgFile>& f, const std::shared_ptr<IImgLayer>& layer, int dx, int dy) {
   f->SetSelectLayer(layer);
-  auto* h = static_cast<NudgeplaneHandle*>(f->CreateImgFileHandle(IFH_NUDGEPLANE));
-  ASSERT_TRUE(f->DoImgFileHandle(h));
-  h->SetMove(dx / 2, dy / 2);
-  h->PushWholeUpdate();
-  h->SetMove(dx, dy);
-  h->PushWholeUpdate();
-  h->EndMove();
-  h->PushWholeUpdate();
-  f->RunUpdateCycle();
+  MoveLayerAsTheTool(f, dx, dy);
 }
 
 std::vector<std::shared_ptr<ImgLayer>> RootLayers(const std::shared_ptr<ImgFile>& file) {

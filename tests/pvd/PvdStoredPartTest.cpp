@@ -4,12 +4,10 @@
 #include <filesystem>
 #include <tuple>
 
+#include "MoveLayerAsTheTool.h"
 #include "PvdTestFixture.h"
 #include "PvdTestSupport.h"
 #include "canvex/CXIOPvd.h"
-#include "canvex/ImgFileHandle.h"
-#include "canvex/ImgFileHandleMG.h"
-#include "canvex/NudgeplaneHandle.h"
 #include "canvex/PackBits.h"
 
 using namespace pvdtest;
@@ -19,20 +17,6 @@ namespace {
 std::shared_ptr<ImgFile> Load(const std::string& path) {
   auto f = CreateCXImgFile();
   return CXIOPvd_LoadImgFile(path.c_str(), f) ? f : nullptr;
-}
-
-// Shifts the selected layer as the layer-moving tool does: the total shift
-// set at each drag step, the layer grown over the canvas at the release.
-void MoveAsTheTool(const std::shared_ptr<ImgFile>& f, int dx, int dy) {
-  auto* h = static_cast<NudgeplaneHandle*>(f->CreateImgFileHandle(IFH_NUDGEPLANE));
-  ASSERT_TRUE(f->DoImgFileHandle(h));
-  h->SetMove(dx / 2, dy / 2);
-  h->PushWholeUpdate();
-  h->SetMove(dx, dy);
-  h->PushWholeUpdate();
-  h->EndMove();
-  h->PushWholeUpdate();
-  f->RunUpdateCycle();
 }
 
 // Colours that change with the place, alpha 0 among them with colour left
@@ -106,16 +90,16 @@ std::shared_ptr<ImgFile> MovedDocument() {
   PaintPatch(*still, RECT{10, 10, 60, 40});
   auto moved = AddLayer(f, "moved", RECT{0, 0, 300, 200});
   PaintPatch(*moved, RECT{200, 120, 300, 200});
-  MoveAsTheTool(f, 20000, 15000);
-  MoveAsTheTool(f, -20250, -15150);
+  MoveLayerAsTheTool(f, 20000, 15000);
+  MoveLayerAsTheTool(f, -20250, -15150);
   auto empty = AddLayer(f, "empty", RECT{0, 0, 300, 200});
   empty->SetVisible(false);
   empty->SetOpacity(static_cast<unsigned char>(77));
   empty->SetLayerSynthFourCC(SYNTH_FOURCC_SCRN);
   empty->SetClipWithUnderLayer(true);
   empty->SetLockPixelAlpha(true);
-  MoveAsTheTool(f, 18000, 30000);
-  MoveAsTheTool(f, -18000, -30000);
+  MoveLayerAsTheTool(f, 18000, 30000);
+  MoveLayerAsTheTool(f, -18000, -30000);
   return f;
 }
 
@@ -159,7 +143,7 @@ TEST_F(PvdTest, LayerMovedFarAndBackSavesSmallAndReadsBackTheSame) {
   // Moved again, both show the same canvas.
   for (const auto& f : {doc, back}) {
     f->SetSelectLayer(PlainLayers(f)[1]);
-    MoveAsTheTool(f, 120, 90);
+    MoveLayerAsTheTool(f, 120, 90);
   }
   const cv::Mat a = Composed(doc), b = Composed(back);
   EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0);
