@@ -1,10 +1,9 @@
 // Pixel access, composition and growth of a layer (document coordinates).
 #include "canvex/IImgLayer.h"
 
-#include <algorithm>
-
 #include "canvex/ImgFile.h"
 #include "document/LayerComposition.h"
+#include "tesselkit/TskRect.h"
 
 void IImgLayer::GetPixel(int x, int y, TskPixel32* out) const {
   if (!m_LayerImage) return;
@@ -13,18 +12,17 @@ void IImgLayer::GetPixel(int x, int y, TskPixel32* out) const {
 }
 
 RECT IImgLayer::GetStoredRect(const RECT& canvas) const {
-  const RECT& r = m_LayerRect;
   const cv::Rect held = m_LayerImage ? m_LayerImage->GetBlockBounds() : cv::Rect();
+  RECT part;
   if (!held.empty()) {
     // The image's pixel (0, 0) lies at the rectangle's corner.
-    const RECT part{std::max(r.left, r.left + held.x), std::max(r.top, r.top + held.y),
-                    std::min(r.right, r.left + held.x + held.width), std::min(r.bottom, r.top + held.y + held.height)};
-    if (part.right > part.left && part.bottom > part.top) return part;
+    const RECT blocks{m_LayerRect.left + held.x, m_LayerRect.top + held.y, m_LayerRect.left + held.x + held.width,
+                      m_LayerRect.top + held.y + held.height};
+    AndRect(&m_LayerRect, &blocks, &part);
+    if (!IsEmptyRect(&part)) return part;
   }
-  const RECT on_canvas{std::max(r.left, canvas.left), std::max(r.top, canvas.top), std::min(r.right, canvas.right),
-                       std::min(r.bottom, canvas.bottom)};
-  if (on_canvas.right <= on_canvas.left || on_canvas.bottom <= on_canvas.top) return RECT{0, 0, 0, 0};
-  return on_canvas;
+  AndRect(&m_LayerRect, &canvas, &part);
+  return IsEmptyRect(&part) ? RECT{0, 0, 0, 0} : part;
 }
 
 void IImgLayer::CopyLayerImage(cv::Mat* dst, int dst_x, int dst_y, int src_x, int src_y, int width, int height,
