@@ -41,6 +41,7 @@
 #include "LayoutWrite.h"
 #include "NewFileDialog.h"
 #include "ToolPane.h"
+#include "WholeDocumentSave.h"
 #include "panes/CBrushSelectWnd.h"
 #include "panes/CHistoryWnd.h"
 #include "panes/CNavigatorWnd.h"
@@ -491,7 +492,8 @@ bool MainFrame::SaveDocumentAs(ChildFrame* child, const std::string& path) {
     return false;
   }
   doc->SetPathName(path);
-  doc->SetModifiedFlag(false);
+  // A flat picture of a layered document: the layers are kept nowhere yet.
+  doc->SetModifiedFlag(!SaveKeepsWholeDocument(path, *doc->GetImgFile()));
   child->UpdateTitle();
   return true;
 }
@@ -557,9 +559,10 @@ void MainFrame::closeEvent(QCloseEvent* event) {
           return;
         }
       }
-    } else {
-      m_DiscardingAll = true;
     }
+    // The answer given, no window is asked again (one saved as a flat
+    // picture is still marked modified, and would be).
+    m_DiscardingAll = true;
   } else if (modified.size() == 1) {
     // Asked before any window closes (the area closes the others even when
     // one refuses), so Cancel leaves every document open; the answer given,

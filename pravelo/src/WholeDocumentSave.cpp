@@ -1,0 +1,15 @@
+#include "WholeDocumentSave.h"
+
+#include <memory>
+
+#include "canvex/IImgLayer.h"
+#include "canvex/ImgFile.h"
+#include "canvex/ImgFileIOMG.h"
+
+bool SaveKeepsWholeDocument(const std::string& path, const ImgFile& file) {
+  if (ImgFileIOMG::ClaimsPath(path.c_str())) return true;
+  // A group counts as a slot of its own, so a lone group is caught here too.
+  if (file.GetLayerSize() != 1) return false;
+  const std::shared_ptr<IImgLayer> only = file.GetLayerAtIndex(0);
+  return only && only->GetLayerType() == LAYER_TYPE_NORMAL;
+}
