@@ -1,6 +1,5 @@
 #include "MainFrame.h"
 
-
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QTimer>
@@ -344,7 +343,9 @@ void MainFrame::BuildPanes() {
 }
 
 void MainFrame::CommitPendingPaneEdits() {
-  if (m_LayerWnd) m_LayerWnd->AlphaEdit()->Commit();
+  if (!m_LayerWnd) return;
+  m_LayerWnd->AlphaEdit()->Commit();
+  m_LayerWnd->Frame()->CommitRename();
 }
 
 void MainFrame::OnCommand(int id) {
@@ -469,6 +470,10 @@ bool MainFrame::SaveDocumentAs(ChildFrame* child, const std::string& path) {
                             .arg(QString::fromStdString(path)));
     return false;
   }
+  // A name or an opacity typed in the layers pane and not yet entered is
+  // part of the work: recorded first, and counted before the mark is set.
+  CommitPendingPaneEdits();
+  child->CatchUpWithHistory();
   // A key or the quit question came while the pen was still down: the stroke
   // ends here, so the file holds all it painted and no paint that would
   // follow is left behind a document marked saved.

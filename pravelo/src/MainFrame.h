@@ -154,7 +154,7 @@ class MainFrame : public QMainWindow {
   void BuildToolBar();
   void BuildPanes();
   // Records what is typed in the panes and not yet entered (the layers
-  // pane's opacity number).
+  // pane's opacity number and a layer name in its rename box).
   void CommitPendingPaneEdits();
   // A menu command under its catalog key (a null menu: a command only the
   // toolbars show).

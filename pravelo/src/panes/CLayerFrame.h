@@ -117,6 +117,10 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
   void NewLayer();
   void NewLayerGroup();
   void DeleteSelectedLayer();
+  // Records the name typed in an open rename box (as Enter would) and closes
+  // the box; nothing when no rename runs. The buttons, a save, closing and
+  // quitting call it first, so a typed name is not dropped.
+  void CommitRename();
 
   // Rebuilds the rows from the document (also what a posted structural
   // change runs), then lays them out.
@@ -182,7 +186,6 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
   bool IsUsefulDrop(int from, int to) const;
 
   void OpenRename(CLayerPanel* row);
-  void CommitRename();
   void CancelRename();
   void OpenStyleDialog(CLayerPanel* row);
 
