@@ -1,5 +1,7 @@
 #include "MainFrame.h"
 
+#include <optional>
+
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QTimer>
@@ -53,6 +55,7 @@
 #include "panes/CLayerWnd.h"
 #include "panes/CRGBSliderWnd.h"
 #include "canvex/Canvex.h"
+#include "canvex/HistoryMark.h"
 #include "canvex/ImgFile.h"
 #include "platform/Alert.h"
 #include "scan/LoadFromTWAIN.h"
@@ -122,7 +125,18 @@ MainFrame::MainFrame(Canvex* engine)
       ICXCommand* command = m_Engine->GetRunningCommand();
       if (command != nullptr && command != m_SteppedCommand) CommitPendingPaneEdits();
       m_SteppedCommand = command;
+      // A step that failed part way has its entry taken back by the engine:
+      // the document is then as the step found it, and so is its modified
+      // mark (a saved document stays saved).
+      const std::shared_ptr<ImgFile> file = m_Engine->GetActiveFile();
+      QPointer<ChildFrame> child = ChildOf(file);
+      std::optional<HistoryMark> before;
+      if (child) {
+        child->HoldModifiedFlag();
+        before.emplace(*file);
+      }
       m_Engine->OnIdle();
+      if (child && HistoryMark(*file) == *before) child->PutBackHeldModifiedFlag();
       if (m_Engine->GetRunningCommand() != command) m_SteppedCommand = nullptr;
       m_IdleStepPending = false;
     });
