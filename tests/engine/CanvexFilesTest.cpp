@@ -13,6 +13,7 @@
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/LogCapture.h"
 #include "canvex/UpdateData.h"
+#include "engine/CodecImage.h"
 
 namespace {
 
@@ -90,6 +91,33 @@ TEST_F(CanvexFilesTest, ImageFilesLoadThroughTheCodecs) {
   EXPECT_EQ(c_.LoadImgFile(dir_.File("broken.png").c_str()), nullptr);
   EXPECT_EQ(c_.LoadImgFile(dir_.File("missing.png").c_str()), nullptr);
   EXPECT_EQ(c_.GetImgFileCount(), 3u);
+}
+
+// A picture wider and taller than a block, its height not a whole number of
+// blocks, opens to the byte in each form the codecs give (the layer is
+// filled a row of blocks at a time).
+TEST_F(CanvexFilesTest, ALargePictureOpensToTheByte) {
+  constexpr int kWidth = 300, kHeight = 270;
+  cv::RNG rng(11);
+  for (const int type : {CV_8UC3, CV_8UC4, CV_8UC1, CV_16UC3}) {
+    SCOPED_TRACE(cv::typeToString(type));
+    cv::Mat image(kHeight, kWidth, type);
+    rng.fill(image, cv::RNG::UNIFORM, 0, CV_MAT_DEPTH(type) == CV_8U ? 256 : 65536);
+    const std::string path = dir_.File("large" + std::to_string(type) + ".png");
+    ASSERT_TRUE(cv::imwrite(path, image));
+    const cv::Mat want = cx::codec::ToBGRA8(cv::imread(path, cv::IMREAD_UNCHANGED));
+    std::shared_ptr<ImgFile> f = c_.LoadImgFile(path.c_str());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->GetImgSize(), cv::Size(kWidth, kHeight));
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const cv::Vec4b w = want.at<cv::Vec4b>(y, x);
+        wrong += PixelOf(f, x, y) != Px(w[0], w[1], w[2], w[3]);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // An image that decodes but does not fit in the memory left is refused in

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -40,6 +41,42 @@ TEST(CodecImage, DecodesDeepGreyAndAlphaImagesToBGRA8) {
     EXPECT_EQ(got.size(), cv::Size(3, 2));
     EXPECT_EQ(At(got, 2, 1), c.want);
   }
+}
+
+// The bands put together are ToBGRA8 of the whole, whatever the form of the
+// image and however its height falls on the band size.
+TEST(CodecImage, BandsMakeTheSameBytesAsTheWholeImage) {
+  cv::RNG rng(5);
+  const int types[] = {CV_8UC1, CV_8UC2, CV_8UC3, CV_8UC4, CV_16UC1, CV_16UC3, CV_16UC4, CV_32FC3};
+  for (const int type : types) {
+    for (const int rows : {1, 7, 8, 23}) {
+      SCOPED_TRACE(cv::typeToString(type) + " rows " + std::to_string(rows));
+      cv::Mat image(rows, 5, type);
+      if (CV_MAT_DEPTH(type) == CV_32F) {
+        rng.fill(image, cv::RNG::UNIFORM, 0.0, 1.0);
+      } else {
+        rng.fill(image, cv::RNG::UNIFORM, 0, CV_MAT_DEPTH(type) == CV_8U ? 256 : 65536);
+      }
+      cv::Mat joined(rows, 5, CV_8UC4, cv::Scalar::all(7));
+      int next_top = 0;
+      ASSERT_TRUE(cx::codec::ForEachBGRA8Band(image, 8, [&](const cv::Mat& band, int top) {
+        EXPECT_EQ(top, next_top);
+        ASSERT_EQ(band.type(), CV_8UC4);
+        ASSERT_LE(top + band.rows, rows);
+        band.copyTo(joined.rowRange(top, top + band.rows));
+        next_top = top + band.rows;
+      }));
+      EXPECT_EQ(next_top, rows);
+      const cv::Mat whole = cx::codec::ToBGRA8(image);
+      EXPECT_EQ(cv::norm(joined, whole, cv::NORM_INF), 0);
+    }
+  }
+  // No band at all for what has no BGRA form.
+  int calls = 0;
+  const auto count = [&calls](const cv::Mat&, int) { ++calls; };
+  EXPECT_FALSE(cx::codec::ForEachBGRA8Band(cv::Mat(), 8, count));
+  EXPECT_FALSE(cx::codec::ForEachBGRA8Band(cv::Mat(2, 2, CV_8UC(5)), 8, count));  // never read
+  EXPECT_EQ(calls, 0);
 }
 
 // An EXIF block (a little-endian TIFF structure) holding only the orientation.

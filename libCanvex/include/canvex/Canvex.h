@@ -305,7 +305,9 @@ class Canvex {
   bool PrepareCoordinates(ICXGuiFrame* receiver, _CX_INPUT_DATA* lpd);
   IInputRevise* PrepareRevise(ICXGuiFrame* receiver, _CX_INPUT_DATA* lpd, const char* null_alert);
 
-  // The document CreateFileFromImage makes, not yet added.
+  // The document CreateFileFromImage makes, not yet added, from an image of
+  // any depth and of 1 to 4 channels (brought to 8-bit BGRA as the codecs'
+  // images are).
   std::shared_ptr<ImgFile> BuildFileFromImage(const cv::Mat& image, const char* history_name) const;
   // Reads the ini file into the configuration; a file that is no ini text is
   // handled as a damaged user file first.

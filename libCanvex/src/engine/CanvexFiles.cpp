@@ -21,6 +21,7 @@
 #include "canvex/UpdateData.h"
 #include "engine/CodecImage.h"
 #include "platform/FileSystem.h"
+#include "tesselkit/IplImageExt.h"
 
 namespace {
 
@@ -86,8 +87,12 @@ std::shared_ptr<ImgFile> LoadThroughCodecs(
   };
   try {
     std::string why;
-    const cv::Mat image = cx::codec::DecodeToBGRA(path, &why);
+    // Kept as decoded: the layer takes it in 8-bit BGRA band by band.
+    const cv::Mat image = cx::codec::DecodeFile(path, &why);
     if (image.empty()) return refuse(why);
+    if (!cx::codec::HasBGRA8Form(image)) {
+      return refuse("images of " + std::to_string(image.channels()) + " channels are not supported");
+    }
     if (!ValidCanvas(image.cols, image.rows)) {
       return refuse("an image of " + std::to_string(image.cols) + " x " + std::to_string(image.rows) +
                     " pixels is too large");
@@ -169,7 +174,7 @@ std::shared_ptr<ImgFile> Canvex::CreateNewFile(int width, int height, const TskP
 }
 
 std::shared_ptr<ImgFile> Canvex::BuildFileFromImage(const cv::Mat& image, const char* history_name) const {
-  if (image.empty() || image.type() != CV_8UC4 || !ValidCanvas(image.cols, image.rows)) return nullptr;
+  if (image.empty() || !cx::codec::HasBGRA8Form(image) || !ValidCanvas(image.cols, image.rows)) return nullptr;
   auto file = CreateCXImgFile();
   if (!file->Init(image.size())) return nullptr;
   file->SetBGColor(m_Config.bg_color);
@@ -177,7 +182,11 @@ std::shared_ptr<ImgFile> Canvex::BuildFileFromImage(const cv::Mat& image, const 
   std::shared_ptr<ImgLayer> layer = AddCanvasLayer(file);
   if (!layer) return nullptr;
   // The image's own alpha is kept: a transparent picture stays transparent.
-  layer->ImgBltToLayer(0, 0, image.cols, image.rows, &image, 0, 0);
+  // Converted one row of blocks at a time, straight into the layer: a large
+  // picture needs no second picture-sized copy on the way.
+  cx::codec::ForEachBGRA8Band(image, TSK_BLOCK_SIZE, [&layer](const cv::Mat& band, int top) {
+    layer->ImgBltToLayer(0, top, band.cols, band.rows, &band, 0, 0);
+  });
   PushWholeLayer(layer);
   RecordMarker(file, history_name);
   return file;
@@ -185,6 +194,7 @@ std::shared_ptr<ImgFile> Canvex::BuildFileFromImage(const cv::Mat& image, const 
 
 std::shared_ptr<ImgFile> Canvex::CreateFileFromImage(const cv::Mat& image, const char* history_name) {
   OutputError::PushLog(LOG_LEVEL_0, "Canvex::CreateFileFromImage()");
+  if (image.type() != CV_8UC4) return nullptr;
   std::shared_ptr<ImgFile> file = BuildFileFromImage(image, history_name);
   if (!file) return nullptr;
   AddImgFile(file);

@@ -159,10 +159,26 @@ cv::Mat ToBGRA8(const cv::Mat& decoded) {
     case 4:
       out = img8.clone();
       break;
-    default:
+    default:  // no BGRA8 form (HasBGRA8Form)
       return cv::Mat();
   }
   return out;
+}
+
+bool HasBGRA8Form(const cv::Mat& decoded) { return decoded.channels() >= 1 && decoded.channels() <= 4; }
+
+bool ForEachBGRA8Band(const cv::Mat& decoded, int band_rows,
+                      const std::function<void(const cv::Mat& band, int top)>& put) {
+  if (decoded.empty() || !HasBGRA8Form(decoded) || band_rows <= 0) return false;
+  if (decoded.type() == CV_8UC4) {
+    put(decoded, 0);
+    return true;
+  }
+  // Every step of ToBGRA8 works pixel by pixel, so its bands are its rows.
+  for (int top = 0; top < decoded.rows; top += band_rows) {
+    put(ToBGRA8(decoded.rowRange(top, std::min(decoded.rows, top + band_rows))), top);
+  }
+  return true;
 }
 
 cv::Mat DecodeFile(const std::string& path, std::string* why) {

@@ -3,6 +3,7 @@
 // document format claims: decoding into the document's pixel form and
 // encoding a composed document for the path's extension.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ cv::Mat DecodeToBGRA(const std::string& path, std::string* why = nullptr);
 
 // Brings a decoded image of any depth and channel count to 8-bit BGRA.
 cv::Mat ToBGRA8(const cv::Mat& decoded);
+
+// True when ToBGRA8 takes the image's channel count (1 to 4).
+bool HasBGRA8Form(const cv::Mat& decoded);
+
+// ToBGRA8 of the image, `band_rows` rows at a time, each band handed to
+// `put` with its first row (the same bytes as ToBGRA8 of the whole), so a
+// large picture needs no second whole-size copy; an 8-bit BGRA image is
+// handed whole, as it is. False (put never called) when the image is empty
+// or has no BGRA8 form.
+bool ForEachBGRA8Band(const cv::Mat& decoded, int band_rows,
+                      const std::function<void(const cv::Mat& band, int top)>& put);
 
 // True when a codec writes files with the path's extension.
 bool CanEncodePath(const std::string& path);
