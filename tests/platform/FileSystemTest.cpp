@@ -43,6 +43,19 @@ TEST_F(FileSystemTest, ListDirectoryMatchesAndSorts) {
   EXPECT_TRUE(platform::ListDirectory(P("missing"), "*").empty());
 }
 
+// A large file comes back whole, read into room made once for it (a picture
+// of many megabytes is not copied again and again while the string grows).
+TEST_F(FileSystemTest, AWholeFileIsReadIntoRoomOfItsSize) {
+  std::string bytes(3 * 65536 + 7, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + i / 977);
+  std::ofstream(P("big.bin"), std::ios::binary) << bytes;
+  std::string got = "old";
+  ASSERT_TRUE(platform::ReadWholeFile(P("big.bin"), got));
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(got.capacity(), bytes.size());
+  EXPECT_FALSE(platform::ReadWholeFile(P("missing.bin"), got));
+}
+
 TEST(Paths, SplitJoinAndSeparators) {
   struct Split {
     const char* in;
