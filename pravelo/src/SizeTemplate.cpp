@@ -54,6 +54,27 @@ std::optional<double> LeadingDecimal(const std::string& text) {
   return static_cast<double>(whole.value_or(0)) + fraction;
 }
 
+// A template's width or height as the file gives it, sign and all. Read
+// without the ini reader's 32-bit wrap-around, so a hand-typed 5000000000
+// stays too large instead of turning into some other size.
+double TemplateSide(const platform::IniFileSnapshot& ini, const char* section, const char* key) {
+  const std::string text = ini.GetString(section, key, "1000");
+  const size_t at = text.find_first_not_of(" \t");
+  const bool negative = at != std::string::npos && text[at] == '-';
+  const bool sign = at != std::string::npos && (text[at] == '-' || text[at] == '+');
+  const auto v = LeadingInteger(sign ? text.substr(at + 1) : text);
+  const double side = static_cast<double>(v.value_or(0));
+  return negative ? -side : side;
+}
+
+constexpr char kUnderOnePixel[] = "幅と高さは 1 ピクセル以上にしてください。";
+
+// A size field holding a negative number (only a template can put one there).
+bool IsNegative(const std::string& text) {
+  const size_t at = text.find_first_not_of(" \t\n\r\f\v");
+  return at != std::string::npos && text[at] == '-';
+}
+
 // The four default templates as the file holds them.
 std::string DefaultTemplateText() {
   std::string text = "[general]\nnum_of_template=4\n";
@@ -101,8 +122,8 @@ std::vector<SizeTemplate> ReadSizeTemplates(const std::string& path) {
     std::snprintf(section, sizeof section, "template%d", d);
     SizeTemplate t;
     t.name = ini.GetString(section, "name", "");
-    t.width = ini.GetInt(section, "width", 1000);
-    t.height = ini.GetInt(section, "height", 1000);
+    t.width = TemplateSide(ini, section, "width");
+    t.height = TemplateSide(ini, section, "height");
     const std::string unit = ini.GetString(section, "unit_name", "");
     t.resolution = ini.GetInt(section, "resolution", 100);
     if (unit == "pixel") {
@@ -131,6 +152,7 @@ std::optional<PixelSize> ToPixelSize(const std::string& width, const std::string
   };
   // Inches and millimetres keep their fraction (8.5 inches are 2550 pixels
   // at 300 dpi); a pixel count is its whole part.
+  if (IsNegative(width) || IsNegative(height)) return fail(kUnderOnePixel);
   const auto w = LeadingDecimal(width);
   const auto h = LeadingDecimal(height);
   if (!w || !h) return fail("幅と高さを入力してください。");
@@ -150,7 +172,7 @@ std::optional<PixelSize> ToPixelSize(const std::string& width, const std::string
     }
   };
   const long long pw = to_px(*w), ph = to_px(*h);
-  if (pw < 1 || ph < 1) return fail("幅と高さは 1 ピクセル以上にしてください。");
+  if (pw < 1 || ph < 1) return fail(kUnderOnePixel);
   if (pw > kMaxNewDocSide || ph > kMaxNewDocSide) return fail("画像が大きすぎます (一辺 30000 ピクセルまで)。");
   return PixelSize{static_cast<int>(pw), static_cast<int>(ph)};
 }

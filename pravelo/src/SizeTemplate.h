@@ -23,7 +23,8 @@ struct SizeTemplate {
 // good template stays as it is.
 std::vector<SizeTemplate> LoadSizeTemplates(const std::string& path, const std::string& shipped);
 // The valid templates in file order; a template with an unknown unit name is
-// logged and left out.
+// logged and left out. Widths and heights are kept as written, a negative or
+// huge one too: the dialog shows it and OK says what is wrong with it.
 std::vector<SizeTemplate> ReadSizeTemplates(const std::string& path);
 
 // Largest side of a new document, in pixels.
@@ -37,7 +38,7 @@ struct PixelSize {
 
 // The pixel size of an entered width and height in the unit at the
 // resolution (dpi), or the reason it is refused: empty, zero or too large
-// sizes and, for inch and mm, a resolution outside 1..10000. Inches and
+// sizes (a negative one too) and, for inch and mm, a resolution outside 1..10000. Inches and
 // millimetres may have a fraction; a pixel count is taken whole.
 std::optional<PixelSize> ToPixelSize(const std::string& width, const std::string& height,
                                      int unit, const std::string& resolution, std::string* error);

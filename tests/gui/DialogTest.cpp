@@ -105,6 +105,44 @@ TEST_F(DialogTest, BadTemplatesAreSkippedAndBadSizesRefused) {
   EXPECT_EQ(engine_->GetImgFileCount(), 0u);
 }
 
+// A hand-edited template with a negative or huge side is listed as written,
+// and OK names what is wrong instead of asking for a size.
+TEST_F(DialogTest, ATemplateWithANegativeOrHugeSideIsRefusedSayingWhy) {
+  const QString too_small = QStringLiteral("幅と高さは 1 ピクセル以上にしてください。");
+  const QString too_large = QStringLiteral("画像が大きすぎます (一辺 30000 ピクセルまで)。");
+  struct Case {
+    const char* width;
+    const char* height;
+    const char* unit;
+    const char* shown_width;
+    QString error;
+  };
+  const Case cases[] = {
+      {"-100", "300", "pixel", "-100.000000", too_small},
+      {"400", "-1", "pixel", "400.000000", too_small},
+      {"-210", "297", "mm", "-210.000000", too_small},
+      // Past what 32 bits hold: no wrap-around into another size.
+      {"3000000000", "300", "pixel", "3000000000.000000", too_large},
+      {"4294967396", "300", "pixel", "4294967396.000000", too_large},
+      {"5000000000", "300", "inch", "5000000000.000000", too_large},
+  };
+  const std::string ini = dir_.File("size_template.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << c.unit);
+    const std::string s = std::string("[general]\nnum_of_template=1\n[template0]\nname=hand\nwidth=") + c.width +
+                          "\nheight=" + c.height + "\nunit_name=" + c.unit + "\nresolution=300\n";
+    WriteAllBytes(ini, std::vector<uint8_t>(s.begin(), s.end()));
+    NewFileDialog dlg(engine_.get(), ini);
+    dlg.SetShowErrors(false);
+    ASSERT_EQ(dlg.TemplateBox()->count(), 1);
+    EXPECT_EQ(dlg.WidthEdit()->text(), c.shown_width);
+    dlg.accept();
+    EXPECT_FALSE(dlg.GetCreatedFile());
+    EXPECT_EQ(dlg.LastError(), c.error);
+  }
+  EXPECT_EQ(engine_->GetImgFileCount(), 0u);
+}
+
 // Files that give no template at all, as a damaged or emptied file does.
 std::vector<std::vector<uint8_t>> UnusableTemplateFiles() {
   auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
