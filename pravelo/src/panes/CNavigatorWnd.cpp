@@ -114,7 +114,16 @@ CFileSizeScroll::~CFileSizeScroll() { m_Follower.reset(); }
 
 void CFileSizeScroll::ShowZoom() {
   const std::shared_ptr<ImgFile>& file = m_Follower->File();
-  if (file && file->IsInit()) m_Slider->SetValue(file->GetViewSize());
+  const bool shown = file && file->IsInit();
+  // Without a document the control does nothing, so it shows no zoom
+  // either (not the last closed document's) and takes no input, as the
+  // rest of the pane.
+  m_Slider->setEnabled(shown);
+  if (shown) {
+    m_Slider->SetValue(file->GetViewSize());
+  } else {
+    m_Slider->NumberBox()->clear();
+  }
 }
 
 // The zoom changes on the GUI thread (the wheel, the slider itself).

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QSlider>
 #include <QTest>
 
@@ -332,6 +333,27 @@ TEST_F(NavigatorPaneTest, ZoomSliderSetsTheZoomAndFollowsIt) {
   EXPECT_EQ(zoom->GetValue(), 3);
   EXPECT_NEAR(Pivot().x, middle.x, 1e-3);
   EXPECT_NEAR(Pivot().y, middle.y, 1e-3);
+}
+
+// With no document the zoom control shows no number (not the closed
+// document's) and takes none, as the buttons and the preview do nothing; the
+// next document shows its own zoom.
+TEST_F(NavigatorPaneTest, ZoomShowsNothingOnceTheLastDocumentCloses) {
+  CEditSliderCtrl* zoom = pane_->ZoomCtrl()->Slider();
+  file_->SetViewSize(250);
+  EXPECT_EQ(zoom->NumberBox()->text(), "250");
+  EXPECT_TRUE(zoom->isEnabled());
+  frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
+  file_.reset();
+  ASSERT_TRUE(child_->close());
+  ASSERT_EVENTUALLY(engine_->GetActiveFile() == nullptr);
+  EXPECT_EVENTUALLY(zoom->NumberBox()->text().isEmpty());
+  EXPECT_FALSE(zoom->isEnabled());
+
+  OpenDocument(200, 100);
+  EXPECT_EVENTUALLY(zoom->isEnabled());
+  EXPECT_EQ(zoom->NumberBox()->text(), QString::number(file_->GetViewSize()));
+  EXPECT_EQ(zoom->GetValue(), file_->GetViewSize());
 }
 
 TEST_F(NavigatorPaneTest, ZoomLabelShowsItsWholeTextFromTheFirstLayout) {
