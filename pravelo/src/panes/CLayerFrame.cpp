@@ -313,12 +313,14 @@ void CLayerFrame::DrawRow(QPainter& painter, const CLayerPanel& row) const {
     const QImage& thumb = row.Thumbnail();
     if (!thumb.isNull()) {
       const QRect box = row.ThumbnailBox();
-      const QPoint at(box.left() + (box.width() - thumb.width()) / 2,
-                      box.top() + (box.height() - thumb.height()) / 2);
+      // The picture may hold more device pixels than it covers.
+      const QSize shown = thumb.deviceIndependentSize().toSize();
+      const QPoint at(box.left() + (box.width() - shown.width()) / 2,
+                      box.top() + (box.height() - shown.height()) / 2);
       painter.drawImage(at, thumb);
       painter.setPen(QColor(90, 90, 90));
       painter.setBrush(Qt::NoBrush);
-      painter.drawRect(QRect(at, thumb.size()).adjusted(-1, -1, 0, 0));
+      painter.drawRect(QRect(at, shown).adjusted(-1, -1, 0, 0));
     }
   }
   QFont font = painter.font();

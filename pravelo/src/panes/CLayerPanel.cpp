@@ -62,7 +62,7 @@ void CLayerPanel::RenderThumbnail() {
   const cv::Size size = file->GetImgSize();
   // The drawing thread writes the layer's image under the tree lock.
   const ImgFileResourceLock lock(*file, IMGFILE_LOCK_LAYER);
-  m_Thumb = RenderLayerThumbnail(*m_Layer, size.width, size.height);
+  m_Thumb = RenderLayerThumbnail(*m_Layer, size.width, size.height, m_Frame->devicePixelRatioF());
 }
 
 void CLayerPanel::OnUpdateLayer() { PostRepaint(true); }
@@ -78,26 +78,31 @@ void CLayerPanel::PostRepaint(bool pixels) {
                             Q_ARG(qulonglong, reinterpret_cast<quintptr>(m_Layer.get())), Q_ARG(bool, pixels));
 }
 
-QImage RenderLayerThumbnail(const IImgLayer& layer, int canvas_width, int canvas_height) {
-  constexpr int kSize = CLayerPanel::kThumbnailSize;
+QImage RenderLayerThumbnail(const IImgLayer& layer, int canvas_width, int canvas_height, double dpr) {
   if (canvas_width <= 0 || canvas_height <= 0) return QImage();
+  if (!(dpr >= 1.0)) dpr = 1.0;
+  // Device pixels: the pane's 40 x 40 at the screen's ratio.
+  const int size = static_cast<int>(std::lround(CLayerPanel::kThumbnailSize * dpr));
   // The canvas fits the square with its aspect kept.
-  const double scale = static_cast<double>(std::max(canvas_width, canvas_height)) / kSize;
-  const int w = std::clamp(static_cast<int>(std::lround(canvas_width / scale)), 1, kSize);
-  const int h = std::clamp(static_cast<int>(std::lround(canvas_height / scale)), 1, kSize);
+  const double scale = static_cast<double>(std::max(canvas_width, canvas_height)) / size;
+  const int w = std::clamp(static_cast<int>(std::lround(canvas_width / scale)), 1, size);
+  const int h = std::clamp(static_cast<int>(std::lround(canvas_height / scale)), 1, size);
   const double sx = static_cast<double>(canvas_width) / w, sy = static_cast<double>(canvas_height) / h;
   QImage out(w, h, QImage::Format_RGB32);
   if (out.isNull()) return out;  // memory ran short: no thumbnail this time
+  out.setDevicePixelRatio(dpr);
   const TskPixel32 grey = tskPixel32(100, 100, 100, 255), white = tskPixel32(255, 255, 255, 255);
   for (int i = 0; i < h; ++i) {
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(i));
     const int y = static_cast<int>(i * sy);
+    // The checker's cells are 8 of the pane's pixels, whatever the ratio.
+    const int ci = static_cast<int>(i / dpr);
     for (int j = 0; j < w; ++j) {
       TskPixel32 px;
       px.value = 0;
       layer.GetPixel(static_cast<int>(j * sx), y, &px);
       if (px.a != 255) {
-        const TskPixel32& checker = ((i ^ j) & 8) ? grey : white;
+        const TskPixel32& checker = ((ci ^ static_cast<int>(j / dpr)) & 8) ? grey : white;
         AlphaBlendPixel(&checker, &px, 255, &px);
       }
       line[j] = qRgb(px.r, px.g, px.b);

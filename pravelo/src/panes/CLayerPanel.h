@@ -98,6 +98,8 @@ class CLayerPanel : public ImgLayerEventListener {
 // The thumbnail of a layer for a canvas of `canvas` size: the canvas scaled
 // to fit 40 x 40 with its aspect kept, each pixel sampled from the layer
 // (nothing where the layer holds no pixel) and laid over a grey and white
-// checkerboard of 8-pixel cells. The caller keeps other writers of the layer
-// away (the document's layer-tree lock).
-QImage RenderLayerThumbnail(const IImgLayer& layer, int canvas_width, int canvas_height);
+// checkerboard of 8-pixel cells. Sizes are the pane's (logical) pixels; the
+// picture holds `dpr` device pixels to each of them and carries that ratio,
+// so it is sharp on a scaled desktop. The caller keeps other writers of the
+// layer away (the document's layer-tree lock).
+QImage RenderLayerThumbnail(const IImgLayer& layer, int canvas_width, int canvas_height, double dpr = 1.0);

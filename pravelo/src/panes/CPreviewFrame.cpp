@@ -77,10 +77,14 @@ void CPreviewFrame::RefreshThumbnail() {
     m_RefreshAgain = true;
     return;
   }
-  m_Job->Start([this, file, size](BackgroundJob&) {
-    cv::Mat thumb(size.height(), size.width(), CV_8UC4, cv::Scalar(255, 255, 255, 255));
+  // Sampled at the screen's pixels and drawn at the pane's size.
+  const qreal dpr = devicePixelRatioF();
+  const QSize device = dpr == 1.0 ? size : (QSizeF(size) * dpr).toSize();
+  m_Job->Start([this, file, device, dpr](BackgroundJob&) {
+    cv::Mat thumb(device.height(), device.width(), CV_8UC4, cv::Scalar(255, 255, 255, 255));
     file->CopyFileImageThumbnail(&thumb);
     QImage sample = MatToQImage(thumb);
+    sample.setDevicePixelRatio(dpr);
     std::lock_guard<std::mutex> g(m_SampleMutex);
     m_Sample = std::move(sample);
   });
@@ -100,12 +104,12 @@ void CPreviewFrame::OnThumbnailDone() {
   }
 }
 
-QPoint CPreviewFrame::ThumbnailOrigin() const { return ThumbnailOffset(size(), m_Thumbnail.size()); }
+QPoint CPreviewFrame::ThumbnailOrigin() const { return ThumbnailOffset(size(), ThumbnailSize()); }
 
 std::array<QPoint, 4> CPreviewFrame::Quad() const {
   const std::shared_ptr<ImgFile> file = File();
   if (!file || !file->IsInit() || m_Thumbnail.isNull()) return {};
-  return ViewQuad(*file, static_cast<double>(m_Thumbnail.width()) / file->GetImgSize().width, ThumbnailOrigin());
+  return ViewQuad(*file, static_cast<double>(ThumbnailSize().width()) / file->GetImgSize().width, ThumbnailOrigin());
 }
 
 void CPreviewFrame::showEvent(QShowEvent* event) {
@@ -126,8 +130,8 @@ void CPreviewFrame::paintEvent(QPaintEvent*) {
   p.drawImage(ThumbnailOrigin(), m_Thumbnail);
   // A hairline round the canvas, so a white canvas shows on the pane.
   p.setPen(QColor(160, 160, 160));
-  p.drawRect(QRect(ThumbnailOrigin() - QPoint(1, 1), m_Thumbnail.size() + QSize(1, 1)));
-  m_Scale = static_cast<double>(m_Thumbnail.width()) / file->GetImgSize().width;
+  p.drawRect(QRect(ThumbnailOrigin() - QPoint(1, 1), ThumbnailSize() + QSize(1, 1)));
+  m_Scale = static_cast<double>(ThumbnailSize().width()) / file->GetImgSize().width;
   const std::array<QPoint, 4> q = Quad();
   p.setPen(QPen(kQuadColour, 2));
   p.drawPolygon(q.data(), static_cast<int>(q.size()));
@@ -148,7 +152,7 @@ void CPreviewFrame::mousePressEvent(QMouseEvent* event) {
 void CPreviewFrame::mouseMoveEvent(QMouseEvent* event) {
   const std::shared_ptr<ImgFile> file = File();
   if (!m_Dragging || !file || m_Thumbnail.isNull()) return;
-  m_Scale = static_cast<double>(m_Thumbnail.width()) / file->GetImgSize().width;
+  m_Scale = static_cast<double>(ThumbnailSize().width()) / file->GetImgSize().width;
   const QPointF d = event->position() - m_LastPos;
   cv::Point2d pos;
   file->GetViewPos(&pos);

@@ -43,7 +43,11 @@ class CPreviewFrame : public QWidget, public ImgFileEventListener {
   ~CPreviewFrame() override;
 
   std::shared_ptr<ImgFile> File() const;
+  // The thumbnail's picture, in device pixels (sharp on a scaled desktop).
   const QImage& Thumbnail() const { return m_Thumbnail; }
+  // The thumbnail's size in the pane's pixels: the size it is fitted and
+  // drawn at, which the quadrilateral and the drag are measured against.
+  QSize ThumbnailSize() const { return m_Thumbnail.deviceIndependentSize().toSize(); }
   // Thumbnails delivered so far (tests wait on it).
   unsigned long ThumbnailSerial() const { return m_ThumbnailSerial; }
   // A sample is being taken or asked for.
