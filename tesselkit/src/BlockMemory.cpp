@@ -16,6 +16,18 @@
 #define TSK_POISON(p, n) ((void)(p), (void)(n))
 #define TSK_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
+// Under MemorySanitizer a block handed out uncleared reads as never written,
+// kept memory too (zero as it is), so a caller that leaves a byte unwritten
+// is reported.
+#if defined(__has_feature)
+#if __has_feature(memory_sanitizer)
+#include <sanitizer/msan_interface.h>
+#define TSK_UNWRITTEN(p, n) __msan_allocated_memory(p, n)
+#endif
+#endif
+#ifndef TSK_UNWRITTEN
+#define TSK_UNWRITTEN(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace tesselkit_detail {
 namespace {
@@ -25,14 +37,13 @@ constexpr size_t kPixels = size_t{kSide} * kSide;
 // Block rows start on cache lines, as with OpenCV's own allocator.
 constexpr size_t kAlign = 64;
 
-// Hands out zeroed block memory and keeps what blocks give back. Any other
-// image (another size, user data) goes to OpenCV's own allocator.
+// Hands out block memory, zeroed or (for a caller that writes every byte)
+// as it comes, and keeps what blocks give back. Any other image (another
+// size, user data) goes to OpenCV's own allocator. The kept memory is one
+// pool, shared by the zeroing and the uncleared allocator.
 class BlockAllocator final : public cv::MatAllocator {
  public:
-  BlockAllocator() {
-    // Room for as many pieces as the limit allows, so keeping never allocates.
-    for (size_t elem = 1; elem <= 4; ++elem) free_[elem - 1].reserve(kKeptBlockBytes / (kPixels * elem));
-  }
+  explicit BlockAllocator(bool zero) : zero_(zero) {}
 
   cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step, cv::AccessFlag flags,
                          cv::UMatUsageFlags usage) const override {
@@ -44,8 +55,9 @@ class BlockAllocator final : public cv::MatAllocator {
     if (data == nullptr) {
       data = std::aligned_alloc(kAlign, bytes);
       if (data == nullptr) throw std::bad_alloc();
-      std::memset(data, 0, bytes);
+      if (zero_) std::memset(data, 0, bytes);
     }
+    if (!zero_) TSK_UNWRITTEN(data, bytes);
     if (step) {
       step[0] = kSide * elem;
       step[1] = elem;
@@ -70,22 +82,40 @@ class BlockAllocator final : public cv::MatAllocator {
     if (m.u != nullptr && m.u->currAllocator == this && m.u->refcount == 1) m.u->userdata = &kKnownZero;
   }
 
-  size_t kept() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return kept_;
+  static size_t kept() {
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.kept;
   }
 
  private:
+  struct Pool {
+    Pool() {
+      // Room for as many pieces as the limit allows, so keeping never allocates.
+      for (size_t elem = 1; elem <= 4; ++elem) free[elem - 1].reserve(kKeptBlockBytes / (kPixels * elem));
+    }
+    std::mutex mutex;
+    size_t kept = 0;             // bytes kept or being zeroed for keeping; guarded by mutex
+    std::vector<void*> free[4];  // zeroed memory by bytes per pixel; guarded by mutex
+  };
+
+  static Pool& ThePool() {
+    // Never destroyed: a block may be released after every static is gone.
+    static Pool* pool = new Pool();
+    return *pool;
+  }
+
   // Zeroed memory of a block of `elem` bytes per pixel, or null.
-  void* Take(size_t elem) const {
+  static void* Take(size_t elem) {
+    Pool& pool = ThePool();
     void* data = nullptr;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto& list = free_[elem - 1];
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      auto& list = pool.free[elem - 1];
       if (list.empty()) return nullptr;
       data = list.back();
       list.pop_back();
-      kept_ -= kPixels * elem;
+      pool.kept -= kPixels * elem;
     }
     TSK_UNPOISON(data, kPixels * elem);
     return data;
@@ -93,32 +123,36 @@ class BlockAllocator final : public cv::MatAllocator {
 
   // Room is reserved first, so the zeroing runs outside the lock; memory
   // beyond the limit goes back to the heap unzeroed.
-  void Keep(void* data, size_t bytes, bool zero) const {
+  static void Keep(void* data, size_t bytes, bool zero) {
+    Pool& pool = ThePool();
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (kept_ + bytes > kKeptBlockBytes) {
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      if (pool.kept + bytes > kKeptBlockBytes) {
         std::free(data);
         return;
       }
-      kept_ += bytes;
+      pool.kept += bytes;
     }
     if (!zero) std::memset(data, 0, bytes);
     TSK_POISON(data, bytes);
-    std::lock_guard<std::mutex> lock(mutex_);
-    free_[bytes / kPixels - 1].push_back(data);  // within the reserved capacity
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.free[bytes / kPixels - 1].push_back(data);  // within the reserved capacity
   }
 
   // UMatData::userdata of memory released as known to be zero.
   static inline char kKnownZero = 0;
 
-  mutable std::mutex mutex_;
-  mutable size_t kept_ = 0;             // bytes kept or being zeroed for keeping; guarded by mutex_
-  mutable std::vector<void*> free_[4];  // zeroed memory by bytes per pixel; guarded by mutex_
+  const bool zero_;
 };
 
 BlockAllocator& Allocator() {
   // Never destroyed: a block may be released after every static is gone.
-  static BlockAllocator* allocator = new BlockAllocator();
+  static BlockAllocator* allocator = new BlockAllocator(true);
+  return *allocator;
+}
+
+BlockAllocator& UnclearedAllocator() {
+  static BlockAllocator* allocator = new BlockAllocator(false);
   return *allocator;
 }
 
@@ -133,11 +167,19 @@ cv::Mat NewZeroBlock(int channels) {
   return m;
 }
 
+cv::Mat NewUnclearedBlock(int channels) {
+  cv::Mat m;
+  m.allocator = &UnclearedAllocator();
+  m.create(kSide, kSide, CV_8UC(channels));
+  return m;
+}
+
 void ReleaseZeroBlock(cv::Mat* m) {
   Allocator().MarkZero(*m);
+  UnclearedAllocator().MarkZero(*m);
   m->release();
 }
 
-size_t KeptBlockBytes() { return Allocator().kept(); }
+size_t KeptBlockBytes() { return BlockAllocator::kept(); }
 
 }  // namespace tesselkit_detail

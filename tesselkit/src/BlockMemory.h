@@ -14,7 +14,7 @@
 // Under AddressSanitizer kept memory is poisoned, so a write through a
 // pointer to a dropped block is still reported.
 //
-// Threads: NewZeroBlock and the release of a block image may run on any
+// Threads: NewZeroBlock, NewUnclearedBlock and the release of a block image may run on any
 // number of threads at once (the kept memory is guarded by its own lock,
 // taken after any lock of a block store, never before one). The kept memory
 // is never given back: at most kKeptBlockBytes stay reachable from a
@@ -31,6 +31,12 @@ constexpr size_t kKeptBlockBytes = size_t{32} << 20;
 // A 128 x 128 image of CV_8UC(channels), channels 1 to 4, every byte 0, whose
 // memory is kept for another block when its last reference goes.
 cv::Mat NewZeroBlock(int channels);
+
+// A 128 x 128 image of CV_8UC(channels), channels 1 to 4, whose bytes are
+// not cleared first: for a caller that writes every byte before the block is
+// published or read (a block filled wholly from a picture). Its memory is
+// kept for another block as NewZeroBlock's is.
+cv::Mat NewUnclearedBlock(int channels);
 
 // Releases m, whose bytes the caller has found all 0. Where this is the last
 // reference to block memory, the memory is kept without being zeroed again.

@@ -25,7 +25,7 @@ namespace tesselkit_detail {
 struct Block {
   int bx;
   int by;
-  cv::Mat img;  // 128 x 128, zero-filled at birth; empty while absent
+  cv::Mat img;  // 128 x 128, zero-filled or wholly written at birth; empty while absent
   // False once the block's pixels were handed away or dropped (Take, Drop):
   // the record stays in the table, so a reader probing past it never meets
   // freed memory, and a block made there again reuses it. Written under the

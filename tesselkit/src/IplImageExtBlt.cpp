@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BlockMemory.h"
 #include "BlockStore.h"
 #include "TileWalk.h"
 #include "tesselkit/IplImageExt.h"
@@ -133,6 +134,19 @@ bool IplImageExt::ImgBlt(int x, int y, int w, int h, TskImageRef src, int sx, in
   tesselkit_detail::ForEachBlockRun(x0, y0, x, y, c.W(), c.H(),
                                     [&](int bx, int by, int ix, int iy, int ox, int oy, int rw, int rh) {
     Block* blk = store_->Find(bx, by);
+    if (!blk && src.plain() && mask.empty() && rw == TSK_BLOCK_SIZE && rh == TSK_BLOCK_SIZE) {
+      // A new block a plain picture covers wholly (every row of it, as an
+      // opened picture's inner blocks are): filled before it is published,
+      // with no zero pass first. A block the run covers in part is made
+      // zeroed below, so what lies outside the picture reads 0.
+      cv::Mat fresh = tesselkit_detail::NewUnclearedBlock(ch);
+      for (int r = 0; r < rh; ++r) {
+        int n = rw;
+        std::memcpy(fresh.ptr<uint8_t>(r), sr.At(sx + ox, sy + oy + r, &n), static_cast<size_t>(rw) * ch);
+      }
+      store_->Adopt(bx, by, std::move(fresh));
+      return;
+    }
     for (int r = 0; r < rh; ++r) {
       for (int i = 0; i < rw;) {
         int n = rw - i;
@@ -277,7 +291,7 @@ bool IplImageExt::Merge(int x, int y, int w, int h, const cv::Mat* blue, const c
     if (!blk && all && rw == TSK_BLOCK_SIZE && rh == TSK_BLOCK_SIZE) {
       // A new block the planes cover wholly: filled from them before it is
       // published, with no zero pass first.
-      cv::Mat fresh(TSK_BLOCK_SIZE, TSK_BLOCK_SIZE, CV_8UC4);
+      cv::Mat fresh = tesselkit_detail::NewUnclearedBlock(4);
       merge_rows(fresh.data, fresh.step[0], rw, rh, ox, oy);
       store_->Adopt(bx, by, std::move(fresh));
       return;
