@@ -307,8 +307,10 @@ class Canvex {
 
   // The document CreateFileFromImage makes, not yet added, from an image of
   // any depth and of 1 to 4 channels (brought to 8-bit BGRA as the codecs'
-  // images are).
-  std::shared_ptr<ImgFile> BuildFileFromImage(const cv::Mat& image, const char* history_name) const;
+  // images are). Its own hold on the image ends once the layer has it, so a
+  // caller that hands the image over frees the picture before the first
+  // composite builds the canvas.
+  std::shared_ptr<ImgFile> BuildFileFromImage(cv::Mat image, const char* history_name) const;
   // Reads the ini file into the configuration; a file that is no ini text is
   // handled as a damaged user file first.
   void ReadConfig();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvex/CXAtomicFile.h"
@@ -79,8 +80,8 @@ constexpr char kSaveFailed[] = "can't save image file:";
 
 // A single-image file through OpenCV's codecs, made a document by `build`;
 // null (the reason reported) when it does not decode or cannot be held.
-std::shared_ptr<ImgFile> LoadThroughCodecs(
-    const char* path, const std::function<std::shared_ptr<ImgFile>(const cv::Mat&)>& build) {
+std::shared_ptr<ImgFile> LoadThroughCodecs(const char* path,
+                                          const std::function<std::shared_ptr<ImgFile>(cv::Mat&&)>& build) {
   auto refuse = [path](const std::string& why) {
     CXFileRefusal::Report(CXFileRefusal::Text(kCodecLoadFailed, path, why));
     return nullptr;
@@ -88,7 +89,7 @@ std::shared_ptr<ImgFile> LoadThroughCodecs(
   try {
     std::string why;
     // Kept as decoded: the layer takes it in 8-bit BGRA band by band.
-    const cv::Mat image = cx::codec::DecodeFile(path, &why);
+    cv::Mat image = cx::codec::DecodeFile(path, &why);
     if (image.empty()) return refuse(why);
     if (!cx::codec::HasBGRA8Form(image)) {
       return refuse("images of " + std::to_string(image.channels()) + " channels are not supported");
@@ -97,7 +98,8 @@ std::shared_ptr<ImgFile> LoadThroughCodecs(
       return refuse("an image of " + std::to_string(image.cols) + " x " + std::to_string(image.rows) +
                     " pixels is too large");
     }
-    std::shared_ptr<ImgFile> file = build(image);
+    // Handed over: the decoded picture is freed as soon as the layer has it.
+    std::shared_ptr<ImgFile> file = build(std::move(image));
     if (!file) return refuse(CXFileRefusal::kNotEnoughMemory);
     return file;
   } catch (const std::exception& e) {
@@ -173,7 +175,7 @@ std::shared_ptr<ImgFile> Canvex::CreateNewFile(int width, int height, const TskP
   return file;
 }
 
-std::shared_ptr<ImgFile> Canvex::BuildFileFromImage(const cv::Mat& image, const char* history_name) const {
+std::shared_ptr<ImgFile> Canvex::BuildFileFromImage(cv::Mat image, const char* history_name) const {
   if (image.empty() || !cx::codec::HasBGRA8Form(image) || !ValidCanvas(image.cols, image.rows)) return nullptr;
   auto file = CreateCXImgFile();
   if (!file->Init(image.size())) return nullptr;
@@ -187,6 +189,9 @@ std::shared_ptr<ImgFile> Canvex::BuildFileFromImage(const cv::Mat& image, const 
   cx::codec::ForEachBGRA8Band(image, TSK_BLOCK_SIZE, [&layer](const cv::Mat& band, int top) {
     layer->ImgBltToLayer(0, top, band.cols, band.rows, &band, 0, 0);
   });
+  // Let go before the history marker composes the canvas: a picture the
+  // caller handed over is not held beside the layer and the canvas image.
+  image.release();
   PushWholeLayer(layer);
   RecordMarker(file, history_name);
   return file;
@@ -209,8 +214,8 @@ std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
   CXFileRefusal::Scope refusal;
   std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(path);
   if (!file && !ImgFileIOMG::ClaimsPath(path)) {
-    file = LoadThroughCodecs(path, [this](const cv::Mat& image) {
-      return BuildFileFromImage(image, "ファイル読み込み");
+    file = LoadThroughCodecs(path, [this](cv::Mat&& image) {
+      return BuildFileFromImage(std::move(image), "ファイル読み込み");
     });
   }
   if (!file) {
