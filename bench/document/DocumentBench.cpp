@@ -17,6 +17,7 @@
 #include <string>
 #include <time.h>
 
+#include "support/ProcessMemory.h"
 #include "canvex/EditNode.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
@@ -133,23 +134,14 @@ BENCHMARK(DisplayImage)
     ->ArgsProduct({{100, 50, 25, 200, 33}, {0, 30}})
     ->Unit(benchmark::kMicrosecond);
 
-// A field of /proc/self/status in bytes (VmRSS, VmHWM), 0 when unreadable.
-double StatusBytes(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line)) {
-    if (line.compare(0, key.size(), key) == 0) return std::stod(line.substr(key.size())) * 1024.0;
-  }
-  return 0;
-}
+using bench_support::StatusBytes;
 
 void PeakMemory(benchmark::State& state) {
   constexpr int kSide = 8192, kLayers = 10;
   const double raw = double(kSide) * kSide * 4 * kLayers;
   for (auto _ : state) {
     // The peak counter restarts from what the process holds now.
-    std::ofstream("/proc/self/clear_refs") << "5";
+    bench_support::ResetPeak();
     const double base = StatusBytes("VmRSS");
     {
       auto f = CreateCXImgFile();

@@ -17,6 +17,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "support/ProcessMemory.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 
@@ -40,17 +41,8 @@ cv::Mat Picture() {
   return img;
 }
 
-// A field of /proc/self/status in MB (VmHWM: the peak resident size, which
-// writing "5" to clear_refs starts again from the current one).
-double StatusMB(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
-  return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench_support::ResetPeak;
+using bench_support::StatusMB;
 
 double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -90,23 +82,23 @@ void Open(benchmark::State& state, const char* ext) {
   double ours = 0, reference = 0, peak = 0, reference_peak = 0;
   for (auto _ : state) {
     ResetPeak();
-    double resident = StatusMB("VmRSS:");
+    double resident = StatusMB("VmRSS");
     auto t0 = std::chrono::steady_clock::now();
     std::shared_ptr<ImgFile> doc = f.engine.LoadImgFile(path.c_str());
     if (!doc || doc->GetImgSize() != cv::Size(kWidth, kHeight)) state.SkipWithError("open failed");
     ours += Seconds(t0);
-    peak = std::max(peak, StatusMB("VmHWM:") - resident);
+    peak = std::max(peak, StatusMB("VmHWM") - resident);
     f.engine.DeleteImgFile(doc);
     doc.reset();
 
     ResetPeak();
-    resident = StatusMB("VmRSS:");
+    resident = StatusMB("VmRSS");
     t0 = std::chrono::steady_clock::now();
     cv::Mat img = cv::imread(path, cv::IMREAD_UNCHANGED);
     if (img.empty()) state.SkipWithError("imread failed");
     benchmark::DoNotOptimize(img.data);
     reference += Seconds(t0);
-    reference_peak = std::max(reference_peak, StatusMB("VmHWM:") - resident);
+    reference_peak = std::max(reference_peak, StatusMB("VmHWM") - resident);
   }
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
   state.counters["peak_MB"] = peak;

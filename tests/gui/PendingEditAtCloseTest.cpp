@@ -30,7 +30,39 @@
 
 namespace {
 
-using PendingEditAtCloseTest = GuiFixture;
+// The two ways a document's window goes: closed itself, or with the program.
+struct CloseWay {
+  const char* how;
+  std::function<bool(MainFrame&, ChildFrame&)> close;  // true when it closed
+};
+const CloseWay kCloseWays[] = {
+    {"the document's window", [](MainFrame&, ChildFrame& c) { return c.close(); }},
+    {"the program", [](MainFrame& f, ChildFrame&) { return f.close(); }},
+};
+
+class PendingEditAtCloseTest : public GuiFixture {
+ protected:
+  // Closes the way given, answering Cancel to the question; how many times
+  // it was asked.
+  int CloseAnsweringCancel(const CloseWay& way, ChildFrame* child) {
+    int asked = 0;
+    frame_->m_AskSaveChanges = [&](const QString&) {
+      ++asked;
+      return int(QMessageBox::Cancel);
+    };
+    EXPECT_FALSE(way.close(*frame_, *child));
+    QCoreApplication::processEvents();
+    return asked;
+  }
+
+  // Leaves the next case a clean slate.
+  void DiscardAndClose(ChildFrame* child) {
+    frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
+    ASSERT_TRUE(child->close());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+  }
+};
 
 std::string NameOf(const IImgLayer& layer) {
   std::vector<char> name(static_cast<size_t>(layer.GetNameSize()) + 1);
@@ -56,15 +88,7 @@ void TypeLayerName(CLayerWnd* pane, const std::shared_ptr<ImgFile>& file, const 
 }
 
 TEST_F(PendingEditAtCloseTest, ATypedOpacityMakesClosingAndQuittingAsk) {
-  struct Case {
-    const char* how;
-    std::function<bool(MainFrame&, ChildFrame&)> close;  // true when it closed
-  };
-  const Case cases[] = {
-      {"the document's window", [](MainFrame&, ChildFrame& c) { return c.close(); }},
-      {"the program", [](MainFrame& f, ChildFrame&) { return f.close(); }},
-  };
-  for (const Case& c : cases) {
+  for (const CloseWay& c : kCloseWays) {
     SCOPED_TRACE(c.how);
     ChildFrame* child = NewWhiteDocument(60, 40);
     ASSERT_NE(child, nullptr);
@@ -84,37 +108,18 @@ TEST_F(PendingEditAtCloseTest, ATypedOpacityMakesClosingAndQuittingAsk) {
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(layer->GetOpacity(), 40 * 255 / 100) << "the canvas shows the typed opacity";
 
-    int asked = 0;
-    frame_->m_AskSaveChanges = [&](const QString&) {
-      ++asked;
-      return int(QMessageBox::Cancel);
-    };
-    EXPECT_FALSE(c.close(*frame_, *child));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(asked, 1) << "the typed opacity is work to ask about";
+    EXPECT_EQ(CloseAnsweringCancel(c, child), 1) << "the typed opacity is work to ask about";
     ASSERT_EQ(frame_->MdiArea()->subWindowList().size(), 1);
     EXPECT_TRUE(child->GetDocument()->IsModified());
     EXPECT_EQ(layer->GetOpacity(), 40 * 255 / 100);
     EXPECT_EQ(file->GetUndoHandleSize(), 2u) << "the new document and the opacity";
 
-    // Leave the next case a clean slate.
-    frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
-    ASSERT_TRUE(child->close());
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(DiscardAndClose(child));
   }
 }
 
 TEST_F(PendingEditAtCloseTest, ATypedLayerNameIsKeptByClosingQuittingAndSaving) {
-  struct Case {
-    const char* how;
-    std::function<bool(MainFrame&, ChildFrame&)> close;  // true when it closed
-  };
-  const Case cases[] = {
-      {"the document's window", [](MainFrame&, ChildFrame& c) { return c.close(); }},
-      {"the program", [](MainFrame& f, ChildFrame&) { return f.close(); }},
-  };
-  for (const Case& c : cases) {
+  for (const CloseWay& c : kCloseWays) {
     SCOPED_TRACE(c.how);
     ChildFrame* child = NewWhiteDocument(60, 40);
     ASSERT_NE(child, nullptr);
@@ -124,22 +129,12 @@ TEST_F(PendingEditAtCloseTest, ATypedLayerNameIsKeptByClosingQuittingAndSaving) 
     const std::shared_ptr<IImgLayer> layer = file->GetSelectLayer().lock();
     ASSERT_NO_FATAL_FAILURE(TypeLayerName(frame_->GetLayerWnd(), file, QStringLiteral("sketch")));
 
-    int asked = 0;
-    frame_->m_AskSaveChanges = [&](const QString&) {
-      ++asked;
-      return int(QMessageBox::Cancel);
-    };
-    EXPECT_FALSE(c.close(*frame_, *child));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(asked, 1) << "the typed name is work to ask about";
+    EXPECT_EQ(CloseAnsweringCancel(c, child), 1) << "the typed name is work to ask about";
     ASSERT_EQ(frame_->MdiArea()->subWindowList().size(), 1);
     EXPECT_TRUE(child->GetDocument()->IsModified());
     EXPECT_EQ(NameOf(*layer), "sketch");
 
-    frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
-    ASSERT_TRUE(child->close());
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(DiscardAndClose(child));
   }
 }
 

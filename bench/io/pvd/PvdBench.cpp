@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ProcessMemory.h"
 #include "canvex/CXIOPvd.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
@@ -189,17 +190,8 @@ struct SparseFixture {
   std::string File() const { return dir + "/sparse.pvd"; }
 };
 
-// A field of /proc/self/status in MB (VmHWM: the peak resident size, which
-// writing "5" to clear_refs starts again from the current one).
-double StatusMB(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
-  return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench_support::ResetPeak;
+using bench_support::StatusMB;
 
 void BM_PvdLoadSparse(benchmark::State& state) {
   static SparseFixture f;
@@ -207,12 +199,12 @@ void BM_PvdLoadSparse(benchmark::State& state) {
   double load = 0, floor = 0, peak = 0;
   for (auto _ : state) {
     ResetPeak();
-    const double resident = StatusMB("VmRSS:");
+    const double resident = StatusMB("VmRSS");
     auto t0 = std::chrono::steady_clock::now();
     auto doc = CreateCXImgFile();
     if (!CXIOPvd_LoadImgFile(f.File().c_str(), doc)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(doc.get());
-    peak = std::max(peak, StatusMB("VmHWM:") - resident);
+    peak = std::max(peak, StatusMB("VmHWM") - resident);
     doc.reset();
     load += Seconds(t0);
     t0 = std::chrono::steady_clock::now();
