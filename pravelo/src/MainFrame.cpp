@@ -362,6 +362,11 @@ void MainFrame::CommitPendingPaneEdits() {
   m_LayerWnd->Frame()->CommitRename();
 }
 
+void MainFrame::RecordPendingWork(ChildFrame* child) {
+  CommitPendingPaneEdits();
+  child->CatchUpWithHistory();
+}
+
 void MainFrame::OnCommand(int id) {
   if (m_Engine->RunCommandAsync(id, nullptr)) return;
   switch (id) {
@@ -484,10 +489,8 @@ bool MainFrame::SaveDocumentAs(ChildFrame* child, const std::string& path) {
                             .arg(QString::fromStdString(path)));
     return false;
   }
-  // A name or an opacity typed in the layers pane and not yet entered is
-  // part of the work: recorded first, and counted before the mark is set.
-  CommitPendingPaneEdits();
-  child->CatchUpWithHistory();
+  // Counted before the mark is set.
+  RecordPendingWork(child);
   // A key or the quit question came while the pen was still down: the stroke
   // ends here, so the file holds all it painted and no paint that would
   // follow is left behind a document marked saved.
@@ -519,10 +522,8 @@ bool MainFrame::SaveDocumentAs(ChildFrame* child, const std::string& path) {
 
 bool MainFrame::SaveModified(ChildFrame* child) {
   if (m_DiscardingAll) return true;
-  // An opacity typed in the layers pane and not yet entered shows on the
-  // canvas: it is recorded now, so the question knows of it.
-  CommitPendingPaneEdits();
-  child->CatchUpWithHistory();
+  // So that the question knows of it.
+  RecordPendingWork(child);
   if (!child->GetDocument()->IsModified()) return true;
   const int answer = m_AskSaveChanges(QString::fromStdString(child->GetDocument()->GetTitle()));
   if (answer == QMessageBox::Cancel) return false;

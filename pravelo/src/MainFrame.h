@@ -156,6 +156,9 @@ class MainFrame : public QMainWindow {
   // Records what is typed in the panes and not yet entered (the layers
   // pane's opacity number and a layer name in its rename box).
   void CommitPendingPaneEdits();
+  // The same, and the document's modified mark brought up to date with the
+  // steps they recorded: before a save or the question whether to save.
+  void RecordPendingWork(ChildFrame* child);
   // A menu command under its catalog key (a null menu: a command only the
   // toolbars show).
   QAction* AddCommand(QMenu* menu, const QString& text, int id, const QString& category = QString());

@@ -11,8 +11,7 @@
 #include "CanvasView.h"
 #include "CanvexUIDoc.h"
 #include "ChildFrame.h"
-#include "GuiFixture.h"
-#include "WholeRedraw.h"
+#include "WhiteCanvasFixture.h"
 #include "canvex/ImgFile.h"
 
 namespace {
@@ -20,22 +19,9 @@ namespace {
 constexpr TskPixel32 kWhite{0xFFFFFFFFu};
 constexpr TskPixel32 kBlack{0xFF000000u};
 
-class HiDpiCanvasTest : public GuiFixture {
+class HiDpiCanvasTest : public WhiteCanvasFixture {
  protected:
-  void SetUp() override {
-    GuiFixture::SetUp();
-    if (HasFatalFailure()) return;
-    if (SelectInkstroke(8) == nullptr) GTEST_SKIP() << "the brush tool plug-in is not built";
-    child_ = NewWhiteDocument(400, 300);
-    ASSERT_NE(child_, nullptr);
-    file_ = child_->GetDocument()->GetImgFile();
-    view_ = child_->GetView();
-    ASSERT_TRUE(WaitForFrame(view_));
-  }
-  void TearDown() override {
-    file_.reset();
-    GuiFixture::TearDown();
-  }
+  HiDpiCanvasTest() : WhiteCanvasFixture(8) {}
 
   qreal Ratio() const { return view_->viewport()->devicePixelRatioF(); }
   // What the user sees: the viewport as the screen shows it, in screen pixels.
@@ -47,29 +33,6 @@ class HiDpiCanvasTest : public GuiFixture {
     file_->ConvertPosWndToImg(&w, &img);
     return img;
   }
-  // Puts image point (200, 150) in the middle of the viewport: the screen
-  // point of an image point moves linearly with the view position.
-  void Centre() {
-    auto at = [&](double px, double py) {
-      const cv::Point2d pos(px, py), mid(200, 150);
-      file_->SetViewPos(&pos);
-      cv::Point2d w;
-      file_->ConvertPosImgToWnd(&mid, &w, 1);
-      return w;
-    };
-    const cv::Point2d b = at(0, 0), ax = at(1, 0) - b, ay = at(0, 1) - b;
-    const QPointF mid = QPointF(view_->viewport()->width(), view_->viewport()->height()) * Ratio() / 2;
-    const cv::Point2d want = cv::Point2d(mid.x(), mid.y()) - b;
-    const double det = ax.x * ay.y - ay.x * ax.y;
-    at((want.x * ay.y - ay.x * want.y) / det, (ax.x * want.y - want.x * ax.y) / det);
-    view_->UpdateScrollRanges();
-    view_->UpdateScrollPositions();
-    PushWholeRedraw(*file_);
-  }
-
-  ChildFrame* child_ = nullptr;
-  std::shared_ptr<ImgFile> file_;
-  CanvasView* view_ = nullptr;
 };
 
 // A painter at 100 % expects the canvas's own pixels on the screen: one
@@ -77,7 +40,7 @@ class HiDpiCanvasTest : public GuiFixture {
 // an uneven 1-or-2 of a scaled picture, and the frame fills the viewport.
 TEST_F(HiDpiCanvasTest, AtFullSizeOneImagePixelIsOneScreenPixel) {
   file_->SetViewSize(100);
-  Centre();
+  CentreCanvas();
   PaintBlock(file_, RECT{200, 150, 201, 151}, kBlack);
   ASSERT_TRUE(WaitForFrame(view_));
   const QImage& frame = view_->LastFrame();
@@ -121,7 +84,7 @@ TEST_F(HiDpiCanvasTest, AClickPaintsUnderThePointerWhateverTheView) {
     file_->SetSpindial(c.rot);
     file_->SetSidewend(c.flip_h);
     file_->SetTopwend(c.flip_v);
-    Centre();
+    CentreCanvas();
     QWidget* vp = view_->viewport();
     // Off the middle, so a mix-up of Qt and screen pixels shows.
     const QPoint pointer(vp->width() / 2 + 13, vp->height() / 2 + 7);
@@ -143,7 +106,7 @@ TEST_F(HiDpiCanvasTest, AClickPaintsUnderThePointerWhateverTheView) {
 // The wheel keeps the image point under the pointer where it is.
 TEST_F(HiDpiCanvasTest, WheelZoomKeepsThePointUnderThePointer) {
   file_->SetViewSize(100);
-  Centre();
+  CentreCanvas();
   QWidget* vp = view_->viewport();
   const QPointF pointer(vp->width() / 2 + 40, vp->height() / 2 + 30);
   const cv::Point2d before = ImgAt(pointer * Ratio());

@@ -16,7 +16,7 @@
 #include "CanvasView.h"
 #include "CanvexUIDoc.h"
 #include "ChildFrame.h"
-#include "GuiFixture.h"
+#include "WhiteCanvasFixture.h"
 #include "MainFrame.h"
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
@@ -24,22 +24,12 @@
 
 namespace {
 
-class LostReleaseTest : public GuiFixture {
+class LostReleaseTest : public WhiteCanvasFixture {
  protected:
   void SetUp() override {
-    GuiFixture::SetUp();
-    if (HasFatalFailure()) return;
-    if (SelectInkstroke() == nullptr) GTEST_SKIP() << "the brush tool plug-in is not built";
-    ChildFrame* child = NewWhiteDocument(400, 300);
-    ASSERT_NE(child, nullptr);
-    file_ = child->GetDocument()->GetImgFile();
-    view_ = child->GetView();
+    WhiteCanvasFixture::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     vp_ = view_->viewport();
-    ASSERT_TRUE(WaitForFrame(view_));
-  }
-  void TearDown() override {
-    file_.reset();
-    GuiFixture::TearDown();
   }
 
   cv::Mat LayerPixels() const {
@@ -67,8 +57,6 @@ class LostReleaseTest : public GuiFixture {
     return LayerPixels().at<cv::Vec4b>(y, x) == before.at<cv::Vec4b>(y, x);
   }
 
-  std::shared_ptr<ImgFile> file_;
-  CanvasView* view_ = nullptr;
   QWidget* vp_ = nullptr;
 };
 

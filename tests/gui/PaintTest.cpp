@@ -9,55 +9,19 @@
 #include "CanvasView.h"
 #include "CanvexUIDoc.h"
 #include "ChildFrame.h"
-#include "GuiFixture.h"
 #include "KeyHook.h"
 #include "MainFrame.h"
 #include "ToolPane.h"
+#include "WhiteCanvasFixture.h"
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
-#include "canvex/UpdateData.h"
 
 namespace {
 
-class PaintTest : public GuiFixture {
+class PaintTest : public WhiteCanvasFixture {
  protected:
-  void SetUp() override {
-    GuiFixture::SetUp();
-    if (HasFatalFailure()) return;
-    ink_ = SelectInkstroke();
-    if (ink_ == nullptr) GTEST_SKIP() << "the brush tool plug-in is not built";
-    child_ = NewWhiteDocument(400, 300);
-    ASSERT_NE(child_, nullptr);
-    file_ = child_->GetDocument()->GetImgFile();
-    view_ = child_->GetView();
-    ASSERT_TRUE(WaitForFrame(view_));
-  }
-  void TearDown() override {
-    file_.reset();
-    GuiFixture::TearDown();
-  }
-
   QPoint Wnd(double x, double y) const { return ImgToWnd(*file_, x, y); }
-  // Moves the view so that the canvas's middle is in the window's middle:
-  // the window point of an image point moves linearly with the view position.
-  void CentreCanvas() {
-    auto at = [&](double px, double py) {
-      const cv::Point2d pos(px, py), mid(200, 150);
-      file_->SetViewPos(&pos);
-      cv::Point2d w;
-      file_->ConvertPosImgToWnd(&mid, &w, 1);
-      return w;
-    };
-    const cv::Point2d b = at(0, 0), ax = at(1, 0) - b, ay = at(0, 1) - b;
-    const cv::Point2d want = cv::Point2d(view_->viewport()->width(), view_->viewport()->height()) / 2 - b;
-    const double det = ax.x * ay.y - ay.x * ax.y;
-    at((want.x * ay.y - ay.x * want.y) / det, (ax.x * want.y - want.x * ax.y) / det);
-    // As a scroll-bar drag does: the whole canvas is drawn again.
-    _UPDATE_DATA* u = file_->CreateUpdateData();
-    u->whole_area = true;
-    file_->PushUpdateData(u);
-  }
   // The frame's pixel over an image point.
   QRgb FramePixel(double x, double y) const { return view_->LastFrame().pixel(Wnd(x, y)); }
 
@@ -68,10 +32,6 @@ class PaintTest : public GuiFixture {
     QTest::mouseRelease(vp, Qt::LeftButton, {}, Wnd(200, y));
   }
 
-  ICXTool* ink_ = nullptr;
-  ChildFrame* child_ = nullptr;
-  std::shared_ptr<ImgFile> file_;
-  CanvasView* view_ = nullptr;
 };
 
 TEST_F(PaintTest, PaletteShowsTheSelectedBrushTool) {

@@ -79,7 +79,7 @@ void CPreviewFrame::RefreshThumbnail() {
   }
   // Sampled at the screen's pixels and drawn at the pane's size.
   const qreal dpr = devicePixelRatioF();
-  const QSize device = dpr == 1.0 ? size : (QSizeF(size) * dpr).toSize();
+  const QSize device = (QSizeF(size) * dpr).toSize();
   m_Job->Start([this, file, device, dpr](BackgroundJob&) {
     cv::Mat thumb(device.height(), device.width(), CV_8UC4, cv::Scalar(255, 255, 255, 255));
     file->CopyFileImageThumbnail(&thumb);
