@@ -77,27 +77,6 @@ class SessionTest : public GuiFixture {
 
   void Shot(const char* name) { EXPECT_TRUE(SaveScreenshot("session", name, frame_.get())); }
 
-  // Runs `step` on the next modal window of the type once it is up, while
-  // `start` opens it; fails when none came.
-  template <class W>
-  void WithModal(const std::function<void()>& start, const std::function<void(W*)>& step) {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-      if (w == nullptr || !w->isVisible()) return;
-      poll.stop();
-      seen = true;
-      step(w);
-      if (w->isVisible()) w->reject();  // a failed step must not hang the run
-    });
-    poll.start();
-    start();
-    poll.stop();
-    EXPECT_TRUE(seen);
-  }
-
   QPoint Wnd(double x, double y) const { return ImgToWnd(*file_, x, y); }
   cv::Point2d Img(QPoint w) const {
     const cv::Point2d in(w.x(), w.y());
@@ -158,24 +137,10 @@ class SessionTest : public GuiFixture {
     }
     return nullptr;
   }
-  // The name typed into the dialog's file-name field, then Enter.
-  static void TypeFileName(QFileDialog* dlg, const std::string& path) {
-    auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(edit, nullptr);
-    edit->setText(QString::fromStdString(path));
-    QTest::keyClick(edit, Qt::Key_Return);
-  }
   void SaveAs(const QString& filter_start, const std::string& path) {
-    WithModal<QFileDialog>([&] { frame_->OnCommand(ID_FILE_SAVE_AS); },
-                           [&](QFileDialog* dlg) {
-                             QString chosen;
-                             for (const QString& f : dlg->nameFilters()) {
-                               if (f.startsWith(filter_start) && chosen.isEmpty()) chosen = f;
-                             }
-                             ASSERT_FALSE(chosen.isEmpty()) << filter_start.toStdString();
-                             dlg->selectNameFilter(chosen);
-                             TypeFileName(dlg, path);
-                           });
+    EXPECT_EQ(WithModal<QFileDialog>([&] { frame_->OnCommand(ID_FILE_SAVE_AS); },
+                                     [&](QFileDialog* dlg) { ChooseTypeAndName(dlg, filter_start, path); }),
+              1);
   }
 
   KeyHookFilter key_hook_;
@@ -193,15 +158,16 @@ TEST_F(SessionTest, ANewUsersFirstSession) {
   ASSERT_NE(engine_->GetSelectBrush(), nullptr);
 
   // File > New, 800 x 600 pixels on white.
-  WithModal<NewFileDialog>([&] { MenuAction("ファイル", "新規作成")->trigger(); },
-                           [&](NewFileDialog* dlg) {
-                             EXPECT_EQ(dlg->windowTitle(), "新規作成");
-                             dlg->UnitBox()->setCurrentIndex(0);
-                             dlg->WidthEdit()->setText("800");
-                             dlg->HeightEdit()->setText("600");
-                             Shot("02_new_document_dialog");
-                             QMetaObject::invokeMethod(dlg, "accept");
-                           });
+  EXPECT_EQ(WithModal<NewFileDialog>([&] { MenuAction("ファイル", "新規作成")->trigger(); },
+                                     [&](NewFileDialog* dlg) {
+                                       EXPECT_EQ(dlg->windowTitle(), "新規作成");
+                                       dlg->UnitBox()->setCurrentIndex(0);
+                                       dlg->WidthEdit()->setText("800");
+                                       dlg->HeightEdit()->setText("600");
+                                       Shot("02_new_document_dialog");
+                                       QMetaObject::invokeMethod(dlg, "accept");
+                                     }),
+            1);
   child_ = qobject_cast<ChildFrame*>(frame_->MdiArea()->activeSubWindow());
   ASSERT_NE(child_, nullptr);
   file_ = child_->GetDocument()->GetImgFile();
@@ -294,16 +260,17 @@ TEST_F(SessionTest, ANewUsersFirstSession) {
   ASSERT_TRUE(cv::imwrite(png, photo));
   ASSERT_TRUE(cv::imwrite(jpg, photo));
   for (const std::string& path : {png, jpg}) {
-    WithModal<QFileDialog>([&] { frame_->OnCommand(ID_FILE_OPEN); },
-                           [&](QFileDialog* dlg) {
-                             // The pictures people use come right after the native format.
-                             const QStringList filters = dlg->nameFilters();
-                             ASSERT_GE(filters.size(), 4);
-                             EXPECT_TRUE(filters[2].startsWith("PNG")) << filters[2].toStdString();
-                             EXPECT_TRUE(filters[3].startsWith("JPEG")) << filters[3].toStdString();
-                             if (path == png) Shot("07_open_dialog");
-                             TypeFileName(dlg, path);
-                           });
+    EXPECT_EQ(WithModal<QFileDialog>([&] { frame_->OnCommand(ID_FILE_OPEN); },
+                                     [&](QFileDialog* dlg) {
+                                       // The pictures people use come right after the native format.
+                                       const QStringList filters = dlg->nameFilters();
+                                       ASSERT_GE(filters.size(), 4);
+                                       EXPECT_TRUE(filters[2].startsWith("PNG")) << filters[2].toStdString();
+                                       EXPECT_TRUE(filters[3].startsWith("JPEG")) << filters[3].toStdString();
+                                       if (path == png) Shot("07_open_dialog");
+                                       TypeFileName(dlg, path);
+                                     }),
+              1);
     auto* opened = qobject_cast<ChildFrame*>(frame_->MdiArea()->activeSubWindow());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->GetDocument()->GetPathName(), path);

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
@@ -184,6 +185,23 @@ void GuiFixture::StartEngine() {
   frame_->show();
   g_KeyHookEnabled = true;
   g_WheelHookEnabled = true;
+}
+
+void GuiFixture::TypeFileName(QFileDialog* dlg, const std::string& path) {
+  auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QString::fromStdString(path));
+  QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void GuiFixture::ChooseTypeAndName(QFileDialog* dlg, const QString& type_start, const std::string& path) {
+  QString chosen;
+  for (const QString& f : dlg->nameFilters()) {
+    if (f.startsWith(type_start) && chosen.isEmpty()) chosen = f;
+  }
+  ASSERT_FALSE(chosen.isEmpty()) << type_start.toStdString();
+  dlg->selectNameFilter(chosen);
+  TypeFileName(dlg, path);
 }
 
 void GuiFixture::TearDown() {

@@ -3,15 +3,18 @@
 // copied in) and a main window, as the program sets them up.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QEvent>
 #include <QPoint>
 #include <QPointF>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
@@ -54,6 +57,7 @@ class RecordingTool : public ICXTool {
 class Canvex;
 class ImgFile;
 class QWidget;
+class QFileDialog;
 class QSlider;
 class QImage;
 class MainFrame;
@@ -121,6 +125,35 @@ class GuiFixture : public ::testing::Test {
   void ExpectClosingAsksOnceAndCancelKeepsIt(ChildFrame* child);
   static void PaintBlock(const std::shared_ptr<ImgFile>& file, RECT r, TskPixel32 colour,
                          const char* name = "block");
+  // Runs `step` on each modal window of the type that comes up while `start`
+  // runs (a window the step leaves open is rejected, so a failed step cannot
+  // hang the run); the number of windows it ran on.
+  template <class W>
+  [[nodiscard]] static int WithModal(const std::function<void()>& start, const std::function<void(W*)>& step) {
+    int seen = 0;
+    bool stepping = false;  // a step that handles events must not run itself again
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+      if (stepping || w == nullptr || !w->isVisible()) return;
+      stepping = true;
+      ++seen;
+      step(w);
+      if (w->isVisible()) w->reject();
+      stepping = false;
+    });
+    poll.start();
+    start();
+    poll.stop();
+    return seen;
+  }
+
+  // The name typed into the dialog's file-name field, then Enter.
+  static void TypeFileName(QFileDialog* dlg, const std::string& path);
+  // In a save dialog: the first type whose entry starts with `type_start`,
+  // then the name typed.
+  static void ChooseTypeAndName(QFileDialog* dlg, const QString& type_start, const std::string& path);
 
   // Set before SetUp: the engine keeps the tool and brush a first start
   // gives (no recording tool is selected).
