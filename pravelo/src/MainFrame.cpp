@@ -48,6 +48,7 @@
 #include "panes/CNavigatorWnd.h"
 #include "panes/CToolEditWnd.h"
 #include "canvex/CXCommandMG.h"
+#include "canvex/ImgFileIOMG.h"
 #include "panes/CHSVCircleWnd.h"
 #include "panes/CPaletteWnd.h"
 #include "panes/CLayerFrame.h"
@@ -520,6 +521,20 @@ bool MainFrame::SaveDocumentAs(ChildFrame* child, const std::string& path) {
   return true;
 }
 
+bool MainFrame::SaveBeforeClosing(ChildFrame* child) {
+  const CanvexUIDoc* doc = child->GetDocument();
+  const std::string path = doc->GetPathName();
+  // Writing the flat picture again would close the window on layers kept
+  // nowhere, though the painter chose to keep the changes.
+  if (path.empty() || !doc->GetImgFile() || SaveKeepsWholeDocument(path, *doc->GetImgFile())) {
+    return SaveDocument(child, false);
+  }
+  // A flat type picked here knowingly is written, and the close goes on.
+  std::string whole = ForceExtension(path, ImgFileIOMG::kNativeExt + 1);  // the extension without its dot
+  if (!RunSaveFileDialog(this, whole)) return false;
+  return SaveDocumentAs(child, whole);
+}
+
 bool MainFrame::SaveModified(ChildFrame* child) {
   if (m_DiscardingAll) return true;
   // So that the question knows of it.
@@ -527,7 +542,7 @@ bool MainFrame::SaveModified(ChildFrame* child) {
   if (!child->GetDocument()->IsModified()) return true;
   const int answer = m_AskSaveChanges(QString::fromStdString(child->GetDocument()->GetTitle()));
   if (answer == QMessageBox::Cancel) return false;
-  if (answer == QMessageBox::Save) return SaveDocument(child, false);
+  if (answer == QMessageBox::Save) return SaveBeforeClosing(child);
   return true;
 }
 
@@ -574,7 +589,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     if (answer == QMessageBox::SaveAll) {
       for (ChildFrame* c : modified) {
         m_Mdi->setActiveSubWindow(c);
-        if (!SaveDocument(c, false)) {  // cancelled or failed: the program stays
+        if (!SaveBeforeClosing(c)) {  // cancelled or failed: the program stays
           event->ignore();
           return;
         }

@@ -159,6 +159,11 @@ class MainFrame : public QMainWindow {
   // The same, and the document's modified mark brought up to date with the
   // steps they recorded: before a save or the question whether to save.
   void RecordPendingWork(ChildFrame* child);
+  // Save as answered to the close or quit question: a document whose own
+  // file would hold only its composed picture goes through the save dialog,
+  // as an untitled one does, proposed under its name in the native layered
+  // format. False when nothing was written (cancelled or failed).
+  bool SaveBeforeClosing(ChildFrame* child);
   // A menu command under its catalog key (a null menu: a command only the
   // toolbars show).
   QAction* AddCommand(QMenu* menu, const QString& text, int id, const QString& category = QString());

@@ -1,16 +1,20 @@
 // Saving under a format that keeps only the composed picture (PNG, JPEG,
 // BMP, ...): the file is written, but a document of several layers or with a
 // group is not held whole by it, so it stays modified and closing or quitting
-// still asks. A document of one plain layer, and any document saved in a
-// layered format, counts as saved.
+// still asks, and a Save answered there goes through the save dialog. A
+// document of one plain layer, and any document saved in a layered format,
+// counts as saved.
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "CanvexUIDoc.h"
@@ -20,6 +24,7 @@
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandle.h"
 #include "canvex/ImgFileHandleMG.h"
+#include "canvex/ImgFileIOMG.h"
 
 namespace {
 
@@ -74,47 +79,200 @@ TEST_F(FlatSaveTest, AFlatFormatLeavesALayeredDocumentModified) {
   }
 }
 
-// The question's Save writes the picture again and lets the window close or
-// the program quit: it neither asks in a loop nor refuses.
-TEST_F(FlatSaveTest, SavingAtTheQuestionStillClosesAndQuits) {
+// The close and quit questions' Save for a document its own flat file does
+// not hold whole: writing the picture again would close the window on layers
+// kept nowhere, so the save dialog opens as for an untitled document, with
+// the name in the native layered format proposed beside the picture.
+TEST_F(FlatSaveTest, SaveAtTheQuestionOffersTheLayeredFormat) {
+  struct Way {
+    const char* name;
+    std::function<bool(ChildFrame*)> close;
+  };
+  const Way ways[] = {
+      {"closing the window", [](ChildFrame* c) { return c->close(); }},
+      // Last: the program ends.
+      {"quitting", [this](ChildFrame*) { return frame_->close(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    ChildFrame* child = Document(IFH_ADD_NEW_LAYER);
+    ASSERT_NE(child, nullptr);
+    const std::string png = dir_.File(std::string(way.name) + ".png");
+    const std::string pvd = dir_.File(std::string(way.name) + ".pvd");
+    ASSERT_TRUE(frame_->SaveDocumentAs(child, png));
+    fs::remove(png);
+    int asked = 0;
+    frame_->m_AskSaveChanges = [&](const QString&) {
+      ++asked;
+      return int(QMessageBox::Save);
+    };
+    QString proposed, type;
+    bool closed = false;
+    EXPECT_EQ(WithModal<QFileDialog>([&] { closed = way.close(child); },
+                                     [&](QFileDialog* dlg) {
+                                       proposed = dlg->selectedFiles().value(0);
+                                       type = dlg->selectedNameFilter();
+                                       TypeFileName(dlg, proposed.toStdString());
+                                     }),
+              1);
+    EXPECT_EQ(proposed.toStdString(), pvd);
+    EXPECT_TRUE(type.startsWith("Pravelo")) << type.toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(fs::exists(png)) << "the picture is not written again";
+    const std::shared_ptr<ImgFile> back = ImgFileIOMG::LoadImgFile(pvd.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetLayerSize(), 2) << "both layers are kept";
+  }
+}
+
+// Nothing written at the offered save keeps the window and the program:
+// the dialog cancelled, the painter's refusal to replace a file of the
+// proposed name, a refused save (the name is another open document's).
+TEST_F(FlatSaveTest, NoSaveAtTheOfferKeepsTheDocumentOpen) {
+  ChildFrame* other = Document(kNone);
+  ASSERT_NE(other, nullptr);
+  const std::string open_pvd = dir_.File("open.pvd");
+  ASSERT_TRUE(frame_->SaveDocumentAs(other, open_pvd));
+  const std::string kept_pvd = dir_.File("kept.pvd");
+  WriteAll(kept_pvd, "painted elsewhere");
+  struct Case {
+    const char* name;
+    QMessageBox::StandardButton replace;  // NoButton: no question expected
+    bool fails;
+  };
+  const Case cases[] = {
+      {"cancel", QMessageBox::NoButton, false},
+      {"kept", QMessageBox::No, false},
+      {"open", QMessageBox::Yes, true},
+  };
+  frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Save); };
+  for (const Case& c : cases) {
+    for (const bool quit : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (quit ? " at quit" : " at close"));
+      ChildFrame* child = Document(IFH_ADD_NEW_LAYER);
+      ASSERT_NE(child, nullptr);
+      const std::string png = dir_.File(std::string(c.name) + ".png");
+      ASSERT_TRUE(frame_->SaveDocumentAs(child, png));
+      fs::remove(png);
+      save_failures_.clear();
+      bool closed = true;
+      int questions = 0;
+      const int dialogs = WithModal<QFileDialog>(
+          [&] {
+            questions = WithModal<QMessageBox>([&] { closed = quit ? frame_->close() : child->close(); },
+                                               [&](QMessageBox* box) {
+                                                 if (QAbstractButton* b = box->button(c.replace)) b->click();
+                                               });
+          },
+          [&](QFileDialog* dlg) {
+            // Cancel: the step leaves the dialog, which is then rejected.
+            if (c.replace == QMessageBox::NoButton) return;
+            TypeFileName(dlg, dlg->selectedFiles().value(0).toStdString());
+          });
+      EXPECT_EQ(dialogs, 1);
+      EXPECT_EQ(questions, c.replace == QMessageBox::NoButton ? 0 : 1);
+      EXPECT_FALSE(closed);
+      ASSERT_TRUE(frame_->MdiArea()->subWindowList().contains(child));
+      EXPECT_TRUE(Marked(child));
+      EXPECT_FALSE(fs::exists(png));
+      EXPECT_EQ(ReadAll(kept_pvd), "painted elsewhere");
+      EXPECT_EQ(save_failures_.size(), c.fails ? 1 : 0);
+      frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Discard); };
+      ASSERT_TRUE(child->close());
+      frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Save); };
+    }
+  }
+}
+
+// The painter may still pick a flat type in the offered dialog: the
+// picture is written and the window closes without asking again.
+TEST_F(FlatSaveTest, AFlatTypePickedAtTheOfferIsWrittenAndTheCloseGoesOn) {
   ChildFrame* child = Document(IFH_ADD_NEW_LAYER);
   ASSERT_NE(child, nullptr);
-  const std::string path = dir_.File("layers.png");
-  ASSERT_TRUE(frame_->SaveDocumentAs(child, path));
-  fs::remove(path);
+  const std::string png = dir_.File("picked.png");
+  ASSERT_TRUE(frame_->SaveDocumentAs(child, png));
+  fs::remove(png);
   int asked = 0;
   frame_->m_AskSaveChanges = [&](const QString&) {
     ++asked;
     return int(QMessageBox::Save);
   };
-  EXPECT_TRUE(child->close());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(asked, 1) << "the layers are kept nowhere yet";
-  EXPECT_TRUE(fs::is_regular_file(path));
-  EXPECT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+  bool closed = false;
+  EXPECT_EQ(WithModal<QFileDialog>([&] { closed = child->close(); },
+                                   [&](QFileDialog* dlg) { ChooseTypeAndName(dlg, "PNG", png); }),
+            1);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(fs::is_regular_file(png));
+  EXPECT_FALSE(fs::exists(dir_.File("picked.pvd")));
+}
 
-  // Quitting with two such documents: one question, Save all, and the program ends.
-  std::string paths[2];
-  for (int i = 0; i < 2; ++i) {
-    ChildFrame* c = Document(IFH_ADD_NEW_LAYER);
-    ASSERT_NE(c, nullptr);
-    paths[i] = dir_.File("quit" + std::to_string(i) + ".jpg");
-    ASSERT_TRUE(frame_->SaveDocumentAs(c, paths[i]));
-  }
-  for (const std::string& p : paths) fs::remove(p);
-  QTest::qWait(20);
-  int asked_all = 0;
+// A document its picture holds whole saves there at the question, as
+// before: no dialog.
+TEST_F(FlatSaveTest, AOneLayerPictureIsSavedAgainWithoutADialog) {
+  ChildFrame* child = Document(kNone);
+  ASSERT_NE(child, nullptr);
+  const std::string png = dir_.File("one.png");
+  ASSERT_TRUE(frame_->SaveDocumentAs(child, png));
+  fs::remove(png);
+  PaintBlock(child->GetDocument()->GetImgFile(), RECT{0, 0, 8, 8}, TskPixel32{0xFF0000FFu});
+  child->CatchUpWithHistory();
+  ASSERT_TRUE(Marked(child));
+  frame_->m_AskSaveChanges = [](const QString&) { return int(QMessageBox::Save); };
+  bool closed = false;
+  EXPECT_EQ(WithModal<QFileDialog>([&] { closed = child->close(); }, [](QFileDialog*) {}), 0);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(fs::is_regular_file(png));
+}
+
+// Quitting with several modified documents, "save all": each layered
+// document with a flat file gets its own dialog (one kept layered, one
+// knowingly flat), a one-layer picture is written where it is, and no window
+// is asked again.
+TEST_F(FlatSaveTest, SaveAllAtQuitOffersEachLayeredDocumentItsDialog) {
+  ChildFrame* layered = Document(IFH_ADD_NEW_LAYER);
+  ChildFrame* grouped = Document(IFH_ADD_NEW_LAYER_GROUP);
+  ChildFrame* one = Document(kNone);
+  ASSERT_TRUE(layered && grouped && one);
+  ASSERT_TRUE(frame_->SaveDocumentAs(layered, dir_.File("layered.png")));
+  ASSERT_TRUE(frame_->SaveDocumentAs(grouped, dir_.File("grouped.jpg")));
+  ASSERT_TRUE(frame_->SaveDocumentAs(one, dir_.File("one.bmp")));
+  for (const char* name : {"layered.png", "grouped.jpg", "one.bmp"}) fs::remove(dir_.File(name));
+  PaintBlock(one->GetDocument()->GetImgFile(), RECT{0, 0, 8, 8}, TskPixel32{0xFF0000FFu});
+  QTest::qWait(20);  // every post of the saves and the edit has arrived
+  int asked = 0, asked_all = 0;
+  frame_->m_AskSaveChanges = [&](const QString&) {
+    ++asked;
+    return int(QMessageBox::Save);
+  };
   frame_->m_AskSaveAll = [&](const QStringList& titles) {
     ++asked_all;
-    EXPECT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles.size(), 3);
     return int(QMessageBox::SaveAll);
   };
-  asked = 0;
-  EXPECT_TRUE(frame_->close());
+  QStringList proposed;
+  bool closed = false;
+  EXPECT_EQ(WithModal<QFileDialog>([&] { closed = frame_->close(); },
+                                   [&](QFileDialog* dlg) {
+                                     proposed << QFileInfo(dlg->selectedFiles().value(0)).fileName();
+                                     if (proposed.size() == 1) {
+                                       TypeFileName(dlg, dlg->selectedFiles().value(0).toStdString());
+                                     } else {
+                                       ChooseTypeAndName(dlg, "JPEG", dir_.File("grouped.jpg"));
+                                     }
+                                   }),
+            2);
+  EXPECT_EQ(proposed, QStringList({"layered.pvd", "grouped.pvd"}));
+  EXPECT_TRUE(closed);
   EXPECT_EQ(asked_all, 1);
   EXPECT_EQ(asked, 0);
-  for (const std::string& p : paths) EXPECT_TRUE(fs::is_regular_file(p)) << p;
   EXPECT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+  EXPECT_FALSE(fs::exists(dir_.File("layered.png")));
+  for (const char* name : {"layered.pvd", "grouped.jpg", "one.bmp"}) {
+    EXPECT_TRUE(fs::is_regular_file(dir_.File(name))) << name;
+  }
 }
 
 }  // namespace

@@ -69,6 +69,9 @@ class ImgFileIOMG {
   // its refusal then stands, and the image codecs are not tried after it.
   static bool ClaimsPath(const char* path);
 
+  // The extension of the native layered format, with its dot.
+  static constexpr const char* kNativeExt = ".pvd";
+
  private:
   static void AddPlugin(const std::string& path, const std::string& rel_name, std::string& patterns);
 

@@ -32,7 +32,6 @@ constexpr const char* kBuiltInPatterns =
     "*.pvd;*.PVD;*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.jpe;*.JPE;*.webp;*.WEBP;*.bmp;*.BMP;*.pbm;*.PBM;"
     "*.sr;*.SR;*.ras;*.RAS;*.jp2;*.tif;*.TIF;*.tiff;*.TIFF;*.exr;*.EXR;";
 constexpr std::size_t kFilterBufferSize = 260;
-constexpr const char* kNativeExt = ".pvd";
 
 std::string AsciiLower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
