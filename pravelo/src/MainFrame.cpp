@@ -25,6 +25,8 @@
 
 #include "AppEngine.h"
 #include "AppFolders.h"
+#include "BackgroundJob.h"
+#include "BusyWait.h"
 #include "CommandCatalog.h"
 #include "DocumentTabs.h"
 #include "ToolBarSet.h"
@@ -72,6 +74,7 @@ QString BuildTitle() {
 MainFrame::MainFrame(Canvex* engine)
     : m_Engine(engine),
       m_ScanCommand(std::make_unique<LoadFromTWAIN>(this)),
+      m_OpenJob(std::make_unique<BackgroundJob>()),
       m_Commands(std::make_unique<CommandCatalog>()) {
   setObjectName("MainFrame");
   CXCommandMG::AddExtrnCommandToTable(kScanCommandName, m_ScanCommand.get());
@@ -114,11 +117,16 @@ MainFrame::MainFrame(Canvex* engine)
   // Idle: a running command gets one step each time the event loop runs dry,
   // and at least every 15 ms while the loop is kept busy.
   auto schedule_step = [this] {
-    if (m_IdleStepPending || m_Engine->GetRunningCommand() == nullptr) return;
+    // Not while a file opens: the active document changes when it is added.
+    if (m_IdleStepPending || m_OpenJob->IsRunning() || m_Engine->GetRunningCommand() == nullptr) return;
     m_IdleStepPending = true;
     // Pending until the step returns: a command's modal dialog runs its own
     // event loop inside the step, which must not keep scheduling steps.
     QTimer::singleShot(0, this, [this] {
+      if (m_OpenJob->IsRunning()) {
+        m_IdleStepPending = false;
+        return;
+      }
       // A command (an undo from the menu or a shortcut, say) acts on what
       // the panes show: a value typed there and not yet entered is recorded
       // before the command's first step, so an undo takes back that value
@@ -430,13 +438,25 @@ ChildFrame* MainFrame::AddDocument(std::shared_ptr<ImgFile> file, const std::str
 }
 
 ChildFrame* MainFrame::OpenDocumentFile(const std::string& path) {
-  // The engine reports a file it cannot read.
-  std::shared_ptr<ImgFile> file = m_Engine->LoadImgFile(path.c_str());
+  // The file is read off the GUI thread while the window repaints and holds
+  // the painter's input; nothing else opens meanwhile.
+  Canvex::ReadFile read;
+  const bool ran = RunWhileBusy(
+      *m_OpenJob,
+      [this, file_path = path, &read](BackgroundJob&) {
+        if (m_BeforeReading) m_BeforeReading();
+        read = m_Engine->ReadImgFile(file_path.c_str());
+      },
+      this, QFileInfo(QString::fromStdString(path)).fileName());
+  if (!ran) return nullptr;
+  // Added here, on the GUI thread; the engine reports a file it could not read.
+  std::shared_ptr<ImgFile> file = m_Engine->AdoptImgFile(std::move(read), path.c_str());
   // Opening is not an edit: a file only looked at closes without a question.
   return AddDocument(file, path, false);
 }
 
 ChildFrame* MainFrame::OpenOrActivate(const std::string& path) {
+  if (m_OpenJob->IsRunning()) return nullptr;
   if (ChildFrame* open = ChildWithPath(path)) {
     m_Mdi->setActiveSubWindow(open);
     return open;

@@ -22,6 +22,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class AutoHidePanes;
+class BackgroundJob;
 class Canvex;
 class ChildFrame;
 class CommandCatalog;
@@ -71,6 +72,10 @@ class MainFrame : public QMainWindow {
   // Opens a document window for a document the engine already holds. A new
   // document starts modified; a file just opened does not.
   ChildFrame* AddDocument(std::shared_ptr<ImgFile> file, const std::string& path, bool modified = true);
+  // Opens the file in a new document window. The file is read off the GUI
+  // thread (see BusyWait.h) and the call returns once its window is there;
+  // null when it was refused (after its one alert) or when another open is
+  // still reading.
   ChildFrame* OpenDocumentFile(const std::string& path);
   ChildFrame* ActiveChild() const;
   // The window of an open document; null when it has none (closed meanwhile).
@@ -138,6 +143,9 @@ class MainFrame : public QMainWindow {
   std::function<int(const QStringList& titles)> m_AskSaveAll;
   // Tells the user why a document was not saved. Tests replace it.
   std::function<void(const QString& text)> m_ReportSaveFailure;
+  // Called on the reading thread before a file opened here is read. Tests
+  // hold the read there.
+  std::function<void()> m_BeforeReading;
 
   // The layout file when the window layout could not be saved at the last
   // close; empty when it was.
@@ -182,6 +190,8 @@ class MainFrame : public QMainWindow {
   // Registered before the menus are built: its place in the table shifts
   // the ids of the commands named after it.
   std::unique_ptr<LoadFromTWAIN> m_ScanCommand;
+  // Reads the file being opened; busy while it reads.
+  std::unique_ptr<BackgroundJob> m_OpenJob;
   QMdiArea* m_Mdi;
   std::unique_ptr<CommandCatalog> m_Commands;
   ToolBarSet* m_ToolBars = nullptr;       // child

@@ -49,6 +49,9 @@ class CXFileRefusal {
     // Shows the kept report, or `fallback` (logged as ERROR first) when
     // nothing was reported; at most once per scope.
     void Alert(const std::string& fallback);
+    // What Alert would show, for a caller that shows it on another thread;
+    // the scope then counts as shown.
+    std::string Take(const std::string& fallback);
 
    private:
     friend class CXFileRefusal;

@@ -141,6 +141,19 @@ class Canvex {
   // the codecs), adds it and makes it active; empty when nothing reads it,
   // after one alert that says why (the reason the reader reported).
   std::shared_ptr<ImgFile> LoadImgFile(const char* path);
+  // LoadImgFile in its two halves, for a caller that reads a large file off
+  // the GUI thread. ReadImgFile builds the document and touches nothing the
+  // engine holds (no list, no active document, no listener, no alert): any
+  // thread, while the configuration is left alone. A refusal comes back as
+  // the text of its one alert, already logged. AdoptImgFile (GUI thread)
+  // adds the document and makes it active, or shows that alert; LoadImgFile
+  // is the one followed by the other.
+  struct ReadFile {
+    std::shared_ptr<ImgFile> file;
+    std::string refusal;  // empty when read, or when there was no path
+  };
+  ReadFile ReadImgFile(const char* path) const;
+  std::shared_ptr<ImgFile> AdoptImgFile(ReadFile read, const char* path);
   // Saves the document (native or plug-in format, else the composed image
   // through the codecs); false, with one alert that says why, when it could
   // not be written.

@@ -21,6 +21,7 @@
 #include "canvex/OutputError.h"
 #include "canvex/UpdateData.h"
 #include "engine/CodecImage.h"
+#include "platform/Alert.h"
 #include "platform/FileSystem.h"
 #include "tesselkit/IplImageExt.h"
 
@@ -207,21 +208,32 @@ std::shared_ptr<ImgFile> Canvex::CreateFileFromImage(const cv::Mat& image, const
   return file;
 }
 
-std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) {
+std::shared_ptr<ImgFile> Canvex::LoadImgFile(const char* path) { return AdoptImgFile(ReadImgFile(path), path); }
+
+Canvex::ReadFile Canvex::ReadImgFile(const char* path) const {
   OutputError::PushLog(LOG_LEVEL_0, "Canvex::LoadImgFile()");
-  if (path == nullptr || *path == '\0') return nullptr;
-  // Whatever refuses the file reports why; the user hears it here, once.
+  ReadFile read;
+  if (path == nullptr || *path == '\0') return read;
+  // Whatever refuses the file reports why; the user hears it once, from
+  // AdoptImgFile. The scope is this thread's, so a read off the GUI thread
+  // raises no alert of its own.
   CXFileRefusal::Scope refusal;
-  std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(path);
-  if (!file && !ImgFileIOMG::ClaimsPath(path)) {
-    file = LoadThroughCodecs(path, [this](cv::Mat&& image) {
+  read.file = ImgFileIOMG::LoadImgFile(path);
+  if (!read.file && !ImgFileIOMG::ClaimsPath(path)) {
+    read.file = LoadThroughCodecs(path, [this](cv::Mat&& image) {
       return BuildFileFromImage(std::move(image), "ファイル読み込み");
     });
   }
-  if (!file) {
-    refusal.Alert(CXFileRefusal::Text(kLoadFailed, path, ""));
+  if (!read.file) read.refusal = refusal.Take(CXFileRefusal::Text(kLoadFailed, path, ""));
+  return read;
+}
+
+std::shared_ptr<ImgFile> Canvex::AdoptImgFile(ReadFile read, const char* path) {
+  if (!read.file) {
+    if (!read.refusal.empty()) platform::ShowAlert(read.refusal);
     return nullptr;
   }
+  std::shared_ptr<ImgFile> file = std::move(read.file);
   file->SetBGColor(m_Config.bg_color);
   file->SetNumOfHistory(m_Config.num_of_history);
   file->SetPath(path);

@@ -45,12 +45,13 @@ CXFileRefusal::Scope::~Scope() { t_innermost = outer_; }
 
 void CXFileRefusal::Scope::Alert(const std::string& fallback) {
   if (shown_) return;
+  platform::ShowAlert(Take(fallback));
+}
+
+std::string CXFileRefusal::Scope::Take(const std::string& fallback) {
   shown_ = true;
-  if (text_.empty()) {
-    OutputError::PushLog(LOG_LEVEL_2, OneLine(fallback).c_str());
-    platform::ShowAlert(fallback);
-  } else {
-    // The report was logged when it was made.
-    platform::ShowAlert(text_);
-  }
+  // The report was logged when it was made.
+  if (!text_.empty()) return text_;
+  OutputError::PushLog(LOG_LEVEL_2, OneLine(fallback).c_str());
+  return fallback;
 }
