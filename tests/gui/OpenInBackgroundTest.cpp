@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <QApplication>
@@ -25,9 +26,25 @@
 #include "GuiFixture.h"
 #include "MainFrame.h"
 #include "PlatformHooks.h"
+#include "canvex/CXCommandMG.h"
 #include "canvex/Canvex.h"
+#include "canvex/ICXCommand.h"
 
 namespace {
+
+// A command that notes the document each of its steps found active.
+class NotingCommand : public ICXCommand {
+ public:
+  NotingCommand() {
+    std::strcpy(m_name, "NoteActive");
+    std::strcpy(m_display_name, "NoteActive");
+  }
+  int Run(Canvex* c, void*) override {
+    seen.push_back(c->GetActiveFile());
+    return 0;
+  }
+  std::vector<std::shared_ptr<ImgFile>> seen;
+};
 
 class OpenInBackgroundTest : public GuiFixture {
  protected:
@@ -123,6 +140,41 @@ TEST_F(OpenInBackgroundTest, TheWindowRunsWhileTheFileIsReadAndNothingElseStarts
   // The wait is over: the other file opens now.
   frame_->m_BeforeReading = nullptr;
   EXPECT_NE(frame_->OpenOrActivate(other), nullptr);
+}
+
+// A command started meanwhile (by a plug-in's timer, say) is stepped only
+// once the opened document is the active one, as if it had started after.
+TEST_F(OpenInBackgroundTest, NoCommandStepsWhileTheFileIsRead) {
+  const std::string path = Picture("big.png");
+  ASSERT_NE(NewWhiteDocument(20, 20), nullptr);
+  NotingCommand command;
+  ASSERT_TRUE(CXCommandMG::AddExtrnCommandToTable(command.GetName(), &command));
+  struct Registered {
+    ~Registered() { CXCommandMG::RemoveExtrnCommandToTable("NoteActive"); }
+  } registered;
+  HoldReading();
+  int ticks_after_start = -1;
+  std::size_t steps_while_reading = 0;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (!reading_ || released_) return;
+    if (ticks_after_start < 0) {
+      ASSERT_TRUE(engine_->RunCommandAsync("NoteActive", nullptr));
+      ticks_after_start = 0;
+    } else if (++ticks_after_start == 20) {
+      steps_while_reading = command.seen.size();
+      released_ = true;
+    }
+  });
+  probe.start(10);
+  ChildFrame* child = frame_->OpenDocumentFile(path);
+  probe.stop();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(ticks_after_start, 20);
+  EXPECT_EQ(steps_while_reading, 0u);
+  ASSERT_EVENTUALLY(engine_->GetRunningCommand() == nullptr);
+  ASSERT_EQ(command.seen.size(), 1u);
+  EXPECT_EQ(command.seen[0].get(), child->GetDocument()->GetImgFile().get());
 }
 
 TEST_F(OpenInBackgroundTest, AQuickOpenShowsNoBusyDialog) {
