@@ -115,10 +115,19 @@ MainFrame::MainFrame(Canvex* engine)
   setAcceptDrops(true);
   RestoreLayout();
   // Idle: a running command gets one step each time the event loop runs dry,
-  // and at least every 15 ms while the loop is kept busy.
-  auto schedule_step = [this] {
+  // and at least every 15 ms while the loop is kept busy. The 15 ms timer
+  // runs only while a command does: without one it would wake an idle
+  // program 67 times a second for nothing.
+  auto* idle_timer = new QTimer(this);
+  idle_timer->setObjectName("IdleStepTimer");
+  auto schedule_step = [this, idle_timer] {
+    if (m_Engine->GetRunningCommand() == nullptr) {
+      idle_timer->stop();
+      return;
+    }
+    if (!idle_timer->isActive()) idle_timer->start(15);
     // Not while a file opens: the active document changes when it is added.
-    if (m_IdleStepPending || m_OpenJob->IsRunning() || m_Engine->GetRunningCommand() == nullptr) return;
+    if (m_IdleStepPending || m_OpenJob->IsRunning()) return;
     m_IdleStepPending = true;
     // Pending until the step returns: a command's modal dialog runs its own
     // event loop inside the step, which must not keep scheduling steps.
@@ -152,9 +161,10 @@ MainFrame::MainFrame(Canvex* engine)
   };
   connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
           schedule_step);
-  auto* idle_timer = new QTimer(this);
+  // A loop that only processes events and never blocks (a nested one that
+  // polls) still brings the first step of a command started meanwhile.
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, schedule_step);
   connect(idle_timer, &QTimer::timeout, this, schedule_step);
-  idle_timer->start(15);
 }
 
 MainFrame::~MainFrame() {
