@@ -44,6 +44,21 @@ class FlatSaveTest : public GuiFixture {
     child->CatchUpWithHistory();
     return child;
   }
+  // A document saved as `name` in the test folder, the file then removed so
+  // that a later write of it shows.
+  ChildFrame* SavedAndRemoved(int extra_kind, const std::string& name) {
+    ChildFrame* child = Document(extra_kind);
+    if (!child || !frame_->SaveDocumentAs(child, dir_.File(name))) return nullptr;
+    fs::remove(dir_.File(name));
+    return child;
+  }
+  // The close question answered Save, each time counted in `asked`.
+  void AnswerSave(int& asked) {
+    frame_->m_AskSaveChanges = [&asked](const QString&) {
+      ++asked;
+      return int(QMessageBox::Save);
+    };
+  }
   bool Marked(ChildFrame* child) const {
     return child->GetDocument()->IsModified() && child->windowTitle().endsWith('*');
   }
@@ -95,17 +110,12 @@ TEST_F(FlatSaveTest, SaveAtTheQuestionOffersTheLayeredFormat) {
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    ChildFrame* child = Document(IFH_ADD_NEW_LAYER);
+    ChildFrame* child = SavedAndRemoved(IFH_ADD_NEW_LAYER, std::string(way.name) + ".png");
     ASSERT_NE(child, nullptr);
     const std::string png = dir_.File(std::string(way.name) + ".png");
     const std::string pvd = dir_.File(std::string(way.name) + ".pvd");
-    ASSERT_TRUE(frame_->SaveDocumentAs(child, png));
-    fs::remove(png);
     int asked = 0;
-    frame_->m_AskSaveChanges = [&](const QString&) {
-      ++asked;
-      return int(QMessageBox::Save);
-    };
+    AnswerSave(asked);
     QString proposed, type;
     bool closed = false;
     EXPECT_EQ(WithModal<QFileDialog>([&] { closed = way.close(child); },
@@ -151,11 +161,9 @@ TEST_F(FlatSaveTest, NoSaveAtTheOfferKeepsTheDocumentOpen) {
   for (const Case& c : cases) {
     for (const bool quit : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (quit ? " at quit" : " at close"));
-      ChildFrame* child = Document(IFH_ADD_NEW_LAYER);
+      ChildFrame* child = SavedAndRemoved(IFH_ADD_NEW_LAYER, std::string(c.name) + ".png");
       ASSERT_NE(child, nullptr);
       const std::string png = dir_.File(std::string(c.name) + ".png");
-      ASSERT_TRUE(frame_->SaveDocumentAs(child, png));
-      fs::remove(png);
       save_failures_.clear();
       bool closed = true;
       int questions = 0;
@@ -189,16 +197,11 @@ TEST_F(FlatSaveTest, NoSaveAtTheOfferKeepsTheDocumentOpen) {
 // The painter may still pick a flat type in the offered dialog: the
 // picture is written and the window closes without asking again.
 TEST_F(FlatSaveTest, AFlatTypePickedAtTheOfferIsWrittenAndTheCloseGoesOn) {
-  ChildFrame* child = Document(IFH_ADD_NEW_LAYER);
+  ChildFrame* child = SavedAndRemoved(IFH_ADD_NEW_LAYER, "picked.png");
   ASSERT_NE(child, nullptr);
   const std::string png = dir_.File("picked.png");
-  ASSERT_TRUE(frame_->SaveDocumentAs(child, png));
-  fs::remove(png);
   int asked = 0;
-  frame_->m_AskSaveChanges = [&](const QString&) {
-    ++asked;
-    return int(QMessageBox::Save);
-  };
+  AnswerSave(asked);
   bool closed = false;
   EXPECT_EQ(WithModal<QFileDialog>([&] { closed = child->close(); },
                                    [&](QFileDialog* dlg) { ChooseTypeAndName(dlg, "PNG", png); }),
@@ -212,11 +215,9 @@ TEST_F(FlatSaveTest, AFlatTypePickedAtTheOfferIsWrittenAndTheCloseGoesOn) {
 // A document its picture holds whole saves there at the question, as
 // before: no dialog.
 TEST_F(FlatSaveTest, AOneLayerPictureIsSavedAgainWithoutADialog) {
-  ChildFrame* child = Document(kNone);
+  ChildFrame* child = SavedAndRemoved(kNone, "one.png");
   ASSERT_NE(child, nullptr);
   const std::string png = dir_.File("one.png");
-  ASSERT_TRUE(frame_->SaveDocumentAs(child, png));
-  fs::remove(png);
   PaintBlock(child->GetDocument()->GetImgFile(), RECT{0, 0, 8, 8}, TskPixel32{0xFF0000FFu});
   child->CatchUpWithHistory();
   ASSERT_TRUE(Marked(child));
@@ -243,10 +244,7 @@ TEST_F(FlatSaveTest, SaveAllAtQuitOffersEachLayeredDocumentItsDialog) {
   PaintBlock(one->GetDocument()->GetImgFile(), RECT{0, 0, 8, 8}, TskPixel32{0xFF0000FFu});
   QTest::qWait(20);  // every post of the saves and the edit has arrived
   int asked = 0, asked_all = 0;
-  frame_->m_AskSaveChanges = [&](const QString&) {
-    ++asked;
-    return int(QMessageBox::Save);
-  };
+  AnswerSave(asked);
   frame_->m_AskSaveAll = [&](const QStringList& titles) {
     ++asked_all;
     EXPECT_EQ(titles.size(), 3);
