@@ -144,14 +144,16 @@ void ScanImport::OnScanRequested() {
 
 void ScanImport::OnProgress(quint64 ticket, int page, double share) {
   if (ticket != m_Ticket || m_State != State::kScanning || !m_Progress) return;
+  m_Progress->setLabelText(page == 0 ? QStringLiteral("スキャンしています...")
+                                     : QStringLiteral("スキャンしています... (%1 枚目)").arg(page + 1));
+  // Last: a modal progress dialog handles pending events when its value
+  // changes, and the scan's end among them closes the dialog.
   if (share < 0) {
     m_Progress->setRange(0, 0);  // the height is not known: a moving bar
   } else {
     m_Progress->setRange(0, 1000);
     m_Progress->setValue(int(share * 1000));
   }
-  m_Progress->setLabelText(page == 0 ? QStringLiteral("スキャンしています...")
-                                     : QStringLiteral("スキャンしています... (%1 枚目)").arg(page + 1));
 }
 
 void ScanImport::OnScanned(quint64 ticket, const ScanOutcome& outcome, bool preview) {

@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -341,6 +342,35 @@ TEST_F(ScanImportTest, CancelAtEveryStageLeavesNothing) {
     // The scan stopped there: the device did not go on to the page's end.
     EXPECT_LT(g_BytesRead, std::string(stage) == "preview" ? preview_bytes : page_bytes);
   }
+}
+
+// A modal progress dialog handles pending events when its bar moves; the
+// scan's end is one of them and closes the dialog. The import must not touch
+// the dialog after moving the bar.
+TEST_F(ScanImportTest, TheProgressDialogGoingWhileItsBarMovesEndsNothingBadly) {
+  Configure({"test-picture \"Color pattern\"", "br_y 60.0", "read-delay true", "read-delay-duration 200000"});
+  ChildFrame* child = NewWhiteDocument(80, 60);
+  ASSERT_NE(child, nullptr);
+  ScanDeviceDialog* list = StartFromTheMenu();
+  ASSERT_NE(list, nullptr);
+  ScanSettingsDialog* dialog = Choose(list, "test:0");
+  ASSERT_NE(dialog, nullptr);
+  ScanJobs* jobs = frame_->GetScanCommand()->Jobs();
+  ASSERT_NE(jobs, nullptr);
+  quint64 ticket = 0;
+  QObject context;
+  QObject::connect(jobs, &ScanJobs::Progress, &context, [&](quint64 t, int, double) { ticket = t; });
+  QPointer<QProgressDialog> progress = ScanAs(dialog, QStringLiteral("カラー"));
+  ASSERT_NE(progress, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticket != 0 && progress->value() > 0; }, 10000));
+  ASSERT_LT(progress->value(), 999);
+  // Waiting in the queue as the scan's end would: the dialog goes.
+  QMetaObject::invokeMethod(qApp, [progress] { delete progress.data(); }, Qt::QueuedConnection);
+  emit jobs->Progress(ticket, 1, 0.999);
+  EXPECT_TRUE(progress.isNull());
+  Import()->Abort();
+  ASSERT_TRUE(ImportEnded());
+  EXPECT_EQ(DocumentWindows(), 1);
 }
 
 // A library call held until the test lets it go, as a slow network search or
