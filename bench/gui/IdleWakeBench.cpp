@@ -5,11 +5,18 @@
 //   15 ms timer whose handler only finds no command to step (what the main
 //   window did while nothing ran).
 // - BM_IdleBareLoop: the floor, a bare event loop.
+// - BM_IdleDocumentView: a 2000 x 1500 document open in the main window, its
+//   view active: the frames its drawing thread builds per second.
+// - BM_IdleViewFrameEveryTick: the reference, the same view asked for a
+//   whole frame at every 100 ms tick (what its timer did); it prints its
+//   frames over the view's (the view's count floored at one per run, so the
+//   ratio stays finite when it builds none).
 // Each iteration is one 200 ms idle stretch (its own quit timer wakes it
 // once). The reference prints its wake-ups over the main window's.
 
 #include <time.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <QAbstractEventDispatcher>
@@ -19,8 +26,11 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchStartDir.h"
+#include "CanvasView.h"
+#include "ChildFrame.h"
 #include "MainFrame.h"
 #include "canvex/Canvex.h"
+#include "canvex/ImgFile.h"
 
 namespace {
 
@@ -79,8 +89,60 @@ void BM_IdleLoopWithStepTimer(benchmark::State& state) {
 
 void BM_IdleBareLoop(benchmark::State& state) { IdleStretches(state); }
 
+// The main window with one document open and its first frame shown.
+struct DocumentSession {
+  BenchEngine bench{"idle_view"};
+  std::unique_ptr<MainFrame> frame;
+  CanvasView* view = nullptr;
+  DocumentSession() {
+    frame = std::make_unique<MainFrame>(&bench.engine);
+    frame->resize(1280, 900);
+    frame->show();
+    const TskPixel32 white{0xFFFFFFFFu};
+    ChildFrame* child = frame->AddDocument(bench.engine.CreateNewFile(2000, 1500, &white), "");
+    view = child->GetView();
+    // Its first frames (no QTest::qWaitFor: it sleeps between checks).
+    for (int i = 0; i < 50 && view->FrameSerial() < 2; ++i) {
+      QEventLoop loop;
+      QTimer::singleShot(20, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+  }
+  ~DocumentSession() {
+    if (frame) frame->m_AskSaveChanges = [](const QString&) { return 0x00800000; };  // Discard
+  }
+};
+
+// Frames the view shows per second of idle stretches.
+double IdleFrames(benchmark::State& state, CanvasView* view) {
+  const unsigned long before = view->FrameSerial();
+  IdleStretches(state);
+  const double seconds = state.iterations() * kStretchMs / 1000.0;
+  const double per_second = (view->FrameSerial() - before) / seconds;
+  state.counters["frames_per_s"] = per_second;
+  return std::max(per_second, 1.0 / seconds);
+}
+
+double g_view_frames = 0;
+
+void BM_IdleDocumentView(benchmark::State& state) {
+  DocumentSession s;
+  g_view_frames = IdleFrames(state, s.view);
+}
+
+void BM_IdleViewFrameEveryTick(benchmark::State& state) {
+  DocumentSession s;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&s] { s.view->RequestFrame(); });
+  tick.start(100);
+  const double frames = IdleFrames(state, s.view);
+  if (g_view_frames > 0) state.counters["ratio_to_view"] = frames / g_view_frames;
+}
+
 BENCHMARK(BM_IdleMainWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_IdleLoopWithStepTimer)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_IdleBareLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_IdleDocumentView)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_IdleViewFrameEveryTick)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -104,6 +104,11 @@ void CanvasView::RequestFrame() {
   m_Worker.Request();
 }
 
+void CanvasView::RequestFrameIfChanged() {
+  if (!m_File || !m_File->IsInit() || m_Engine->GetActiveFile() != m_File) return;
+  m_Worker.RequestIfChanged();
+}
+
 void CanvasView::Post(const char* method) {
   QMetaObject::invokeMethod(this, method, Qt::QueuedConnection);
 }
@@ -147,6 +152,11 @@ void CanvasView::OnViewStateChanged() {
 
 void CanvasView::OnPushUpdateData(_UPDATE_DATA*) { Post("RequestFrame"); }
 
+// Any thread, at the end of the cycle that redrew the display image: only
+// counted, the frame comes with the request that ran the cycle or the next
+// check.
+void CanvasView::OnUpdateImgFile() { m_Worker.NoteDisplayChanged(); }
+
 void CanvasView::OnChangeViewPos(const cv::Point2d*) { Post("UpdateScrollPositions"); }
 
 void CanvasView::OnChangeViewSize(int) { Post("OnViewStateChanged"); }
@@ -161,7 +171,7 @@ void CanvasView::OnChangeViewFlipV(double) { Post("UpdateScrollPositions"); }
 void CanvasView::timerEvent(QTimerEvent* event) {
   if (event->timerId() == m_Timer.timerId()) {
     ApplyEngineCursor();
-    RequestFrame();
+    RequestFrameIfChanged();
   } else {
     QAbstractScrollArea::timerEvent(event);
   }

@@ -11,8 +11,11 @@
 //   guarded by the view's own mutex and wakes the GUI thread with a queued
 //   call by method name that carries no data, so everything that crosses the
 //   threads is ordered by our mutexes, not by Qt's event queue.
-// - Only the view of the engine's active document asks for frames; a timer
-//   asks again every 100 ms while the view is active.
+// - Only the view of the engine's active document asks for frames. Every
+//   change the view hears of asks for one at once; a timer checks every
+//   100 ms while the view is active for changes it hears nothing of (records
+//   pushed to a layer or the selection, an overlay that changed), and an idle
+//   view builds no frame (see DrawWorker::RequestIfChanged).
 // - The document listeners may be called on the drawing thread (update
 //   records pushed during a cycle): they only post a queued call (by method
 //   name, no data) to the GUI thread and never wait for it.
@@ -72,6 +75,7 @@ class CanvasView : public QAbstractScrollArea,
 
   // ImgLayerEventListener / ImgFileEventListener
   void OnPushUpdateData(_UPDATE_DATA* data) override;
+  void OnUpdateImgFile() override;
   void OnChangeViewPos(const cv::Point2d* pos) override;
   void OnChangeViewSize(int percent) override;
   void OnChangeViewRot(int degrees) override;
@@ -107,6 +111,8 @@ class CanvasView : public QAbstractScrollArea,
   Q_INVOKABLE void OnViewStateChanged();
   // Any thread: runs the named invokable method on the GUI thread later.
   void Post(const char* method);
+  // The timer's check: a frame only when it would show something new.
+  void RequestFrameIfChanged();
   void ResizeDocumentWindow();
   // A whole-area record, so the next frame rebuilds the view (the document's
   // view setters push none), and a frame request.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <QPainter>
+#include <QPicture>
 
 #include "QtDrawSurface.h"
 #include "canvex/Canvex.h"
@@ -30,6 +31,16 @@ void DrawWorker::Request() {
   m_Wake.notify_one();
 }
 
+void DrawWorker::RequestIfChanged() {
+  {
+    std::lock_guard<std::mutex> g(m_Mutex);
+    m_CheckPending = true;
+  }
+  m_Wake.notify_one();
+}
+
+void DrawWorker::NoteDisplayChanged() { ++m_DisplayChanges; }
+
 void DrawWorker::Stop() {
   {
     std::lock_guard<std::mutex> g(m_Mutex);
@@ -51,17 +62,20 @@ void DrawWorker::Run() {
     std::shared_ptr<ImgFile> file;
     QSize size;
     qreal ratio = 1.0;
+    bool only_if_changed = false;
     {
       std::unique_lock<std::mutex> lk(m_Mutex);
-      m_Wake.wait(lk, [this] { return m_Stop || m_Pending; });
+      m_Wake.wait(lk, [this] { return m_Stop || m_Pending || m_CheckPending; });
       if (m_Stop) return;
+      only_if_changed = !m_Pending;
       m_Pending = false;
+      m_CheckPending = false;
       file = m_File;
       size = m_Size;
       ratio = m_DevicePixelRatio;
     }
     if (file && file->IsInit() && !size.isEmpty()) {
-      QImage frame = DrawFrame(file, size, ratio);
+      QImage frame = DrawFrame(file, size, ratio, only_if_changed);
       file.reset();
       if (!frame.isNull()) m_Sink(std::move(frame));
     }
@@ -70,13 +84,30 @@ void DrawWorker::Run() {
   }
 }
 
-QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size, qreal device_pixel_ratio) {
+QByteArray DrawWorker::RecordOverlay(const ImgFile* file) {
+  QPicture picture;
+  QPainter painter(&picture);
+  QtDrawSurface surface(&painter, file);
+  m_Engine->OnDraw(&surface);
+  painter.end();
+  return QByteArray(picture.data(), static_cast<qsizetype>(picture.size()));
+}
+
+QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size, qreal device_pixel_ratio,
+                             bool only_if_changed) {
   try {
     {
       const ImgFileUpdateCycle cycle(*file);
       RECT unused{};
       file->Update(nullptr, &unused);
     }
+    // Read after the cycle: its own change of the display image is counted
+    // (the document tells its listeners as the cycle ends, on this thread).
+    // A change that lands after this read shows in this frame already and
+    // brings one more frame at the next check.
+    Shown shown{file.get(), size, device_pixel_ratio, m_DisplayChanges.load(),
+                RecordOverlay(file.get())};
+    if (only_if_changed && m_HasShown && shown == m_LastShown) return QImage();
 
     // Opaque, in the window's own format: shown as it is, with no conversion
     // (which Qt would spread over its thread pool on every paint).
@@ -105,6 +136,8 @@ QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size, q
     // Only now: the overlays above are drawn in screen pixels, as the engine
     // gives them, not scaled by the ratio.
     frame.setDevicePixelRatio(device_pixel_ratio);
+    m_LastShown = std::move(shown);
+    m_HasShown = true;
     return frame;
   } catch (const std::exception& e) {
     try {
