@@ -184,15 +184,12 @@ int GetIniInt(const std::string& path, std::string_view section, std::string_vie
   return IniFileSnapshot(path).GetInt(section, key, default_value);
 }
 
-bool WriteIniString(const std::string& path, std::string_view section, std::string_view key,
-                    std::string_view value) {
-  section = Trim(section);
-  key = Trim(key);
-  if (section.empty() || key.empty()) return false;
-  std::lock_guard<std::mutex> lock(g_write_mutex);
+namespace {
 
-  std::string data;
-  ReadWholeFile(path, data);  // a missing file is an empty one
+// The file's text with the key's value set (see WriteIniString); section
+// and key are trimmed and not empty.
+std::string WithValue(const std::string& data, std::string_view section, std::string_view key,
+                      std::string_view value) {
   std::string_view body = data;
   std::string_view bom;
   if (SkipBom(body).size() != body.size()) {
@@ -259,7 +256,30 @@ bool WriteIniString(const std::string& path, std::string_view section, std::stri
       if (insert_after) append_line(entry, eol);
     }
   }
-  return AtomicFile::WriteWhole(path, out);
+  return out;
+}
+
+}  // namespace
+
+bool WriteIniString(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view value) {
+  const IniEntry entry{key, value};
+  return WriteIniStrings(path, section, {&entry, 1});
+}
+
+bool WriteIniStrings(const std::string& path, std::string_view section, std::span<const IniEntry> entries) {
+  section = Trim(section);
+  if (section.empty()) return false;
+  for (const IniEntry& e : entries) {
+    if (Trim(e.key).empty()) return false;
+  }
+  std::lock_guard<std::mutex> lock(g_write_mutex);
+  std::string data;
+  ReadWholeFile(path, data);  // a missing file is an empty one
+  // Each value set on the text the one before left, as one write after
+  // another would: the same text, written once.
+  for (const IniEntry& e : entries) data = WithValue(data, section, Trim(e.key), e.value);
+  return AtomicFile::WriteWhole(path, data);
 }
 
 }  // namespace platform

@@ -142,3 +142,38 @@ TEST_F(IniFileTest, WriteIntoMissingFolderFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Several values in one write leave the text that writing them one by one
+// leaves, whatever the file looked like: missing, a byte-order mark, LF or
+// CRLF ends, the section missing, a key spelt otherwise, the last line
+// without its end, and a key given twice.
+TEST_F(IniFileTest, SeveralValuesInOneWriteLeaveTheTextOfOneWriteEach) {
+  const platform::IniEntry entries[] = {
+      {"num_of_history", "7"}, {" New_Key ", "a b"}, {"EFFECT_XML", ".\\x.xml"}, {"num_of_history", "8"}};
+  const char* const starts[] = {nullptr, "", kConfig, "\xEF\xBB\xBF[Canvexus]\nx=1", "[other]\nk=v\n",
+                                "; only a comment"};
+  for (const char* start : starts) {
+    SCOPED_TRACE(start ? start : "(no file)");
+    auto reset = [&] {
+      fs::remove(path_);
+      if (start) Write(start);
+    };
+    reset();
+    for (const platform::IniEntry& e : entries) ASSERT_TRUE(platform::WriteIniString(path_, "Canvexus", e.key, e.value));
+    const std::string one_by_one = Read();
+    reset();
+    ASSERT_TRUE(platform::WriteIniStrings(path_, "Canvexus", entries));
+    EXPECT_EQ(Read(), one_by_one);
+  }
+}
+
+TEST_F(IniFileTest, SeveralValuesWithAnEmptyKeyWriteNothing) {
+  Write(kConfig);
+  const platform::IniEntry entries[] = {{"num_of_history", "7"}, {"  ", "x"}};
+  EXPECT_FALSE(platform::WriteIniStrings(path_, "Canvexus", entries));
+  EXPECT_EQ(Read(), kConfig);
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "canvex/InputReviseMG.h"
 #include "canvex/OutputError.h"
@@ -111,10 +113,9 @@ void CanvexConfigRead(const std::string& path, CanvexConfig& cfg) {
 bool CanvexConfigWrite(const std::string& path, const CanvexConfig& cfg) {
   const std::string dir = platform::SplitPath(path).dir;
   if (!dir.empty()) platform::CreateDirectories(dir);
-  bool ok = true;
-  auto put = [&](const char* key, const std::string& value) {
-    ok = platform::WriteIniString(path, kSection, key, value) && ok;
-  };
+  // Every value in one write: quitting rewrites the file once, not once a key.
+  std::vector<std::pair<const char*, std::string>> values;
+  auto put = [&](const char* key, std::string value) { values.emplace_back(key, std::move(value)); };
   put("effect_xml", ToIni(cfg.effect_xml));
   put("tool_xml", ToIni(cfg.tool_xml));
   put("brush_dir", ToIni(cfg.brush_dir));
@@ -126,5 +127,7 @@ bool CanvexConfigWrite(const std::string& path, const CanvexConfig& cfg) {
   put("input_revise", ToIni(cfg.input_revise));
   put("toolshift_time", Decimal(static_cast<int>(cfg.toolshift_time)));
   put("bg_color", Decimal(static_cast<int32_t>(cfg.bg_color.value)));
-  return ok;
+  std::vector<platform::IniEntry> entries;
+  for (const auto& [key, value] : values) entries.push_back({key, value});
+  return platform::WriteIniStrings(path, kSection, entries);
 }

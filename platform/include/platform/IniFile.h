@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,5 +69,14 @@ bool IsIniText(std::string_view data);
 // False when the file cannot be written; the old file is then unchanged.
 bool WriteIniString(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view value);
+
+// Several values of one section in one write of the file, with the text
+// that writing them one by one in this order leaves. False, with the old
+// file unchanged, when it cannot be written or a key is empty.
+struct IniEntry {
+  std::string_view key;
+  std::string_view value;
+};
+bool WriteIniStrings(const std::string& path, std::string_view section, std::span<const IniEntry> entries);
 
 }  // namespace platform
