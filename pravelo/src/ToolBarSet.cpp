@@ -200,12 +200,16 @@ bool ToolBarSet::StartDrag(QToolBar* bar, QWidget* button) {
   auto* mime = new QMimeData;
   mime->setData(kDragFormat, key.toUtf8());
   mime->setData(kSourceFormat, (bar->objectName() + '\t' + QString::number(index)).toUtf8());
-  QDrag drag(button);
-  drag.setMimeData(mime);
-  drag.setPixmap(button->grab());
+  // Owned by the window, not the button: a drop on a toolbar rebuilds its
+  // buttons while the drag still runs, and the dragged one goes with them.
+  // Qt deletes the drag once it is over.
+  auto* drag = new QDrag(m_Window);
+  drag->setMimeData(mime);
+  drag->setPixmap(button->grab());
   // Dropped on no toolbar: the button is taken off. A drop on a toolbar has
   // moved it already and answers with a copy.
-  if (drag.exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction) == Qt::IgnoreAction) RemoveItem(bar, index);
+  const Qt::DropAction done = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+  if (done == Qt::IgnoreAction) RemoveItem(bar, index);
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "ChildFrame.h"
 #include "CommandCatalog.h"
@@ -237,6 +238,39 @@ TEST_F(ChromeTest, CommandsDropOntoToolbarsBeforeTheButtonUnderThePointer) {
   const QPoint end = standard->widgetForAction(standard->actions().back())->geometry().center();
   ASSERT_TRUE(drop(standard, end, CommandCatalog::EngineKey("Topwend"), "StandardToolBar\t0"));
   EXPECT_EQ(Texts(standard), before + QStringList({"上下反転"}));
+}
+
+// Alt and a drag moves a toolbar button. The drop rebuilds the toolbar's
+// buttons, the dragged one among them, while the drag is still running: the
+// drag must not go with its button. Only a display has drag and drop.
+TEST_F(ChromeTest, AButtonDraggedWithAltMovesAlongItsToolbar) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+  QToolBar* standard = frame_->GetToolBars()->Standard();
+  const QStringList before = Texts(standard);
+  ASSERT_GE(before.size(), 2);
+  QWindow* window = frame_->windowHandle();
+  const auto centre = [&](QAction* a) {
+    QWidget* w = standard->widgetForAction(a);
+    return w->mapTo(frame_.get(), w->rect().center());
+  };
+  const QPoint from = centre(standard->actions().front());
+  const QPoint to = centre(standard->actions().back());  // the customise button: the end
+  bool dropped = false;
+  // Run by the drag's own event loop, as the painter's hand would.
+  QTimer::singleShot(0, [&] {
+    for (int x = from.x(); x < to.x(); x += 8) QTest::mouseMove(window, QPoint(x, from.y()));
+    QTest::mouseMove(window, to);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::AltModifier, to);
+    dropped = true;
+  });
+  QTest::mousePress(window, Qt::LeftButton, Qt::AltModifier, from);
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(Texts(standard), before.mid(1) + before.mid(0, 1));
+  // The deletions left for later have run too.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Texts(standard), before.mid(1) + before.mid(0, 1));
 }
 
 TEST_F(ChromeTest, WindowMenuListsBarsPanesAndDocuments) {
