@@ -5,6 +5,9 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // The shown dialog would only keep input from the other windows; held here,
@@ -44,10 +47,38 @@ class HoldInput : public QObject {
   }
 };
 
+// The waits in progress (GUI thread only) and what is to show after them.
+int g_Waits = 0;
+std::vector<std::function<void()>> g_AfterWaits;
+
+// Counts a wait while it runs; the last one to end posts what came meanwhile,
+// so it shows once the caller has finished with the wait's result.
+class WaitCount {
+ public:
+  WaitCount() { ++g_Waits; }
+  ~WaitCount() {
+    if (--g_Waits > 0) return;
+    for (std::function<void()>& show : std::exchange(g_AfterWaits, {})) {
+      QMetaObject::invokeMethod(qApp, std::move(show), Qt::QueuedConnection);
+    }
+  }
+  WaitCount(const WaitCount&) = delete;
+  WaitCount& operator=(const WaitCount&) = delete;
+};
+
 }  // namespace
+
+void ShowWhenNotBusy(std::function<void()> show) {
+  if (g_Waits > 0) {
+    g_AfterWaits.push_back(std::move(show));
+  } else {
+    show();
+  }
+}
 
 bool RunWhileBusy(BackgroundJob& job, BackgroundJob::Work work, QWidget* parent, const QString& label) {
   if (job.IsRunning()) return false;
+  WaitCount counted;
   HoldInput hold;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QEventLoop loop;

@@ -9,6 +9,8 @@
 // GUI thread only. Returns once the work function has returned, also when
 // the event loop is told to quit meanwhile.
 
+#include <functional>
+
 #include <QString>
 
 #include "BackgroundJob.h"
@@ -18,3 +20,8 @@ class QWidget;
 // Starts `work` on `job` and waits as above; false, with nothing run, when
 // the job is already busy.
 bool RunWhileBusy(BackgroundJob& job, BackgroundJob::Work work, QWidget* parent, const QString& label);
+
+// Runs `show` (a message box) now, or just after the wait in progress: shown
+// during the wait it would take no answer, the input being held, and the
+// wait could not end behind it. GUI thread only.
+void ShowWhenNotBusy(std::function<void()> show);

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "BusyWait.h"
 #include "CommandDialogs.h"
 #include "MainFrame.h"
 #include "platform/Alert.h"
@@ -35,7 +36,7 @@ void FillMenu(QMenu* menu, const CXMenu& model) {
 }
 
 void ShowAlertBox(const std::string& text) {
-  QMessageBox::warning(g_Frame, QString(), QString::fromStdString(text));
+  ShowWhenNotBusy([text] { QMessageBox::warning(g_Frame, QString(), QString::fromStdString(text)); });
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +31,7 @@
 #include "canvex/CXCommandMG.h"
 #include "canvex/Canvex.h"
 #include "canvex/ICXCommand.h"
+#include "platform/Alert.h"
 
 namespace {
 
@@ -228,6 +231,46 @@ TEST_F(OpenInBackgroundTest, ARefusedFileSaysWhyOnceAfterTheWaitAndOpensNothing)
   EXPECT_TRUE(shown[0].contains("layer and mask section runs past the end of the file")) << shown[0].toStdString();
   EXPECT_EQ(Windows(), windows);
   EXPECT_EQ(engine_->GetImgFileCount(), files);
+}
+
+// An alert raised while the file is read (by a view's drawing job, say) is
+// answered as any other. Shown during the wait it could take no answer: the
+// input is held, and the busy dialog comes up over it.
+TEST_F(OpenInBackgroundTest, AnAlertRaisedWhileTheFileIsReadCanBeAnswered) {
+  const std::string path = Picture("big.png");
+  InstallPlatformHooks(frame_.get());
+  frame_->m_BeforeReading = [] { platform::ShowAlert("描画スレッドからの警告"); };
+  int asked = 0;
+  bool stuck = false;
+  QPointer<QMessageBox> seen;
+  QElapsedTimer since;
+  QTimer painter;
+  QObject::connect(&painter, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box == nullptr || !box->isVisible()) continue;
+      if (box != seen) {
+        seen = box;
+        ++asked;
+        since.start();
+        QTest::keyClick(box, Qt::Key_Return);
+      } else if (since.elapsed() > 2000) {
+        stuck = true;  // hidden from here, so that the test ends
+        box->hide();
+      }
+      return;
+    }
+  });
+  painter.start(10);
+
+  ChildFrame* child = frame_->OpenDocumentFile(path);
+  ASSERT_EVENTUALLY(asked == 1 && seen.isNull());
+
+  painter.stop();
+  RemovePlatformHooks();
+  EXPECT_FALSE(stuck) << "the box took no answer";
+  EXPECT_NE(child, nullptr);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
