@@ -66,6 +66,11 @@ TEST_F(ChromeTest, APaneHidesAtItsEdgeSlidesOutOnTheTabAndDocksAgain) {
   AutoHidePanes* hide = frame_->GetAutoHide();
   QWidget* content = pane->widget();
   ASSERT_TRUE(pane->isVisible());
+  // The pointer rests over the document area. Where an earlier test left it
+  // (the pointer outlives the window) it may lie where the pane slides out,
+  // and a pane under the pointer rightly stays out.
+  QWidget* area = frame_->MdiArea()->viewport();
+  QTest::mouseMove(frame_->windowHandle(), area->mapTo(frame_.get(), area->rect().center()));
   PaneTitleBar* bar = hide->TitleBarOf(pane);
   ASSERT_NE(bar, nullptr);
   // The caption strip is never narrower than the caption.
