@@ -8,6 +8,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "BusyWait.h"
 #include "CommandDialogs.h"
 #include "MainFrame.h"
@@ -39,17 +43,51 @@ void ShowAlertBox(const std::string& text) {
   ShowWhenNotBusy([text] { QMessageBox::warning(g_Frame, QString(), QString::fromStdString(text)); });
 }
 
+// Alerts raised on other threads (a view's drawing job, a file being read)
+// wait here for the GUI thread. The texts cross under our own lock and the
+// wake-up is posted by name with nothing in it, so nothing made on the
+// raising thread is read on the GUI thread behind Qt's queue lock alone.
+class AlertMailbox : public QObject {
+  Q_OBJECT
+ public:
+  explicit AlertMailbox(QObject* parent) : QObject(parent) {}
+
+  // Any thread; never waits for the GUI thread, which may itself be waiting
+  // for the raising thread to end.
+  void Post(const std::string& text) {
+    {
+      std::lock_guard<std::mutex> g(m_Mutex);
+      m_Texts.push_back(text);
+    }
+    QMetaObject::invokeMethod(this, "ShowPosted", Qt::QueuedConnection);
+  }
+
+ private:
+  Q_INVOKABLE void ShowPosted() {
+    std::vector<std::string> texts;
+    {
+      std::lock_guard<std::mutex> g(m_Mutex);
+      texts.swap(m_Texts);
+    }
+    for (const std::string& text : texts) ShowAlertBox(text);
+  }
+
+  std::mutex m_Mutex;
+  std::vector<std::string> m_Texts;
+};
+
+AlertMailbox* g_Mailbox = nullptr;  // a child of the application
+
 }  // namespace
 
 void InstallPlatformHooks(MainFrame* frame) {
   g_Frame = frame;
+  if (g_Mailbox == nullptr) g_Mailbox = new AlertMailbox(qApp);
   platform::SetAlertHook([](const std::string& text) {
     if (QThread::currentThread() == qApp->thread()) {
       ShowAlertBox(text);
     } else {
-      // Another thread (a view's drawing job) never waits for the GUI thread:
-      // the GUI thread may itself be waiting for that job to end.
-      QMetaObject::invokeMethod(qApp, [text] { ShowAlertBox(text); }, Qt::QueuedConnection);
+      g_Mailbox->Post(text);
     }
   });
   platform::SetPopupMenuHook([](const CXMenu& model, uint32_t flags, int x, int y, HWND) -> uint32_t {
@@ -83,3 +121,5 @@ void RemovePlatformHooks() {
   RemoveCommandDialogHook();
   g_Frame = nullptr;
 }
+
+#include "PlatformHooks.moc"
