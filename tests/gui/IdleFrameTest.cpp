@@ -63,6 +63,17 @@ TEST_F(IdleFrameTest, EveryChangeBringsItsFrameAndThenTheViewFallsQuiet) {
   const std::shared_ptr<IImgLayer> layer = file_->GetSelectLayer().lock();
   ASSERT_NE(layer, nullptr);
   QWidget* vp = view_->viewport();
+  const auto SetVisible = [&](bool visible, bool tell_document) {
+    layer->SetVisible(visible);
+    const std::shared_ptr<IImgLayer> parent = layer->GetParentLayer().lock();
+    _UPDATE_DATA* own = parent->CreateUpdateData();
+    own->whole_area = true;
+    parent->PushUpdateData(own);
+    if (!tell_document) return;
+    _UPDATE_DATA* doc = file_->CreateUpdateData();
+    doc->whole_area = true;
+    file_->PushUpdateData(doc);
+  };
   struct Case {
     const char* name;
     std::function<void()> change;
@@ -73,24 +84,10 @@ TEST_F(IdleFrameTest, EveryChangeBringsItsFrameAndThenTheViewFallsQuiet) {
       {"a redo", [&] { file_->Redo(1); }},
       // An edit through the history, as a tool's edit records it.
       {"a painted block", [&] { PaintBlock(file_, RECT{20, 20, 60, 50}, TskPixel32{0xFFFF0000u}); }},
-      {"the layer hidden",
-       [&] {
-         // As the layers pane's eye does it.
-         layer->SetVisible(false);
-         _UPDATE_DATA* own = layer->GetParentLayer().lock()->CreateUpdateData();
-         own->whole_area = true;
-         layer->GetParentLayer().lock()->PushUpdateData(own);
-         _UPDATE_DATA* doc = file_->CreateUpdateData();
-         doc->whole_area = true;
-         file_->PushUpdateData(doc);
-       }},
-      {"the layer shown again",
-       [&] {
-         layer->SetVisible(true);
-         _UPDATE_DATA* own = layer->GetParentLayer().lock()->CreateUpdateData();
-         own->whole_area = true;
-         layer->GetParentLayer().lock()->PushUpdateData(own);
-       }},
+      // As the layers pane's eye does it; shown again through the group's
+      // record alone.
+      {"the layer hidden", [&] { SetVisible(false, true); }},
+      {"the layer shown again", [&] { SetVisible(true, false); }},
       {"a zoom step", [&] { view_->ZoomStep(false, QPointF(vp->width() / 2.0, vp->height() / 2.0)); }},
       {"a scroll", [&] { view_->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
       {"the window resized", [&] { child_->resize(child_->width() - 60, child_->height() - 40); }},
