@@ -141,10 +141,6 @@ TEST_F(IniFileTest, WriteIntoMissingFolderFails) {
   EXPECT_FALSE(platform::WriteIniString((dir_ / "no/config.ini").string(), "a", "b", "c"));
 }
 
-}  // namespace
-
-namespace {
-
 // Several values in one write leave the text that writing them one by one
 // leaves, whatever the file looked like: missing, a byte-order mark, LF or
 // CRLF ends, the section missing, a key spelt otherwise, the last line
