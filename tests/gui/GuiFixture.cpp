@@ -244,9 +244,12 @@ ChildFrame* GuiFixture::NewDocument(int width, int height, int background) {
 }
 
 bool GuiFixture::WaitForFrame(CanvasView* view) {
-  // The first frame may come from a job that was already drawing when asked;
-  // one asked for after it arrived began after every change made so far.
-  for (int round = 0; round < 2; ++round) {
+  // A frame that began after every change made so far: the first frame to
+  // arrive may be one handed over before the call and not yet taken (a
+  // stroke's moves hand frames over without the events that take them), the
+  // second the one the drawing thread was making when asked; the thread
+  // begins the third after both.
+  for (int round = 0; round < 3; ++round) {
     const unsigned long before = view->FrameSerial();
     view->RequestFrame();
     if (!QTest::qWaitFor([&] { return view->FrameSerial() > before; }, 5000)) return false;
