@@ -332,6 +332,8 @@ TEST(Remove, TheSelectionGoesToTheNeighbourAndComesBackWithTheItem) {
   }
 }
 
+// The document's only layer leaves nothing selected; its undo selects it
+// again, so that the next stroke paints instead of being refused.
 TEST(Remove, TheLastLayerOfAGroupHandsTheSelectionToTheGroupAndTheOnlyLayerToNothing) {
   Doc d = MakeDoc();
   auto* first = Create<RemoveLayerHandle>(d.f, IFH_REMOVE_LAYER);
@@ -350,9 +352,12 @@ TEST(Remove, TheLastLayerOfAGroupHandsTheSelectionToTheGroupAndTheOnlyLayerToNot
   auto* h = Create<RemoveLayerHandle>(f, IFH_REMOVE_LAYER);
   h->SetRemoveLayer(only);
   ASSERT_TRUE(f->DoImgFileHandle(h));
-  EXPECT_TRUE(f->GetSelectLayer().expired());
-  f->Undo(1);
-  EXPECT_TRUE(f->GetSelectLayer().expired());  // nothing was handed on, nothing is taken back
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(f->GetSelectLayer().expired());
+    f->Undo(1);
+    EXPECT_EQ(f->GetSelectLayer().lock(), std::static_pointer_cast<IImgLayer>(only));
+    f->Redo(1);
+  }
 }
 
 }  // namespace

@@ -27,4 +27,5 @@ class RemoveLayerHandle : public ImgFileHandle {
   std::shared_ptr<IImgLayer> m_HoldLayer;
   std::weak_ptr<IImgLayer> m_SelectedNeighbour;  // given the selection by the last removal
   std::weak_ptr<IImgLayer> m_SelectedBefore;     // what that removal took the selection from
+  bool m_EmptiedSelection = false;               // that removal had no neighbour to hand it to
 };
