@@ -131,13 +131,38 @@ bool RunSaveFileDialog(QWidget* parent, std::string& path) {
   return true;
 }
 
+bool EndsInFilterExtension(const std::string& path, const std::vector<FileFilter>& filters) {
+  const size_t slash = path.find_last_of('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot <= name_start) return false;
+  const QString ext = QString::fromStdString(path.substr(dot + 1));
+  if (ext.isEmpty()) return true;
+  for (const auto& f : filters) {
+    for (const auto& p : f.patterns) {
+      if (p.size() > 2 && p.compare(0, 2, "*.") == 0 &&
+          ext.compare(QString::fromStdString(p.substr(2)), Qt::CaseInsensitive) == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::string ResolveSavePath(const std::string& chosen, const QString& selected_filter,
                             const std::vector<FileFilter>& filters,
                             const std::function<bool(const std::string&)>& confirm_overwrite) {
   std::string result = chosen;
   for (const auto& f : filters) {
     if (QtFilterEntry(f) == selected_filter) {
-      result = ForceExtension(result, ForcedExtension(f));
+      // Another type's extension gives way to the chosen type's; any other
+      // dotted part ("sketch.v2") is the painter's name and is kept.
+      const std::string ext = ForcedExtension(f);
+      if (EndsInFilterExtension(result, filters)) {
+        result = ForceExtension(result, ext);
+      } else if (!ext.empty() && ext.find('*') == std::string::npos) {
+        result += "." + ext;
+      }
       break;
     }
   }

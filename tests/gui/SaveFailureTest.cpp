@@ -117,7 +117,8 @@ TEST_F(SaveFailureTest, TheMessageNamesWhatIsWrongWithThePlace) {
 }
 
 TEST_F(SaveFailureTest, OverwriteQuestionNamesTheFileWithItsForcedExtension) {
-  const auto filters = ParseEngineFilter("Pravelo(*.pvd)|*.pvd|Photoshop(*.psd)|*.psd|");
+  const auto filters =
+      ParseEngineFilter("Pravelo(*.pvd)|*.pvd;*.PVD|Photoshop(*.psd)|*.psd|PNG(*.png)|*.png;*.PNG|");
   const QString pvd = QtFilterEntry(filters[0]), psd = QtFilterEntry(filters[1]);
   WriteAllBytes(dir_.File("cat.pvd"), {1, 2, 3});
   WriteAllBytes(dir_.File("dog.png"), {1, 2, 3});
@@ -138,6 +139,28 @@ TEST_F(SaveFailureTest, OverwriteQuestionNamesTheFileWithItsForcedExtension) {
   asked.clear();
   EXPECT_EQ(ResolveSavePath(dir_.File("dog.png"), psd, filters, answer(false)), dir_.File("dog.psd"));
   EXPECT_TRUE(asked.empty());
+}
+
+// A type's extension, in any case, gives way to the chosen type's; a dotted
+// part that is no type's stays in the name, so "sketch.v2" is not written
+// over "sketch.pvd".
+TEST_F(SaveFailureTest, OnlyATypesExtensionIsReplaced) {
+  const auto filters =
+      ParseEngineFilter("Pravelo(*.pvd)|*.pvd;*.PVD|Photoshop(*.psd)|*.psd|PNG(*.png)|*.png;*.PNG|");
+  const QString pvd = QtFilterEntry(filters[0]);
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {
+      {"sketch.v2", "sketch.v2.pvd"}, {"cat.PNG", "cat.pvd"},     {"cat.Psd", "cat.pvd"},
+      {"cat.pvd", "cat.pvd"},         {"cat.", "cat.pvd"},         {"cat", "cat.pvd"},
+      {"2026.12.17", "2026.12.17.pvd"}, {"a.b/cat", "a.b/cat.pvd"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ResolveSavePath(dir_.File(c.typed), pvd, filters, [](const std::string&) { return true; }),
+              dir_.File(c.written))
+        << c.typed;
+  }
 }
 
 }  // namespace
