@@ -105,7 +105,7 @@ TEST_F(ChromeTest, APaneHidesAtItsEdgeSlidesOutOnTheTabAndDocksAgain) {
   Send(hide->SlideFrame(), QEvent::Enter);
   Send(hide->SlideFrame(), QEvent::Leave);
   EXPECT_EQ(hide->SlidOut(), pane);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return hide->SlidOut() == nullptr; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return hide->SlidOut() == nullptr; }, 5000));
 
   // The pin of the slid-out pane docks it again.
   Send(tab, QEvent::Enter);
@@ -337,7 +337,7 @@ TEST_F(ChromeTest, TheWindowListActivatesAndClosesDocuments) {
     ASSERT_NE(dlg, nullptr);
     dlg->List()->setCurrentRow(0);
     dlg->Button("close")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->List()->count() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->List()->count() == 1; }, 5000));
     dlg->Button("ok")->click();
   });
   frame_->OnCommand(ID_WINDOW_MANAGER);

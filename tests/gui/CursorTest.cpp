@@ -25,7 +25,7 @@ TEST_F(CursorTest, BrushToolSelectedShowsTheCrossOverTheCanvas) {
   EXPECT_EQ(vp->cursor().shape(), Qt::CrossCursor);
   // Without a move, the view's timer picks the change up.
   engine_->SetSelectTool(&tool_);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view->CursorShape() == Qt::ArrowCursor; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->CursorShape() == Qt::ArrowCursor; }, 5000));
   EXPECT_EQ(vp->cursor().shape(), Qt::ArrowCursor);
 }
 

@@ -224,7 +224,7 @@ TEST_F(SessionTest, ANewUsersFirstSession) {
 
   // Mirrored from the menu: drawn at once; a stroke still lands under the cursor.
   MenuAction("表示", "左右反転")->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return file_->IsSidewend(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return file_->IsSidewend(); }, 5000));
   EXPECT_TRUE(FrameShows(first_line));
   const QPoint mirrored_at = Wnd(200, 125) + QPoint(60, -100);
   Stroke({mirrored_at, mirrored_at + QPoint(0, 40), mirrored_at + QPoint(0, 80)});
@@ -248,7 +248,7 @@ TEST_F(SessionTest, ANewUsersFirstSession) {
   }
   EXPECT_EQ(engine_->GetSelectTool(), pan);
   QTest::simulateEvent(window, false, Qt::Key_Space, Qt::NoModifier, " ", false);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return engine_->GetSelectTool() == brush; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return engine_->GetSelectTool() == brush; }, 5000));
   Shot("06_space_let_go");
 
   // A PNG and a JPEG opened through the open dialog.

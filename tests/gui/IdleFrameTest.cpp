@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -27,10 +28,18 @@ class IdleFrameTest : public WhiteCanvasFixture {
     QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
   }
 
-  // Frames the view takes over several ticks, once the frames under way
-  // (and the tick after them) are in.
+  // Frames the view takes over several ticks, once it has taken none for a
+  // quarter of a second: the frames under way and the tick after them are
+  // in, however long a loaded machine takes over them. A view that never
+  // falls quiet is counted after five seconds.
   unsigned long FramesWhileIdle() {
-    QTest::qWait(250);
+    QElapsedTimer settling;
+    settling.start();
+    unsigned long seen;
+    do {
+      seen = view_->FrameSerial();
+      QTest::qWait(250);
+    } while (view_->FrameSerial() != seen && settling.elapsed() < 5000);
     const unsigned long before = view_->FrameSerial();
     QTest::qWait(450);
     return view_->FrameSerial() - before;

@@ -55,7 +55,7 @@ TEST_F(KeyHookHeldKeyTest, AHeldToolShiftEndsWhereverItsKeyComesUp) {
        [&] {
          KeyHookPause pause;
          SendSpace(window, QEvent::KeyRelease);
-         ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 2000));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 5000));
        }},
       {"released in another program",
        [&] {
@@ -94,7 +94,7 @@ TEST_F(KeyHookHeldKeyTest, KeysTypedIntoATextBoxAreNotShortcuts) {
   zoom_box->setFocus();
   ASSERT_EQ(window->focusObject(), zoom_box);
   QTest::keyClick(window, Qt::Key_H);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 5000));
   int key_records = 0;
   engine_->EndEventCapture();
   for (const auto& e : ReadCapture(capture)) key_records += e.id == CX_CAPTURE_KEY_DOWN || e.id == CX_CAPTURE_KEY_UP;

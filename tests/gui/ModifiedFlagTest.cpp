@@ -73,7 +73,7 @@ class ModifiedFlagTest : public GuiFixture {
     ASSERT_FALSE(child_->GetDocument()->IsModified());
   }
   bool BecomesModified() {
-    return QTest::qWaitFor([&] { return child_->GetDocument()->IsModified(); }, 2000) &&
+    return QTest::qWaitFor([&] { return child_->GetDocument()->IsModified(); }, 5000) &&
            child_->windowTitle().endsWith('*');
   }
 

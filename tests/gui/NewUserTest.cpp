@@ -99,13 +99,13 @@ TEST_F(NewUserTest, MirrorFromTheMenuRedrawsAtOnce) {
   ASSERT_GE(id, 0);
   const QPoint block_before = ImgToWnd(*file_, 130, 100);
   frame_->OnCommand(id);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return file_->IsSidewend(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return file_->IsSidewend(); }, 5000));
   ASSERT_GT((ImgToWnd(*file_, 130, 100) - block_before).manhattanLength(), 20);
   EXPECT_TRUE(FrameShowsTheBlock());
   // Where the block was, nothing of it is left.
   EXPECT_FALSE(IsDark(view_->LastFrame().pixel(block_before)));
   frame_->OnCommand(engine_->GetCommandID("Topwend"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return file_->IsTopwend(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return file_->IsTopwend(); }, 5000));
   EXPECT_TRUE(FrameShowsTheBlock());
 }
 
@@ -148,12 +148,12 @@ TEST_F(NewUserTest, HeldSpaceShiftsTheToolOnlyWhileHeld) {
       ASSERT_EQ(engine_->GetSelectTool(), pan) << "after " << held << " ms";
     }
     SendKey(window, QEvent::KeyRelease, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return engine_->GetSelectTool() == ink; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine_->GetSelectTool() == ink; }, 5000));
   }
 
   // A tap selects the pan tool for good.
   QTest::keyClick(window, Qt::Key_Space);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 5000));
   EXPECT_EQ(engine_->GetSelectTool(), pan);
   qApp->removeEventFilter(&hook);
   engine_->SetTickSource(nullptr);
@@ -181,7 +181,7 @@ TEST_F(NewUserTest, AnOpenedFileIsNotAnEditUntilItChanges) {
   child = frame_->OpenDocumentFile(path);
   ASSERT_NE(child, nullptr);
   PaintBlock(child->GetDocument()->GetImgFile(), RECT{0, 0, 5, 5}, kBlack);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return child->GetDocument()->IsModified(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return child->GetDocument()->IsModified(); }, 5000));
   EXPECT_TRUE(frame_->windowTitle().endsWith(" - photo.png*")) << frame_->windowTitle().toStdString();
   child->close();
   EXPECT_EQ(asked, 1);

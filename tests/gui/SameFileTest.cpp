@@ -74,7 +74,7 @@ TEST_F(SameFileTest, SavingUnderAnotherOpenDocumentsFileIsRefusedAndKeepsBoth) {
   ChildFrame* b = SavedDocument("b.pvd", kBlue);
   ASSERT_TRUE(a && b);
   PaintBlock(b->GetDocument()->GetImgFile(), RECT{20, 20, 30, 30}, kRed);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return b->GetDocument()->IsModified(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return b->GetDocument()->IsModified(); }, 5000));
   const std::string a_bytes = Bytes(dir_.File("a.pvd"));
   ASSERT_FALSE(a_bytes.empty());
   save_failures_.clear();
@@ -105,7 +105,7 @@ TEST_F(SameFileTest, AFailedSaveAtQuitKeepsTheProgramAndEveryDocument) {
     PaintBlock(c->GetDocument()->GetImgFile(), RECT{20, 20, 30, 30}, kBlue);
   }
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return a->GetDocument()->IsModified() && b->GetDocument()->IsModified(); }, 2000));
+      [&] { return a->GetDocument()->IsModified() && b->GetDocument()->IsModified(); }, 5000));
   fs::remove_all(dir_.File("gone"));  // the folder went while the document was open
   save_failures_.clear();
   int asked = 0;

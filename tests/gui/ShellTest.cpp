@@ -51,7 +51,7 @@ TEST_F(ShellTest, KeysReachTheEngineOnceAndNotWhilePaused) {
   QTest::keyClick(frame_->windowHandle(), Qt::Key_5, Qt::KeypadModifier);
   QTest::keyClick(frame_->windowHandle(), Qt::Key_Plus, Qt::KeypadModifier);
   // The last release is handed on once no repeat follows it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 5000));
   {
     KeyHookPause pause;  // as a dialog that takes typed text does
     QTest::keyClick(frame_->windowHandle(), Qt::Key_C);

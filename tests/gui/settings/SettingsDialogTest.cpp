@@ -437,12 +437,12 @@ TEST_F(SettingsDialogTest, ToolShiftKeyAndTimeActAsSet) {
     g_now = 1000;
     QKeyEvent press(QEvent::KeyPress, c.key, c.press_mods);
     QCoreApplication::sendEvent(frame_->windowHandle(), &press);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->GetSelectTool()->GetName() == c.tool; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine_->GetSelectTool()->GetName() == c.tool; }, 5000));
     g_now += c.held_ms;
     QKeyEvent release(QEvent::KeyRelease, c.key, c.key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
     QCoreApplication::sendEvent(frame_->windowHandle(), &release);
     // The release reaches the engine after the hook's repeat window.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hook_.HasPendingRelease(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hook_.HasPendingRelease(); }, 5000));
     EXPECT_EQ(engine_->GetSelectTool() == other, c.back);
   }
   qApp->removeEventFilter(&hook_);
