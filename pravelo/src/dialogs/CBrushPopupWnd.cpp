@@ -53,7 +53,8 @@ void CBrushPopupWnd::ShowPopup() {
     const QSignalBlocker quiet(m_Slider);
     m_Slider->setValue(m_Brush ? m_Brush->GetRadius() : 1);
   }
-  m_Value->setNum(m_Slider->value());
+  m_AppliedValue = m_Slider->value();
+  m_Value->setNum(m_Brush ? m_Brush->GetRadius() : m_Slider->value());
   // The top-left corner at the pointer, also near the screen's edges.
   move(QCursor::pos());
   show();
@@ -62,5 +63,7 @@ void CBrushPopupWnd::ShowPopup() {
 }
 
 void CBrushPopupWnd::Apply() {
-  if (m_Brush) m_Brush->SetRadius(m_Slider->value());
+  if (!m_Brush || m_Slider->value() == m_AppliedValue) return;
+  m_AppliedValue = m_Slider->value();
+  m_Brush->SetRadius(m_AppliedValue);
 }

@@ -9,7 +9,10 @@
 // without any further change.
 //
 // The slider sets the working radius only (CXBrush::SetRadius); the nominal
-// radius, which the brush list keeps, stays as it is.
+// radius, which the brush list keeps, stays as it is. A brush set larger than
+// the slider's end (in the edit dialog) keeps its radius, shown beside the
+// label, until the slider is moved off the end: a click on the thumb where it
+// was shown changes nothing.
 //
 // GUI thread only. The program makes one popup, hands it to the engine and
 // takes it back before the popup goes. The popup keeps its brush alive until
@@ -46,6 +49,7 @@ class CBrushPopupWnd : public QWidget, public ICXBrushPopupWnd {
   void Apply();
 
   std::shared_ptr<CXBrush> m_Brush;
+  int m_AppliedValue = 0;  // the slider's value the brush's radius stands for
   QLabel* m_Label;
   QLabel* m_Value;
   QSlider* m_Slider;

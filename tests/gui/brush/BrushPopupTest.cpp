@@ -71,4 +71,28 @@ TEST_F(BrushPopupTest, RightClickOpensItAndTheSliderSetsTheWorkingRadius) {
   ExpectWidthOfRadius(StrokeWidth(LayerAlpha(), 200, 100), 11);
 }
 
+// A brush set larger than the slider's end keeps its radius through a click
+// on the thumb; the label shows the radius, and a move off the end sets it.
+TEST_F(BrushPopupTest, ABrushLargerThanTheSliderKeepsItsRadiusUntilTheSliderMoves) {
+  CBrushPopupWnd* popup = frame_->GetBrushPopup();
+  ASSERT_NE(popup, nullptr);
+  const std::shared_ptr<CXBrush> brush = engine_->GetSelectBrush();
+  brush->SetRadius(1200);
+  const QPoint at = Wnd(250, 200);
+  QTest::mouseMove(view_->viewport(), at);
+  QTest::mouseClick(view_->viewport(), Qt::RightButton, {}, at);
+  ASSERT_EVENTUALLY(popup->isVisible());
+  QSlider* slider = popup->Slider();
+  EXPECT_EQ(slider->value(), 800);
+  EXPECT_EQ(popup->ValueLabel()->text(), "1200");
+  const QPoint thumb = SliderHandleCentre(slider);
+  QTest::mousePress(slider, Qt::LeftButton, {}, thumb);
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, thumb);
+  QTest::keyClick(slider, Qt::Key_End);
+  EXPECT_EQ(brush->GetRadius(), 1200);
+  QTest::keyClick(slider, Qt::Key_Left);
+  EXPECT_EQ(brush->GetRadius(), 799);
+  EXPECT_EQ(popup->ValueLabel()->text(), "799");
+}
+
 }  // namespace
