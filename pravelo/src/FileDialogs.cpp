@@ -52,20 +52,49 @@ QString QtFilterString(const std::vector<FileFilter>& filters) {
   return entries.join(";;");
 }
 
+namespace {
+
+// The extension a pattern names: "pvd" for "*.pvd", "" for any other shape.
+std::string PatternExtension(const std::string& pattern) {
+  if (pattern.size() <= 2 || pattern.compare(0, 2, "*.") != 0) return "";
+  return pattern.substr(2);
+}
+
+// The dot that starts the extension of the path's file-name part, npos for
+// a name without one.
+size_t ExtensionDot(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = path.find_last_of('.');
+  return dot != std::string::npos && dot > name_start ? dot : std::string::npos;
+}
+
+// Whether the file-name part ends in one of the filters' extensions (any
+// case) or in a bare dot.
+bool EndsInFilterExtension(const std::string& path, const std::vector<FileFilter>& filters) {
+  const size_t dot = ExtensionDot(path);
+  if (dot == std::string::npos) return false;
+  const QString ext = QString::fromStdString(path.substr(dot + 1));
+  if (ext.isEmpty()) return true;
+  for (const auto& f : filters) {
+    for (const auto& p : f.patterns) {
+      const std::string named = PatternExtension(p);
+      if (!named.empty() && ext.compare(QString::fromStdString(named), Qt::CaseInsensitive) == 0) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string ForcedExtension(const FileFilter& filter) {
-  if (filter.patterns.empty()) return "";
-  const std::string& p = filter.patterns.front();
-  if (p.size() <= 2 || p.compare(0, 2, "*.") != 0) return "";
-  return p.substr(2);
+  return filter.patterns.empty() ? "" : PatternExtension(filter.patterns.front());
 }
 
 std::string ForceExtension(const std::string& path, const std::string& ext) {
   if (ext.empty() || ext.find('*') != std::string::npos) return path;
-  const size_t slash = path.find_last_of('/');
-  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = path.find_last_of('.');
-  std::string stem = (dot != std::string::npos && dot > name_start) ? path.substr(0, dot) : path;
-  return stem + "." + ext;
+  const size_t dot = ExtensionDot(path);
+  return (dot == std::string::npos ? path : path.substr(0, dot)) + "." + ext;
 }
 
 namespace {
@@ -129,24 +158,6 @@ bool RunSaveFileDialog(QWidget* parent, std::string& path) {
   path = result;
   RememberDialogFolder(path);
   return true;
-}
-
-bool EndsInFilterExtension(const std::string& path, const std::vector<FileFilter>& filters) {
-  const size_t slash = path.find_last_of('/');
-  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || dot <= name_start) return false;
-  const QString ext = QString::fromStdString(path.substr(dot + 1));
-  if (ext.isEmpty()) return true;
-  for (const auto& f : filters) {
-    for (const auto& p : f.patterns) {
-      if (p.size() > 2 && p.compare(0, 2, "*.") == 0 &&
-          ext.compare(QString::fromStdString(p.substr(2)), Qt::CaseInsensitive) == 0) {
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 std::string ResolveSavePath(const std::string& chosen, const QString& selected_filter,

@@ -29,9 +29,6 @@ std::string ForcedExtension(const FileFilter& filter);
 // The path with the extension of its file-name part replaced (or added).
 std::string ForceExtension(const std::string& path, const std::string& ext);
 
-// Whether the file-name part of `path` ends in one of the filters'
-// extensions (any case) or in a bare dot.
-bool EndsInFilterExtension(const std::string& path, const std::vector<FileFilter>& filters);
 // The path a save dialog's answer writes: `chosen` with the extension of the
 // selected filter in place of another filter's, or added to a name without
 // one (a name's own dotted part is kept). When a file of that name exists,
