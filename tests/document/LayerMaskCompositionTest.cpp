@@ -157,6 +157,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayerMasks, ::testing::ValuesIn(kMaskCases),
                            return n;
                          });
 
+// A layer and its mask alone in the document (the canvas takes the layer's
+// pixels in one pass then) show as they show with an empty layer under them:
+// the mask at any opacity, 0 included, masks the layer on the canvas and in
+// the composite.
+TEST(LayerMaskAlone, ShowsAsWithALayerUnderIt) {
+  for (double opacity : {1.0, 0.4, 0.0}) {
+    SCOPED_TRACE(opacity);
+    auto build = [opacity](bool clear_under) {
+      auto f = NewDoc(kW, kH);
+      auto root = f->GetRootLayerGroup();
+      if (clear_under) root->AddLayer(Filled(f, "clear", tskPixel32(0, 0, 0, 0)));
+      root->AddLayer(Filled(f, "red", kRed));
+      auto m = MaskLayer(f);
+      m->SetOpacity(opacity);
+      root->AddLayer(m);
+      ComposeAll(f);
+      return f;
+    };
+    auto alone = build(false), under = build(true);
+    cv::Mat canvas_alone(kH, kW, CV_8UC4), canvas_under(kH, kW, CV_8UC4);
+    ASSERT_TRUE(alone->CopyFileImage(&canvas_alone));
+    ASSERT_TRUE(under->CopyFileImage(&canvas_under));
+    EXPECT_EQ(cv::countNonZero(canvas_alone.reshape(1) != canvas_under.reshape(1)), 0);
+    cv::Mat composed(kH, kW, CV_8UC4, cv::Scalar::all(0));
+    alone->GetRootLayerGroup()->BltRectSynthPixel(&composed, 0, 0, 0, 0, kW, kH);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        ASSERT_EQ(composed.at<cv::Vec4b>(y, x)[3], MaskValue(x, y, opacity)) << "(" << x << "," << y << ")";
+      }
+    }
+  }
+}
+
 // A red multiply layer inside a group, over the group's transparent pixels,
 // with white below the group: the group holds plain red, so red shows.
 TEST(GroupComposition, MultiplyInsideAGroupOverWhiteStaysRed) {

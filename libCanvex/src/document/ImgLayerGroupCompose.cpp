@@ -58,7 +58,9 @@ cv::Point ImgLayerGroup::ComposeTile(IplImageExt* tile, const RECT& t) const {
 const IImgLayer* ImgLayerGroup::SolePlainChild() const {
   const IImgLayer* sole = nullptr;
   for (auto c = m_BottomChildLayer; c; c = c->m_OverLayer) {
-    if (!c->IsVisible() || c->m_LayerImage == nullptr || c->m_Opacity == 0.0) continue;  // paints nothing
+    if (!c->IsVisible() || c->m_LayerImage == nullptr) continue;  // paints nothing
+    // An alpha-mask child at opacity 0 still masks the one below it: all of it.
+    if (c->m_Opacity == 0.0 && CompositionCode(*c) != SYNTH_FOURCC_AMSK) continue;
     if (sole != nullptr) return nullptr;
     const bool clipped = c->GetLayerType() == LAYER_TYPE_NORMAL && static_cast<const ImgLayer&>(*c).IsClipWithUnderLayer();
     // An alpha-mask child masks the one below it: never the sole child then.
