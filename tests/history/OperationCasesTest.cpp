@@ -62,6 +62,44 @@ TEST(Merge, RefusesAGroupWithItsOwnChildAndEmptySets) {
   EXPECT_EQ(Dump(d.f), before);
 }
 
+// The canvas composed afresh from the whole tree.
+cv::Mat Recomposed(const std::shared_ptr<ImgFile>& f) {
+  PushWholeToGroups(f->GetRootLayerGroup());
+  f->PushUpdateData(Rec(f->CreateUpdateData(), RECT{}, true));
+  Cycle(f);
+  return f->GetDrawImg()->clone();
+}
+
+// A layer clipped to the one under it shows only over that layer's pixels;
+// merged down onto it, or with the group under it among all the layers, it
+// keeps that look.
+TEST(Merge, AClippedLayerKeepsItsLookInTheMergedLayer) {
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all layers" : "down");
+    Doc d = MakeDoc();
+    d.b->SetClipWithUnderLayer(true);  // b over a, inside g
+    auto* h = Create<MergeLayerHandle>(d.f, IFH_MERGE_LAYER);
+    if (all) {
+      // An opaque bottom: the canvas is the same picture laid over the
+      // pattern before the merge and after it.
+      const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+      d.bg->RectFillColor(0, 0, 300, 200, &white);
+      d.top->SetClipWithUnderLayer(true);  // over g
+      for (const auto& l : {std::static_pointer_cast<IImgLayer>(d.bg), std::static_pointer_cast<IImgLayer>(d.g),
+                            std::static_pointer_cast<IImgLayer>(d.top)})
+        h->AddMergingLayer(l);
+    } else {
+      h->AddMergingLayer(d.b);
+      h->AddMergingLayer(d.a);
+    }
+    const cv::Mat shown = Recomposed(d.f);
+    ASSERT_TRUE(d.f->DoImgFileHandle(h));
+    EXPECT_EQ(MaxDiff(Recomposed(d.f), shown), 0);
+    d.f->Undo(1);
+    EXPECT_EQ(MaxDiff(Recomposed(d.f), shown), 0);
+  }
+}
+
 TEST(Merge, HiddenLayersArePartOfTheResultAndNonContiguousSetsLandAboveTheGap) {
   Doc d = MakeDoc();
   auto l2 = NewLayer(d.f, "x", RECT{0, 0, 300, 200});

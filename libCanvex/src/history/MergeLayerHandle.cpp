@@ -2,6 +2,7 @@
 #include "canvex/MergeLayerHandle.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -9,7 +10,9 @@
 #include "canvex/FailedOperation.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
+#include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
+#include "document/LayerComposition.h"
 #include "history/HandleUtil.h"
 
 using namespace history_detail;
@@ -31,6 +34,30 @@ bool Overlaps(const std::vector<_MERGE_LAYER_DATA>& set) {
     }
   }
   return false;
+}
+
+// The layer each record is clipped to in the tree as it stands (null for
+// none), read before the set leaves the tree and loses its neighbours.
+std::vector<std::shared_ptr<IImgLayer>> ClipLayersOf(const std::vector<_MERGE_LAYER_DATA>& set) {
+  std::vector<std::shared_ptr<IImgLayer>> clip(set.size());
+  for (size_t i = 0; i < set.size(); ++i) {
+    const std::shared_ptr<IImgLayer>& l = set[i].layer;
+    if (l->GetLayerType() == LAYER_TYPE_NORMAL && static_cast<const ImgLayer&>(*l).IsClipWithUnderLayer()) {
+      clip[i] = l->GetUnderLayer().lock();
+    }
+  }
+  return clip;
+}
+
+// Lays a clipped layer onto the composed image as the tree showed it: only
+// where the layer under it holds pixels.
+void ComposeClipped(const IImgLayer& layer, const IImgLayer& clip_by, cv::Mat* composed, int left, int top) {
+  const int w = composed->cols, h = composed->rows;
+  IplImageExt tiled;
+  tiled.Init(w, h, 8, 4);
+  tiled.ImgBlt(0, 0, w, h, composed, 0, 0, IPLEXT_RASTER_CODE_COPY);
+  document_detail::ComposeLayerNode(layer, &tiled, 0, 0, left, top, w, h, &clip_by);
+  tiled.GetRangeIplImage(composed, 0, 0, w, h, 0, 0);
 }
 
 void RemoveSet(const std::shared_ptr<ImgFile>& file, const std::vector<_MERGE_LAYER_DATA>& set) {
@@ -81,6 +108,7 @@ bool MergeLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
   m_SelectBefore = old_select;
   m_UndoSelectedBefore = false;
   try {
+    const std::vector<std::shared_ptr<IImgLayer>> clip_by = ClipLayersOf(m_MergingLayers);
     RemoveSet(file, m_MergingLayers);
     int slots = 0;
     for (const auto& rec : m_MergingLayers) slots += SlotCount(*rec.layer);
@@ -103,7 +131,14 @@ bool MergeLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
     merged->GetLayerRect(&rect);
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     cv::Mat composed(std::max(h, 0), std::max(w, 0), CV_8UC4, cv::Scalar::all(0));
-    for (const auto& rec : m_MergingLayers) rec.layer->BltRectSynthPixel(&composed, 0, 0, rect.left, rect.top, w, h);
+    for (size_t i = 0; i < m_MergingLayers.size(); ++i) {
+      const IImgLayer& layer = *m_MergingLayers[i].layer;
+      if (clip_by[i]) {
+        ComposeClipped(layer, *clip_by[i], &composed, rect.left, rect.top);
+      } else {
+        layer.BltRectSynthPixel(&composed, 0, 0, rect.left, rect.top, w, h);
+      }
+    }
     {
       const ImgFileResourceLock lock(*file, IMGFILE_LOCK_LAYER);  // the result is already in the tree
       merged->ImgBltToLayer(rect.left, rect.top, w, h, &composed, 0, 0);
