@@ -698,9 +698,18 @@ void CLayerFrame::OnCommand(int id) {
     case ID_MERGE_VISIBLE: {
       MergeLayerHandle* merge = merge_of();
       if (!merge) return;
+      bool any = false;
       for (std::shared_ptr<IImgLayer> child = file->GetRootLayerGroup()->GetBottomChildLayer(); child;
            child = child->GetOverLayer().lock()) {
-        if (child->IsVisible()) merge->AddMergingLayer(child);
+        if (!child->IsVisible()) continue;
+        merge->AddMergingLayer(child);
+        any = true;
+      }
+      // Nothing shown, nothing to merge: an entry that changes nothing would
+      // mark the document modified and drop the redo steps.
+      if (!any) {
+        file->ReleaseImgFileHandle(merge);
+        return;
       }
       run_merge(merge);
       return;

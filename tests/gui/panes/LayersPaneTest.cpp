@@ -584,6 +584,25 @@ TEST_F(LayersPaneTest, MergeDownIsOfferedOnlyOntoAPlainLayerAndFlagsAreNotRecord
   EXPECT_EQ(Entries(), entries);
 }
 
+TEST_F(LayersPaneTest, MergingTheVisibleLayersWithNoneShownRecordsNothingAndKeepsTheRedoSteps) {
+  QTest::mouseClick(pane_->Buttons()->NewLayerButton(), Qt::LeftButton);
+  ASSERT_EVENTUALLY(RowsMatchTree() && RowNamed("レイヤー5"));
+  file_->Undo(1);
+  ASSERT_EQ(file_->GetRedoHandleSize(), 1u);
+  ASSERT_EVENTUALLY(RowsMatchTree() && !RowNamed("レイヤー5"));
+  for (const char* row : {"D", "G", "A"}) Click(Centre(RowNamed(row)->VisibilityBox()));
+  for (const char* row : {"D", "G", "A"}) ASSERT_FALSE(Layer(row)->IsVisible()) << row;
+  const std::string tree = Tree();
+  const size_t entries = Entries();
+  QAction* action = MenuItem("A", QStringLiteral("表示レイヤーを結合"));
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  CloseMenu();
+  EXPECT_EQ(Entries(), entries);
+  EXPECT_EQ(file_->GetRedoHandleSize(), 1u);
+  EXPECT_EQ(Tree(), tree);
+}
+
 TEST_F(LayersPaneTest, ButtonsAddALayerAndAGroupAboveTheSelectionAndDeleteIt) {
   Click(At("A", 0.5));
   ExpectUndoRedoRoundTrip(
