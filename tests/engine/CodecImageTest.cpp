@@ -313,4 +313,31 @@ TEST(CodecImage, EncodesForTheExtension) {
   EXPECT_EQ(back.at<cv::Vec3b>(0, 1), cv::Vec3b(200, 100, 50));
 }
 
+TEST(CodecImage, EverySingleImageFormatGivesItsPictureBack) {
+  // Opaque greys, so that the grey and the colour formats all hold them.
+  cv::Mat img(1, 4, CV_8UC4);
+  const int greys[] = {0, 90, 200, 255};
+  for (int x = 0; x < 4; ++x) img.at<cv::Vec4b>(0, x) = cv::Vec4b(greys[x], greys[x], greys[x], 255);
+  struct Case {
+    const char* ext;
+    int tolerance;  // shared-exponent pixels round
+  };
+  const Case cases[] = {{".png", 0}, {".tif", 0}, {".bmp", 0}, {".ppm", 0}, {".pgm", 0}, {".pam", 0},
+                        {".sr", 0},  {".exr", 0}, {".pfm", 0}, {".hdr", 2}};
+  TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.ext);
+    const std::string path = dir.File(std::string("saved") + k.ext);
+    std::vector<unsigned char> bytes;
+    std::string why;
+    ASSERT_TRUE(EncodeForPath(path, img, bytes, cv::Vec3b(255, 255, 255), &why)) << why;
+    WriteAllBytes(path, bytes);
+    const cv::Mat back = DecodeToBGRA(path);
+    ASSERT_EQ(back.size(), img.size());
+    for (int x = 0; x < 4; ++x) {
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(At(back, x)[c], At(img, x)[c], k.tolerance) << "x " << x << " c " << c;
+    }
+  }
+}
+
 }  // namespace

@@ -81,7 +81,13 @@ cv::Mat ForWriter(std::string_view ext, const cv::Mat& bgra, const cv::Vec3b& ma
   }
   if (KeepsAlpha(ext)) return bgra;
   cv::Mat flat = OverMatte(bgra, matte);
-  if (ext == ".pbm") {  // a bitmap: one grey channel, thresholded by the writer
+  if (ext == ".pfm") {  // floats as the reader takes them (0..1); the writer stores them as they come
+    cv::Mat f;
+    flat.convertTo(f, CV_32F, 1.0 / 255.0);
+    return f;
+  }
+  // A bitmap (thresholded by the writer) and a grey map take one grey channel.
+  if (ext == ".pbm" || ext == ".pgm") {
     cv::Mat grey;
     cv::cvtColor(flat, grey, cv::COLOR_BGR2GRAY);
     return grey;

@@ -44,8 +44,9 @@ bool CanEncodePath(const std::string& path);
 
 // Encodes an 8-bit BGRA image for the path's extension (case ignored). A
 // format that keeps alpha (PNG, TIFF, WebP, JPEG 2000, OpenEXR) gets the
-// alpha; the others (JPEG, BMP, Sun raster, PBM) get the image laid over the
-// opaque colour `matte` (B, G, R), PBM as grey. OpenEXR gets floats 0..1.
+// alpha; the others (JPEG, BMP, Sun raster, PBM, PGM, PFM) get the image laid
+// over the opaque colour `matte` (B, G, R), PBM and PGM as grey. OpenEXR and
+// PFM get floats 0..1.
 // False (out untouched) when no codec writes the extension or encoding
 // fails; `why` (when given) then says why, in words for the user.
 bool EncodeForPath(const std::string& path, const cv::Mat& bgra, std::vector<unsigned char>& out,
