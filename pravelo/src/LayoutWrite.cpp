@@ -21,7 +21,11 @@ bool Parses(const std::string& path) {
   QTemporaryDir dir;
   const QString copy = dir.filePath(QStringLiteral("layout.ini"));
   if (!dir.isValid() || !QFile::copy(QString::fromStdString(path), copy)) return true;  // nothing to judge
-  return QSettings(copy, QSettings::IniFormat).status() != QSettings::FormatError;
+  QSettings settings(copy, QSettings::IniFormat);
+  // A section's lines are parsed when its keys are first asked for: a line
+  // cut short inside a section shows only then.
+  settings.allKeys();
+  return settings.status() != QSettings::FormatError;
 }
 
 }  // namespace

@@ -140,18 +140,24 @@ TEST_F(ChromeTest, AutoHiddenPanesAndUserToolBarsAreKeptForTheNextStart) {
 
 TEST_F(ChromeTest, ADamagedLayoutIsKeptAsBakAndOnlyAFailedWriteIsReported) {
   const std::string layout = dir_.File("layout.ini");
-  // An unclosed section: QSettings cannot parse it.
-  const std::string damaged = "[MainFrame\nstate=@ByteArray(\\0\\x1\n\x01\xfe\n";
-  WriteAll(layout, damaged);
-  ASSERT_EQ(QSettings(QString::fromStdString(layout), QSettings::IniFormat).status(), QSettings::FormatError);
-  LogCapture log;
-  frame_->SaveLayout();
-  EXPECT_EQ(frame_->UnsavedLayout(), "");
-  EXPECT_EQ(ReadAll(layout + ".bak"), damaged);
-  EXPECT_TRUE(log.Contains(LOG_LEVEL_1, "window layout ini file is damaged, kept as " + layout + ".bak"));
-  QSettings written(QString::fromStdString(layout), QSettings::IniFormat);
-  EXPECT_EQ(written.status(), QSettings::NoError);
-  EXPECT_FALSE(written.value("MainFrame/state").toByteArray().isEmpty());
+  const std::string damaged_forms[] = {
+      // An unclosed section: QSettings cannot parse it.
+      "[MainFrame\nstate=@ByteArray(\\0\\x1\n\x01\xfe\n",
+      // Cut short inside a key: found only once the section's keys are read.
+      "[MainFrame]\nautohide=@Invalid()\ngeome",
+  };
+  for (const std::string& damaged : damaged_forms) {
+    SCOPED_TRACE(damaged);
+    WriteAll(layout, damaged);
+    LogCapture log;
+    frame_->SaveLayout();
+    EXPECT_EQ(frame_->UnsavedLayout(), "");
+    EXPECT_EQ(ReadAll(layout + ".bak"), damaged);
+    EXPECT_TRUE(log.Contains(LOG_LEVEL_1, "window layout ini file is damaged, kept as " + layout + ".bak"));
+    QSettings written(QString::fromStdString(layout), QSettings::IniFormat);
+    EXPECT_FALSE(written.value("MainFrame/state").toByteArray().isEmpty());
+    EXPECT_EQ(written.status(), QSettings::NoError);
+  }
 
   // A write that fails is still named: a folder stands where the file goes.
   std::filesystem::remove(layout);
