@@ -1,9 +1,9 @@
 // Saving under a format that keeps only the composed picture (PNG, JPEG,
-// BMP, ...): the file is written, but a document of several layers or with a
-// group is not held whole by it, so it stays modified and closing or quitting
-// still asks, and a Save answered there goes through the save dialog. A
-// document of one plain layer, and any document saved in a layered format,
-// counts as saved.
+// BMP, ...): the file is written, but a document of several layers, with a
+// group or with its one layer hidden (or at opacity 0) is not held whole by it, so it stays
+// modified and closing or quitting still asks, and a Save answered there goes
+// through the save dialog. A document of one plain layer shown, and any
+// document saved in a layered format, counts as saved.
 
 #include <filesystem>
 #include <functional>
@@ -21,6 +21,7 @@
 #include "ChildFrame.h"
 #include "GuiFixture.h"
 #include "MainFrame.h"
+#include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandle.h"
 #include "canvex/ImgFileHandleMG.h"
@@ -37,7 +38,11 @@ class FlatSaveTest : public GuiFixture {
     ChildFrame* child = NewWhiteDocument(48, 32);
     if (!child) return nullptr;
     const std::shared_ptr<ImgFile> file = child->GetDocument()->GetImgFile();
-    if (extra_kind != kNone) {
+    if (extra_kind == kHiddenLayer) {
+      file->GetLayerAtIndex(0)->SetVisible(false);
+    } else if (extra_kind == kClearLayer) {
+      file->GetLayerAtIndex(0)->SetOpacityPer(0);
+    } else if (extra_kind != kNone) {
       ImgFileHandle* add = file->CreateImgFileHandle(extra_kind);
       if (!add || !file->DoImgFileHandle(add)) return nullptr;
     }
@@ -64,6 +69,8 @@ class FlatSaveTest : public GuiFixture {
   }
 
   static constexpr int kNone = -1;
+  static constexpr int kHiddenLayer = -2;  // the one layer hidden, nothing added
+  static constexpr int kClearLayer = -3;   // the one layer at opacity 0, nothing added
 };
 
 TEST_F(FlatSaveTest, AFlatFormatLeavesALayeredDocumentModified) {
@@ -76,6 +83,8 @@ TEST_F(FlatSaveTest, AFlatFormatLeavesALayeredDocumentModified) {
       {"two.png", IFH_ADD_NEW_LAYER, false},   {"two.jpg", IFH_ADD_NEW_LAYER, false},
       {"two.bmp", IFH_ADD_NEW_LAYER, false},   {"group.png", IFH_ADD_NEW_LAYER_GROUP, false},
       {"one.png", kNone, true},                {"one.jpg", kNone, true},
+      {"hidden.jpg", kHiddenLayer, false},     {"clear.png", kClearLayer, false},
+      {"hidden.pvd", kHiddenLayer, true},
       {"two.pvd", IFH_ADD_NEW_LAYER, true},    {"group.psd", IFH_ADD_NEW_LAYER_GROUP, true},
   };
   for (const Case& c : cases) {
