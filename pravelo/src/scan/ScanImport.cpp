@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QTreeWidget>
 
@@ -133,6 +134,12 @@ void ScanImport::OnScanRequested() {
   m_Progress->setMinimumDuration(0);
   m_Progress->setAutoClose(false);
   m_Progress->setAutoReset(false);
+  // The import moves this bar itself, never through the dialog's setValue:
+  // a modal progress dialog handles pending events there and reads its bar
+  // afterwards, and the scan's end among those events takes the dialog away.
+  m_ProgressBar = new QProgressBar;
+  m_ProgressBar->setRange(0, 1000);
+  m_Progress->setBar(m_ProgressBar);
   m_Progress->setValue(0);
   connect(m_Progress, &QProgressDialog::canceled, this, &ScanImport::Finish);
   connect(m_Progress, &QDialog::rejected, this, &ScanImport::Finish);
@@ -143,16 +150,14 @@ void ScanImport::OnScanRequested() {
 }
 
 void ScanImport::OnProgress(quint64 ticket, int page, double share) {
-  if (ticket != m_Ticket || m_State != State::kScanning || !m_Progress) return;
+  if (ticket != m_Ticket || m_State != State::kScanning || !m_Progress || !m_ProgressBar) return;
   m_Progress->setLabelText(page == 0 ? QStringLiteral("スキャンしています...")
                                      : QStringLiteral("スキャンしています... (%1 枚目)").arg(page + 1));
-  // Last: a modal progress dialog handles pending events when its value
-  // changes, and the scan's end among them closes the dialog.
   if (share < 0) {
-    m_Progress->setRange(0, 0);  // the height is not known: a moving bar
+    m_ProgressBar->setRange(0, 0);  // the height is not known: a moving bar
   } else {
-    m_Progress->setRange(0, 1000);
-    m_Progress->setValue(int(share * 1000));
+    m_ProgressBar->setRange(0, 1000);
+    m_ProgressBar->setValue(int(share * 1000));
   }
 }
 

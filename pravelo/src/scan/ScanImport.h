@@ -36,6 +36,7 @@
 class Canvex;
 class ImgFile;
 class MainFrame;
+class QProgressBar;
 class QProgressDialog;
 class ScanDeviceDialog;
 class ScanSettingsDialog;
@@ -90,5 +91,6 @@ class ScanImport : public QObject {
   QPointer<ScanDeviceDialog> m_DeviceDialog;
   QPointer<ScanSettingsDialog> m_SettingsDialog;
   QPointer<QProgressDialog> m_Progress;
+  QPointer<QProgressBar> m_ProgressBar;  // the dialog's
   std::vector<QMetaObject::Connection> m_JobConnections;
 };

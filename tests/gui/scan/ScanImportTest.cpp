@@ -344,9 +344,10 @@ TEST_F(ScanImportTest, CancelAtEveryStageLeavesNothing) {
   }
 }
 
-// A modal progress dialog handles pending events when its bar moves; the
-// scan's end is one of them and closes the dialog. The import must not touch
-// the dialog after moving the bar.
+// A modal progress dialog handles pending events when its value is set and
+// reads its bar afterwards; the scan's end can be one of those events and
+// take the dialog away. The import's progress must handle no events: the
+// dialog's end waits for the event loop.
 TEST_F(ScanImportTest, TheProgressDialogGoingWhileItsBarMovesEndsNothingBadly) {
   Configure({"test-picture \"Color pattern\"", "br_y 60.0", "read-delay true", "read-delay-duration 200000"});
   ChildFrame* child = NewWhiteDocument(80, 60);
@@ -367,7 +368,9 @@ TEST_F(ScanImportTest, TheProgressDialogGoingWhileItsBarMovesEndsNothingBadly) {
   // Waiting in the queue as the scan's end would: the dialog goes.
   QMetaObject::invokeMethod(qApp, [progress] { delete progress.data(); }, Qt::QueuedConnection);
   emit jobs->Progress(ticket, 1, 0.999);
-  EXPECT_TRUE(progress.isNull());
+  ASSERT_FALSE(progress.isNull());
+  EXPECT_EQ(progress->value(), 999);
+  ASSERT_EVENTUALLY(progress.isNull());
   Import()->Abort();
   ASSERT_TRUE(ImportEnded());
   EXPECT_EQ(DocumentWindows(), 1);
