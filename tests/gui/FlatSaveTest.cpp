@@ -1,8 +1,8 @@
 // Saving under a format that keeps only the composed picture (PNG, JPEG,
 // BMP, ...): the file is written, but a document of several layers, with a
-// group or with its one layer hidden (or at opacity 0) is not held whole by it, so it stays
-// modified and closing or quitting still asks, and a Save answered there goes
-// through the save dialog. A document of one plain layer shown, and any
+// group or with its one layer hidden (or at opacity 0) is not held whole by
+// it, so it stays modified and closing or quitting still asks, and a Save
+// answered there goes through the save dialog. A document of one plain layer shown, and any
 // document saved in a layered format, counts as saved.
 
 #include <filesystem>
