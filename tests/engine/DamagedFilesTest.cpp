@@ -177,6 +177,20 @@ TEST_F(DamagedFilesTest, EveryFormatCutShortOrOverwrittenIsRefused) {
   }
 }
 
+// A device reads without end and a pipe blocks its open: both are refused
+// at once, before any reader opens them.
+TEST_F(DamagedFilesTest, ADeviceOrAPipeIsRefusedWithoutReadingIt) {
+  for (const char* ext : {".png", ".pvd", ".psd", ""}) {
+    SCOPED_TRACE(ext);
+    const std::string device = dir_.File(std::string("zero") + ext);
+    fs::create_symlink("/dev/zero", device);
+    ExpectRefused(device, "not a regular file");
+    const std::string pipe = dir_.File(std::string("pipe") + ext);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ExpectRefused(pipe, "not a regular file");
+  }
+}
+
 TEST_F(DamagedFilesTest, AFileThatMayNotBeReadIsRefused) {
   Bytes png;
   ASSERT_TRUE(cv::imencode(".png", NoisyPhoto(96, 64, 5), png));

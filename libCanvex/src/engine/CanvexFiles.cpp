@@ -218,6 +218,13 @@ Canvex::ReadFile Canvex::ReadImgFile(const char* path) const {
   // AdoptImgFile. The scope is this thread's, so a read off the GUI thread
   // raises no alert of its own.
   CXFileRefusal::Scope refusal;
+  // A device never ends and a pipe blocks the open until someone writes to
+  // it: neither may reach a reader. Folders keep each reader's own words.
+  if (platform::PathExists(path) && !platform::FileExists(path) && !platform::DirectoryExists(path)) {
+    CXFileRefusal::Report(CXFileRefusal::Text(kLoadFailed, path, "not a regular file"));
+    read.refusal = refusal.Take("");
+    return read;
+  }
   read.file = ImgFileIOMG::LoadImgFile(path);
   if (!read.file && !ImgFileIOMG::ClaimsPath(path)) {
     read.file = LoadThroughCodecs(path, [this](cv::Mat&& image) {
