@@ -301,6 +301,41 @@ TEST_F(SettingsDialogTest, ShortcutSetInTheDialogRunsThroughTheKeyHookAndSurvive
   undo_through_the_hook();
 }
 
+// 適用 with the key edit still open applies the key it shows (as Enter
+// would commit it) and keeps the dialog; a later Cancel does not lose it.
+TEST_F(SettingsDialogTest, ApplyWithTheKeyEditOpenAppliesTheKeyShown) {
+  CXKeyMap& map = *engine_->GetKeyMap();
+  Open();
+  auto* keys = Choose<CXConfig_Shortcut>("ショートカット");
+  ASSERT_NE(keys, nullptr);
+  const int row = RowOf(keys->List(), DisplayNameOfCommand("Backstep"));
+  OpenKeyEdit(keys, row);
+  QTest::keyClick(keys->KeyEdit(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(keys->KeyEdit()->text(), "Ctrl+Shift+k");
+  dialog_->ApplyButton()->click();
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_FALSE(keys->KeyEdit()->isVisible());
+  EXPECT_EQ(keys->List()->item(row, 1)->text(), "Ctrl+Shift+k");
+  EXPECT_EQ(map.GetShortCutKey("Backstep"), kCtrlShiftK);
+  dialog_->CancelButton()->click();
+  EXPECT_EQ(map.GetShortCutKey("Backstep"), kCtrlShiftK);
+
+  // An edit emptied with Delete removes the binding on 適用.
+  map.AddToolShift('b', "Inkstroke");
+  ASSERT_EQ(map.GetToolShiftKey("Inkstroke"), uint32_t{'b'});
+  Open();
+  auto* shift = Choose<CXConfig_ToolShift>("ツールシフト");
+  ASSERT_NE(shift, nullptr);
+  char display[256] = "";
+  ASSERT_TRUE(engine_->GetToolDisplayName("Inkstroke", display));
+  OpenKeyEdit(shift, RowOf(shift->List(), display));
+  QTest::keyClick(shift->KeyEdit(), Qt::Key_Q);
+  QTest::keyClick(shift->KeyEdit(), Qt::Key_Delete);
+  dialog_->ApplyButton()->click();
+  EXPECT_EQ(map.GetToolShiftKey("Inkstroke"), CX_KEY_NONE);
+  dialog_->CancelButton()->click();
+}
+
 // Keys the edits refuse: a key of another command (pending or in the key
 // map) or of a tool shift, with the alert naming its holder; Escape, which
 // gives up the edit; modifier keys alone; Alt in the shortcut edit.

@@ -148,9 +148,10 @@ void KeyBindingPage::Commit() {
 }
 
 bool KeyBindingPage::Message(Command command) {
-  if (command != kOK || m_Edit == nullptr || m_Edit->isHidden()) return false;
+  if (command == kCancel || m_Edit == nullptr || m_Edit->isHidden()) return false;
   Commit();
-  return true;
+  // 適用 goes on to apply what the edit showed; OK only commits it.
+  return command == kOK;
 }
 
 void KeyBindingPage::Apply() {

@@ -2,10 +2,10 @@
 // What the shortcut page and the tool-shift page share: a list of names
 // (commands or tools) with their keys, and a key edit that opens on a double
 // click in a key cell. The edit's key is committed with Enter (or OK, which
-// then leaves the dialog open) into the page's pending changes, one per
-// name; Apply hands them to the key map. The page shows one key per name:
-// a committed key becomes the name's only key, and an empty one removes the
-// name's keys.
+// then leaves the dialog open, or 適用, which then applies it) into the
+// page's pending changes, one per name; Apply hands them to the key map.
+// The page shows one key per name: a committed key becomes the name's only
+// key, and an empty one removes the name's keys.
 //
 // A key is refused, with an alert naming the holder, when it already
 // belongs to another name of the page (pending, or in the key map and not
@@ -41,7 +41,8 @@ class KeyBindingPage : public ICXConfig_DialogComponent {
  public:
   ~KeyBindingPage() override;
   void Apply() override;
-  // OK while the key edit is open commits the edit; the dialog stays.
+  // OK or 適用 while the key edit is open commits the edit; after OK the
+  // dialog stays.
   bool Message(Command command) override;
 
   QTableWidget* List() const { return m_List; }
