@@ -49,8 +49,11 @@ CScrollWnd::CScrollWnd(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void CScrollWnd::SetScrollSizes(QSize total) {
   m_TotalDev = QSize(std::abs(total.width()), std::abs(total.height()));
-  m_PageDev = QSize(m_TotalDev.width() / 10, m_TotalDev.height() / 10);
-  m_LineDev = QSize(m_PageDev.width() / 10, m_PageDev.height() / 10);
+  // A tenth, and a tenth of that, but a pixel at least where there is
+  // content: a step of 0 would leave the wheel and the arrows dead.
+  auto step = [](int extent, int divisor) { return extent == 0 ? 0 : std::max(1, extent / divisor); };
+  m_PageDev = QSize(step(m_TotalDev.width(), 10), step(m_TotalDev.height(), 10));
+  m_LineDev = QSize(step(m_PageDev.width(), 10), step(m_PageDev.height(), 10));
   UpdateBars();
   viewport()->update();
 }

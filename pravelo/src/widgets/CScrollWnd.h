@@ -4,7 +4,9 @@
 // classic scroll view, in pixels:
 //
 // - SetScrollSizes(total) sets the content size; the page step is a tenth of
-//   the total and the line step a tenth of the page, on each axis.
+//   the total and the line step a tenth of the page, on each axis, but never
+//   less than a pixel where there is content: a list under 100 pixels high
+//   still scrolls with the wheel and the bar's arrows.
 // - A bar shows on an axis only when the content is larger than the room the
 //   widget has there (a vertical bar taking width can make the horizontal one
 //   needed and the reverse). Its range is total - visible; the position is

@@ -172,6 +172,28 @@ TEST_F(PalettePaneTest, ClicksSelectAndSetTheForegroundColour) {
   EXPECT_EQ(engine_->GetSelectFGColor().value, Colour(3).value);
 }
 
+// A palette of three rows in a grid two rows high, its content under 100
+// pixels high: the wheel still brings the last row into view.
+TEST_F(PalettePaneTest, WheelReachesTheLastRowOfAShortPalette) {
+  constexpr int kCell = CPaletteFrame::kCell;
+  CXPalette_Ptr palette = PaletteOf(30);
+  LoneGrid g(engine_.get(), 12 * kCell, 2 * kCell, palette);
+  ASSERT_TRUE(g.grid.HasVerticalBar());
+  const int columns = g.grid.Columns();
+  const int last_row = 29 / columns;
+  ASSERT_GE(last_row, 2);
+  const int range = g.grid.GetTotalSize().height() - g.grid.viewport()->height();
+  ASSERT_LT(g.grid.GetTotalSize().height(), 100);
+  for (int turn = 0; turn < 20 && g.grid.DoMouseWheel(-120, QPoint()); ++turn) {
+  }
+  EXPECT_EQ(g.grid.GetScrollPosition().y(), range);
+  // The last chip lies within the window now, and a click there takes it.
+  const QPoint last(kCell * (29 % columns) + 11, kCell * last_row + 11 - g.grid.GetScrollPosition().y());
+  EXPECT_LT(last.y() + 10, g.grid.viewport()->height());
+  QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, last);
+  EXPECT_EQ(palette->GetSelectColorIndex(), 29);
+}
+
 TEST_F(PalettePaneTest, ScrolledGridHitsAndFramesTheChipUnderTheCursor) {
   CXPalette_Ptr palette = PaletteOf(40);
   LoneGrid g(engine_.get(), 100, 66, palette);

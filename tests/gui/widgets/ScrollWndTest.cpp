@@ -139,13 +139,17 @@ TEST(ScrollWnd, BarClicksMoveByLineAndPage) {
     EXPECT_EQ(s.list.GetScrollPosition().y(), st.y) << "action " << st.action;
     EXPECT_EQ(bar->value(), st.y);
   }
-  // Content under 100 pixels high has no line step: the arrows do not move it.
+  // Content under 100 pixels high (a palette of three rows) has a line step
+  // of one pixel: the arrows and the wheel still move it.
   ShownList small(200, 30, QSize(10, 90));
-  ASSERT_EQ(small.list.GetLineSize().height(), 0);
+  EXPECT_EQ(small.list.GetPageSize(), QSize(1, 9));
+  EXPECT_EQ(small.list.GetLineSize(), QSize(1, 1));
   small.list.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  EXPECT_EQ(small.list.GetScrollPosition().y(), 0);
+  EXPECT_EQ(small.list.GetScrollPosition().y(), 1);
   small.list.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-  EXPECT_EQ(small.list.GetScrollPosition().y(), 9);
+  EXPECT_EQ(small.list.GetScrollPosition().y(), 10);
+  EXPECT_TRUE(small.list.DoMouseWheel(-120, QPoint()));  // ten lines, at most a page
+  EXPECT_EQ(small.list.GetScrollPosition().y(), 19);
 }
 
 TEST(ScrollWnd, ShrinkingContentClampsThePosition) {
