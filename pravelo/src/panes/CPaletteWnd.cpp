@@ -62,6 +62,10 @@ CPaletteWnd::CPaletteWnd(Canvex* engine, QWidget* parent)
   m_Body = new PaletteBody(this);
   m_List = new QComboBox(m_Body);
   m_List->setObjectName("PaletteList");
+  // Chosen with the mouse only: holding the keyboard after a choice, the list
+  // took the painter's next shortcut letter (h, v, b) as the start of a
+  // palette name to jump to, and the space bar of a pan as a request to open.
+  m_List->setFocusPolicy(Qt::NoFocus);
   m_Ctrl = new CPaletteCtrlPane(engine, m_Body);
   m_Frame = new CPaletteFrame(engine, m_Body);
   m_Frame->setObjectName("CPaletteFrame");

@@ -4,7 +4,8 @@
 // (CPaletteFrame.h).
 //
 // - Choosing a palette in the list selects it in the engine; the engine's
-//   notice shows it in the grid.
+//   notice shows it in the grid. The list is chosen with the mouse and never
+//   holds the keyboard: keys stay the shortcuts'.
 // - The register button ("色登録") opens a dialog that adds the foreground
 //   colour of that moment to the selected palette under a name; the delete
 //   button ("色削除") deletes the palette's selected colour (nothing when no

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -363,6 +364,39 @@ TEST_F(PalettePaneTest, ChoosingPalettesShowsAndHidesTheScrollBar) {
   QSpontaneKeyEvent::setSpontaneous(&wheel);
   qApp->notify(strip, &wheel);
   EXPECT_GT(grid_->GetScrollPosition().y(), 0);
+}
+
+// A palette chosen with the mouse leaves the keys to the shortcuts: "h"
+// (mirror) pressed next does not jump to the palette named "hue", and the
+// space bar (pan) does not open the list.
+TEST_F(PalettePaneTest, KeysAfterChoosingAPaletteDoNotReachTheList) {
+  StopEngine();
+  WritePaletteList(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<cxpalette>\r\n"
+      "  <palette name=\"blue\">\r\n    <color name=\"b\" value=\"-16776961\"/>\r\n  </palette>\r\n"
+      "  <palette name=\"hue\">\r\n  </palette>\r\n</cxpalette>\r\n");
+  StartEngine();
+  ASSERT_NO_FATAL_FAILURE(ShowPane());
+  QComboBox* list = pane_->PaletteList();
+  ASSERT_EQ(list->count(), 2);
+  pane_->activateWindow();
+  ASSERT_EVENTUALLY(pane_->isActiveWindow());
+  // The list opened with a click, "blue" taken in it.
+  QTest::mouseClick(list, Qt::LeftButton);
+  QAbstractItemView* view = list->view();
+  ASSERT_EVENTUALLY(view->isVisible());
+  view->setCurrentIndex(list->model()->index(0, 0));
+  QTest::keyClick(view, Qt::Key_Return);
+  ASSERT_EVENTUALLY(!view->isVisible());
+  ASSERT_EQ(engine_->GetSelectPaletteSize(), 1);
+
+  QTest::keyClick(pane_->windowHandle(), Qt::Key_H);
+  QTest::keyClick(pane_->windowHandle(), Qt::Key_Space);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(engine_->GetSelectPaletteSize(), 1);
+  EXPECT_EQ(list->currentText(), QStringLiteral("blue"));
+  EXPECT_FALSE(view->isVisible());
+  list->hidePopup();
 }
 
 TEST_F(PalettePaneTest, ScreenshotOfThePane) {
