@@ -70,6 +70,7 @@ CPaletteWnd::CPaletteWnd(Canvex* engine, QWidget* parent)
   m_Frame = new CPaletteFrame(engine, m_Body);
   m_Frame->setObjectName("CPaletteFrame");
   m_Body->installEventFilter(this);
+  m_List->installEventFilter(this);
   m_Body->setMinimumSize(kStripWidth + 40, kGridTop + CPaletteFrame::kCell * 2);
   setWidget(m_Body);
   connect(m_List, &QComboBox::activated, this, [this](int index) {
@@ -102,6 +103,12 @@ void CPaletteWnd::OnChangeSelectPalette(CXPalette_Ptr selected, CXPalette_Ptr) {
 
 bool CPaletteWnd::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_Body && event->type() == QEvent::Resize) Layout();
+  if (watched == m_List && event->type() == QEvent::Wheel) {
+    // The closed list would take the turn as a choice of the next palette:
+    // a turn meant for the chips, a little off, switched the palette.
+    m_Frame->TakeWheel(static_cast<QWheelEvent*>(event));
+    return true;
+  }
   return QDockWidget::eventFilter(watched, event);
 }
 
@@ -115,6 +122,7 @@ void CPaletteWnd::Layout() {
 }
 
 void CPaletteWnd::wheelEvent(QWheelEvent* event) {
-  // Wheel turns over the strip or the list come here: they scroll the grid.
+  // Wheel turns over the strip come here (the list's, through the filter):
+  // they scroll the grid.
   m_Frame->TakeWheel(event);
 }

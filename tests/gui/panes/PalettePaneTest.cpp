@@ -366,6 +366,26 @@ TEST_F(PalettePaneTest, ChoosingPalettesShowsAndHidesTheScrollBar) {
   EXPECT_GT(grid_->GetScrollPosition().y(), 0);
 }
 
+// A wheel turn over the closed palette list scrolls the chips, as over the
+// button strip; it does not choose the next palette.
+TEST_F(PalettePaneTest, WheelOverThePaletteListScrollsTheChips) {
+  StopEngine();
+  WritePaletteList(PaletteListXml());
+  StartEngine();
+  ASSERT_NO_FATAL_FAILURE(ShowPane());
+  QComboBox* list = pane_->PaletteList();
+  ASSERT_EQ(list->currentIndex(), 0);
+  ASSERT_TRUE(grid_->HasVerticalBar());
+  const QPointF pos(10, 10);
+  QWheelEvent wheel(pos, list->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  qApp->notify(list, &wheel);
+  EXPECT_EQ(list->currentIndex(), 0);
+  EXPECT_EQ(engine_->GetSelectPaletteSize(), 200);
+  EXPECT_GT(grid_->GetScrollPosition().y(), 0);
+}
+
 // A palette chosen with the mouse leaves the keys to the shortcuts: "h"
 // (mirror) pressed next does not jump to the palette named "hue", and the
 // space bar (pan) does not open the list.
