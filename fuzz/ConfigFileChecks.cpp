@@ -44,14 +44,24 @@ void CheckKeyMapFile(const uint8_t* data, std::size_t size) {
   map.SetStartDir(dir.c_str());
   map.SetCXKeyMapDat("keymap.dat");
   map.Init();
-  Require(!map.IsChanged(), "an existing file leaves the tables unchanged");
+  const std::vector<uint8_t> input(data, data + size);
   const bool damaged = std::filesystem::exists(path + ".bak");
+  // A good file is left as it is; a damaged one, kept as the backup, gives
+  // the default bindings, which End writes in its place.
+  Require(map.IsChanged() == damaged, "only a damaged file leaves tables to write");
   map.End();
-  Require(ReadAll(path) == std::vector<uint8_t>(data, data + size), "End without a change keeps the file");
   if (damaged) {
-    Require(ReadAll(path + ".bak") == ReadAll(path), "the backup holds the damaged file");
+    Require(ReadAll(path + ".bak") == input, "the backup holds the damaged file");
     Require(map.GetShortCutTable().size() == 4 && map.GetToolShiftTable().size() == 3,
             "a damaged file gives the default bindings");
+    CXKeyMap written;
+    written.SetStartDir(dir.c_str());
+    written.SetCXKeyMapDat("keymap.dat");
+    written.Init();
+    Require(!written.IsChanged() && written.GetShortCutTable() == map.GetShortCutTable(),
+            "the defaults written in place of a damaged file read back");
+  } else {
+    Require(ReadAll(path) == input, "End without a change keeps the file");
   }
 
   // What was read must survive a write and a re-read.

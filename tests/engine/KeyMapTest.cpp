@@ -158,10 +158,17 @@ TEST_F(KeyMapTest, DamagedFilesGiveDefaultsAndAreKept) {
     EXPECT_TRUE(log_.Contains(LOG_LEVEL_1, "invalid format keymap dat file"));
     EXPECT_EQ(map.GetShortCutTable().size(), 4u);
     EXPECT_EQ(map.GetToolShiftTable().size(), 3u);
-    EXPECT_FALSE(map.IsChanged());
     EXPECT_EQ(ReadAllBytes(Path() + ".bak"), bytes);
-    map.End();
-    EXPECT_EQ(ReadAllBytes(Path()), bytes);  // not overwritten
+    EXPECT_TRUE(map.End());
+    // The defaults take the damaged file's place: the next start reads them
+    // and finds nothing damaged to report and back up again.
+    EXPECT_EQ(ReadAllBytes(Path()), good);
+    log_.Clear();
+    CXKeyMap again;
+    Start(again);
+    EXPECT_FALSE(log_.Contains(LOG_LEVEL_1, "invalid format keymap dat file"));
+    EXPECT_FALSE(again.IsChanged());
+    EXPECT_EQ(ReadAllBytes(Path() + ".bak"), bytes);
   }
 
   CXKeyMap map;

@@ -113,8 +113,9 @@ void CXKeyMap::Init() {
 
   // Nothing of a damaged file is trusted: it is kept as "<file>.bak" and the
   // shipped key map takes its place; without one the user gets the default
-  // bindings, and the file itself stays on disk until a change of the tables
-  // is written over it (never, when it could not be backed up).
+  // bindings, written over the damaged file at End, so that the next start
+  // does not find it damaged (and say so) again. A file that could not be
+  // backed up is never written over.
   OutputError::PushLog(LOG_LEVEL_1, "invalid format keymap dat file");
   const auto damaged = cx::config_file::ReplaceDamaged(path, m_ShippedFile, "keymap dat file");
   if (damaged == cx::config_file::Damaged::kReplaced && ReadKeyMapFile(path, read) > 0) return;
@@ -123,7 +124,7 @@ void CXKeyMap::Init() {
   m_ShortCutMap.clear();
   m_ToolShiftMap.clear();
   MakeDefaultKeyMap();
-  m_IsChanged = false;
+  m_IsChanged = !m_KeepFile;
 }
 
 bool CXKeyMap::ReadFile(FILE* fp) {
