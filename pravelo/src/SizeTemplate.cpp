@@ -54,16 +54,17 @@ std::optional<double> LeadingDecimal(const std::string& text) {
   return static_cast<double>(whole.value_or(0)) + fraction;
 }
 
-// A template's width or height as the file gives it, sign and all. Read
-// without the ini reader's 32-bit wrap-around, so a hand-typed 5000000000
-// stays too large instead of turning into some other size.
+// A template's width or height as the file gives it, sign and fraction and
+// all ("8.5" inches of a Letter page stay 8.5). Read without the ini
+// reader's 32-bit wrap-around, so a hand-typed 5000000000 stays too large
+// instead of turning into some other size.
 double TemplateSide(const platform::IniFileSnapshot& ini, const char* section, const char* key) {
   const std::string text = ini.GetString(section, key, "1000");
   const size_t at = text.find_first_not_of(" \t");
   const bool negative = at != std::string::npos && text[at] == '-';
   const bool sign = at != std::string::npos && (text[at] == '-' || text[at] == '+');
-  const auto v = LeadingInteger(sign ? text.substr(at + 1) : text);
-  const double side = static_cast<double>(v.value_or(0));
+  const auto v = LeadingDecimal(sign ? text.substr(at + 1) : text);
+  const double side = v.value_or(0);
   return negative ? -side : side;
 }
 

@@ -143,6 +143,43 @@ TEST_F(DialogTest, ATemplateWithANegativeOrHugeSideIsRefusedSayingWhy) {
   EXPECT_EQ(engine_->GetImgFileCount(), 0u);
 }
 
+// A template written with a fraction, as paper sizes in inches are: the
+// page comes out at its size, not at the whole inches.
+TEST_F(DialogTest, ATemplateSideWithAFractionKeepsIt) {
+  struct Case {
+    const char* width;
+    const char* height;
+    const char* unit;
+    const char* shown_width;
+    const char* shown_height;
+    cv::Size pixels;
+  };
+  const Case cases[] = {
+      {"8.5", "11", "inch", "8.500000", "11.000000", cv::Size(2550, 3300)},
+      {"5.5", "8.5", "inch", "5.500000", "8.500000", cv::Size(1650, 2550)},
+      {"215.9", "279.4", "mm", "215.900000", "279.400000", cv::Size(2550, 3300)},
+      {"-8.5", "11", "inch", "-8.500000", "11.000000", cv::Size()},
+  };
+  const std::string ini = dir_.File("size_template.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << c.unit);
+    WriteAll(ini, std::string("[general]\nnum_of_template=1\n[template0]\nname=Letter\nwidth=") + c.width +
+                      "\nheight=" + c.height + "\nunit_name=" + c.unit + "\nresolution=300\n");
+    NewFileDialog dlg(engine_.get(), ini);
+    dlg.SetShowErrors(false);
+    ASSERT_EQ(dlg.TemplateBox()->count(), 1);
+    EXPECT_EQ(dlg.WidthEdit()->text(), c.shown_width);
+    EXPECT_EQ(dlg.HeightEdit()->text(), c.shown_height);
+    dlg.accept();
+    if (c.pixels.empty()) {
+      EXPECT_FALSE(dlg.GetCreatedFile());
+      continue;
+    }
+    ASSERT_TRUE(dlg.GetCreatedFile()) << dlg.LastError().toStdString();
+    EXPECT_EQ(dlg.GetCreatedFile()->GetImgSize(), c.pixels);
+  }
+}
+
 // Files that give no template at all, as a damaged or emptied file does.
 std::vector<std::vector<uint8_t>> UnusableTemplateFiles() {
   auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
