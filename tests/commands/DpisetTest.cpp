@@ -13,6 +13,7 @@
 #include "canvex/AddNewLayerGroupHandle.h"
 #include "canvex/AddNewLayerHandle.h"
 #include "canvex/ImgFileHandleMG.h"
+#include "canvex/NudgeplaneHandle.h"
 
 namespace {
 
@@ -160,6 +161,65 @@ TEST_F(DpisetTest, TheSelectedLayerStaysSelectedThroughDoUndoAndRedo) {
     doc_->Redo(1);
     EXPECT_EQ(doc_->GetSelectLayer().lock(), rebuilt);
     doc_->Undo(1);
+  }
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// A layer moved far off the canvas and back keeps a rectangle reaching that
+// far, empty there. The size change resamples what the layer holds (on the
+// canvas and beyond it) and no more: the rebuilt layer is the picture at the
+// new size, as if it had never moved, and pixels hanging over the edge stay.
+TEST_F(DpisetTest, ALayerMovedFarOffAndBackIsResampledWhereItHoldsPixels) {
+  constexpr int kW = 40, kH = 30;
+  cv::Mat pattern(kH, kW, CV_8UC4);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) pattern.at<cv::Vec4b>(y, x) = cv::Vec4b(x * 6, y * 8, (x ^ y) * 4, 255);
+  struct Case {
+    int far;        // moved this far down and right...
+    int back;       // ...and then this far back
+    RECT expected;  // the rebuilt layer at 20 x 15
+  };
+  const Case cases[] = {
+      {6000, 6000, RECT{0, 0, 20, 15}},
+      {24, 0, RECT{0, 0, 32, 27}},  // left hanging over the right and bottom edges
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.far);
+    const TskPixel32 clear{0u};
+    ASSERT_NO_FATAL_FAILURE(OpenDocument(kW, kH, &clear, 10));
+    PaintLayer([&](EditNode* n) { n->m_OverImg.ImgBlt(0, 0, kW, kH, &pattern, 0, 0, IPLEXT_RASTER_CODE_COPY); });
+    for (int step : {c.far, -c.back}) {
+      if (step == 0) continue;
+      auto* move = static_cast<NudgeplaneHandle*>(doc_->CreateImgFileHandle(IFH_NUDGEPLANE));
+      ASSERT_TRUE(doc_->DoImgFileHandle(move));
+      move->SetMove(step, step);
+      move->EndMove();
+      Cycle();
+    }
+    const std::shared_ptr<IImgLayer> moved = layer_;
+    DpisetParams params{20, 15, 1};
+    ASSERT_TRUE(c_.RunCommand("Dpiset", &params));
+    const std::shared_ptr<IImgLayer> rebuilt = doc_->GetLayerAtIndex(0);
+    ASSERT_NE(rebuilt, moved);
+    RECT r;
+    rebuilt->GetLayerRect(&r);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.right, c.expected.right);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+    const int shift = c.far - c.back;
+    cv::Mat placed = cv::Mat::zeros(kH + shift, kW + shift, CV_8UC4);
+    pattern.copyTo(placed(cv::Rect(shift, shift, kW, kH)));
+    cv::Mat expected;
+    cv::resize(placed, expected, cv::Size(r.right - r.left, r.bottom - r.top), 0, 0, cv::INTER_LINEAR);
+    cv::Mat got = cv::Mat::zeros(expected.size(), CV_8UC4);
+    rebuilt->CopyLayerImage(&got, 0, 0, r.left, r.top, got.cols, got.rows, nullptr);
+    // Where the picture is opaque the plain resampling holds exactly.
+    const cv::Rect opaque(shift / 2 + 1, shift / 2 + 1, kW / 2 - 2, kH / 2 - 2);
+    EXPECT_EQ(cv::norm(got(opaque), expected(opaque), cv::NORM_INF), 0);
+    doc_->Undo(1);
+    EXPECT_EQ(doc_->GetLayerAtIndex(0), moved);
+    layer_.reset();
   }
   EXPECT_TRUE(alerts_.empty());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // DpisetHandle (kind 10, "画像解像度変更"): changes the image size of the whole
 // document. Do builds a second tree at the new size, layer by layer with
-// OpenCV resizing (each rebuilt layer and group keeps its name, opacity,
+// OpenCV resizing of what each layer holds on the canvas and draws beyond
+// it (each rebuilt layer and group keeps its name, opacity,
 // blend mode, visibility and flags), scales the selection the same way and
 // swaps both in; undo and redo swap the trees and selections back and forth
 // without recomputing. The layer the painter had selected stays selected

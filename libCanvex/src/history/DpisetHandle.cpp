@@ -17,6 +17,7 @@
 #include "canvex/OutputError.h"
 #include "canvex/SynthFourCC.h"
 #include "history/HandleUtil.h"
+#include "tesselkit/TskRect.h"
 
 using namespace history_detail;
 
@@ -86,6 +87,45 @@ void CopyAttributes(const IImgLayer& from, IImgLayer* to) {
   to->SetOpacity(from.m_Opacity);
   to->SetLayerSynthFourCC(from.GetLayerSynthFourCC());
   to->SetVisible(from.IsVisible());
+}
+
+// The pixels of a layer that are not wholly transparent, in document
+// coordinates; empty when there are none. Read within the blocks that exist
+// (every pixel outside them is 0), so it costs what the layer holds.
+RECT DrawnRect(const ImgLayer& layer) {
+  const IplImageExt* img = layer.GetLayerImage();
+  const cv::Rect held = img ? img->GetBlockBounds() : cv::Rect();
+  if (held.empty()) return RECT{0, 0, 0, 0};
+  cv::Mat pixels(held.height, held.width, CV_8UC4, cv::Scalar::all(0));
+  img->GetRangeIplImage(&pixels, 0, 0, held.width, held.height, held.x, held.y);
+  cv::Mat alpha;
+  cv::extractChannel(pixels, alpha, 3);
+  const cv::Rect drawn = cv::boundingRect(alpha);
+  if (drawn.empty()) return RECT{0, 0, 0, 0};
+  RECT whole;
+  layer.GetLayerRect(&whole);
+  const int x = whole.left + held.x + drawn.x, y = whole.top + held.y + drawn.y;
+  return RECT{x, y, x + drawn.width, y + drawn.height};
+}
+
+// The part of a layer to resample: what lies on the canvas and whatever is
+// drawn beyond it. A layer moved off the canvas and back keeps a rectangle
+// reaching as far as it went, empty out there; resampling all of it took
+// memory and time in proportion to the distance moved. Decided by the
+// picture alone, so the same picture always resizes the same way.
+RECT ResampledRect(const ImgLayer& layer, const RECT& canvas) {
+  RECT whole, on_canvas;
+  layer.GetLayerRect(&whole);
+  AndRect(&whole, &canvas, &on_canvas);
+  if (whole.left == on_canvas.left && whole.top == on_canvas.top && whole.right == on_canvas.right &&
+      whole.bottom == on_canvas.bottom) {
+    return whole;  // nothing beyond the canvas
+  }
+  const RECT drawn = DrawnRect(layer);
+  if (IsEmptyRect(&on_canvas)) return IsEmptyRect(&drawn) ? whole : drawn;
+  RECT out = on_canvas;
+  if (!IsEmptyRect(&drawn)) OrRect(&on_canvas, &drawn, &out);
+  return out;
 }
 
 // The selection image of rect's size, as a plain one-channel image.
@@ -241,8 +281,9 @@ void DpisetHandle::CreateNewResolutionLayerGroup(std::shared_ptr<ImgLayerGroup> 
       continue;
     }
     auto old_layer = std::static_pointer_cast<ImgLayer>(child);
-    RECT old_rect;
-    old_layer->GetLayerRect(&old_rect);
+    RECT layer_rect;
+    old_layer->GetLayerRect(&layer_rect);
+    const RECT old_rect = ResampledRect(*old_layer, RECT{0, 0, m_OldResolution.width, m_OldResolution.height});
     RECT new_rect = ScaleRect(old_rect);
     InnerHandle inner = CreateInnerHandle(file, IFH_ADD_NEW_LAYER);
     if (!inner) continue;
@@ -257,7 +298,8 @@ void DpisetHandle::CreateNewResolutionLayerGroup(std::shared_ptr<ImgLayerGroup> 
     const int nw = new_rect.right - new_rect.left, nh = new_rect.bottom - new_rect.top;
     if (ow > 0 && oh > 0 && nw > 0 && nh > 0 && old_layer->GetLayerImage()) {
       cv::Mat src(oh, ow, CV_8UC4, cv::Scalar::all(0));
-      old_layer->GetLayerImage()->GetRangeIplImage(&src, 0, 0, ow, oh, 0, 0);
+      old_layer->GetLayerImage()->GetRangeIplImage(&src, 0, 0, ow, oh, old_rect.left - layer_rect.left,
+                                                   old_rect.top - layer_rect.top);
       const cv::Mat dst = ResizePixels(src, cv::Size(nw, nh), m_Interpolation);
       const ImgFileResourceLock lock(*file, IMGFILE_LOCK_LAYER);
       layer->ImgBltToLayer(new_rect.left, new_rect.top, nw, nh, &dst, 0, 0);
