@@ -341,8 +341,6 @@ TEST_F(BrushManager, LoadBrushFilesByExtension) {
                                              static_cast<std::streamsize>(bytes.size()));
     return p;
   };
-  mg.LoadBrush(write("brushes.ABR", abr).c_str());
-  EXPECT_EQ(mg.GetBrushSize(), 0);
   mg.LoadBrush(write("brushes.abr", abr).c_str());
   ASSERT_EQ(mg.GetBrushSize(), 3);
   // Third, second, first.
@@ -354,10 +352,14 @@ TEST_F(BrushManager, LoadBrushFilesByExtension) {
   ASSERT_TRUE(CXBrushIO::SaveCXBrush(std::static_pointer_cast<CXImgBrush>(mg.GetBrushAtIndex(0)), cxb.c_str()));
   mg.LoadBrush(cxb.c_str());
   EXPECT_EQ(mg.GetBrushSize(), 4);
-  std::filesystem::copy_file(cxb, dir_.File("one.CXB"));
-  mg.LoadBrush(dir_.File("one.CXB").c_str());
   mg.LoadBrush(dir_.File("one.png").c_str());
   EXPECT_EQ(mg.GetBrushSize(), 4);
+  // Extensions in capitals (as Windows programs write them) are read alike.
+  std::filesystem::copy_file(cxb, dir_.File("one.CXB"));
+  mg.LoadBrush(dir_.File("one.CXB").c_str());
+  EXPECT_EQ(mg.GetBrushSize(), 5);
+  mg.LoadBrush(write("brushes.ABR", abr).c_str());
+  EXPECT_EQ(mg.GetBrushSize(), 8);
 }
 
 TEST_F(BrushManager, ImportedBrushesSurviveARestart) {

@@ -1,5 +1,7 @@
 #include "canvex/CXBrushMG.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "brush/BrushListXml.h"
@@ -270,7 +272,10 @@ void CXBrushMG::DeleteBrush(std::shared_ptr<CXBrush> brush) {
 
 void CXBrushMG::LoadBrush(const char* path) {
   if (!path) return;
-  const std::string ext = platform::SplitPath(path).ext;
+  // Brush files made on Windows often carry their extension in capitals; the
+  // file dialog lists them alike, so they are read alike.
+  std::string ext = platform::SplitPath(path).ext;
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   if (ext == ".cxb") {
     auto brush = CXBrushIO::LoadCXBrush(path);
     if (brush) AddBrush(brush);
