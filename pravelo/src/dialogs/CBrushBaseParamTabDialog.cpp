@@ -99,7 +99,8 @@ CBrushBaseParamTabDialog::~CBrushBaseParamTabDialog() { m_Brush->DeleteEventList
 
 void CBrushBaseParamTabDialog::ShowBrush() {
   const CXEMBrush* round = AsRound(m_Brush);
-  const int values[kParamCount] = {m_Brush->GetOrgRadius(), round ? round->GetHardness() : 0,
+  const int values[kParamCount] = {round ? m_Brush->GetOrgRadius() : m_Brush->GetRadius(),
+                                   round ? round->GetHardness() : 0,
                                    m_Brush->GetMinRadius(), m_Brush->GetMinAlpha(), m_Brush->GetInterval()};
   for (int p = 0; p < kParamCount; ++p) {
     const QSignalBlocker quiet(m_Sliders[p]);
@@ -116,7 +117,15 @@ void CBrushBaseParamTabDialog::Apply(Param p, int value) {
   // The tab does not hear its own change (its controls already show it).
   m_IsMute = true;
   switch (p) {
-    case kRadius: m_Brush->SetOrgRadius(value); break;
+    case kRadius:
+      // A picture brush's nominal radius is its picture's own: the picture is
+      // stamped at the working radius over it, so setting both to one value
+      // would leave every dab at the picture's size.
+      if (AsRound(m_Brush))
+        m_Brush->SetOrgRadius(value);
+      else
+        m_Brush->SetRadius(value);
+      break;
     case kHardness:
       if (CXEMBrush* round = AsRound(m_Brush)) round->SetHardness(value);
       break;

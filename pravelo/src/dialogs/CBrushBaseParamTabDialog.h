@@ -1,5 +1,6 @@
 #pragma once
-// The "基本" tab of the brush edit dialog: the brush's radius (1 to 1250)
+// The "基本" tab of the brush edit dialog: the brush's radius (1 to 1250;
+// a picture brush's working radius, as its picture fixes the nominal one)
 // with the input that controls it, the input that controls the opacity, the
 // hardness (round brushes only), the minimum radius and opacity and the dab
 // spacing (1 to 800), all in whole percent where the brush keeps fractions.
@@ -46,6 +47,7 @@ class CBrushBaseParamTabDialog : public QWidget, public CXBrushEventListener {
   void Restore();
 
   // CXBrushEventListener: the brush changed elsewhere.
+  void OnChangeBrushRadius(int, int) override { ShowBrush(); }
   void OnChangeBrushOrgRadius(int, int) override { ShowBrush(); }
   void OnChangeBrushHardness() override { ShowBrush(); }
   void OnChangeBrushParam() override { ShowBrush(); }

@@ -13,6 +13,7 @@
 
 #include "BrushGuiFixture.h"
 #include "canvex/CXEMBrush.h"
+#include "canvex/CXImgBrush.h"
 #include "dialogs/CBrushBaseParamTabDialog.h"
 #include "dialogs/CBrushTextureParamTabDialog.h"
 #include "dialogs/CCXEMBrushEditDialog.h"
@@ -245,6 +246,33 @@ TEST_F(BrushEditDialogTest, EditingABrushAgainRaisesItsOpenDialog) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->BaseTab()->Slider(CBrushBaseParamTabDialog::kRadius)->value(), before);
   again->reject();
+}
+
+// A picture brush's picture fixes its nominal radius; the dialog's radius is
+// the radius its dabs are stamped at, as the brush-size popup's is.
+TEST_F(BrushEditDialogTest, PictureBrushRadiusSetsTheSizeOfItsDabs) {
+  auto picture = CreateCXImgBrush();
+  ASSERT_TRUE(picture->AdoptBrushPicture(cv::Mat(20, 20, CV_8UC1, cv::Scalar(255))));
+  ASSERT_EQ(picture->GetOrgRadius(), 10);
+  engine_->AddBrush(picture);
+  engine_->SetSelectBrush(picture);
+  CCXEMBrushEditDialog* dlg = OpenEditor(IndexOf(picture));
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EVENTUALLY(dlg->isVisible());
+  QSlider* radius = dlg->BaseTab()->Slider(CBrushBaseParamTabDialog::kRadius);
+  EXPECT_EQ(radius->value(), 10);
+  QTest::keyClick(radius, Qt::Key_Home);
+  EXPECT_EQ(picture->GetRadius(), 1);
+  EXPECT_EQ(picture->GetOrgRadius(), 10);
+  EXPECT_EQ(dlg->BaseTab()->NumberBox(CBrushBaseParamTabDialog::kRadius)->text(), "1");
+  QPointer<CCXEMBrushEditDialog> alive(dlg);
+  QTest::mouseClick(Button(dlg, QStringLiteral("OK")), Qt::LeftButton);
+  ASSERT_EVENTUALLY(alive.isNull());
+  Stroke(150);
+  // A tenth of the 20-pixel picture, not the picture at its own size.
+  const int width = StrokeWidth(LayerAlpha(), 200, 150);
+  EXPECT_GE(width, 1);
+  EXPECT_LE(width, 3);
 }
 
 }  // namespace
