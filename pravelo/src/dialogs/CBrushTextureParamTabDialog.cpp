@@ -65,7 +65,10 @@ void CBrushTextureParamTabDialog::ApplySelected() {
   if (index >= 0) {
     char path[4096] = {};
     m_Engine->GetBrushTexturePath(path, sizeof path, index);
-    m_Brush->AddTexture(path);
+    // A picture the brush refused (its alert told why) is not the brush's:
+    // kept, the brush list would name it and it would be refused again with
+    // the same alert at every start.
+    if (!m_Brush->AddTexture(path) && !m_Brush->IsValidTexture()) m_Brush->DeleteTexture();
   }
   ShowPicture();
   emit TextureChanged();

@@ -275,4 +275,31 @@ TEST_F(BrushEditDialogTest, PictureBrushRadiusSetsTheSizeOfItsDabs) {
   EXPECT_LE(width, 3);
 }
 
+// A texture the brush refuses when it is chosen is not kept as the brush's:
+// the brush list would name it, and every start would refuse it again.
+TEST_F(BrushEditDialogTest, RefusedTextureIsNotKept) {
+  // The folder's only entry is now a picture of the wrong size.
+  ASSERT_TRUE(cv::imwrite(dir_.File("brush_texture/grain.png"), cv::Mat(300, 300, CV_8UC3, cv::Scalar::all(90))));
+  int alerts = 0;
+  struct HookBack {
+    platform::AlertHook hook;
+    ~HookBack() { platform::SetAlertHook(std::move(hook)); }
+  } shown{platform::SetAlertHook([&](const std::string&) { ++alerts; })};
+  auto brush = engine_->GetSelectBrush();
+  ASSERT_NE(brush, nullptr);
+  ASSERT_FALSE(brush->HasTextureRef());
+  CCXEMBrushEditDialog* dlg = OpenEditor(IndexOf(brush));
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EVENTUALLY(dlg->isVisible());
+  dlg->Tabs()->setCurrentIndex(1);
+  CBrushTextureParamTabDialog* texture = dlg->TextureTab();
+  QTest::mouseClick(texture->UseBox(), Qt::LeftButton, {}, QPoint(5, texture->UseBox()->height() / 2));
+  EXPECT_EQ(alerts, 1);
+  EXPECT_FALSE(brush->IsValidTexture());
+  QPointer<CCXEMBrushEditDialog> alive(dlg);
+  QTest::mouseClick(Button(dlg, QStringLiteral("OK")), Qt::LeftButton);
+  ASSERT_EVENTUALLY(alive.isNull());
+  EXPECT_FALSE(brush->HasTextureRef());
+}
+
 }  // namespace
