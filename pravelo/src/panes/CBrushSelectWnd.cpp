@@ -51,7 +51,11 @@ CBrushSelectWnd::CBrushSelectWnd(Canvex* engine, QWidget* parent)
   const int group = m_Engine->GetSelectBrushGroupIndex();
   if (group >= 0) m_Engine->SetSelectBrushGroup(group);
   connect(m_GroupBox, &QComboBox::activated, this, [this](int index) {
-    if (index >= 0) m_Engine->SetSelectBrushGroup(index);
+    if (index < 0) return;
+    m_Engine->SetSelectBrushGroup(index);
+    // A set never used before has no brush chosen: its first one is put in
+    // hand, or the next stroke would be refused for want of a brush.
+    if (m_Engine->GetSelectBrush() == nullptr && m_Engine->GetBrushSize() > 0) m_Engine->SetSelectBrush(0);
   });
 }
 

@@ -3,6 +3,7 @@
 // Photoshop brush shows up and paints its picture, and a group of 500
 // brushes renders each sample once however it is scrolled.
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -169,6 +170,40 @@ TEST_F(BrushPaneTest, FiveHundredBrushesRenderEachSampleOnce) {
   grid_->BrushAt(0)->SetOrgRadius(30);
   grid_->viewport()->repaint();
   EXPECT_EQ(grid_->SampleRenderCount(), cells + 1);
+}
+
+// Choosing another brush set puts a brush of it in hand: a set never used
+// before has none selected, and the next stroke was refused with
+// "選択ブラシがありません" until a cell was clicked.
+TEST_F(BrushPaneTest, ChosenGroupPutsItsFirstBrushInHand) {
+  file_.reset();
+  StopEngine();
+  WriteAll(dir_.File("config/brush.xml"),
+           "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cxbrush>\n"
+           "<brush_group name=\"one\"><brush type=\"em\" name=\"a\" radius=\"3\"/></brush_group>\n"
+           "<brush_group name=\"two\"><brush type=\"em\" name=\"b\" radius=\"9\"/>"
+           "<brush type=\"em\" name=\"c\" radius=\"5\"/></brush_group>\n</cxbrush>\n");
+  StartEngine();
+  pane_ = frame_->GetBrushSelectWnd();
+  ASSERT_NE(pane_, nullptr);
+  pane_->show();
+  grid_ = pane_->Grid();
+  auto* groups = pane_->findChild<QComboBox*>("BrushGroupBox");
+  ASSERT_NE(groups, nullptr);
+  ASSERT_EQ(groups->count(), 2);
+  ASSERT_EQ(groups->currentIndex(), 0);
+  QTest::keyClick(groups, Qt::Key_Down);
+  ASSERT_EQ(engine_->GetSelectBrushGroupIndex(), 1);
+  const std::shared_ptr<CXBrush> brush = engine_->GetSelectBrush();
+  ASSERT_NE(brush, nullptr);
+  EXPECT_STREQ(brush->GetName(), "b");
+  EXPECT_EQ(grid_->SelectedCell(), 0);
+  // A set left with another brush gives that one back.
+  ClickCell(1);
+  QTest::keyClick(groups, Qt::Key_Up);
+  QTest::keyClick(groups, Qt::Key_Down);
+  ASSERT_NE(engine_->GetSelectBrush(), nullptr);
+  EXPECT_STREQ(engine_->GetSelectBrush()->GetName(), "c");
 }
 
 }  // namespace
