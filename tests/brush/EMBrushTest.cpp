@@ -337,9 +337,13 @@ TEST(EMBrush, SampleImageRadius) {
       {62, 62, CX_BRUSH_CTRL_PRESSURE, 19},
       {15, 15, CX_BRUSH_CTRL_PRESSURE, 15},
       {15, 15, CX_BRUSH_CTRL_ROTATION, 15 / (2 * std::numbers::pi)},
+      // The brush-size popup's working radius is what the sample shows.
+      {62, 5, CX_BRUSH_CTRL_PRESSURE, 5},
+      {5, 62, CX_BRUSH_CTRL_PRESSURE, 19},
   };
   for (const Case& c : cases) {
     auto b = RoundBrush(c.org, 100);
+    b->SetRadius(c.radius);
     b->SetRadiusCtrlID(c.ctrl);
     cv::Mat* img = b->CreateBrushSampleImg(40, 40);
     ASSERT_NE(img, nullptr);

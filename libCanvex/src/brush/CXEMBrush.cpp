@@ -108,7 +108,10 @@ cv::Mat* CXEMBrush::CreateBrushSampleImg(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   _CX_INPUT_DATA d = {width * 0.5, height * 0.5, 1.0, 1.0, 1.0, 1.0};
   cv::Mat grey(height, width, CV_8UC1, cv::Scalar(0));
-  if (width / 2 > m_OrgRadius - 1 && height / 2 > m_OrgRadius - 1) {
+  // The working radius decides, as it is the one the dab is drawn at: a
+  // brush the brush-size popup made small beside a large nominal radius was
+  // shown at the cell's whole size.
+  if (width / 2 > m_Radius - 1 && height / 2 > m_Radius - 1) {
     ClearPrevDrawPt();
     DrawBrushDab(grey, &d, nullptr);
   } else {
