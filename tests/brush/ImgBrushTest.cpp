@@ -70,6 +70,13 @@ TEST_F(ImgBrush, LoadFailures) {
   EXPECT_FALSE(b->HasBrushImg());
   EXPECT_FALSE(b->AddTexture(cut.c_str()));
   EXPECT_EQ(AlertCount("ブラシテクスチャが読み込めませんでした"), 1u);
+  // Each alert names the texture: several brushes may fail together at start.
+  EXPECT_EQ(AlertCount(cut), 1u);
+  std::string odd = dir_.File("odd.png");
+  ASSERT_TRUE(cv::imwrite(odd, cv::Mat(300, 300, CV_8UC3, cv::Scalar(0, 0, 0))));
+  EXPECT_FALSE(b->AddTexture(odd.c_str()));
+  EXPECT_EQ(AlertCount("不正なブラシテクスチャです"), 1u);
+  EXPECT_EQ(AlertCount(odd), 1u);
   alerts_.clear();
   EXPECT_EQ(AlertCount(), 0u);
 }

@@ -116,14 +116,16 @@ bool CXBrush::AddTexture(const char* path) {
   }
   if (color.empty()) {
     OutputError::PushLog(LOG_LEVEL_2, "can't load brush texture ", p.c_str());
-    OutputError::Alert("ブラシテクスチャが読み込めませんでした");
+    // Named, as brushes list theirs at start, where several may fail at once.
+    OutputError::Alert("ブラシテクスチャが読み込めませんでした ", p.c_str());
     return false;
   }
   int side = color.cols;
   if (color.rows != side || (side != 256 && side != 512 && side != 1024)) {
     OutputError::Alert(
         "不正なブラシテクスチャです。ブラシテクスチャは256x256、512x512、1024x1024のいずれかのサイズを"
-        "使用してください");
+        "使用してください ",
+        p.c_str());
     return false;
   }
   cv::Mat grey;
