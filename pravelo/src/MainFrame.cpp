@@ -31,6 +31,7 @@
 #include "DocumentTabs.h"
 #include "ToolBarSet.h"
 #include "dialogs/CBrushPopupWnd.h"
+#include "dialogs/CCXEMBrushEditDialog.h"
 #include "dialogs/ToolBarCustomizeDialog.h"
 #include "dialogs/WindowListDialog.h"
 #include "dialogs/settings/CXConfigDialog.h"
@@ -643,6 +644,12 @@ void MainFrame::closeEvent(QCloseEvent* event) {
   if (!m_Mdi->subWindowList().isEmpty()) {
     event->ignore();
     return;
+  }
+  // A brush edit dialog still open keeps what it set: its changes are in the
+  // brush already (and were painted with). Left open, the quit would close it
+  // as a Cancel and the brush list would be written without them.
+  for (CCXEMBrushEditDialog* dialog : findChildren<CCXEMBrushEditDialog*>()) {
+    if (dialog->isVisible()) dialog->accept();
   }
   SaveLayout();
   QMainWindow::closeEvent(event);

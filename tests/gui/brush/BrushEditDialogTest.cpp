@@ -302,4 +302,20 @@ TEST_F(BrushEditDialogTest, RefusedTextureIsNotKept) {
   EXPECT_FALSE(brush->HasTextureRef());
 }
 
+// Quitting with the dialog open keeps what it set: the changes were in the
+// brush (and painted with) all along, and the brush list is written after
+// the window closes. The quit closes every window left open, as a Cancel.
+TEST_F(BrushEditDialogTest, QuittingWithTheDialogOpenKeepsItsChanges) {
+  auto brush = std::dynamic_pointer_cast<CXEMBrush>(engine_->GetSelectBrush());
+  ASSERT_NE(brush, nullptr);
+  CCXEMBrushEditDialog* dlg = OpenEditor(IndexOf(brush));
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_EVENTUALLY(dlg->isVisible());
+  QTest::keyClick(dlg->BaseTab()->Slider(CBrushBaseParamTabDialog::kRadius), Qt::Key_End);
+  ASSERT_EQ(brush->GetOrgRadius(), 1250);
+  ASSERT_TRUE(frame_->close());
+  QApplication::closeAllWindows();  // what the application's quit does next
+  EXPECT_EQ(brush->GetOrgRadius(), 1250);
+}
+
 }  // namespace
