@@ -671,6 +671,7 @@ void MainFrame::SaveLayout() {
   const bool saved = WriteLayoutFile(file, [this](QSettings& s) {
     m_ToolBars->Save(s);
     s.setValue("MainFrame/autohide", m_AutoHide->SaveState());
+    s.setValue("MainFrame/autohideExtents", m_AutoHide->SaveExtents());
     // Panes slide back in before the layout is taken.
     m_AutoHide->SlideIn();
     s.setValue("MainFrame/geometry", saveGeometry());
@@ -685,5 +686,6 @@ void MainFrame::RestoreLayout() {
   m_ToolBars->Restore(s);
   restoreGeometry(s.value("MainFrame/geometry").toByteArray());
   restoreState(s.value("MainFrame/state").toByteArray());
-  m_AutoHide->RestoreState(s.value("MainFrame/autohide").toStringList());
+  m_AutoHide->RestoreState(s.value("MainFrame/autohide").toStringList(),
+                           s.value("MainFrame/autohideExtents").toMap());
 }

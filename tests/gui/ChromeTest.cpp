@@ -35,6 +35,7 @@
 #include "canvex/LogCapture.h"
 #include "dialogs/ToolBarCustomizeDialog.h"
 #include "dialogs/WindowListDialog.h"
+#include "panes/CLayerWnd.h"
 #include "widgets/AutoHidePanes.h"
 #include "widgets/LockIndicators.h"
 #include "widgets/PaneTitleBar.h"
@@ -136,6 +137,31 @@ TEST_F(ChromeTest, AutoHiddenPanesAndUserToolBarsAreKeptForTheNextStart) {
   EXPECT_EQ(again.GetToolBars()->Items(restored[1]), bars->Items(mine));
   EXPECT_EQ(Texts(restored[1]), QStringList({"左右反転", "-", "ファイルを開く"}));
   EXPECT_FALSE(Texts(restored[0]).contains("新規作成"));
+}
+
+// A pane hidden at its edge slides out as wide as it was docked, also after
+// a restart, when it has been hidden from the start and has no width of its
+// own to take.
+TEST_F(ChromeTest, AnAutoHiddenPaneSlidesOutAsWideAfterARestart) {
+  const auto slid_out_width = [this] {
+    AutoHidePanes* hide = frame_->GetAutoHide();
+    QDockWidget* pane = frame_->GetLayerWnd();
+    if (!hide->IsAutoHidden(pane)) return -1;
+    hide->SlideOut(pane);
+    const int width = hide->SlideFrame()->width();
+    hide->SlideIn();
+    return width;
+  };
+  QDockWidget* pane = frame_->GetLayerWnd();
+  ASSERT_TRUE(pane->isVisible());
+  const int docked = pane->width();
+  ASSERT_GT(docked, 160);  // wider than the least a slid-out pane gets
+  frame_->GetAutoHide()->SetAutoHide(pane, true);
+  EXPECT_EQ(slid_out_width(), docked);
+  frame_->SaveLayout();
+
+  Restart();
+  EXPECT_EQ(slid_out_width(), docked);
 }
 
 TEST_F(ChromeTest, ADamagedLayoutIsKeptAsBakAndOnlyAFailedWriteIsReported) {

@@ -257,9 +257,18 @@ QStringList AutoHidePanes::SaveState() const {
   return names;
 }
 
-void AutoHidePanes::RestoreState(const QStringList& names) {
+QVariantMap AutoHidePanes::SaveExtents() const {
+  QVariantMap extents;
+  for (const auto& [pane, h] : m_Hidden) extents.insert(pane->objectName(), h.extent);
+  return extents;
+}
+
+void AutoHidePanes::RestoreState(const QStringList& names, const QVariantMap& extents) {
   for (QDockWidget* pane : m_Window->findChildren<QDockWidget*>()) {
-    if (names.contains(pane->objectName()) && TitleBarOf(pane) != nullptr) SetAutoHide(pane, true);
+    if (!names.contains(pane->objectName()) || TitleBarOf(pane) == nullptr) continue;
+    SetAutoHide(pane, true);
+    const int extent = extents.value(pane->objectName()).toInt();
+    if (IsAutoHidden(pane) && extent > 0) m_Hidden[pane].extent = extent;
   }
 }
 

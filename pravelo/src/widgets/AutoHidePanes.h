@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantMap>
 
 class QAbstractButton;
 class QDockWidget;
@@ -55,7 +56,11 @@ class AutoHidePanes : public QObject {
 
   // The object names of the auto-hidden panes, and setting them again.
   QStringList SaveState() const;
-  void RestoreState(const QStringList& names);
+  // How wide (left, right) or high (top, bottom) each auto-hidden pane
+  // slides out, by object name: a pane hidden from the start has no size of
+  // its own to take that from.
+  QVariantMap SaveExtents() const;
+  void RestoreState(const QStringList& names, const QVariantMap& extents = {});
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
