@@ -250,6 +250,70 @@ TEST_F(ChromeTest, TheCustomisationDialogArrangesToolbars) {
   dlg->close();
 }
 
+// Toolbars of one name: the commands added to the second all go to it, as
+// the dialog's target stays on that toolbar; and a new toolbar is offered a
+// name no toolbar has, also after one before it was deleted.
+TEST_F(ChromeTest, TheCustomisationDialogTellsToolbarsOfOneNameApart) {
+  frame_->OnCommand(ID_VIEW_CUSTOMIZE);
+  ToolBarCustomizeDialog* dlg = frame_->CustomizeDialog();
+  ASSERT_NE(dlg, nullptr);
+  ToolBarSet* bars = frame_->GetToolBars();
+  QStringList offered;
+  dlg->m_AskName = [&](const QString&, const QString& suggestion) {
+    offered << suggestion;
+    return suggestion;
+  };
+  dlg->Button("new")->click();
+  dlg->Button("new")->click();
+  dlg->ToolBarList()->setCurrentRow(1);
+  dlg->Button("delete")->click();
+  dlg->Button("new")->click();
+  EXPECT_EQ(offered, QStringList({"ユーザー定義 1", "ユーザー定義 2", "ユーザー定義 1"}));
+  const std::vector<QToolBar*> all = bars->ToolBars();
+  ASSERT_EQ(all.size(), 3u);
+  dlg->m_AskName = [](const QString&, const QString&) { return QStringLiteral("同じ名前"); };
+  for (int row : {1, 2}) {
+    dlg->ToolBarList()->setCurrentRow(row);
+    dlg->Button("rename")->click();
+  }
+  EXPECT_EQ(all[2]->windowTitle(), "同じ名前");
+
+  const QList<QListWidgetItem*> view = dlg->CategoryList()->findItems("表示", Qt::MatchExactly);
+  ASSERT_EQ(view.size(), 1);
+  dlg->CategoryList()->setCurrentItem(view.front());
+  dlg->TargetBox()->setCurrentIndex(2);
+  for (int row : {0, 1}) {
+    dlg->CommandList()->setCurrentRow(row);
+    dlg->Button("add")->click();
+  }
+  EXPECT_EQ(dlg->TargetBox()->currentIndex(), 2);
+  EXPECT_EQ(Texts(all[2]), QStringList({"左右反転", "上下反転"}));
+  EXPECT_EQ(Texts(all[1]), QStringList());
+  dlg->close();
+}
+
+// The dialog stays open while toolbars are shown and hidden elsewhere (the
+// ウィンドウ menu): its checks follow, so a click on one does what it shows.
+TEST_F(ChromeTest, TheCustomisationDialogsChecksFollowToolbarsHiddenElsewhere) {
+  frame_->OnCommand(ID_VIEW_CUSTOMIZE);
+  ToolBarCustomizeDialog* dlg = frame_->CustomizeDialog();
+  ASSERT_NE(dlg, nullptr);
+  QToolBar* standard = frame_->GetToolBars()->Standard();
+  QListWidgetItem* item = dlg->ToolBarList()->item(0);
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->checkState(), Qt::Checked);
+  standard->toggleViewAction()->trigger();
+  ASSERT_TRUE(standard->isHidden());
+  EXPECT_EQ(item->checkState(), Qt::Unchecked);
+  // Checking it shows the toolbar again.
+  item->setCheckState(Qt::Checked);
+  EXPECT_FALSE(standard->isHidden());
+  standard->toggleViewAction()->trigger();
+  standard->toggleViewAction()->trigger();
+  EXPECT_EQ(item->checkState(), Qt::Checked);
+  dlg->close();
+}
+
 // What a drag (from the dialog, or Alt and a toolbar button) drops.
 TEST_F(ChromeTest, CommandsDropOntoToolbarsBeforeTheButtonUnderThePointer) {
   ToolBarSet* bars = frame_->GetToolBars();

@@ -1,5 +1,7 @@
 #include "dialogs/ToolBarCustomizeDialog.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -192,7 +194,8 @@ QPushButton* ToolBarCustomizeDialog::Button(const char* name) const { return fin
 void ToolBarCustomizeDialog::FillToolBars() {
   m_Filling = true;
   const int row = m_ToolBars->currentRow();
-  const QString target = m_Target->currentText();
+  // The toolbar itself, not its name: two toolbars may share one.
+  QObject* target = m_Target->currentData().value<QObject*>();
   m_ToolBars->clear();
   m_Target->blockSignals(true);
   m_Target->clear();
@@ -200,13 +203,23 @@ void ToolBarCustomizeDialog::FillToolBars() {
     auto* item = new QListWidgetItem(bar->windowTitle(), m_ToolBars);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(bar->isHidden() ? Qt::Unchecked : Qt::Checked);
-    m_Target->addItem(bar->windowTitle());
+    m_Target->addItem(bar->windowTitle(), QVariant::fromValue<QObject*>(bar));
+    connect(bar, &QToolBar::visibilityChanged, this, &ToolBarCustomizeDialog::SyncChecks, Qt::UniqueConnection);
   }
-  m_Target->setCurrentIndex(std::max(0, m_Target->findText(target)));
+  m_Target->setCurrentIndex(std::max(0, m_Target->findData(QVariant::fromValue(target))));
   m_Target->blockSignals(false);
   m_ToolBars->setCurrentRow(std::min(row, m_ToolBars->count() - 1));
   Button("new")->setEnabled(static_cast<int>(m_Set->ToolBars().size()) - 1 < ToolBarSet::kMaxUserToolBars);
   m_Filling = false;
+}
+
+void ToolBarCustomizeDialog::SyncChecks() {
+  const auto bars = m_Set->ToolBars();
+  const bool filling = std::exchange(m_Filling, true);
+  for (int row = 0; row < m_ToolBars->count() && row < static_cast<int>(bars.size()); ++row) {
+    m_ToolBars->item(row)->setCheckState(bars[row]->isHidden() ? Qt::Unchecked : Qt::Checked);
+  }
+  m_Filling = filling;
 }
 
 void ToolBarCustomizeDialog::FillCommands() {
@@ -248,7 +261,11 @@ QToolBar* ToolBarCustomizeDialog::TargetToolBar() const {
 }
 
 void ToolBarCustomizeDialog::NewToolBar() {
-  const int n = static_cast<int>(m_Set->ToolBars().size());
+  // The first number no toolbar's name has taken yet (one may have gone).
+  QStringList titles;
+  for (const QToolBar* bar : m_Set->ToolBars()) titles << bar->windowTitle();
+  int n = 1;
+  while (titles.contains(QStringLiteral("ユーザー定義 %1").arg(n))) ++n;
   const QString name = m_AskName(QStringLiteral("新しいツールバー"), QStringLiteral("ユーザー定義 %1").arg(n));
   if (name.isEmpty()) return;
   if (m_Set->AddUserToolBar(name) == nullptr) return;

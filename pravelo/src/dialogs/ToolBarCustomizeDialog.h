@@ -43,6 +43,9 @@ class ToolBarCustomizeDialog : public QDialog {
 
  private:
   void FillToolBars();
+  // The checks follow the toolbars shown or hidden by other means too (the
+  // ウィンドウ menu, a floating toolbar's close button).
+  void SyncChecks();
   void FillCommands();
   void FillItems();
   QToolBar* SelectedToolBar() const;
