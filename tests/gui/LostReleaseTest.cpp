@@ -18,6 +18,8 @@
 #include "ChildFrame.h"
 #include "WhiteCanvasFixture.h"
 #include "MainFrame.h"
+#include "canvex/CXCommandMG.h"
+#include "canvex/CXKeyCode.h"
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
@@ -264,6 +266,57 @@ TEST_F(LostReleaseTest, PenHeldThroughAToolChangePressesOnlyAfterLifting) {
     }
     engine_->OnKeyboardUp(0x20, 0);  // ends the shift, if one was started
     file_->SetViewPos(&view_before);
+  }
+  SendProximity(vp_, QEvent::TabletLeaveProximity);
+}
+
+// A shortcut pressed while the pen is still down: Ctrl+Z, or "h" that
+// mirrors the view. The stroke ends where it was before the command acts:
+// undo takes it back whole (redo gives it back as drawn), and the pen held
+// on paints nothing more, neither on nor across the mirrored view.
+TEST_F(LostReleaseTest, ShortcutPressedMidStrokeEndsTheStrokeFirst) {
+  for (const char* name : {"Backstep", "Sidewend"}) {
+    if (CXCommandMG::GetCommandID(name) < 0) GTEST_SKIP() << name << " is not built";
+  }
+  auto run_key = [&](unsigned key, unsigned mods) {
+    EXPECT_TRUE(engine_->OnKeyboardDown(key, mods));
+    EXPECT_EVENTUALLY(engine_->GetRunningCommand() == nullptr);
+    engine_->OnKeyboardUp(key, mods);
+  };
+  SendProximity(vp_, QEvent::TabletEnterProximity);
+  const struct {
+    const char* name;
+    unsigned key, mods;
+    bool undoes;
+  } cases[] = {{"undo", 'z', CX_KEY_MOD_CTRL, true}, {"mirror", 'h', 0, false}};
+  int row = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    row += 80;
+    const cv::Mat before = LayerPixels();
+    const uint64_t undo_before = file_->GetUndoHandleSize();
+    const QPoint start = ImgToWnd(*file_, 100, row);
+    SendTablet(vp_, QEvent::TabletPress, start, 0.8);
+    for (int dx = 10; dx <= 100; dx += 10) SendTablet(vp_, QEvent::TabletMove, start + QPoint(dx, 0), 0.8);
+    run_key(c.key, c.mods);
+    EXPECT_EQ(file_->GetUndoHandleSize(), c.undoes ? undo_before : undo_before + 1);
+    if (c.undoes) {
+      EXPECT_EVENTUALLY(cv::norm(LayerPixels(), before, cv::NORM_INF) == 0.0);
+    }
+    const cv::Mat at_key = LayerPixels();
+    for (int dx = 110; dx <= 200; dx += 10) SendTablet(vp_, QEvent::TabletMove, start + QPoint(dx, 0), 0.8);
+    SendTablet(vp_, QEvent::TabletRelease, start + QPoint(200, 0), 0.0);
+    EXPECT_EQ(file_->GetUndoHandleSize(), c.undoes ? undo_before : undo_before + 1);
+    EXPECT_EQ(cv::norm(LayerPixels(), at_key, cv::NORM_INF), 0.0);
+
+    if (c.undoes) {
+      file_->Redo(1);
+      EXPECT_EVENTUALLY(!Untouched(before, 100, row) && !Untouched(before, 200, row));
+      EXPECT_TRUE(Untouched(before, 250, row));  // held on after the undo
+    } else {
+      EXPECT_FALSE(Untouched(before, 150, row));
+      run_key(c.key, c.mods);  // the view back as it was
+    }
   }
   SendProximity(vp_, QEvent::TabletLeaveProximity);
 }

@@ -247,6 +247,33 @@ TEST_F(RoutingTest, ShortcutsRunTheirCommandOnEveryPress) {
   CXCommandMG::RemoveExtrnCommandToTable("Backstep");
 }
 
+// A shortcut pressed while the pen is still down (Ctrl+Z before the stroke
+// was lifted): the stroke ends for the tool at its last sample before the
+// command starts, so the command acts on a whole stroke; the moves of that
+// press then drag nothing and its late release reaches no one.
+TEST_F(RoutingTest, CommandStartedMidStrokeEndsTheStrokeFirst) {
+  RecordingCommand back("Backstep", &calls_);
+  ASSERT_TRUE(CXCommandMG::AddExtrnCommandToTable("Backstep", &back));
+  for (bool revise : {false, true}) {
+    SCOPED_TRACE(revise ? "smoothed" : "raw");
+    pen_.revise = revise;
+    calls_.clear();
+    auto d = At(1, 2);
+    auto m = At(3, 2);
+    c_.OnMouseLButtonDown(1, &d);
+    c_.OnMouseMove(1, &m);
+    calls_.clear();
+    EXPECT_TRUE(c_.OnKeyboardDown('z', CX_KEY_MOD_CTRL));
+    c_.OnIdle();
+    auto later = At(9, 9);
+    c_.OnMouseMove(1, &later);
+    c_.OnMouseLButtonUp(0, &later);
+    EXPECT_EQ(calls_, (CallLog{"Inkstroke up 3,2", "Backstep init", "Backstep key 122 1", "Backstep run",
+                               "Backstep end", "Inkstroke move 9,9"}));
+  }
+  CXCommandMG::RemoveExtrnCommandToTable("Backstep");
+}
+
 TEST_F(RoutingTest, NonLetterKeysDoNotTriggerLetterBindings) {
   c_.GetKeyMap()->AddToolShift('a', "Glidepan");
   EXPECT_EQ(CXKeyFromVirtualKey('A'), unsigned('a'));

@@ -264,8 +264,9 @@ class Canvex {
   // Drawing thread: the running command's overlay, then the selected tool's.
   void OnDraw(HDC hdc);
 
-  // End the running command, then start the named one: true when it was made
-  // and its Init accepted. RunCommand also runs it to its end.
+  // End a held left-button stroke and the running command, then start the
+  // named one: true when it was made and its Init accepted. RunCommand also
+  // runs it to its end.
   bool RunCommandAsync(int id, void* data);
   bool RunCommandAsync(const char* name, void* data);
   bool RunCommand(int id, void* data);
@@ -317,6 +318,12 @@ class Canvex {
   // False when the receiver's coordinate flag is unknown (event dropped).
   bool PrepareCoordinates(ICXGuiFrame* receiver, _CX_INPUT_DATA* lpd);
   IInputRevise* PrepareRevise(ICXGuiFrame* receiver, _CX_INPUT_DATA* lpd, const char* null_alert);
+  // The release of OnMouseLButtonUp without its capture record.
+  void DeliverLButtonUp(unsigned flags, _CX_INPUT_DATA* lpd);
+  // A command starting while the left button is held: the stroke ends for
+  // its receiver at its last sample, so it is whole in the history before
+  // the command acts, and the moves that follow drag nothing.
+  void EndHeldStroke();
 
   // The document CreateFileFromImage makes, not yet added, from an image of
   // any depth and of 1 to 4 channels (brought to 8-bit BGRA as the codecs'
@@ -376,6 +383,9 @@ class Canvex {
   std::vector<ICXCommand*> m_CommandsInRun;  // whose Run is on the stack, innermost last
   std::vector<const ICXGuiFrame*> m_BadFlagReceivers;  // logged once each
   bool m_IsLButtonDown = false;
+  // The last left-button sample as received (window coordinates) and its flags.
+  _CX_INPUT_DATA m_LastStrokeSample{};
+  unsigned m_LastStrokeFlags = 0;
   bool m_IsToolShift = false;
   uint32_t m_ToolShiftStartTime = 0;
   uint32_t (*m_TickSource)() = nullptr;

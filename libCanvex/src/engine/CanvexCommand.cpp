@@ -22,6 +22,7 @@ void Canvex::ReleaseCommand(ICXCommand* command) {
 }
 
 bool Canvex::RunCommandAsync(int id, void* data) {
+  EndHeldStroke();
   EndCommand();
   std::string name;
   CXCommandMG::GetCommandName(id, name);
@@ -29,6 +30,7 @@ bool Canvex::RunCommandAsync(int id, void* data) {
 }
 
 bool Canvex::RunCommandAsync(const char* name, void* data) {
+  EndHeldStroke();
   EndCommand();
   return StartCommand(CXCommandMG::CreateCXCommand(name), data, name, true);
 }
@@ -71,6 +73,7 @@ bool Canvex::StartCommand(ICXCommand* command, void* data, const char* name, boo
 }
 
 bool Canvex::RunCommand(int id, void* data) {
+  EndHeldStroke();
   EndCommand();
   if (!StartCommand(CXCommandMG::CreateCXCommand(id), data, nullptr, false)) return false;
   OnIdleUntilDone();
@@ -78,6 +81,7 @@ bool Canvex::RunCommand(int id, void* data) {
 }
 
 bool Canvex::RunCommand(const char* name, void* data) {
+  EndHeldStroke();
   EndCommand();
   if (!StartCommand(CXCommandMG::CreateCXCommand(name), data, name, false)) return false;
   OnIdleUntilDone();

@@ -76,6 +76,8 @@ void Canvex::OnMouseLButtonDown(unsigned flags, _CX_INPUT_DATA* lpd) {
   ICXGuiFrame* receiver = PickReceiver();
   if (receiver == nullptr || m_ActiveFile == nullptr) return;
   m_IsLButtonDown = true;
+  m_LastStrokeSample = *lpd;
+  m_LastStrokeFlags = flags;
   if (!PrepareCoordinates(receiver, lpd)) return;
   CommandCallScope call(this);
   if (!receiver->isRevise()) {
@@ -100,6 +102,10 @@ void Canvex::OnMouseMove(unsigned flags, _CX_INPUT_DATA* lpd) {
   if (m_IsLButtonDown) m_EventCapture.OnMouseLDrag(flags, lpd);
   ICXGuiFrame* receiver = PickReceiver();
   if (receiver == nullptr || m_ActiveFile == nullptr) return;
+  if (m_IsLButtonDown) {
+    m_LastStrokeSample = *lpd;
+    m_LastStrokeFlags = flags;
+  }
   if (!PrepareCoordinates(receiver, lpd)) return;
   CommandCallScope call(this);
   receiver->OnMouseMove(flags, lpd);
@@ -117,6 +123,16 @@ void Canvex::OnMouseMove(unsigned flags, _CX_INPUT_DATA* lpd) {
 
 void Canvex::OnMouseLButtonUp(unsigned flags, _CX_INPUT_DATA* lpd) {
   m_EventCapture.OnMouseLButtonUp(flags, lpd);
+  DeliverLButtonUp(flags, lpd);
+}
+
+void Canvex::EndHeldStroke() {
+  if (!m_IsLButtonDown) return;
+  _CX_INPUT_DATA last = m_LastStrokeSample;
+  DeliverLButtonUp(m_LastStrokeFlags & ~1u, &last);  // the left-button bit is MK_LBUTTON
+}
+
+void Canvex::DeliverLButtonUp(unsigned flags, _CX_INPUT_DATA* lpd) {
   ICXGuiFrame* receiver = PickReceiver();
   if (receiver == nullptr || m_ActiveFile == nullptr || !m_IsLButtonDown) return;
   m_IsLButtonDown = false;
