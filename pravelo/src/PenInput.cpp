@@ -90,7 +90,11 @@ void PenInput::TiltToAngles(double x_tilt_deg, double y_tilt_deg, double* azimut
     *altitude = std::numbers::pi / 2;
     return;
   }
-  double az = std::atan2(ty, tx);
+  // The tablet's azimuth: 0 with the pen leaning to the tablet's top,
+  // growing clockwise (right pi/2, towards the user pi); Qt's tilts are
+  // tan(x tilt) = sin(azimuth) / tan(altitude), tan(y tilt) = -cos(azimuth) /
+  // tan(altitude), y growing towards the user.
+  double az = std::atan2(tx, -ty);
   if (az < 0) az += 2 * std::numbers::pi;
   *azimuth = az;
   *altitude = std::atan(1.0 / lean);

@@ -64,8 +64,8 @@ class PenInput : private CXToolMGEventListener {
   // lost the input: its window was deactivated or closes).
   void EndHeldStroke();
 
-  // Azimuth (0..2pi, 0 without tilt) and altitude (pi/2 upright) of a pen
-  // tilted by the given angles.
+  // Azimuth (0..2pi, clockwise from the tablet's top; 0 without tilt) and
+  // altitude (pi/2 upright) of a pen tilted by the given angles.
   static void TiltToAngles(double x_tilt_deg, double y_tilt_deg, double* azimuth, double* altitude);
 
  private:

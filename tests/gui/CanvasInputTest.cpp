@@ -136,8 +136,9 @@ TEST_F(CanvasTest, PenStrokeWithPressureAndMouseIgnoredInProximity) {
   ASSERT_EQ(ups.size(), 2u);
   EXPECT_DOUBLE_EQ(downs[0].x, 55);
   EXPECT_DOUBLE_EQ(downs[0].p, 0.8);
-  // Tilted 30 degrees towards +x: azimuth 0, altitude 60 degrees.
-  EXPECT_NEAR(downs[0].azimuth, 0.0, 1e-9);
+  // Tilted 30 degrees towards +x (the tablet's right): a quarter turn
+  // clockwise from its top, altitude 60 degrees.
+  EXPECT_NEAR(downs[0].azimuth, std::numbers::pi / 2, 1e-9);
   EXPECT_NEAR(downs[0].altitude, std::numbers::pi / 3, 1e-6);
   // Upright pen: azimuth 0, altitude pi/2.
   EXPECT_DOUBLE_EQ(drags[0].azimuth, 0.0);

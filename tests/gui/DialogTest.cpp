@@ -305,16 +305,35 @@ TEST(FileDialogStart, LastFolderThenPicturesThenHome) {
   qputenv("XDG_CONFIG_HOME", old_config);
 }
 
+// The azimuth as a tablet gives it: clockwise from the tablet's top, so a
+// pen leaning right is a quarter turn and one leaning towards the user (Qt's
+// y tilt positive) half a turn. Qt's tilts of azimuth a and altitude h are
+// atan(sin a / tan h) and -atan(cos a / tan h): each case goes there and back.
 TEST(PenTilt, AnglesFromTilt) {
+  constexpr double kPi = std::numbers::pi;
   double az = -1, alt = -1;
   PenInput::TiltToAngles(0, 0, &az, &alt);
   EXPECT_EQ(az, 0.0);
-  EXPECT_DOUBLE_EQ(alt, std::numbers::pi / 2);
-  PenInput::TiltToAngles(0, 45, &az, &alt);
-  EXPECT_NEAR(az, std::numbers::pi / 2, 1e-12);
-  EXPECT_NEAR(alt, std::numbers::pi / 4, 1e-12);
-  PenInput::TiltToAngles(-45, 0, &az, &alt);
-  EXPECT_NEAR(az, std::numbers::pi, 1e-12);
+  EXPECT_DOUBLE_EQ(alt, kPi / 2);
+  const struct {
+    double x_tilt, y_tilt, azimuth, altitude;
+  } cases[] = {
+      {0, -45, 0, kPi / 4},            // leaning to the top
+      {45, 0, kPi / 2, kPi / 4},       // to the right
+      {0, 45, kPi, kPi / 4},           // towards the user
+      {-45, 0, 3 * kPi / 2, kPi / 4},  // to the left
+      {30, 30, 3 * kPi / 4, std::atan(1 / std::hypot(std::tan(kPi / 6), std::tan(kPi / 6)))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x_tilt << ", " << c.y_tilt);
+    PenInput::TiltToAngles(c.x_tilt, c.y_tilt, &az, &alt);
+    EXPECT_NEAR(az, c.azimuth, 1e-12);
+    EXPECT_NEAR(alt, c.altitude, 1e-12);
+    const double back_x = std::atan(std::sin(az) / std::tan(alt)) * 180 / kPi;
+    const double back_y = -std::atan(std::cos(az) / std::tan(alt)) * 180 / kPi;
+    EXPECT_NEAR(back_x, c.x_tilt, 1e-9);
+    EXPECT_NEAR(back_y, c.y_tilt, 1e-9);
+  }
 }
 
 }  // namespace
