@@ -173,4 +173,45 @@ TEST_F(PsdPlugin, LayersMovedFarAndBackSaveSmallAndOpenAsTheyWere) {
   EXPECT_GT(cv::norm(painted, composed, cv::NORM_INF), 0.0);
 }
 
+// Empty layers, as a new layer is or as another program stores them (an
+// empty rectangle): saved again they keep an empty rectangle and no pixel
+// rows, instead of growing into canvas-sized transparent layers that other
+// programs then list at the canvas's size, and they open as empty as before.
+TEST_F(PsdPlugin, EmptyLayersSaveWithoutPixels) {
+  constexpr int32_t kW = 3000, kH = 2000;
+  PsdDocument doc;
+  doc.width = kW;
+  doc.height = kH;
+  doc.records.push_back(PixelLayer("paint", {100, 200, 164, 300}, 1));
+  doc.records.push_back(PixelLayer("empty", {}, 0));
+  doc.records.push_back(GroupBegin());
+  doc.records.push_back(PixelLayer("空のレイヤー", {}, 0));
+  doc.records.push_back(GroupEnd("group"));
+  ASSERT_TRUE(WritePsdFile(dir_.File("first.psd"), doc, nullptr));
+  std::shared_ptr<ImgFile> file = ImgFileIOMG::LoadImgFile(dir_.File("first.psd").c_str());
+  ASSERT_TRUE(file);
+  const cv::Mat composed = ComposeDocument(file);
+  ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(dir_.File("again.psd").c_str(), file));
+
+  PsdDocument back;
+  PsdReadResult result;
+  ASSERT_TRUE(ReadPsdFile(dir_.File("again.psd"), back, result)) << result.message;
+  ASSERT_EQ(back.records.size(), doc.records.size());
+  for (size_t i = 0; i < doc.records.size(); ++i) {
+    EXPECT_EQ(back.records[i].name, doc.records[i].name) << i;
+    EXPECT_EQ(back.records[i].rect.IsEmpty(), doc.records[i].rect.IsEmpty()) << doc.records[i].name;
+  }
+  // The mostly transparent merged image takes about 440 KB; each empty
+  // layer written as a canvas of transparent rows took as much again.
+  EXPECT_LT(std::filesystem::file_size(dir_.File("again.psd")), 600u * 1024);
+
+  std::shared_ptr<ImgFile> again = ImgFileIOMG::LoadImgFile(dir_.File("again.psd").c_str());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->GetLayerSize(), file->GetLayerSize());
+  EXPECT_EQ(cv::norm(ComposeDocument(again), composed, cv::NORM_INF), 0.0);
+  const std::shared_ptr<IImgLayer> empty = again->GetRootLayerGroup()->GetBottomChildLayer()->GetOverLayer().lock();
+  ASSERT_TRUE(empty->GetLayerImage());
+  EXPECT_TRUE(empty->GetLayerImage()->GetBlockBounds().empty());
+}
+
 }  // namespace

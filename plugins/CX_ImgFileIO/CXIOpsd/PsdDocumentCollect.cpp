@@ -235,7 +235,11 @@ void Collector::AddLayer(const ImgLayer& layer, const RECT& mask_part) {
   PsdLayerRecord rec;
   RECT whole;
   layer.GetLayerRect(&whole);
-  RECT rc = layer.GetStoredRect(canvas_);
+  // A layer that holds no block has no pixels: it goes out with an empty
+  // rectangle, as other writers store empty layers (the reader makes it a
+  // layer over the canvas again), not as a canvas of transparent rows.
+  const IplImageExt* held = layer.GetLayerImage();
+  RECT rc = held && !held->GetBlockBounds().empty() ? layer.GetStoredRect(canvas_) : RECT{0, 0, 0, 0};
   if (IsEmptyRect(&rc)) {
     rc = mask_part;
   } else if (!IsEmptyRect(&mask_part)) {
