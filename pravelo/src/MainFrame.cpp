@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -68,6 +69,18 @@ namespace {
 
 QString BuildTitle() {
   return QStringLiteral("Pravelo (x64) (build %1)").arg(QStringLiteral(__DATE__));
+}
+
+// The file a path leads to, links, "." and ".." resolved. A file that is not
+// (or no longer) on the disk is named by its folder and its name: QFileInfo
+// would take any two missing files for one, so a document whose file was
+// deleted would refuse every save under a new name.
+QString FileIdentity(const std::string& path) {
+  const QFileInfo info(QString::fromStdString(path));
+  if (info.exists()) return info.canonicalFilePath();
+  const QString folder = info.absoluteDir().canonicalPath();
+  if (folder.isEmpty()) return QDir::cleanPath(info.absoluteFilePath());
+  return folder + '/' + info.fileName();
 }
 
 }  // namespace
@@ -476,12 +489,11 @@ ChildFrame* MainFrame::OpenOrActivate(const std::string& path) {
 }
 
 ChildFrame* MainFrame::ChildWithPath(const std::string& path) const {
-  // Compares the files themselves when both exist (links, "..", "./").
-  const QFileInfo wanted(QString::fromStdString(path));
+  const QString wanted = FileIdentity(path);
   for (QMdiSubWindow* w : m_Mdi->subWindowList()) {
     auto* c = qobject_cast<ChildFrame*>(w);
     if (!c || c->GetDocument()->GetPathName().empty()) continue;
-    if (QFileInfo(QString::fromStdString(c->GetDocument()->GetPathName())) == wanted) return c;
+    if (FileIdentity(c->GetDocument()->GetPathName()) == wanted) return c;
   }
   return nullptr;
 }

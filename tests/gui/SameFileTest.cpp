@@ -94,6 +94,31 @@ TEST_F(SameFileTest, SavingUnderAnotherOpenDocumentsFileIsRefusedAndKeepsBoth) {
   EXPECT_FALSE(b->GetDocument()->IsModified());
 }
 
+// A document whose file was deleted (or moved away) while it was open: the
+// other documents still save under new names, and a file not open is not
+// taken for it; its own name (spelled any way) is still its own.
+TEST_F(SameFileTest, ADocumentWhoseFileWentAwayKeepsOnlyItsOwnName) {
+  ChildFrame* a = SavedDocument("a.pvd", kRed);
+  ChildFrame* b = NewWhiteDocument(20, 20);
+  ASSERT_TRUE(a && b);
+  fs::remove(dir_.File("a.pvd"));
+  fs::create_directories(dir_.File("sub"));
+  save_failures_.clear();
+
+  EXPECT_EQ(frame_->ChildWithPath(dir_.File("new.pvd")), nullptr);
+  EXPECT_EQ(frame_->ChildWithPath(dir_.File("sub/../a.pvd")), a);
+  EXPECT_TRUE(frame_->SaveDocumentAs(b, dir_.File("new.pvd")));
+  EXPECT_TRUE(save_failures_.isEmpty()) << save_failures_.join('\n').toStdString();
+  EXPECT_EQ(b->GetDocument()->GetPathName(), dir_.File("new.pvd"));
+  EXPECT_TRUE(fs::exists(dir_.File("new.pvd")));
+
+  // Another document is still kept off the missing file's name; the
+  // document itself writes its file again.
+  EXPECT_FALSE(frame_->SaveDocumentAs(b, dir_.File("a.pvd")));
+  EXPECT_TRUE(frame_->SaveDocumentAs(a, dir_.File("a.pvd")));
+  EXPECT_TRUE(fs::exists(dir_.File("a.pvd")));
+}
+
 // "Save all" at quit where one save cannot be written: the program stays,
 // with every document open, the unsaved one still modified.
 TEST_F(SameFileTest, AFailedSaveAtQuitKeepsTheProgramAndEveryDocument) {
