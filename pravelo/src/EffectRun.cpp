@@ -7,6 +7,7 @@
 #include "canvex/HistoryMark.h"
 #include "canvex/IEffect.h"
 #include "canvex/ImgFile.h"
+#include "canvex/RedoStepsAside.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ EffectRunResult RunEffectOnDocument(IEffect* effect, const std::shared_ptr<ImgFi
   // Only the selection's outline shows over the effect's result.
   MaskDrawTypeScope outline(*file, MASK_DRAW_TYPE_OUTLINE);
   const HistoryMark before(*file);
+  // The effect's step would delete the steps the user can redo; a run that
+  // keeps nothing gives them back.
+  const RedoStepsAside redo_steps(*file);
   try {
     // A refusing effect has told the user why.
     if (!effect->Init(file)) return EffectRunResult::kRefused;
@@ -50,7 +54,7 @@ EffectRunResult RunEffectOnDocument(IEffect* effect, const std::shared_ptr<ImgFi
   effect->End(file);
   // Cancel takes back the effect's own step, and it cannot be redone; so does
   // an application that failed (it has told the user), whose result may be
-  // half made.
+  // half made. The steps the user could redo before come back.
   if (result != IEffectEditDialog::kOK) TakeBackStepSince(*file, before);
   switch (result) {
     case IEffectEditDialog::kOK: return EffectRunResult::kOK;

@@ -5,7 +5,8 @@
 // the edit. Cancel takes back one history step, but only when the effect
 // recorded one during the run: an effect that applied nothing undoable leaves
 // the user's own last step alone. A run whose Init or Edit fails (memory ran
-// short, say) is told to the user and taken back the same way.
+// short, say) is told to the user and taken back the same way. A run that
+// keeps nothing leaves the steps the user could redo as they were.
 //
 // GUI thread; the effect's Edit runs on the dialog's job (see
 // EffectEditDialog.h), and the run returns after the last Edit has ended.

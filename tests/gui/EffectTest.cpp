@@ -304,6 +304,36 @@ TEST_F(EffectTest, ACancelledBlurLeavesASavedDocumentUnmodified) {
   }
 }
 
+// Steps undone before the blur can still be redone after it was cancelled
+// (its own step goes, theirs stay); a blur kept with OK records its step as
+// any new step does, and they go.
+TEST_F(EffectTest, ACancelledBlurKeepsTheStepsToRedo) {
+  OpenPaintedDocument();
+  PaintBlock(file_, RECT{5, 5, 30, 30}, TskPixel32{0xFF0000FFu}, "second");
+  const cv::Mat with_second = Pixels();
+  for (const char* button : {"cancel", "ok"}) {
+    SCOPED_TRACE(button);
+    file_->Undo(1);
+    ASSERT_EQ(file_->GetRedoHandleSize(), 1u);
+    const uint64_t undo_before = file_->GetUndoHandleSize();
+    OnEffectDialog([&](QDialog* dialog) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !Applying(dialog); }, 5000));
+      dialog->findChild<QPushButton*>(button)->click();
+    });
+    DoubleClick(Item(kBlurName));
+    if (std::string(button) == "ok") {
+      EXPECT_EQ(file_->GetUndoHandleSize(), undo_before + 1);
+      EXPECT_EQ(file_->GetRedoHandleSize(), 0u);
+      break;
+    }
+    EXPECT_EQ(file_->GetUndoHandleSize(), undo_before);
+    ASSERT_EQ(file_->GetRedoHandleSize(), 1u);
+    EXPECT_TRUE(QString(file_->GetRedoHandleAt(0)->m_HandleName).startsWith("second"));
+    file_->Redo(1);
+    EXPECT_EQ(MaxDiff(Pixels(), with_second), 0);
+  }
+}
+
 TEST_F(EffectTest, WithoutADocumentOrOnAGroupNothingRuns) {
   LogCapture log;
   bool shown = false;

@@ -2,12 +2,15 @@
 // stepping, compound entries and the listener calls.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "HistTestUtil.h"
+#include "canvex/HistoryMark.h"
 #include "canvex/LogCapture.h"
 #include "canvex/NullHandle.h"
+#include "canvex/RedoStepsAside.h"
 #include "canvex/StackHandle.h"
 
 using namespace histtest;
@@ -152,6 +155,57 @@ TEST_F(History, DiscardLastUndoneDropsOnlyTheStepUndoneLast) {
   f->DiscardLastUndone();  // an empty redo list: nothing
   EXPECT_EQ(Names(), "|");
   EXPECT_EQ(alive, 0);
+}
+
+// An operation that records its step and may be cancelled (an effect with
+// its preview) keeps the redo steps aside meanwhile: they come back when
+// nothing stays recorded, and go as any recorded step makes them go.
+TEST_F(History, RedoStepsAsideComeBackOnlyWhenNothingIsKept) {
+  struct Case {
+    const char* name;
+    unsigned limit;                // the history's limit while the operation runs
+    std::function<void()> run;     // what the operation does to the history
+    const char* after;             // the lists once it has ended
+  };
+  const HistoryMark* mark = nullptr;
+  const std::vector<Case> cases = {
+      {"cancelled", 100, [&] { Record("e"); TakeBackStepSince(*f, *mark); }, "ab|dc"},
+      {"refused before recording", 100, [] {}, "ab|dc"},
+      // At the limit the operation's step drops the oldest entry for good;
+      // the steps to redo still follow the newest.
+      {"cancelled in a full history", 2, [&] { Record("e"); TakeBackStepSince(*f, *mark); }, "b|dc"},
+      {"kept", 100, [&] { Record("e"); }, "abe|"},
+      {"two steps, one taken back", 100, [&] { Record("e"); Record("g"); TakeBackStepSince(*f, *mark); }, "abe|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f->SetNumOfHistory(100);
+    f->Undo(static_cast<int>(f->GetUndoHandleSize()));
+    while (f->GetRedoHandleSize() > 0) f->DiscardLastUndone();
+    Record("a");
+    Record("b");
+    Record("c");
+    Record("d");
+    f->Undo(2);
+    ASSERT_EQ(Names(), "ab|dc");
+    f->SetNumOfHistory(c.limit);
+    journal.clear();
+    {
+      const HistoryMark before(*f);
+      mark = &before;
+      const RedoStepsAside aside(*f);
+      c.run();
+    }
+    EXPECT_EQ(Names(), c.after);
+    EXPECT_EQ(alive, static_cast<int>(f->GetUndoHandleSize() + f->GetRedoHandleSize()));
+    // What comes back redoes in the order it was undone from.
+    const bool given_back = std::string(c.after).find("dc") != std::string::npos;
+    const std::vector<std::string> redone =
+        given_back ? std::vector<std::string>{"redo c", "redo d"} : std::vector<std::string>{};
+    journal.clear();
+    f->Redo(2);
+    EXPECT_EQ(journal, redone);
+  }
 }
 
 TEST_F(History, FailedDoIsRecordedButSkipped) {

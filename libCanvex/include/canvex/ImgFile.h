@@ -219,6 +219,11 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   // redone (a cancelled preview takes its own step back this way). No event:
   // nothing that can be redone changes what is shown.
   void DiscardLastUndone();
+  // Moves the redo list out, its entries owned by the caller from then on;
+  // PutBackRedoHandles returns such a list to an empty redo list (into one
+  // that is not empty it deletes them). See RedoStepsAside.h. No event.
+  std::deque<ImgFileHandle*> TakeRedoHandles();
+  void PutBackRedoHandles(std::deque<ImgFileHandle*> handles);
   void SetNumOfHistory(unsigned int limit);
   unsigned int GetNumOfHistory() const { return m_NumOfHistory; }
   uint64_t GetUndoHandleSize() const { return m_UndoHandles.size(); }

@@ -111,6 +111,21 @@ void ImgFile::DiscardLastUndone() {
   m_RedoHandles.pop_back();
 }
 
+std::deque<ImgFileHandle*> ImgFile::TakeRedoHandles() {
+  std::deque<ImgFileHandle*> taken;
+  taken.swap(m_RedoHandles);
+  return taken;
+}
+
+void ImgFile::PutBackRedoHandles(std::deque<ImgFileHandle*> handles) {
+  if (!m_RedoHandles.empty()) {
+    // Steps undone since cannot follow the ones given back.
+    for (ImgFileHandle* h : handles) delete h;
+    return;
+  }
+  m_RedoHandles.swap(handles);
+}
+
 void ImgFile::SetNumOfHistory(unsigned int limit) {
   m_NumOfHistory = limit;
   if (m_UndoHandles.size() <= limit) return;
