@@ -7,17 +7,31 @@
 #include "canvex/HistoryMark.h"
 #include "canvex/IEffect.h"
 #include "canvex/ImgFile.h"
+#include "canvex/ImgMask.h"
 #include "canvex/RedoStepsAside.h"
+#include "canvex/UpdateData.h"
 
 namespace {
+
+// Shows the document's selection in the given style. The style is read only
+// as the canvas is drawn: the selection's area is drawn again, or it would
+// keep the old style until something else there changed.
+void ShowSelectionAs(ImgFile& file, int type) {
+  file.SetMaskDrawType(type);
+  if (file.GetMaskState() != MASK_STATE_EXIST) return;
+  _UPDATE_DATA* update = file.CreateUpdateData();
+  file.GetMaskRect(&update->rect);
+  update->whole_area = false;
+  file.PushUpdateData(update);
+}
 
 // Puts the document's selection display back when the run ends.
 class MaskDrawTypeScope {
  public:
   MaskDrawTypeScope(ImgFile& file, int type) : m_File(file), m_Saved(file.GetMaskDrawType()) {
-    m_File.SetMaskDrawType(type);
+    ShowSelectionAs(m_File, type);
   }
-  ~MaskDrawTypeScope() { m_File.SetMaskDrawType(m_Saved); }
+  ~MaskDrawTypeScope() { ShowSelectionAs(m_File, m_Saved); }
   MaskDrawTypeScope(const MaskDrawTypeScope&) = delete;
   MaskDrawTypeScope& operator=(const MaskDrawTypeScope&) = delete;
 

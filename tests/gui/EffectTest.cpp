@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -36,8 +37,11 @@
 #include "EffectTreePane.h"
 #include "GuiFixture.h"
 #include "MainFrame.h"
+#include "WholeRedraw.h"
 #include "canvex/Canvex.h"
 #include "canvex/EditLayerHandle.h"
+#include "canvex/EditMaskHandle.h"
+#include "canvex/EditNode.h"
 #include "canvex/FailedOperation.h"
 #include "canvex/IEffect.h"
 #include "canvex/IImgLayer.h"
@@ -331,6 +335,41 @@ TEST_F(EffectTest, ACancelledBlurKeepsTheStepsToRedo) {
     EXPECT_TRUE(QString(file_->GetRedoHandleAt(0)->m_HandleName).startsWith("second"));
     file_->Redo(1);
     EXPECT_EQ(MaxDiff(Pixels(), with_second), 0);
+  }
+}
+
+// The selection shows as its outline while the dialog is up and as before
+// once it closes, on the canvas and not only in the document's setting.
+TEST_F(EffectTest, TheCanvasShowsTheSelectionAsBeforeOnceTheDialogCloses) {
+  OpenPaintedDocument();
+  // A selection of white only, left of the red block: the blur leaves it as it is.
+  const RECT box{4, 4, 32, 76};
+  auto* select = static_cast<EditMaskHandle*>(file_->CreateImgFileHandle(IFH_EDIT_MASK));
+  select->SetHandleName("select");
+  ASSERT_TRUE(file_->DoImgFileHandle(select));
+  EditNode* node = select->CreateEditNode(&box);
+  ASSERT_NE(node, nullptr);
+  node->m_OverImg.RectFillMask(box.left - node->m_NodeRect.left, box.top - node->m_NodeRect.top,
+                               box.right - box.left, box.bottom - box.top, 255);
+  select->PushEditNode(&box);
+  select->EndEdit();
+  file_->SetMaskDrawType(MASK_DRAW_TYPE_TINT);
+  PushWholeRedraw(*file_);
+  ASSERT_TRUE(WaitForFrame(view_));
+  const QImage tinted = view_->viewport()->grab().toImage();
+  for (const char* button : {"cancel", "ok"}) {
+    SCOPED_TRACE(button);
+    bool outlined = false;
+    OnEffectDialog([&](QDialog* dialog) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !Applying(dialog); }, 5000));
+      ASSERT_TRUE(WaitForFrame(view_));
+      outlined = view_->viewport()->grab().toImage() != tinted;
+      dialog->findChild<QPushButton*>(button)->click();
+    });
+    DoubleClick(Item(kBlurName));
+    EXPECT_TRUE(outlined);
+    ASSERT_TRUE(WaitForFrame(view_));
+    EXPECT_TRUE(view_->viewport()->grab().toImage() == tinted);
   }
 }
 
