@@ -92,10 +92,29 @@ TEST_F(OvalpickTest, LoadsFromTheDefaultToolList) {
   EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_OUTLINE);
   SelectTool("Ovalpick");
   EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_TINT);
-  // It does not follow document switches.
+}
+
+// While selected the tool shows the active document's selection tinted, also
+// across document switches; deselected, it leaves every document outlined,
+// so no other tool works over a tinted selection.
+TEST_F(OvalpickTest, TintFollowsTheActiveDocumentWhileSelected) {
+  EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_TINT);
   const TskPixel32 white = tskPixel32(255, 255, 255, 255);
-  std::shared_ptr<ImgFile> other = c_.CreateNewFile(8, 8, &white);
+  std::shared_ptr<ImgFile> other = c_.CreateNewFile(16, 16, &white);  // becomes the active one
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_OUTLINE);
+  EXPECT_EQ(other->GetMaskDrawType(), MASK_DRAW_TYPE_TINT);
+  c_.SetActiveFile(file_);
+  EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_TINT);
   EXPECT_EQ(other->GetMaskDrawType(), MASK_DRAW_TYPE_OUTLINE);
+
+  SelectTool("Inkstroke");
+  EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_OUTLINE);
+  c_.SetActiveFile(other);
+  EXPECT_EQ(other->GetMaskDrawType(), MASK_DRAW_TYPE_OUTLINE);
+  EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_OUTLINE);
+  SelectTool("Ovalpick");
+  EXPECT_EQ(other->GetMaskDrawType(), MASK_DRAW_TYPE_TINT);
 }
 
 TEST_F(OvalpickTest, DragAndEnterAddTheInscribedEllipseAsOneEntry) {
@@ -271,12 +290,53 @@ TEST_F(OvalpickTest, OverlayIsDrawnInWindowPixels) {
   EXPECT_EQ(oval.op, RecordingDrawSurface::Op::kEllipse);
   EXPECT_EQ(oval.points[0].x, corners[0].x);
   EXPECT_EQ(oval.points[1].y, corners[4].y);
-  // Deselecting drops the rectangle.
-  SelectTool("Glidepan");
-  SelectTool("Ovalpick");
+  // Another tool draws nothing of it; the rectangle comes back with the tool.
+  SelectTool("Inkstroke");
   s.Clear();
   c_.OnDraw(&s);
   EXPECT_TRUE(s.calls().empty());
+  SelectTool("Ovalpick");
+  c_.OnDraw(&s);
+  EXPECT_EQ(s.calls().size(), 11u) << s.Describe();
+}
+
+uint32_t g_tick = 0;
+uint32_t TestTick() { return g_tick; }
+
+// Holding space pans the view with the panning tool and gives the elliptical
+// selection back on release: the rectangle being shaped is still there, and
+// Enter adds its ellipse.
+TEST_F(OvalpickTest, RectangleOutlivesHoldingSpaceToPan) {
+  c_.SetTickSource(&TestTick);
+  const uint64_t entries = file_->GetUndoHandleSize();
+  Drag({{10, 8}, {30, 20}});
+  g_tick = 1000;
+  c_.OnKeyboardDown(' ', 0);
+  ASSERT_EQ(c_.GetSelectTool(), c_.GetCXToolFromName("Glidepan"));
+  Drag({{40, 30}, {30, 25}});  // pans
+  g_tick = 3000;  // held past the shift time: the tool comes back
+  c_.OnKeyboardUp(' ', 0);
+  ASSERT_EQ(c_.GetSelectTool(), tool_);
+  RecordingDrawSurface s;
+  c_.OnDraw(&s);
+  EXPECT_EQ(s.calls().size(), 11u) << s.Describe();
+  Enter();
+  EXPECT_TRUE(Same(MaskBytes(*file_), WithEllipse(empty_, RECT{10, 8, 30, 20})));
+  EXPECT_EQ(file_->GetUndoHandleSize(), entries + 1);
+  c_.SetTickSource(nullptr);
+
+  // Back on another document the rectangle, which would not show there, is gone.
+  Drag({{2, 2}, {12, 12}});
+  SelectTool("Inkstroke");
+  const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> other = c_.CreateNewFile(16, 16, &white);
+  ASSERT_NE(other, nullptr);
+  SelectTool("Ovalpick");
+  Enter();
+  EXPECT_EQ(file_->GetUndoHandleSize(), entries + 1);
+  c_.SetActiveFile(file_);
+  Enter();
+  EXPECT_EQ(file_->GetUndoHandleSize(), entries + 1);
 }
 
 // Over a view turned by other than a quarter the drawn ellipse is the one

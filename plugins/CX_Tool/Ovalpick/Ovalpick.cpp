@@ -114,8 +114,20 @@ void Ovalpick::OnSelect() {
 }
 
 void Ovalpick::OnNeutral() {
-  IMakeRect::OnNeutral();
+  m_Listening.Drop();
   if (const std::shared_ptr<ImgFile> file = ActiveFile()) ShowSelectionAs(*file, MASK_DRAW_TYPE_OUTLINE);
+}
+
+void Ovalpick::SetCanvex(Canvex* pCanvex) {
+  m_Listening.Listen(pCanvex);
+  IMakeRect::SetCanvex(pCanvex);
+}
+
+void Ovalpick::OnChangeActiveFile(std::shared_ptr<ImgFile> pNewFile, std::shared_ptr<ImgFile> pOldFile) {
+  // The tint belongs to the document at hand: left tinted, the other
+  // document would keep it under any tool picked there later.
+  if (pOldFile) ShowSelectionAs(*pOldFile, MASK_DRAW_TYPE_OUTLINE);
+  if (pNewFile) ShowSelectionAs(*pNewFile, MASK_DRAW_TYPE_TINT);
 }
 
 cv::Mat Ovalpick::GetButtonImg() {

@@ -3,15 +3,18 @@
 // its handles or move it, sees the inscribed ellipse over the canvas and
 // presses Enter to add that ellipse to the selection as one history entry.
 // An ellipse that would select no pixel of the canvas records nothing. While
-// the tool is selected the selection is tinted; a right click opens the
-// selection menu. Selecting or deselecting the tool drops the rectangle.
+// the tool is selected the active document shows its selection tinted, also
+// after a switch of documents (the document left goes back to the outline),
+// as with the selection eraser; a right click opens the selection menu.
 //
 // Threading: as IMakeRect (OnDraw on a drawing thread, the rest on the GUI
 // thread). The committed entry belongs to the document's history.
 
+#include "FacadeRegistration.h"
 #include "IMakeRect.h"
+#include "canvex/CanvexEventListener.h"
 
-class Ovalpick : public IMakeRect {
+class Ovalpick : public IMakeRect, public CanvexEventListener {
  public:
   Ovalpick();
   ~Ovalpick() override;
@@ -23,8 +26,16 @@ class Ovalpick : public IMakeRect {
   void OnKeyboardDown(unsigned nChar, unsigned optChar) override;
   cv::Mat GetButtonImg() override;
   void OnSelect() override;
+  // Outlined selection on the active document; stops listening.
   void OnNeutral() override;
+  // Listens to the facade while selected (the tool manager sets it at every selection).
+  void SetCanvex(Canvex* pCanvex) override;
+
+  void OnChangeActiveFile(std::shared_ptr<ImgFile> pNewFile, std::shared_ptr<ImgFile> pOldFile) override;
+  void OnAddImgFile(std::shared_ptr<ImgFile>) override {}
 
  private:
   void Commit();
+
+  FacadeRegistration m_Listening{this};
 };

@@ -4,8 +4,6 @@
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 
-IImgSelecter::~IImgSelecter() { StopListening(); }
-
 void IImgSelecter::OnMouseRButtonUp(unsigned, POINT*) { ShowSelectionMenu(m_pCanvex); }
 
 void IImgSelecter::OnSelect() {
@@ -14,29 +12,17 @@ void IImgSelecter::OnSelect() {
 }
 
 void IImgSelecter::OnNeutral() {
-  StopListening();
+  m_Listening.Drop();
   if (!m_pCanvex) return;
   if (std::shared_ptr<ImgFile> file = m_pCanvex->GetActiveFile()) ShowSelectionAs(*file, MASK_DRAW_TYPE_OUTLINE);
 }
 
 void IImgSelecter::SetCanvex(Canvex* pCanvex) {
-  if (m_pListenedCanvex != pCanvex) {
-    StopListening();
-    if (pCanvex) {
-      pCanvex->AddEventListener(this);
-      m_pListenedCanvex = pCanvex;
-    }
-  }
+  m_Listening.Listen(pCanvex);
   ICXTool::SetCanvex(pCanvex);
 }
 
 void IImgSelecter::OnChangeActiveFile(std::shared_ptr<ImgFile> pNewFile, std::shared_ptr<ImgFile> pOldFile) {
   if (pOldFile) pOldFile->SetMaskDrawType(MASK_DRAW_TYPE_OUTLINE);
   if (pNewFile) OnSelect();
-}
-
-void IImgSelecter::StopListening() {
-  if (!m_pListenedCanvex) return;
-  m_pListenedCanvex->DeleteEventListener(this);
-  m_pListenedCanvex = nullptr;
 }

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "FacadeRegistration.h"
 #include "canvex/CanvexEventListener.h"
 #include "canvex/ICXTool.h"
 
@@ -23,7 +24,7 @@ class IImgSelecter : public ICXTool, public CanvexEventListener {
   IImgSelecter() = default;
   IImgSelecter(const IImgSelecter&) = delete;
   IImgSelecter& operator=(const IImgSelecter&) = delete;
-  ~IImgSelecter() override;
+  ~IImgSelecter() override = default;
 
   CX_INPUT_DATA_FLAG GetInputDataFlag() override { return CX_INPUT_DATA_IMAGE_POS; }
   void OnDraw(HDC) override {}
@@ -38,7 +39,5 @@ class IImgSelecter : public ICXTool, public CanvexEventListener {
   void OnAddImgFile(std::shared_ptr<ImgFile>) override {}
 
  private:
-  void StopListening();
-
-  Canvex* m_pListenedCanvex = nullptr;  // the facade holding our registration; not owned
+  FacadeRegistration m_Listening{this};
 };

@@ -112,6 +112,11 @@ void IMakeRect::OnMouseLButtonDown(unsigned nFlags, _CX_INPUT_DATA* lpd) {
   m_HeldRow = m_HeldCol = 2;
 }
 
+void IMakeRect::OnSelect() {
+  // There it would not show, yet Enter would add it to a document out of sight.
+  if (DrawFile() != ActiveFile()) ClearRect();
+}
+
 void IMakeRect::OnMouseLButtonUp(unsigned, _CX_INPUT_DATA*) {
   std::lock_guard<std::mutex> g(m_Lock);
   if (m_IsRect) m_HeldRow = m_HeldCol = kNone;

@@ -9,6 +9,11 @@
 // drawn as, at any zoom, rotation and mirroring; corners before edge
 // middles; the centre handle is never hit.
 //
+// The rectangle outlives a switch of tools (holding space to pan the view
+// switches to the panning tool and back): it is shown and taken again when
+// the tool is selected again on its document, until a press outside
+// replaces it.
+//
 // Threading: input and selection calls on the GUI thread; OnDraw on a
 // view's drawing thread. The handles and the document they were drawn on are
 // guarded by the tool's own lock, so the drawing thread always sees a whole
@@ -35,8 +40,8 @@ class IMakeRect : public ICXTool {
   void OnMouseLButtonDown(unsigned nFlags, _CX_INPUT_DATA* lpd) override;
   void OnMouseLButtonUp(unsigned nFlags, _CX_INPUT_DATA* lpd) override;
   void OnMouseLDrag(unsigned nFlags, _CX_INPUT_DATA* lpd) override;
-  void OnSelect() override { ClearRect(); }
-  void OnNeutral() override { ClearRect(); }
+  // Drops a rectangle drawn on another document than the active one.
+  void OnSelect() override;
 
   // The bounding rectangle of the four corners, truncated to whole pixels
   // (left and top at most 32767, right and bottom at least 0).
