@@ -148,7 +148,12 @@ bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
           m_Held[ke->key()] = {key, down_mods};
           CxEngine().OnKeyboardDown(key, down_mods);
         }
-      } else if (handed || m_Held.count(ke->key()) != 0) {
+      } else if (m_Held.count(ke->key()) != 0) {
+        // Only the release of a press the engine got: a press that went into
+        // a text box (Enter ending a layer name's edit) comes up after the box
+        // gave the focus back, and the engine, which hands releases to the
+        // tool as key presses, took it for its own (Enter added the ellipse
+        // being drawn).
         m_Pending = {true, ke->key(), key, mods};
         m_ReleaseTimer.start();
       }

@@ -21,7 +21,8 @@
 // are not handed on, so typing "h" there does not mirror the canvas (keys
 // with Ctrl or Alt held stay shortcuts: Ctrl+Z there undoes).
 //
-// Every key whose press the engine got gets its release too: one that comes
+// A key gets its release only when the engine got its press, and every key
+// whose press the engine got gets its release too: one that comes
 // up while the hook is paused (a dialog opened while space pans) is handed
 // on all the same, and when the program loses the keyboard (another
 // program's window comes to the front) every key still held is released

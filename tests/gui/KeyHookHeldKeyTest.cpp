@@ -107,4 +107,70 @@ TEST_F(KeyHookHeldKeyTest, KeysTypedIntoATextBoxAreNotShortcuts) {
   qApp->removeEventFilter(&hook);
 }
 
+// A key whose press the engine did not get is not the engine's when it
+// comes up: Enter ending a layer name's edit, or pressing OK in the fill
+// dialog, gives the focus back before the key comes up, and its release
+// reached the elliptical selection as Enter, which added the ellipse being
+// drawn. Enter on the canvas still adds it.
+TEST_F(KeyHookHeldKeyTest, AKeyPressedElsewhereComesUpThereOnly) {
+  ChildFrame* child = NewWhiteDocument(40, 30);
+  ASSERT_NE(child, nullptr);
+  ICXTool* oval = engine_->GetCXToolFromName("Ovalpick");
+  if (oval == nullptr) GTEST_SKIP() << "the tool plug-ins are not built";
+  engine_->SetSelectTool(oval);
+  const std::shared_ptr<ImgFile> file = child->GetDocument()->GetImgFile();
+  KeyHookFilter hook;
+  qApp->installEventFilter(&hook);
+  QWindow* window = frame_->windowHandle();
+  auto* zoom_box = frame_->GetNavigatorWnd()->ZoomCtrl()->findChild<QLineEdit*>();
+  ASSERT_NE(zoom_box, nullptr);
+  auto draw_rectangle = [&] {
+    const cv::Point2d corners[2] = {{5, 5}, {25, 20}};
+    cv::Point2d w[2];
+    file->ConvertPosImgToWnd(corners, w, 2);
+    _CX_INPUT_DATA a{w[0].x, w[0].y, 1.0, 0, 0, 0}, b{w[1].x, w[1].y, 1.0, 0, 0, 0};
+    engine_->OnMouseLButtonDown(1, &a);
+    engine_->OnMouseMove(1, &b);
+    engine_->OnMouseLButtonUp(0, &b);
+  };
+  auto send_return = [&](QEvent::Type type) {
+    QKeyEvent ev(type, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(window, &ev);
+  };
+
+  struct Way {
+    const char* name;
+    std::function<void()> press;
+  };
+  const Way ways[] = {
+      {"into a text box that then gives the focus back",
+       [&] {
+         zoom_box->setFocus();
+         ASSERT_EQ(window->focusObject(), zoom_box);
+         send_return(QEvent::KeyPress);
+         child->GetView()->setFocus();
+       }},
+      {"into a dialog that then closes",
+       [&] {
+         KeyHookPause dialog_up;
+         send_return(QEvent::KeyPress);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    draw_rectangle();
+    const uint64_t entries = file->GetUndoHandleSize();
+    way.press();
+    send_return(QEvent::KeyRelease);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 5000));
+    EXPECT_EQ(file->GetUndoHandleSize(), entries);
+
+    child->GetView()->setFocus();
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EVENTUALLY(file->GetUndoHandleSize() == entries + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 5000));
+  }
+  qApp->removeEventFilter(&hook);
+}
+
 }  // namespace
