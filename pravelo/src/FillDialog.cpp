@@ -1,6 +1,7 @@
 #include "FillDialog.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -47,6 +48,7 @@ FillDialog::FillDialog(Canvex* engine, FloodtintParams* params, QWidget* parent)
   m_Source->setCurrentIndex(0);
   OnSourceChanged(0);
   connect(m_Source, &QComboBox::currentIndexChanged, this, &FillDialog::OnSourceChanged);
+  connect(m_Source, &QComboBox::activated, this, &FillDialog::OnSourceActivated);
 
   m_Opacity = new OpacitySpinBox(this);
   m_Opacity->setRange(0, 100);
@@ -72,9 +74,24 @@ FillDialog::FillDialog(Canvex* engine, FloodtintParams* params, QWidget* parent)
 }
 
 void FillDialog::OnSourceChanged(int index) {
-  // The current colour is read again each time it is chosen; the second
-  // source offers no colour of its own and changes nothing.
+  // The current colour is read again each time it is chosen.
   if (index == 0 && m_Engine != nullptr) m_Colour = m_Engine->GetSelectFGColor();
+}
+
+void FillDialog::OnSourceActivated(int index) {
+  // The colour choice asks every time it is picked, also when it is picked
+  // again to change the colour it gave.
+  if (index != 1) return;
+  const QColor chosen =
+      QColorDialog::getColor(QColor(m_Colour.r, m_Colour.g, m_Colour.b), this, QStringLiteral("色選択"));
+  if (chosen.isValid()) {
+    m_Colour = tskPixel32(static_cast<uint8_t>(chosen.blue()), static_cast<uint8_t>(chosen.green()),
+                          static_cast<uint8_t>(chosen.red()), 255);
+    m_HasChosenColour = true;
+  } else if (!m_HasChosenColour) {
+    // Nothing chosen yet: the fill keeps the current colour, and says so.
+    m_Source->setCurrentIndex(0);
+  }
 }
 
 void FillDialog::accept() {

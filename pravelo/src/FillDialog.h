@@ -1,6 +1,8 @@
 #pragma once
 // The fill dialog of the "Floodtint" command ("塗りつぶし"): the colour
-// source (the current foreground colour) and the opacity in percent, 0 to
+// source (the current foreground colour, or a colour picked in a colour
+// dialog when "色選択" is chosen; cancelling that dialog before any colour was
+// picked goes back to the current colour) and the opacity in percent, 0 to
 // 100, with up and down arrows. A typed opacity that is not 0 to 100 in at
 // most three digits beeps and the last accepted text stays; an empty field
 // counts as 0. OK writes the colour and the opacity into the parameters.
@@ -34,11 +36,13 @@ class FillDialog : public QDialog {
 
  private:
   void OnSourceChanged(int index);
+  void OnSourceActivated(int index);
 
   KeyHookPause m_KeyHookPause;
   Canvex* m_Engine;            // borrowed
   FloodtintParams* m_Params;   // borrowed, written on OK
   TskPixel32 m_Colour;
+  bool m_HasChosenColour = false;  // a colour was picked through "色選択"
   QComboBox* m_Source;
   QSpinBox* m_Opacity;
   QPushButton* m_Ok;

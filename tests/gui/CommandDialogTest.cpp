@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -233,16 +235,58 @@ TEST_F(CommandDialogTest, FillDialogTakesAnEmptyOpacityAsZeroAndRereadsTheForegr
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
   EXPECT_EQ(edit->text(), "");
-  // The second source offers no colour: the current one stays; choosing the
-  // first again reads the foreground colour as it is now.
-  dlg.ColourSourceBox()->setCurrentIndex(1);
-  engine_->SetSelectFGColor(TskPixel32{0xFF778899u});
   dlg.accept();
   EXPECT_EQ(params.opacity, 0);
   EXPECT_EQ(params.colour.value, 0xFF112233u);
+  // Choosing the current colour again reads the foreground colour as it is now.
+  engine_->SetSelectFGColor(TskPixel32{0xFF778899u});
+  dlg.ColourSourceBox()->setCurrentIndex(1);
   dlg.ColourSourceBox()->setCurrentIndex(0);
   dlg.accept();
   EXPECT_EQ(params.colour.value, 0xFF778899u);
+}
+
+// "色選択" opens a colour dialog each time it is picked and the fill takes the
+// colour picked there. Cancelled before any colour was picked, the source goes
+// back to the current colour; cancelled later, the colour picked stays.
+TEST_F(CommandDialogTest, ColourChoiceAsksForTheFillColour) {
+  engine_->SetSelectFGColor(TskPixel32{0xFF112233u});
+  struct Pick {
+    QColor colour;  // invalid: the colour dialog is cancelled
+    int source;     // the source shown afterwards
+    uint32_t fill;  // the colour the fill then gets
+  };
+  const std::vector<std::vector<Pick>> runs = {
+      {{QColor(200, 40, 10), 1, 0xFFC8280Au}, {QColor(), 1, 0xFFC8280Au}, {QColor(0, 128, 255), 1, 0xFF0080FFu}},
+      {{QColor(), 0, 0xFF112233u}},
+  };
+  for (const std::vector<Pick>& run : runs) {
+    FloodtintParams params;
+    FillDialog dlg(engine_.get(), &params, frame_.get());
+    QComboBox* source = dlg.ColourSourceBox();
+    for (const Pick& p : run) {
+      SCOPED_TRACE(p.colour.isValid() ? p.colour.name().toStdString() : "cancelled");
+      bool asked = false;
+      OnNextModal(&polls_, [&](QWidget* w) {
+        auto* colours = qobject_cast<QColorDialog*>(w);
+        ASSERT_NE(colours, nullptr);
+        asked = true;
+        if (p.colour.isValid()) {
+          colours->setCurrentColor(p.colour);
+          colours->accept();
+        } else {
+          colours->reject();
+        }
+      });
+      // As the combo box does when the user picks the item, also the one shown.
+      source->setCurrentIndex(1);
+      emit source->activated(1);
+      EXPECT_TRUE(asked);
+      EXPECT_EQ(source->currentIndex(), p.source);
+      dlg.accept();
+      EXPECT_EQ(params.colour.value, p.fill);
+    }
+  }
 }
 
 TEST_F(CommandDialogTest, ImageSizeDialogReadsLeadingNumbersAndRefusesAbsurdSizes) {
