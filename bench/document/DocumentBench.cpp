@@ -9,6 +9,16 @@
 // (3) Peak memory of an 8192 x 8192 document with 10 full layers, composed
 //     once and shown in a 1920 x 1080 window, over the bytes of the layers'
 //     pixels ("vs_raw"): what the document needs beyond its layers.
+// (4) A group over an 8192 x 8192 and a 16384 x 16384 canvas holding one
+//     canvas-sized layer (as the readers make them) painted over 256 x 256,
+//     recomposed whole once (what opening such a document does), against
+//     the same on a 512 x 512 canvas in the same iteration, in the thread's
+//     CPU time: "vs_small_group" is the large group's time over the small
+//     one's, "group_MB" what its image holds afterwards. A group's memory
+//     should follow what is painted in it, not the canvas: a few blocks,
+//     and milliseconds (what grows with the canvas is the book-keeping of
+//     the changed area, one entry per block), where composing the canvas
+//     took seconds and 4 bytes a canvas pixel.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgproc.hpp>
@@ -133,6 +143,51 @@ BENCHMARK(DisplayImage)
     ->ArgNames({"zoom", "rot"})
     ->ArgsProduct({{100, 50, 25, 200, 33}, {0, 30}})
     ->Unit(benchmark::kMicrosecond);
+
+// The whole-area recomposition of a fresh w x h group holding one layer of
+// the canvas's size painted over 256 x 256 in its middle, in thread CPU
+// seconds; `blocks` gets the group image's block count afterwards.
+double RecomposeSparseGroup(int w, int h, size_t* blocks) {
+  auto f = CreateCXImgFile();
+  f->Init(cv::Size(w, h));
+  const RECT whole{0, 0, w, h};
+  auto g = CreateCXImgLayerGroup(f);
+  g->Init(&whole);
+  g->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+  f->AddLayer(g);
+  auto l = CreateCXImgLayer(f);
+  l->Init(&whole);
+  l->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+  const TskPixel32 c = tskPixel32(40, 120, 220, 200);
+  l->RectFillColor(w / 2 - 128, h / 2 - 128, 256, 256, &c);
+  g->AddLayer(l);
+  _UPDATE_DATA* all = g->CreateUpdateData();
+  all->whole_area = true;
+  g->PushUpdateData(all);
+  const double t0 = ThreadSeconds();
+  g->LockUpdateData();
+  g->UpdateBlocks(nullptr, nullptr);
+  g->ClearUpdateData();
+  g->UnlockUpdateData();
+  const double t = ThreadSeconds() - t0;
+  *blocks = g->GetLayerImage()->GetBlockCount();
+  return t;
+}
+
+void SparseGroup(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  double ours = 0, small = 0;
+  size_t blocks = 0, small_blocks = 0;
+  for (auto _ : state) {
+    const double t = RecomposeSparseGroup(side, side, &blocks);
+    ours += t;
+    small += RecomposeSparseGroup(512, 512, &small_blocks);
+    state.SetIterationTime(t);
+  }
+  state.counters["group_MB"] = static_cast<double>(blocks) * 128 * 128 * 4 / 1e6;
+  state.counters["vs_small_group"] = small > 0 ? ours / small : 0;
+}
+BENCHMARK(SparseGroup)->Arg(8192)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 using bench_support::StatusBytes;
 

@@ -56,8 +56,9 @@ void Expected(const BltCase& c, SynthFourCC code, bool with_clip, double opacity
         if (!tiled::Inside(im.clip, cx, cy) || !tiled::HasBlock(im.clip, cx, cy)) continue;
         clip = tiled::Pixel(im.clip, cx, cy);
       }
-      blocks->insert(tiled::BlockOf(im.dst, x, y));
+      // Where the source has no block nothing is drawn and no block appears.
       if (!tiled::HasBlock(im.src, sx, sy)) continue;
+      blocks->insert(tiled::BlockOf(im.dst, x, y));
       const uint32_t t = tiled::Pixel(im.src, sx, sy);
       uint32_t& d = (*pixels)[size_t(y) * im.dst.GetWidth() + x];
       k.blt(Level(opacity), reinterpret_cast<uint8_t*>(&d), reinterpret_cast<const uint8_t*>(&t),
@@ -142,27 +143,37 @@ TEST(BltSynthWalk, PlainDestinationMatchesThePixelRule) {
   }
 }
 
-// No clip block: nothing changes and no block appears. A clip block over a
-// source without blocks: zero-filled destination blocks, nothing drawn.
-TEST(BltSynthWalk, ClipBlocksChooseTheArea) {
+// Blocks appear in the destination only where both the clip image and the
+// source have one: a canvas-sized destination stays as small as what is
+// composed into it.
+TEST(BltSynthWalk, ClipAndSourceBlocksChooseTheArea) {
   IplImageExt dst = tiled::Make(300, 300, 4, 0, 0), src = dst, clip = dst;
   clip.SetPixel(200, 10, tskPixel32(0, 0, 0, 255));  // clip block (1, 0) only
+  src.SetPixel(5, 5, tskPixel32(255, 255, 255, 255));  // source block (0, 0) only
   LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &dst, 0, 0, 300, 300, &src, 0, 0, &clip, 0, 0);
-  EXPECT_EQ(tiled::Blocks(dst), (std::set<std::pair<int, int>>{{1, 0}}));
-  EXPECT_EQ(tiled::Pixel(dst, 200, 10), 0u);
+  EXPECT_EQ(dst.GetBlockCount(), 0u);
 
   // A clip alpha of 255 keeps an opaque source opaque.
   src.SetPixel(200, 10, tskPixel32(255, 255, 255, 255));
   IplImageExt d2 = tiled::Make(300, 300, 4, 0, 0);
   LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &d2, 0, 0, 300, 300, &src, 0, 0, &clip, 0, 0);
   EXPECT_EQ(tiled::Pixel(d2, 200, 10), tskPixel32(255, 255, 255, 255).value);
+  EXPECT_EQ(tiled::Blocks(d2), (std::set<std::pair<int, int>>{{1, 0}}));
 
-  // Without a source nothing is drawn, but the blocks of the area appear.
+  // Without a clip: the source's blocks, shifted onto the destination's grid.
   IplImageExt d3 = tiled::Make(300, 300, 4, 0, 0);
-  LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &d3, 10, 10, 130, 20, nullptr, 0, 0, nullptr,
-                               0, 0);
+  LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &d3, 0, 0, 300, 300, &src, 0, 0, nullptr, 0, 0);
   EXPECT_EQ(tiled::Blocks(d3), (std::set<std::pair<int, int>>{{0, 0}, {1, 0}}));
-  EXPECT_EQ(tiled::Pixel(d3, 20, 20), 0u);
+  IplImageExt d4 = tiled::Make(300, 300, 4, 0, 0);
+  LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &d4, 100, 0, 200, 300, &src, 0, 0, nullptr, 0, 0);
+  EXPECT_EQ(tiled::Blocks(d4), (std::set<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
+  EXPECT_EQ(tiled::Pixel(d4, 105, 5), tskPixel32(255, 255, 255, 255).value);
+
+  // Without a source nothing is drawn and no block appears.
+  IplImageExt d5 = tiled::Make(300, 300, 4, 0, 0);
+  LayerSynthesizerMG::BltSynth(SYNTH_FOURCC_NORM, 1.0, &d5, 10, 10, 130, 20, nullptr, 0, 0, nullptr,
+                               0, 0);
+  EXPECT_EQ(d5.GetBlockCount(), 0u);
 }
 
 // A code that is no layer mode (a Photoshop mode kept from a file, a mask

@@ -135,8 +135,8 @@ uint32_t PixelOrZero(const IplImageExt& img, int x, int y) {
 }
 
 // The composition before the one-pass rows, one pixel at a time: per tile, the
-// gate; where it opens anything, the tile's destination blocks and the
-// layer's scalar row through the gate.
+// gate; where it opens anything, the layer's scalar row through the gate and
+// the destination blocks under the source's blocks.
 void Expected(const MaskedCase& c, SynthFourCC code, const Images& im, bool with_clip, double opacity,
               double mask_opacity, std::vector<uint32_t>* pixels, std::set<std::pair<int, int>>* blocks) {
   Clipped r;
@@ -160,8 +160,12 @@ void Expected(const MaskedCase& c, SynthFourCC code, const Images& im, bool with
       for (int j = 0; j < th; ++j) {
         for (int i = 0; i < tw; ++i) {
           const int x = r.dx + tx + i, y = r.dy + ty + j, sx = r.sx + tx + i, sy = r.sy + ty + j;
-          blocks->insert(tiled::BlockOf(im.dst, x, y));
+          // The destination gains blocks only where the source has some
+          // (and, laid through the masked rows, the mask too).
           if (!tiled::HasBlock(im.src, sx, sy)) continue;
+          if (with_clip || tiled::HasBlock(im.mask, r.mx + tx + i, r.my + ty + j)) {
+            blocks->insert(tiled::BlockOf(im.dst, x, y));
+          }
           const uint32_t t = tiled::Pixel(im.src, sx, sy);
           row(Level(opacity), reinterpret_cast<uint8_t*>(&(*pixels)[size_t(y) * im.dst.GetWidth() + x]),
               reinterpret_cast<const uint8_t*>(&t),

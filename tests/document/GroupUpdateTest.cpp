@@ -118,6 +118,45 @@ TEST(GroupUpdate, ClipToTheLayerBelow) {
   EXPECT_EQ(out.a, 0);
 }
 
+// A canvas-sized group holding small layers keeps blocks only under what its
+// children paint: a whole-area recomposition (what opening a document does)
+// costs the painted area, not the canvas. A clipped layer, an empty
+// canvas-sized layer and a nested group take part.
+TEST(GroupUpdate, GroupImageHoldsOnlyWhatItsChildrenPaint) {
+  auto f = NewDoc(2048, 2048);  // 16 x 16 blocks
+  auto g = NewGroup(f, "g"), inner = NewGroup(f, "inner");
+  auto a = NewLayer(f, "a", RECT{300, 700, 400, 750});
+  auto clipped = NewLayer(f, "clipped", RECT{250, 650, 450, 800});
+  auto empty = NewLayer(f, "empty");
+  auto d = NewLayer(f, "d", RECT{1500, 100, 1510, 110});
+  f->AddLayer(g);
+  g->AddLayer(a);
+  g->AddLayer(clipped);
+  g->AddLayer(empty);
+  g->AddLayer(inner);
+  inner->AddLayer(d);
+  f->GetRootLayerGroup()->CountMaxLayerIndex();
+  a->RectFillColor(300, 700, 100, 50, &kRed);
+  clipped->SetClipWithUnderLayer(true);
+  const TskPixel32 half = tskPixel32(0, 255, 0, 128);
+  clipped->RectFillColor(250, 650, 200, 150, &half);
+  d->RectFillColor(1500, 100, 10, 10, &kGreen);
+  // Every layer changed as a whole, as the readers report them.
+  for (const auto& l : {a, clipped, empty, d}) l->PushUpdateData(Rec(l->CreateUpdateData(), RECT{}, true));
+  EXPECT_TRUE(Cycle(f));
+
+  // a covers blocks (2, 5) and (3, 5); d block (11, 0).
+  EXPECT_EQ(inner->GetLayerImage()->GetBlockCount(), 1u);
+  EXPECT_EQ(g->GetLayerImage()->GetBlockCount(), 3u);
+  EXPECT_EQ(At(g, 350, 720) & 0xFF0000FFu, 0xFF000000u);  // red under green, opaque, some blue 0
+  EXPECT_NE(At(g, 350, 720), kRed.value);                 // the clipped layer shows on a
+  EXPECT_EQ(At(g, 260, 660), 0u);                         // and nowhere else
+  EXPECT_EQ(At(g, 1505, 105), kGreen.value);
+  TskPixel32 p;
+  f->GetDrawImgPixel(1505, 105, &p);
+  EXPECT_EQ(p.value, kGreen.value);
+}
+
 TEST(GroupUpdate, CopyLayerAndThumbnails) {
   auto f = NewDoc(4, 2);
   auto a = NewLayer(f, "a");

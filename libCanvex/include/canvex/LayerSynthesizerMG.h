@@ -16,8 +16,9 @@
 // the layer's mode and opacity, optionally clipped by the alpha of a clip
 // image. Every image of one call has its own start in its own pixel
 // coordinates (0, 0 is its first pixel); the rectangle's size is shared.
-// Starts and sizes are clipped to the images; absent blocks read as 0; the
-// tiled destinations gain the blocks the rectangle touches. A code BlendSynth
+// Starts and sizes are clipped to the images; absent blocks read as 0; a
+// tiled destination gains blocks where the operation may write (see each
+// one below). A code BlendSynth
 // does not know writes one ERROR log record and touches nothing; BltSynth
 // composes a layer whose code is not one of the layer modes as "norm",
 // silently (such codes come from files, whose load warned of them once).
@@ -124,8 +125,10 @@ class LayerSynthesizerMG {
   static void BltSynth(unsigned int fourcc, double opacity, cv::Mat* dst, int dx, int dy, int width,
                        int height, const IplImageExt* src, int sx, int sy);
   // Composes `src` onto a tiled destination, clipped by the alpha of `clip`
-  // (null: no clip). Nothing happens where the clip image has no block; where
-  // the source has none, the destination still gains zero-filled blocks.
+  // (null: no clip). Nothing happens where the clip image or the source has
+  // no block: the destination gains blocks only where both have some (none
+  // without a source), so its blocks follow what is painted, not the
+  // rectangle.
   static void BltSynth(unsigned int fourcc, double opacity, IplImageExt* dst, int dx, int dy,
                        int width, int height, const IplImageExt* src, int sx, int sy,
                        const IplImageExt* clip, int cx, int cy);

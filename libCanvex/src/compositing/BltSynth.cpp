@@ -55,46 +55,41 @@ void BltSynthPlainWalk(BltRowFn row, int level, const PlainRows& dst, int dx, in
 
 // ---- Tiled destination ----
 
-// One run inside one source block (which may be absent), cut into pieces by
-// the destination's blocks.
+// One run inside one source block, cut into pieces by the destination's
+// blocks (created where absent).
 void BltSynthBlock(BltRowFn row, int level, IplImageExt* dst, int x, int y, int w, int h,
                    const PlainRows& src, int in_x, int in_y, const PlainRows& clip, int cx, int cy) {
   ForEachDestinationPiece<4>(dst, x, y, w, h,
                              [&](uint8_t* d, size_t d_step, int s, int t, int piece, int band) {
-    const uint8_t* p = src ? src.At(in_x + s, in_y + t) : nullptr;
+    const uint8_t* p = src.At(in_x + s, in_y + t);
     const uint8_t* c = clip ? clip.At(cx + s, cy + t) : nullptr;
     for (int r = 0; r < band; ++r) {
       row(level, d, p, c, piece);
       d += d_step;
-      if (p != nullptr) p += src.step;
+      p += src.step;
       if (c != nullptr) c += clip.step;
     }
   });
 }
 
-// Clips the rectangle and walks the source's blocks (runs of at most 128 by
-// 128 from the start when there is no source). No run is skipped: the
-// destination gains the blocks of the whole rectangle.
+// Clips the rectangle and walks the source's blocks. A run without a source
+// block draws nothing and is skipped: the destination gains blocks only where
+// the source has some, so a small layer composed into a canvas-sized group
+// costs its own blocks, not the canvas's (an absent block reads as the zeros
+// a new one would hold). With no source nothing is drawn or created.
 void BltSynthWalk(BltRowFn row, int level, IplImageExt* dst, int dx, int dy, int w, int h,
                   const IplImageExt* src, int sx, int sy, const PlainRows& clip, int cx, int cy) {
-  if (src != nullptr) {
-    if (!AxisClip::Clip({&dx, &sx}, {dst->GetWidth(), src->GetWidth()}, &w, &cx) ||
-        !AxisClip::Clip({&dy, &sy}, {dst->GetHeight(), src->GetHeight()}, &h, &cy)) {
-      return;
-    }
-  } else if (!AxisClip::Clip({&dx}, {dst->GetWidth()}, &w, &cx) ||
-             !AxisClip::Clip({&dy}, {dst->GetHeight()}, &h, &cy)) {
+  if (src == nullptr) return;
+  if (!AxisClip::Clip({&dx, &sx}, {dst->GetWidth(), src->GetWidth()}, &w, &cx) ||
+      !AxisClip::Clip({&dy, &sy}, {dst->GetHeight(), src->GetHeight()}, &h, &cy)) {
     return;
   }
   if (clip && (cx >= clip.width || cy >= clip.height)) return;
-  const int phase_x = src != nullptr ? BlockPhase(sx, src->x0) : 0;
-  const int phase_y = src != nullptr ? BlockPhase(sy, src->y0) : 0;
-  const int sbx = src != nullptr ? BlockIndex(sx, src->x0) : 0;
-  const int sby = src != nullptr ? BlockIndex(sy, src->y0) : 0;
-  ForEachBlockSpan(phase_y, h, [&](int i, int t, int in_y, int run_h) {
-    ForEachBlockSpan(phase_x, w, [&](int j, int s, int in_x, int run_w) {
-      const PlainRows block =
-          src != nullptr ? BlockRows(src->GetBlock(sbx + j, sby + i)) : PlainRows{};
+  const int sbx = BlockIndex(sx, src->x0), sby = BlockIndex(sy, src->y0);
+  ForEachBlockSpan(BlockPhase(sy, src->y0), h, [&](int i, int t, int in_y, int run_h) {
+    ForEachBlockSpan(BlockPhase(sx, src->x0), w, [&](int j, int s, int in_x, int run_w) {
+      const PlainRows block = BlockRows(src->GetBlock(sbx + j, sby + i));
+      if (!block) return;
       BltSynthBlock(row, level, dst, dx + s, dy + t, run_w, run_h, block, in_x, in_y, clip, cx + s,
                     cy + t);
     });
@@ -323,17 +318,18 @@ void BltSynthMasked(unsigned int fourcc, double opacity, IplImageExt* dst, int d
   std::vector<uint8_t> gate;
   ForEachTile(width, height, [&](int tx, int ty, int tw, int th) {
     const int x = dx + tx, y = dy + ty;
-    // A tile the mask (and clip) leave closed gains no destination blocks,
-    // one they open gains all of them. Without a clip the source is laid
+    // A tile the mask (and clip) leave closed gains no destination blocks;
+    // one they open gains them where the source and the mask have blocks
+    // (nothing is laid elsewhere). Without a clip the source is laid
     // through the masked rows, otherwise through a gate tile.
     if (clip == nullptr) {
-      if (!HasEveryBlock(*dst, x, y, tw, th)) {
-        if (!MaskOpensAny(mask.image, mask_level, mx + tx, my + ty, tw, th)) return;
-        ForEachDestinationPiece<4>(dst, x, y, tw, th, [](uint8_t*, size_t, int, int, int, int) {});
+      if (!HasEveryBlock(*dst, x, y, tw, th) &&
+          !MaskOpensAny(mask.image, mask_level, mx + tx, my + ty, tw, th)) {
+        return;
       }
       MaskedWalk(masked_row, level, mask_level, tw, th, BlockPhase(x, dst->x0), BlockPhase(y, dst->y0),
                  [&](int s, int t) {
-                   cv::Mat* block = dst->GetBlockImgFromPos(x + s, y + t);
+                   cv::Mat* block = DestinationBlock(dst, x + s, y + t);
                    return std::pair{block->data + BlockPhase(x + s, dst->x0) * 4 +
                                         static_cast<size_t>(BlockPhase(y + t, dst->y0)) * block->step[0],
                                     block->step[0]};
