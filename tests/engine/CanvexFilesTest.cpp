@@ -64,6 +64,20 @@ TEST_F(CanvexFilesTest, NewDocumentHasOneFilledLayerAndAHistoryMark) {
   EXPECT_EQ(c_.GetImgFileCount(), 1u);
 }
 
+// A transparent new document costs what is painted on it: its layer holds no
+// block until something is drawn, and reads transparent everywhere.
+TEST_F(CanvexFilesTest, TransparentNewDocumentHoldsNoBlocks) {
+  const TskPixel32 clear = Px(0, 0, 0, 0), clear_white = Px(255, 255, 255, 0);
+  std::shared_ptr<ImgFile> f = c_.CreateNewFile(4000, 3000, &clear);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetLayerAtIndex(0)->GetLayerImage()->GetBlockCount(), 0u);
+  EXPECT_EQ(PixelOf(f, 3999, 2999), clear);
+  // Colour under alpha 0 is kept as asked.
+  std::shared_ptr<ImgFile> g = c_.CreateNewFile(40, 30, &clear_white);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(PixelOf(g, 39, 29), clear_white);
+}
+
 TEST_F(CanvexFilesTest, ImageFilesLoadThroughTheCodecs) {
   struct Case {
     const char* name;

@@ -168,7 +168,10 @@ std::shared_ptr<ImgFile> Canvex::CreateNewFile(int width, int height, const TskP
   file->SetNumOfHistory(m_Config.num_of_history);
   std::shared_ptr<ImgLayer> layer = AddCanvasLayer(file);
   if (!layer) return nullptr;
-  if (fill != nullptr) layer->RectFillColor(0, 0, width, height, fill);
+  // A new layer reads as transparent black already: filling it with that
+  // would make every block of the canvas (3.6 GB at 30000 x 30000) to hold
+  // zeros.
+  if (fill != nullptr && fill->value != 0) layer->RectFillColor(0, 0, width, height, fill);
   AddImgFile(file);
   SetActiveFile(file);
   PushWholeLayer(layer);
