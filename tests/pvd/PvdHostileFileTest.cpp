@@ -5,6 +5,8 @@
 #include "PvdTestFixture.h"
 #include "PvdTestSupport.h"
 #include "canvex/CXIOPvd.h"
+#include "canvex/ImgFileEventListener.h"
+#include "canvex/ImgFileHandle.h"
 
 using namespace pvdtest;
 
@@ -113,6 +115,27 @@ TEST_F(PvdTest, MissingFileAlertsAndNullPathFails) {
   EXPECT_EQ(log_->Count(LOG_LEVEL_2, "PVDファイルの読み込みに失敗しました。 "), 1u);
   EXPECT_EQ(log_->Count(LOG_LEVEL_2, "err = 2 lasterror = 2"), 1u);
   EXPECT_FALSE(f->IsInit());
+}
+
+// Memory that runs short in the first update cycle, which the load's history
+// entry runs (it composes the whole canvas), is a refusal like any other: no
+// exception leaves the reader, and the half-read document is closed.
+TEST_F(PvdTest, MemoryShortInTheFirstCycleIsARefusal) {
+  struct ShortOfMemory : ImgFileEventListener {
+    void OnAddUndoHandle(ImgFileHandle* handle) override {
+      if (std::string(handle->m_HandleName) == "PVDファイル読み込み") throw std::bad_alloc();
+    }
+  } short_of_memory;
+  const std::string path = Path("good.pvd");
+  WriteAllBytes(path, Good());
+  auto f = CreateCXImgFile();
+  f->AddEventListener(&short_of_memory);
+  bool loaded = true;
+  EXPECT_NO_THROW(loaded = CXIOPvd_LoadImgFile(path.c_str(), f));
+  f->DeleteEventListener(&short_of_memory);
+  EXPECT_FALSE(loaded);
+  EXPECT_FALSE(f->IsInit());
+  EXPECT_EQ(log_->Count(LOG_LEVEL_2, "not enough memory"), 1u);
 }
 
 std::shared_ptr<ImgFile> LoadBytes(const std::string& path, const Bytes& b) {

@@ -192,14 +192,17 @@ bool LoadDocument(const char* path, const std::shared_ptr<ImgFile>& file, const 
   try {
     file->Init(cv::Size(layout.width, layout.height));
     ok = BuildTree(fp, layout, file, error);
+    // The history entry runs the first update cycle, which composes the
+    // whole canvas: on a large one that is where memory may run short.
+    if (ok) RecordLoadEntry(file);
   } catch (const std::exception& e) {
+    ok = false;
     error = CXFileRefusal::ReasonOf(e);
   }
   if (!ok) {
     file->Close();
     return Refuse(path, error);
   }
-  RecordLoadEntry(file);
   return true;
 }
 
