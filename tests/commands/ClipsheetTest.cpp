@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "EngineDocFixture.h"
+#include "ShortMemory.h"
 #include "canvex/CXCommandMG.h"
+#include "canvex/FailedOperation.h"
 
 namespace {
 
@@ -87,4 +89,34 @@ TEST_F(ClipsheetTest, WithoutASelectionNothingChanges) {
   c_.RunCommand("Clipsheet", nullptr);
   EXPECT_EQ(alerts_, (std::vector<std::string>{"選択レイヤーがありません"}));
   EXPECT_EQ(doc_->GetLayerSize(), layers);
+}
+
+// A copy that runs short of memory once its entry is recorded leaves the
+// document as it was, the step the painter undid before included: it can
+// still be redone.
+TEST_F(ClipsheetTest, ACopyThatRunsShortKeepsTheStepsToRedo) {
+  const RECT sel{10, 6, 30, 20};
+  SelectRect(sel);
+  const TskPixel32 red{0xFFFF0000u};
+  PaintLayer([&](EditNode* n) { n->m_OverImg.RectFillColor(0, 0, kW, kH, &red); });
+  Cycle();
+  const cv::Mat painted = Pixels(layer_);
+  UndoOne();
+  ASSERT_EQ(doc_->GetRedoHandleSize(), 1u);
+  const int layers = doc_->GetLayerSize();
+  const uint64_t undo_before = doc_->GetUndoHandleSize();
+  const ImgFileHandle* newest = doc_->GetUndoHandleAt(static_cast<int>(undo_before) - 1);
+  {
+    // The copy's selection image (20 x 14 bytes) cannot be made.
+    const ShortMemory short_memory(100);
+    EXPECT_TRUE(c_.RunCommand("Clipsheet", nullptr));
+  }
+  EXPECT_EQ(alerts_, (std::vector<std::string>{kNotEnoughMemoryText}));
+  EXPECT_EQ(doc_->GetLayerSize(), layers);
+  EXPECT_EQ(doc_->GetUndoHandleSize(), undo_before);
+  EXPECT_EQ(doc_->GetUndoHandleAt(static_cast<int>(undo_before) - 1), newest);
+  ASSERT_EQ(doc_->GetRedoHandleSize(), 1u);
+  doc_->Redo(1);
+  Cycle();
+  EXPECT_EQ(cv::norm(Pixels(layer_), painted, cv::NORM_INF), 0.0);
 }

@@ -8,6 +8,7 @@
 
 #include "../common/CommandExports.h"
 #include "../common/SelectedLayer.h"
+#include "../common/StepKeepingRedo.h"
 #include "canvex/AddNewLayerHandle.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/Canvex.h"
@@ -59,21 +60,22 @@ class Clipsheet : public ICXCommand {
     stack->SetHandleName(kDisplayName);
     stack->Push(add);
     stack->Push(edit);
-    file->DoImgFileHandle(stack);
-
-    std::shared_ptr<ImgLayer> layer = add->GetNewLayer().lock();
-    if (!layer) return 0;
-    file->SetSelectLayer(layer);
-    edit->SetHandleName(kDisplayName);
-    EditNode* node = edit->CreateEditNode();
-    if (node == nullptr) return 0;
-    node->m_BltRect = r;
-    cv::Mat mask = cv::Mat::zeros(h, w, CV_8UC1);
-    file->CopyFileMask(r.left, r.top, w, h, &mask, 0, 0);
-    source->CopyLayerImage(&node->m_OverImg, r.left - node->m_NodeRect.left, r.top - node->m_NodeRect.top, r.left,
-                           r.top, w, h, &mask, 0, 0);
-    edit->PushEditNode(&r);
-    edit->EndEdit();
+    cxcmd::RunStepKeepingRedo(*file, [&] {
+      file->DoImgFileHandle(stack);
+      std::shared_ptr<ImgLayer> layer = add->GetNewLayer().lock();
+      if (!layer) return;
+      file->SetSelectLayer(layer);
+      edit->SetHandleName(kDisplayName);
+      EditNode* node = edit->CreateEditNode();
+      if (node == nullptr) return;
+      node->m_BltRect = r;
+      cv::Mat mask = cv::Mat::zeros(h, w, CV_8UC1);
+      file->CopyFileMask(r.left, r.top, w, h, &mask, 0, 0);
+      source->CopyLayerImage(&node->m_OverImg, r.left - node->m_NodeRect.left, r.top - node->m_NodeRect.top, r.left,
+                             r.top, w, h, &mask, 0, 0);
+      edit->PushEditNode(&r);
+      edit->EndEdit();
+    });
     return 0;
   }
 };
