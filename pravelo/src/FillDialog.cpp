@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "OkCancelButtons.h"
+#include "PixelColour.h"
 #include "canvex/Canvex.h"
 
 namespace {
@@ -83,10 +84,9 @@ void FillDialog::OnSourceActivated(int index) {
   // again to change the colour it gave.
   if (index != 1) return;
   const QColor chosen =
-      QColorDialog::getColor(QColor(m_Colour.r, m_Colour.g, m_Colour.b), this, QStringLiteral("色選択"));
+      QColorDialog::getColor(PixelToQColor(m_Colour), this, QStringLiteral("色選択"));
   if (chosen.isValid()) {
-    m_Colour = tskPixel32(static_cast<uint8_t>(chosen.blue()), static_cast<uint8_t>(chosen.green()),
-                          static_cast<uint8_t>(chosen.red()), 255);
+    m_Colour = QColorToPixel(chosen);
     m_HasChosenColour = true;
   } else if (!m_HasChosenColour) {
     // Nothing chosen yet: the fill keeps the current colour, and says so.

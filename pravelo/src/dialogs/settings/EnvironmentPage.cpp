@@ -9,18 +9,8 @@
 #include "canvex/Canvex.h"
 #include "canvex/CanvexConfig.h"
 #include "canvex/UpdateData.h"
+#include "PixelColour.h"
 #include "dialogs/settings/PropertyGrid.h"
-
-namespace {
-
-QColor ToQColor(TskPixel32 p) { return QColor(p.r, p.g, p.b); }
-
-TskPixel32 ToPixel(const QColor& c) {
-  return tskPixel32(static_cast<uint8_t>(c.blue()), static_cast<uint8_t>(c.green()),
-                    static_cast<uint8_t>(c.red()), 255);
-}
-
-}  // namespace
 
 CXConfig_Environment::~CXConfig_Environment() { delete m_Root; }
 
@@ -31,7 +21,7 @@ void CXConfig_Environment::Create(QWidget* area, const ConfigDialogParams& param
   layout->addWidget(m_Grid);
   QTreeWidgetItem* group = m_Grid->AddGroup(QStringLiteral("環境設定"));
   // "Default" is the system's face colour of dialogs and buttons.
-  m_Color = new ColorPropertyEdit(ToQColor(params.engine->GetEditWndBGColor()),
+  m_Color = new ColorPropertyEdit(PixelToQColor(params.engine->GetEditWndBGColor()),
                                   QApplication::palette().color(QPalette::Button));
   m_Grid->AddProperty(group, QStringLiteral("エディットウィンドウ背景色"),
                       QStringLiteral("エディットウィンドウの背景色を指定する。"), m_Color);
@@ -45,7 +35,7 @@ void CXConfig_Environment::Create(QWidget* area, const ConfigDialogParams& param
 
 void CXConfig_Environment::Apply() {
   Canvex* engine = m_Params.engine;
-  if (m_Color->IsModified()) engine->SetEditWndBGColor(ToPixel(m_Color->Color()));
+  if (m_Color->IsModified()) engine->SetEditWndBGColor(QColorToPixel(m_Color->Color()));
   if (m_History->IsModified()) {
     // The spin box holds only values of the history range.
     engine->SetNumOfHistory(static_cast<unsigned>(m_History->Value()));
