@@ -94,6 +94,9 @@ void CHSVCircleFrame::paintEvent(QPaintEvent*) {
 
 void CHSVCircleFrame::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  // Each press starts afresh: a drag whose release went elsewhere (a dialog
+  // opened during it) must not go on steering the colour.
+  m_RingDrag = m_SquareDrag = false;
   const QPoint p = event->position().toPoint();
   if (m_Geometry.OnRing(p)) {
     m_H = m_Geometry.HueAt(p);
@@ -109,6 +112,10 @@ void CHSVCircleFrame::mousePressEvent(QMouseEvent* event) {
 }
 
 void CHSVCircleFrame::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) {
+    m_RingDrag = m_SquareDrag = false;  // its release was lost
+    return;
+  }
   const QPoint p = event->position().toPoint();
   if (m_RingDrag) {
     m_H = m_Geometry.HueAt(p);

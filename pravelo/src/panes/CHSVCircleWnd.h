@@ -5,7 +5,8 @@
 // - A click or drag on the ring sets the hue, in the square saturation and
 //   value; each step sets the engine's foreground colour (opaque) at once.
 //   A ring drag follows the cursor anywhere; a square drag clamps to the
-//   square's edges.
+//   square's edges. A drag lasts while the left button stays down after a
+//   press on the ring or the square, never past the next press.
 // - A click on the background box swaps foreground and background.
 // - The pane follows the engine's foreground colour: a colour set elsewhere
 //   (the RGB sliders, the palette, a swap) is converted into H, S and V and

@@ -145,6 +145,9 @@ void CRGBSliderFrame::SetColour() {
 
 void CRGBSliderFrame::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  // Each press starts afresh: a drag whose release went elsewhere (a dialog
+  // opened during it) must not go on steering the colour.
+  m_Drag = -1;
   const QPoint p = event->position().toPoint();
   for (int c = 0; c < 3; ++c) {
     if (m_Bar[c].contains(p)) {
@@ -168,6 +171,7 @@ void CRGBSliderFrame::mousePressEvent(QMouseEvent* event) {
 }
 
 void CRGBSliderFrame::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) m_Drag = -1;  // its release was lost
   if (m_Drag < 0) return;
   ChannelByte(m_Drag) = static_cast<uint8_t>(ValueOnBar(m_Drag, event->position().toPoint().x()));
   SetColour();

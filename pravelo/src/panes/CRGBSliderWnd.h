@@ -3,7 +3,8 @@
 // and blue with the channel's value beside it and a small up/down step box.
 //
 // - A click or drag on a bar sets that channel (0 at the bar's left end,
-//   255 at its right end; a drag past an end holds the end value); a click
+//   255 at its right end; a drag past an end holds the end value, and
+//   lasts while the left button stays down, never past the next press); a click
 //   in the upper or lower half of a step box raises or lowers the channel
 //   by one, stopping at 255 and 0. Each change sets the engine's foreground
 //   colour at once and keeps the colour's alpha.

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include <QDialog>
 #include <QTest>
+#include <QWindow>
 
 #include "CanvasView.h"
 #include "CanvexUIDoc.h"
@@ -352,6 +354,56 @@ TEST_F(ColourWindowsTest, RgbBarsAndStepBoxes) {
   engine_->DeleteEventListener(&notices);
   // The circle followed every change.
   EXPECT_EQ(tskHSV2RGB(hsv_->Hue(), hsv_->Saturation(), hsv_->Value()).value, Fg().value | 0xFF000000u);
+}
+
+// A dialog that opens during a drag (a shortcut, a message) takes the
+// release; the pane's next press starts afresh instead of dragging on.
+TEST_F(ColourWindowsTest, ADragWhoseReleaseWasLostEndsAtTheNextPress) {
+  auto lose_release = [](QWidget* pane, QPoint press, QPoint release) {
+    QTest::mousePress(pane, Qt::LeftButton, {}, press);
+    QDialog dialog(pane->window());
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EVENTUALLY(QApplication::activeModalWidget() == &dialog);
+    // As the window system delivers it: to the pane's window, which the
+    // dialog blocks.
+    QWindow* window = pane->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, window->mapFromGlobal(pane->mapToGlobal(release)));
+    dialog.close();
+    ASSERT_EVENTUALLY(QApplication::activeModalWidget() == nullptr);
+  };
+  // The circle: a ring drag, then a click on the background box that moves
+  // a little swaps the colours and nothing else.
+  engine_->SetSelectFGColor(kRed);
+  lose_release(hsv_, RingPoint(180), RingPoint(200));
+  if (HasFatalFailure()) return;
+  // Blue behind, green in front.
+  engine_->SetSelectFGColor(tskPixel32(255, 0, 0, 255));
+  engine_->ExchangeColorFGForBG();
+  engine_->SetSelectFGColor(tskPixel32(0, 255, 0, 255));
+  const TskPixel32 fg = Fg(), bg = engine_->GetSelectBGColor();
+  const QPoint box = G().bg_box.bottomRight() - QPoint(3, 3);
+  QTest::mousePress(hsv_, Qt::LeftButton, {}, box);
+  QTest::mouseMove(hsv_, box + QPoint(1, 1));
+  QTest::mouseRelease(hsv_, Qt::LeftButton, {}, box + QPoint(1, 1));
+  EXPECT_EQ(Fg().value, bg.value);
+  EXPECT_EQ(engine_->GetSelectBGColor().value, fg.value);
+  EXPECT_DOUBLE_EQ(hsv_->Hue(), 240);
+
+  // The sliders: a red drag, then a press beside the bars dragged across
+  // the red bar changes nothing.
+  engine_->SetSelectFGColor(tskPixel32(10, 20, 30, 255));
+  const QRect red = rgb_->Bar(CRGBSliderFrame::kRed);
+  lose_release(rgb_, red.center(), red.center());
+  if (HasFatalFailure()) return;
+  const TskPixel32 before = Fg();
+  const QPoint label(red.left() - 10, red.center().y());
+  QTest::mousePress(rgb_, Qt::LeftButton, {}, label);
+  QTest::mouseMove(rgb_, QPoint(red.right() + 20, red.center().y()));
+  QTest::mouseRelease(rgb_, Qt::LeftButton, {}, QPoint(red.right() + 20, red.center().y()));
+  EXPECT_EQ(Fg().value, before.value);
+  EXPECT_EQ(rgb_->ShownColour().value, before.value);
 }
 
 TEST_F(ColourWindowsTest, TranslucentColourShowsTheCheckerboardAndAPickIsOpaque) {
