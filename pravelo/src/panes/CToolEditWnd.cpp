@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -19,10 +20,10 @@ constexpr int kLabelWidth = 50;
 constexpr int kLabelHeight = 12;
 constexpr int kEditWidth = 20;
 
-// A label is never narrower than its text (a five-letter Japanese label
-// does not fit 50 pixels at every font).
-int LabelWidth(const QWidget* label, const QString& text) {
-  return std::max(kLabelWidth, label->fontMetrics().horizontalAdvance(text) + 4);
+// A label is never narrower than its text in the font it shows it in (a
+// five-letter Japanese label does not fit 50 pixels at every font).
+int LabelWidth(const QFont& font, const QString& text) {
+  return std::max(kLabelWidth, QFontMetrics(font).horizontalAdvance(text) + 4);
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ void CToolEditFrame::ClearAllCtrl() {
 void CToolEditFrame::AddTrackbar(const char* name, int min, int max, int set, int* change) {
   auto* slider = new CEditSliderCtrl(viewport());
   const QString label = QString::fromUtf8(name ? name : "");
-  const int label_w = LabelWidth(slider->Label(), label);
+  // Measured in the font the label gets at its height, not the one it has now.
+  const int label_w = LabelWidth(slider->ItemFont(kLabelHeight), label);
   slider->SetItemSize(label_w, kLabelHeight, 90, 30, kEditWidth, 12);
   // The number box holds the widest value of the range in its own font.
   const QString widest = QString::number(std::abs(min) > std::abs(max) ? min : max);
@@ -71,7 +73,7 @@ void CToolEditFrame::AddTrackbar(const char* name, int min, int max, int set, in
 void CToolEditFrame::AddLayerDrawModeComboBox(const char* name, int set, int* change) {
   auto* combo = new CLabelComboBox(viewport());
   const QString label = QString::fromUtf8(name ? name : "");
-  const int label_w = LabelWidth(combo->Label(), label);
+  const int label_w = LabelWidth(combo->Label()->font(), label);
   combo->SetItemSize(label_w, kLabelHeight, 120, 260);
   combo->setObjectName(QStringLiteral("ToolOption%1").arg(m_Controls.size()));
   for (const std::string& mode : LayerSynthesizerMG::SetDrawModeComboBox())

@@ -1,6 +1,6 @@
 // The tool options pane with the brush tool: its "不透明度" slider and
 // "合成モード" list change the next stroke, the options flow in rows of 48
-// pixels, and another tool replaces them.
+// pixels, labels show whole, and another tool replaces them.
 
 #include <QComboBox>
 #include <QLabel>
@@ -59,6 +59,24 @@ TEST_F(ToolEditPaneTest, OptionsFlowInRowsOf48Pixels) {
     EXPECT_EQ(opacity_->height(), 48);
     EXPECT_EQ(blend_->height(), 48);
   }
+}
+
+// A tool's option may be named at length: the label shows its whole text
+// and the slider starts after it.
+TEST_F(ToolEditPaneTest, ALongOptionLabelShowsWhole) {
+  CToolEditFrame* frame = pane_->Frame();
+  frame->ClearAllCtrl();
+  int value = 5;
+  frame->AddTrackbar("ブラシの最小サイズの倍率", 0, 10, 5, &value);
+  ASSERT_EQ(frame->Controls().size(), 1u);
+  auto* slider = qobject_cast<CEditSliderCtrl*>(frame->Controls()[0]);
+  ASSERT_NE(slider, nullptr);
+  const QLabel* label = slider->Label();
+  const int text_w = label->fontMetrics().horizontalAdvance(label->text());
+  EXPECT_GT(text_w, 50);
+  EXPECT_GE(label->width(), text_w);
+  EXPECT_GE(slider->Slider()->x(), label->x() + text_w);
+  frame->ClearAllCtrl();
 }
 
 TEST_F(ToolEditPaneTest, OpacityLimitsTheNextStroke) {
