@@ -719,9 +719,15 @@ void CLayerFrame::OnCommand(int id) {
   }
 }
 
-void CLayerFrame::NewLayer() {
-  // The buttons take no focus: a rename still open goes to its layer first.
+void CLayerFrame::CommitPendingEdits() {
+  emit TreeChangeStarting();
   CommitRename();
+}
+
+void CLayerFrame::NewLayer() {
+  // The buttons take no focus: a typed opacity or a rename still open goes
+  // to its layer first, before the step that changes the tree.
+  CommitPendingEdits();
   std::shared_ptr<ImgFile> file = m_Engine->GetActiveFile();
   if (!file) return;
   auto* add = static_cast<AddNewLayerHandle*>(file->CreateImgFileHandle(IFH_ADD_NEW_LAYER));
@@ -731,7 +737,7 @@ void CLayerFrame::NewLayer() {
 }
 
 void CLayerFrame::NewLayerGroup() {
-  CommitRename();
+  CommitPendingEdits();
   std::shared_ptr<ImgFile> file = m_Engine->GetActiveFile();
   if (!file) return;
   auto* add = static_cast<AddNewLayerGroupHandle*>(file->CreateImgFileHandle(IFH_ADD_NEW_LAYER_GROUP));
@@ -741,7 +747,7 @@ void CLayerFrame::NewLayerGroup() {
 }
 
 void CLayerFrame::DeleteSelectedLayer() {
-  CommitRename();
+  CommitPendingEdits();
   std::shared_ptr<ImgFile> file = m_Engine->GetActiveFile();
   if (!file) return;
   std::shared_ptr<IImgLayer> selected = file->GetSelectLayer().lock();

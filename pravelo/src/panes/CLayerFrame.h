@@ -150,6 +150,9 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
  signals:
   // A flag of a layer the strips above the list show changed from the menu.
   void LayerFlagsChanged();
+  // A button is about to change the tree: what the user typed in the
+  // strips above the list and not yet entered goes to its layer first.
+  void TreeChangeStarting();
   // A flag of a layer that a save keeps (visibility, clipping, opacity
   // protection) changed. No history entry records it, yet the document is
   // changed.
@@ -164,6 +167,8 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
 
  private:
   void ShowFile(std::shared_ptr<ImgFile> file);
+  // Records a typed opacity and an open rename before a button acts.
+  void CommitPendingEdits();
   void ClearRows();
   void AddRows(const std::shared_ptr<IImgLayer>& group);
   void DrawRow(QPainter& painter, const CLayerPanel& row) const;

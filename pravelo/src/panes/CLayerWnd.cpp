@@ -26,6 +26,7 @@ CLayerWnd::CLayerWnd(Canvex* engine, QWidget* parent) : QDockWidget(QStringLiter
   m_Frame = new CLayerFrame(engine, m_Body);
   m_Ctrl = new CLayerCtrl(m_Frame, m_Body);
   connect(m_Frame, &CLayerFrame::LayerFlagsChanged, m_Lock, &CLayerLockState::Refresh);
+  connect(m_Frame, &CLayerFrame::TreeChangeStarting, m_Alpha, &CLayerAlphaEdit::Commit);
   m_Body->setMinimumSize(160, 3 * kStripHeight + CLayerFrame::kRowPitch);
   m_Body->installEventFilter(this);
   setWidget(m_Body);

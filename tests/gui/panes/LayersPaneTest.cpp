@@ -732,7 +732,10 @@ TEST_F(LayersPaneTest, ANumberTypedAfterANewLayerIsMadeGoesToTheNewLayer) {
   std::shared_ptr<IImgLayer> added = file_->GetSelectLayer().lock();
   ASSERT_NE(added, Layer("D"));
   EXPECT_EVENTUALLY(slider->GetValue() == 100) << "the control shows the new layer";
-  EXPECT_EQ(LastEntry(), "レイヤー不透明度変更 (D)") << "D's value is recorded for D";
+  ASSERT_GE(Entries(), 2u);
+  EXPECT_EQ(std::string(file_->GetUndoHandleAt(static_cast<int>(Entries()) - 2)->m_HandleName),
+            "レイヤー不透明度変更 (D)")
+      << "D's value is recorded for D, before the new layer";
 
   number->selectAll();
   QTest::keyClicks(number, "70");
@@ -857,6 +860,52 @@ TEST_F(LayersPaneTest, AButtonRecordsAnOpenRenameForItsLayerBeforeChangingTheTre
   EXPECT_FALSE(box->isVisible());
   EXPECT_EQ(Entries(), entries);
   EXPECT_EQ(NameOf(*a), "A");
+}
+
+// So is a number typed in the opacity control and not yet entered: the step
+// that changes the tree comes after it, so undoing that step shows the layer
+// as it was when the button was clicked, and no value is recorded for a
+// layer already deleted.
+TEST_F(LayersPaneTest, AButtonRecordsATypedOpacityForItsLayerBeforeChangingTheTree) {
+  struct Case {
+    const char* row;
+    CHoverBitmapButton* button;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {"B", pane_->Buttons()->DeleteButton(), "レイヤー削除"},
+      {"C", pane_->Buttons()->NewLayerButton(), "レイヤー新規作成"},
+      {"D", pane_->Buttons()->NewGroupButton(), "レイヤーグループ新規作成"},
+  };
+  CEditSliderCtrl* slider = pane_->AlphaEdit()->Slider();
+  QLineEdit* number = slider->NumberBox();
+  constexpr unsigned char kTyped = 30 * 255 / 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_EVENTUALLY(RowNamed(c.row) != nullptr);
+    Click(At(c.row, 0.5));
+    ASSERT_EVENTUALLY(slider->GetValue() == 100);
+    const std::shared_ptr<IImgLayer> layer = Layer(c.row);
+    number->setFocus();
+    number->selectAll();
+    QTest::keyClicks(number, "30");
+    ASSERT_EQ(layer->GetOpacity(), kTyped);
+    const cv::Mat shown = Composite();
+    const size_t entries = Entries();
+    QTest::mouseClick(c.button, Qt::LeftButton);
+    ASSERT_EQ(Entries(), entries + 2);
+    EXPECT_EQ(std::string(file_->GetUndoHandleAt(static_cast<int>(entries))->m_HandleName),
+              "レイヤー不透明度変更 (" + std::string(c.row) + ")");
+    EXPECT_EQ(LastEntry(), c.entry);
+    file_->Undo(1);
+    EXPECT_EQ(layer->GetOpacity(), kTyped);
+    EXPECT_TRUE(Same(Composite(), shown));
+    file_->Undo(1);
+    EXPECT_EQ(layer->GetOpacity(), 255);
+    file_->Redo(2);
+    EXPECT_EQ(layer->GetOpacity(), kTyped);
+    EXPECT_EVENTUALLY(RowsMatchTree());
+  }
 }
 
 TEST_F(LayersPaneTest, TheStyleDialogShowsItsValuesAtOnceCancelPutsThemBackAndOkRecordsThem) {
