@@ -318,6 +318,26 @@ TEST(Attributes, OpacityTravelsAsAByteAndNamesAreTakenAtSetEditLayer) {
   EXPECT_FALSE(d.f->DoImgFileHandle(gone));  // no layer set
 }
 
+// A native file keeps 255 bytes of cp932: 127 double-byte characters come in
+// as 381 bytes of UTF-8. A step that puts a name back or carries it over to
+// a rebuilt layer keeps it whole.
+TEST(Attributes, ALongNameFromAFileComesBackWholeAfterAnUndoneRenameAndAnImageSizeChange) {
+  Doc d = MakeDoc(100, 100);
+  std::string longest;
+  for (int i = 0; i < 127; ++i) longest += "長";
+  d.a->SetName(longest.c_str());
+  auto* n = Create<SetLayerNameHandle>(d.f, IFH_SET_LAYER_NAME);
+  n->SetEditLayer(d.a);
+  n->SetNewName("短い");
+  ASSERT_TRUE(d.f->DoImgFileHandle(n));
+  d.f->Undo(1);
+  EXPECT_EQ(NameOf(d.a), longest) << "the rename undone";
+  auto* h = Create<DpisetHandle>(d.f, IFH_DPISET);
+  h->SetNewResolution(cv::Size(50, 50));
+  ASSERT_TRUE(d.f->DoImgFileHandle(h));
+  EXPECT_EQ(NameOf(d.f->GetLayerAtIndex(2)), longest) << "the image size changed";
+}
+
 TEST(Remove, GroupComesBackBetweenTheSameNeighbours) {
   Doc d = MakeDoc();
   auto* h = Create<RemoveLayerHandle>(d.f, IFH_REMOVE_LAYER);

@@ -3,16 +3,14 @@
 //
 // Ownership: the layer is held weakly.
 #include <memory>
+#include <string>
 
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFileHandle.h"
 
 class SetLayerNameHandle : public ImgFileHandle {
  public:
-  SetLayerNameHandle() {
-    m_OldName[0] = '\0';
-    m_NewName[0] = '\0';
-  }
+  SetLayerNameHandle() { m_NewName[0] = '\0'; }
   // False when the layer is gone.
   bool Do(std::weak_ptr<ImgFile> file) override;
   void Redo(std::weak_ptr<ImgFile> file) override;
@@ -23,6 +21,7 @@ class SetLayerNameHandle : public ImgFileHandle {
   void SetNewName(const char* name);
 
   std::weak_ptr<IImgLayer> m_EditLayer;
-  char m_OldName[256];
+  // Whole, so that an undo gives back a longer name as it was.
+  std::string m_OldName;
   char m_NewName[256];
 };

@@ -81,9 +81,7 @@ cv::Mat ResizePixels(const cv::Mat& src, cv::Size size, int interpolation) {
 
 // What a rebuilt item keeps of the one it replaces besides its pixels.
 void CopyAttributes(const IImgLayer& from, IImgLayer* to) {
-  char name[256];
-  GetLayerName(from, name);
-  to->SetName(name);
+  to->SetName(WholeLayerName(from).c_str());
   to->SetOpacity(from.m_Opacity);
   to->SetLayerSynthFourCC(from.GetLayerSynthFourCC());
   to->SetVisible(from.IsVisible());

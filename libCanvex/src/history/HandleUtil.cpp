@@ -38,9 +38,14 @@ void FormatName(char* dst, size_t cap, const char* fmt, ...) {
 }
 
 void GetLayerName(const IImgLayer& layer, char (&out)[256]) {
+  CopyName(out, sizeof out, WholeLayerName(layer).c_str());
+}
+
+std::string WholeLayerName(const IImgLayer& layer) {
   std::string name(static_cast<size_t>(layer.GetNameSize()) + 1, '\0');
   layer.GetName(name.data());
-  CopyName(out, sizeof out, name.c_str());
+  name.resize(static_cast<size_t>(layer.GetNameSize()));
+  return name;
 }
 
 void PushWholeLayerRecord(const std::shared_ptr<IImgLayer>& layer) {

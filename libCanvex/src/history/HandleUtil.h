@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "canvex/EditNode.h"
 #include "canvex/IImgLayer.h"
@@ -23,6 +24,9 @@ void FormatName(char* dst, size_t cap, const char* fmt, ...) __attribute__((form
 
 // The layer's name, at most 255 bytes.
 void GetLayerName(const IImgLayer& layer, char (&out)[256]);
+// The layer's name whole: what puts a name back must not cut one that a file
+// brought in longer (255 bytes of cp932 are up to 765 of UTF-8).
+std::string WholeLayerName(const IImgLayer& layer);
 
 // An operation run directly inside another (never recorded), released
 // however the outer one leaves; null when the kind is unknown.

@@ -8,7 +8,7 @@ using namespace history_detail;
 bool SetLayerNameHandle::Do(std::weak_ptr<ImgFile> /*file*/) {
   std::shared_ptr<IImgLayer> layer = m_EditLayer.lock();
   if (!layer) return false;
-  GetLayerName(*layer, m_OldName);
+  m_OldName = WholeLayerName(*layer);
   layer->SetName(m_NewName);
   return true;
 }
@@ -16,7 +16,7 @@ bool SetLayerNameHandle::Do(std::weak_ptr<ImgFile> /*file*/) {
 void SetLayerNameHandle::Redo(std::weak_ptr<ImgFile> file) { Do(file); }
 
 void SetLayerNameHandle::Undo(std::weak_ptr<ImgFile> /*file*/) {
-  if (std::shared_ptr<IImgLayer> layer = m_EditLayer.lock()) layer->SetName(m_OldName);
+  if (std::shared_ptr<IImgLayer> layer = m_EditLayer.lock()) layer->SetName(m_OldName.c_str());
 }
 
 void SetLayerNameHandle::SetNewName(const char* name) { CopyName(m_NewName, sizeof m_NewName, name); }
