@@ -164,6 +164,10 @@ TEST_F(PsdCrossFormat, BuiltDocumentSurvivesBothFormats) {
   std::string longest;
   for (int k = 0; k < 127; ++k) longest += "長";
   Layer(doc, longest, RECT{10, 10, 20, 20}, 9);
+  // A name may be empty, a group's too.
+  doc->SetSelectLayer(doc->GetRootLayerGroup());
+  Group(doc, "");
+  Layer(doc, "", RECT{30, 30, 40, 40}, 10);
   ComposeDocument(doc);
 
   for (const char* ext : {".pvd", ".psd"}) {

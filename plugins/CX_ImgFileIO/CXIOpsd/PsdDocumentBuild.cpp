@@ -109,18 +109,19 @@ RECT CanvasRect(const std::shared_ptr<ImgFile>& file) {
 }
 
 // A new plain layer of `rect`, inserted where the selection says (above a
-// selected layer, on top of a selected group) and selected.
-std::shared_ptr<ImgLayer> AddLayer(const std::shared_ptr<ImgFile>& file, RECT rect,
-                                   const std::string& name) {
+// selected layer, on top of a selected group) and selected. A layer the file
+// names takes that name, an empty one too; only the merged image, which has
+// none, is named as a new layer is.
+std::shared_ptr<ImgLayer> AddLayer(const std::shared_ptr<ImgFile>& file, RECT rect, const char* name) {
   std::shared_ptr<ImgLayer> layer = CreateCXImgLayer(file);
   layer->Init(&rect);
   layer->SetLayerSynthFourCC(LayerSynthesizerMG::GetDefaultLayerSynthFourCC());
-  if (name.empty()) {
+  if (!name) {
     char fallback[64];
     std::snprintf(fallback, sizeof fallback, "レイヤー%d", file->GetLayerSize());
     layer->SetName(fallback);
   } else {
-    layer->SetName(name.c_str());
+    layer->SetName(name);
   }
   if (!file->AddLayer(std::static_pointer_cast<IImgLayer>(layer))) return nullptr;
   file->SetSelectLayer(layer);
@@ -141,7 +142,7 @@ bool AddMaskLayer(const std::shared_ptr<ImgFile>& file, const PsdUserMask& mask,
     rect.right = std::max(rect.right, mask.rect.right);
     rect.bottom = std::max(rect.bottom, mask.rect.bottom);
   }
-  std::shared_ptr<ImgLayer> layer = AddLayer(file, rect, below_name + " マスク");
+  std::shared_ptr<ImgLayer> layer = AddLayer(file, rect, (below_name + " マスク").c_str());
   if (!layer) return false;
   layer->SetLayerSynthFourCC(LayerSynthesizerMG::GetAlphaMaskLayerSynthFourCC());
   TskPixel32 fill = tskPixel32(mask.default_color, mask.default_color, mask.default_color, 255);
@@ -158,7 +159,7 @@ bool AddMaskLayer(const std::shared_ptr<ImgFile>& file, const PsdUserMask& mask,
 
 bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, PsdLayerRecord& rec) {
   RECT rect = rec.rect.IsEmpty() ? CanvasRect(file) : ToRect(rec.rect);
-  std::shared_ptr<ImgLayer> layer = AddLayer(file, rect, rec.name);
+  std::shared_ptr<ImgLayer> layer = AddLayer(file, rect, rec.name.c_str());
   if (!layer) return false;
   layer->SetLayerSynthFourCC(rec.blend);
   layer->SetOpacity(static_cast<unsigned char>(rec.opacity));
@@ -175,7 +176,7 @@ bool AddPixelLayer(const std::shared_ptr<ImgFile>& file, PsdLayerRecord& rec) {
 }
 
 bool AddMergedImageLayer(const std::shared_ptr<ImgFile>& file, const PsdDocument& doc) {
-  std::shared_ptr<ImgLayer> layer = AddLayer(file, CanvasRect(file), "");
+  std::shared_ptr<ImgLayer> layer = AddLayer(file, CanvasRect(file), nullptr);
   if (!layer) return false;
   MergePlanes(*layer, 0, 0, doc.merged_red, doc.merged_green, doc.merged_blue, doc.merged_alpha);
   PushWholeLayer(layer);
@@ -227,7 +228,7 @@ bool PsdImgFileBuilder::Take(PsdLayerRecord& rec) {
       if (open_.size() < 2) break;  // the reader keeps these paired
       std::shared_ptr<ImgLayerGroup> group = open_.back();
       open_.pop_back();
-      if (!rec.name.empty()) group->SetName(rec.name.c_str());
+      group->SetName(rec.name.c_str());
       group->SetLayerSynthFourCC(rec.blend);
       group->SetOpacity(static_cast<unsigned char>(rec.opacity));
       group->SetVisible(!rec.hidden);
