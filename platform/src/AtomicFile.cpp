@@ -61,6 +61,25 @@ bool RemoveIfStale(const std::string& path) {
   return removed;
 }
 
+// Replaces `path` by the file its chain of symbolic links leads to, which
+// need not exist; 0, or the errno when the chain cannot be followed (ELOOP
+// for a loop), so that the link is never written over.
+int FollowLinks(std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path at(path);
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(at, ec)) {
+      path = at.string();
+      return 0;
+    }
+    const fs::path next = fs::read_symlink(at, ec);
+    if (ec) return ec.value();
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return ELOOP;
+}
+
 void SyncFolderOf(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -85,11 +104,12 @@ FILE* AtomicFile::Open() {
   // A target that is a symbolic link is written where the link leads: the
   // link stays a link, and the file it names gets the new content (renaming
   // over the link would replace it and leave that file as it was).
+  // A link whose file is not there yet (saved as a new file through a link
+  // made beforehand) is followed too: the file is created where it leads.
   write_path_ = target_;
-  std::error_code ec;
-  if (std::filesystem::is_symlink(target_, ec)) {
-    const std::filesystem::path real = std::filesystem::canonical(target_, ec);
-    if (!ec) write_path_ = real.string();
+  if (const int err = FollowLinks(write_path_)) {
+    error_ = errno = err;
+    return nullptr;
   }
   if (IsReadOnlyFile(write_path_)) {
     error_ = errno = EACCES;

@@ -163,6 +163,23 @@ TEST(AtomicFile, ASymbolicLinkIsWrittenThrough) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadAll(real), "new");
   EXPECT_EQ(Names(dir.File("shared")), std::set<std::string>{"drawing.png"});
+
+  // A link made before its file (relative, through a second link) gets the
+  // file created where it leads; a loop is refused and both links stay.
+  fs::create_symlink("shared/later.png", dir.File("later-link"));
+  fs::create_symlink("later-link", dir.File("later.png"));
+  EXPECT_TRUE(AtomicFile::WriteWhole(dir.File("later.png"), "first"));
+  EXPECT_TRUE(fs::is_symlink(dir.File("later.png")));
+  EXPECT_TRUE(fs::is_symlink(dir.File("later-link")));
+  EXPECT_EQ(ReadAll(dir.File("shared/later.png")), "first");
+  EXPECT_EQ(Names(dir.File("shared")), (std::set<std::string>{"drawing.png", "later.png"}));
+  fs::create_symlink("loop-b", dir.File("loop-a"));
+  fs::create_symlink("loop-a", dir.File("loop-b"));
+  AtomicFile loop(dir.File("loop-a"));
+  EXPECT_EQ(loop.Open(), nullptr);
+  EXPECT_EQ(loop.error(), ELOOP);
+  EXPECT_TRUE(fs::is_symlink(dir.File("loop-a")));
+  EXPECT_EQ(fs::read_symlink(dir.File("loop-b")), "loop-a");
 }
 
 TEST(AtomicFile, TemporariesOfDeadWritersAreRemoved) {

@@ -10,7 +10,9 @@
 //   writable for this user) is refused: Open fails with EACCES, the file
 //   stays as it is.
 // - A target that is a symbolic link stays one: the file it leads to is
-//   replaced, beside which the temporary is written.
+//   replaced, or created when it is not there yet, and the temporary is
+//   written beside that file. A link that leads round in a loop is refused
+//   (ELOOP).
 // - The new file gets the mode of the file it replaces; a new target gets
 //   the mode the process would give any new file (0666 less the umask, which
 //   is never changed, so other threads' files are not affected).
