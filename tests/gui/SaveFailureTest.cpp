@@ -2,12 +2,14 @@
 // told why, the document stays modified; and the overwrite question names
 // the file that will really be written.
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QTest>
 
@@ -43,50 +45,62 @@ class SaveFailureTest : public GuiFixture {
 };
 
 // Files may grow to `bytes` only while it lives: a write beyond fails with
-// EFBIG, as on a full disk.
+// EFBIG, as on a full disk, where the program ignores SIGXFSZ (its default
+// would end the process).
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
     getrlimit(RLIMIT_FSIZE, &old_);
     rlimit lim = old_;
     lim.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &lim);
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
 
  private:
   rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
 };
 
+// The test binary runs the program's own application object
+// (GuiTestMain.cpp), which decides what a write past the limit does.
+bool WritesPastTheLimitFail() {
+  struct sigaction now {};
+  return ::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
 TEST_F(SaveFailureTest, AFailedWriteKeepsTheOldFileSaysWhyAndStaysModified) {
+  ASSERT_TRUE(WritesPastTheLimitFail()) << "a save past the limit would end the program";
   const std::string folder = dir_.File("work");
   fs::create_directory(folder);
-  for (const char* name : {"a.pvd", "a.psd"}) {
-    const std::string path = folder + "/" + name;
-    ASSERT_TRUE(frame_->SaveDocumentAs(child_, path)) << name;
+  std::vector<std::string> kept;
+  for (const char* ext : {"pvd", "psd", "png", "jpg"}) {
+    const std::string path = folder + "/a." + ext, fresh = folder + "/new." + ext;
+    ASSERT_TRUE(frame_->SaveDocumentAs(child_, path)) << path;
+    kept.push_back(fs::path(path).filename().string());
+    std::sort(kept.begin(), kept.end());
     const std::vector<uint8_t> good = ReadAllBytes(path);
-    ASSERT_GT(good.size(), 1024u) << name;
+    ASSERT_GT(good.size(), 64u) << path;
     child_->GetDocument()->SetModifiedFlag(true);
     reports_.clear();
-    bool saved;
+    bool over, as_new;
     {
-      FileSizeLimit limit(1024);
-      saved = frame_->SaveDocumentAs(child_, path);
+      FileSizeLimit limit(good.size() / 2);
+      over = frame_->SaveDocumentAs(child_, path);
+      as_new = frame_->SaveDocumentAs(child_, fresh);
     }
-    EXPECT_FALSE(saved) << name;
-    // The old file whole, no temporary left beside it.
-    EXPECT_EQ(ReadAllBytes(path), good) << name;
-    EXPECT_EQ(FilesIn(folder).size(), std::string(name) == "a.pvd" ? 1u : 2u) << name;
-    EXPECT_TRUE(child_->GetDocument()->IsModified()) << name;
-    ASSERT_EQ(reports_.size(), 1) << name;
+    EXPECT_FALSE(over) << path;
+    EXPECT_FALSE(as_new) << fresh;
+    // The old file whole, nothing new and no temporary left beside it.
+    EXPECT_EQ(ReadAllBytes(path), good) << path;
+    EXPECT_EQ(FilesIn(folder), kept) << path;
+    EXPECT_TRUE(child_->GetDocument()->IsModified()) << path;
+    EXPECT_EQ(child_->GetDocument()->GetPathName(), path);
+    ASSERT_EQ(reports_.size(), 2) << path;
     EXPECT_TRUE(reports_[0].contains(QString::fromStdString(path))) << reports_[0].toStdString();
-    EXPECT_TRUE(reports_[0].contains(QStringLiteral("書き込めませんでした")))
-        << reports_[0].toStdString();
+    EXPECT_TRUE(reports_[1].contains(QString::fromStdString(fresh))) << reports_[1].toStdString();
+    for (const QString& r : reports_) {
+      EXPECT_TRUE(r.contains(QStringLiteral("書き込めませんでした"))) << r.toStdString();
+    }
   }
 }
 
