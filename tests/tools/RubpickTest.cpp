@@ -10,7 +10,9 @@
 #include "canvex/CXEMBrush.h"
 #include "canvex/CXImgBrush.h"
 #include "canvex/EditMaskHandle.h"
+#include "canvex/ImgFileEventListener.h"
 #include "canvex/ImgFileHandle.h"
+#include "canvex/UpdateData.h"
 
 namespace {
 
@@ -216,6 +218,29 @@ TEST_F(RubpickTest, DeselectingGivesTheCursorBackAndStopsFollowingDocuments) {
   SelectTool("Rubpick");
   EXPECT_EQ(c_.GetCXCursor(), CX_CURSOR_BRUSH);
   EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_TINT);
+}
+
+// The document left behind is redrawn with its selection outlined: its view
+// may stay in sight, and a tint left drawn there would show a tool at work
+// on it.
+TEST_F(RubpickTest, LeavingADocumentRedrawsItsSelectionOutlined) {
+  struct Pushes : ImgFileEventListener {
+    ImgFile* file = nullptr;
+    std::vector<std::pair<int, RECT>> seen;  // draw type at the push, rectangle
+    void OnPushUpdateData(_UPDATE_DATA* d) override { seen.emplace_back(file->GetMaskDrawType(), d->rect); }
+  } pushes;
+  pushes.file = file_.get();
+  file_->AddEventListener(&pushes);
+  const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+  std::shared_ptr<ImgFile> other = c_.CreateNewFile(16, 16, &white);  // becomes the active one
+  ASSERT_NE(other, nullptr);
+  file_->DeleteEventListener(&pushes);
+  EXPECT_EQ(file_->GetMaskDrawType(), MASK_DRAW_TYPE_OUTLINE);
+  ASSERT_FALSE(pushes.seen.empty());
+  const auto& [type, rect] = pushes.seen.back();
+  EXPECT_EQ(type, MASK_DRAW_TYPE_OUTLINE);
+  EXPECT_TRUE(rect.left <= 8 && rect.top <= 8 && rect.right >= 56 && rect.bottom >= 32)
+      << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ void IImgSelecter::SetCanvex(Canvex* pCanvex) {
 }
 
 void IImgSelecter::OnChangeActiveFile(std::shared_ptr<ImgFile> pNewFile, std::shared_ptr<ImgFile> pOldFile) {
-  if (pOldFile) pOldFile->SetMaskDrawType(MASK_DRAW_TYPE_OUTLINE);
+  // Redrawn as well: the document left may stay in sight beside the new one.
+  if (pOldFile) ShowSelectionAs(*pOldFile, MASK_DRAW_TYPE_OUTLINE);
   if (pNewFile) OnSelect();
 }
