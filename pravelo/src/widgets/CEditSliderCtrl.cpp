@@ -81,6 +81,7 @@ CEditSliderCtrl::CEditSliderCtrl(QWidget* parent) : QWidget(parent) {
   connect(m_Slider, &QAbstractSlider::sliderReleased, this, &CEditSliderCtrl::OnSliderReleased);
   m_Slider->installEventFilter(this);
   connect(m_Edit, &QLineEdit::textEdited, this, &CEditSliderCtrl::OnNumberEdited);
+  connect(m_Edit, &QLineEdit::editingFinished, this, &CEditSliderCtrl::ShowValueInBox);
   connect(m_StepDown, &QAbstractButton::clicked, this, [this] { OnStep(-kStep); });
   connect(m_StepUp, &QAbstractButton::clicked, this, [this] { OnStep(kStep); });
   SetValue(m_Slider->value());
@@ -114,10 +115,14 @@ void CEditSliderCtrl::SetValue(int value) {
     const QSignalBlocker block(m_Slider);
     m_Slider->setValue(value);
   }
-  const QString text = QString::number(value);
-  if (m_Edit->text() != text) m_Edit->setText(text);
+  if (!m_KeepTyped) ShowValueInBox();
   if (m_pValue != nullptr) *m_pValue = value;
   emit Scrolled(TB_THUMBTRACK, value);
+}
+
+void CEditSliderCtrl::ShowValueInBox() {
+  const QString text = QString::number(m_Slider->value());
+  if (m_Edit->text() != text) m_Edit->setText(text);
 }
 
 int CEditSliderCtrl::GetValue() const { return m_Slider->value(); }
@@ -197,7 +202,14 @@ bool CEditSliderCtrl::eventFilter(QObject* watched, QEvent* event) {
 void CEditSliderCtrl::OnNumberEdited(const QString& text) {
   if (m_bUpdating) return;
   m_bUpdating = true;
-  SetValue(static_cast<int>(std::clamp<long long>(ParseNumber(text), m_Min, m_Max)));
+  const long long typed = ParseNumber(text);
+  // A number under the range may be the start of one in it (the emptied
+  // box, the 1 of 16): the box keeps what was typed, so the next digit
+  // adds to it, and shows the value when the typing ends. Over the range
+  // no further digit helps: the box shows the value at once.
+  m_KeepTyped = typed <= m_Max;
+  SetValue(static_cast<int>(std::clamp<long long>(typed, m_Min, m_Max)));
+  m_KeepTyped = false;
   m_bUpdating = false;
 }
 

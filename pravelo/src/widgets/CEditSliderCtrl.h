@@ -18,7 +18,10 @@
 //   Scrolled calls, TB_THUMBTRACK from SetValue and then the slider's code;
 //   releasing the thumb sends TB_THUMBPOSITION and then TB_ENDTRACK, and a
 //   click in the groove or a key sends TB_ENDTRACK when it ends;
-// - typing in the number box (digits only) sets the typed number, clamped;
+// - typing in the number box (digits only) sets the typed number, clamped,
+//   at every keystroke; a number under the range stays in the box as
+//   typed until the typing ends (Enter or leaving the box), so that more
+//   digits can follow it;
 // - the step buttons move the value by 10, clamped.
 // Owners take the value from the signal or from their bound integer; a
 // preview may follow TB_THUMBTRACK and commit on TB_ENDTRACK.
@@ -98,6 +101,7 @@ class CEditSliderCtrl : public QWidget {
   void OnSliderValueChanged(int value);
   void OnSliderReleased();
   void OnNumberEdited(const QString& text);
+  void ShowValueInBox();
   void OnStep(int by);
 
   int m_LabelWidth = 0;
@@ -110,6 +114,7 @@ class CEditSliderCtrl : public QWidget {
   int m_Min = 0;
   int m_Max = 100;
   bool m_bUpdating = false;  // re-entry guard of the user paths, not a lock
+  bool m_KeepTyped = false;  // SetValue leaves the number box's text alone
   int m_SliderCode = TB_THUMBTRACK;  // the code of the slider action under way
 
   QLabel* m_Label;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -48,12 +49,16 @@ TEST(EditSlider, TypedNumbersAreClampedToTheRange) {
     int min, max, initial;
     const char* typed;  // replaces the box's text
     int value;
+    const char* shown;  // the box while the typing goes on
   };
   const Case cases[] = {
-      {0, 100, 50, "999", 100}, {0, 100, 50, "7", 7},          {10, 100, 50, "5", 10},
-      {1, 3200, 100, "5000", 3200}, {0, 100, 50, "", 0},        // an empty box reads 0
-      {0, 100, 50, "x", 50},    // only digits can be typed
-      {0, 100, 50, "99999999999999999999", 100},
+      {0, 100, 50, "999", 100, "100"},  // over the range: shown clamped at once
+      {0, 100, 50, "7", 7, "7"},
+      {10, 100, 50, "5", 10, "5"},  // under it: kept, a digit may follow
+      {1, 3200, 100, "5000", 3200, "3200"},
+      {0, 100, 50, "", 0, ""},  // an empty box reads 0
+      {0, 100, 50, "x", 50, "50"},  // only digits can be typed
+      {0, 100, 50, "99999999999999999999", 100, "100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -64,15 +69,48 @@ TEST(EditSlider, TypedNumbersAreClampedToTheRange) {
     } else {
       QTest::keyClicks(s.ctrl.NumberBox(), c.typed);
     }
+    EXPECT_EQ(s.ctrl.NumberBox()->text(), QString::fromLatin1(c.shown));
     if (c.value == c.initial) {
       // Nothing typed took.
-      EXPECT_EQ(s.ctrl.NumberBox()->text(), QString::number(c.initial));
       EXPECT_TRUE(s.got.empty());
       continue;
     }
-    s.ExpectValue(c.value);
+    EXPECT_EQ(s.ctrl.GetValue(), c.value);
+    EXPECT_EQ(s.bound, c.value);
     ASSERT_FALSE(s.got.empty());
     EXPECT_EQ(s.got.back(), Report(T, c.value));
+    QTest::keyClick(s.ctrl.NumberBox(), Qt::Key_Return);  // done: the box shows the value
+    s.ExpectValue(c.value);
+  }
+}
+
+// Emptying the box and typing a new number gives that number, in a range
+// that does not start at 0 as well (the zoom's 1 to 3200), whether the typing
+// ends with Enter or by leaving the box.
+TEST(EditSlider, EmptiedBoxTakesTheNumberTypedNext) {
+  for (const bool enter : {true, false}) {
+    SCOPED_TRACE(enter ? "Enter" : "leaving the box");
+    OwnedSlider s(1, 3200, 100);
+    QLineEdit* box = s.ctrl.NumberBox();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), QString());
+    EXPECT_EQ(s.ctrl.GetValue(), 1);
+    QTest::keyClick(box, Qt::Key_6);
+    EXPECT_EQ(box->text(), QStringLiteral("6"));
+    EXPECT_EQ(s.ctrl.GetValue(), 6);
+    QTest::keyClick(box, Qt::Key_0);
+    EXPECT_EQ(s.got.back(), Report(T, 60));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    if (enter) {
+      QTest::keyClick(box, Qt::Key_Return);
+    } else {
+      QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+      QCoreApplication::sendEvent(box, &out);
+    }
+    s.ExpectValue(1);  // the emptied box reads 0, under the range
   }
 }
 
