@@ -18,6 +18,9 @@
 namespace {
 
 const QColor kQuadColour(255, 0, 0);
+// The smallest frame drawn, in pane pixels: a red square with a hole at the
+// pen's width of two.
+constexpr int kMinQuadExtent = 6;
 
 }  // namespace
 
@@ -109,7 +112,8 @@ QPoint CPreviewFrame::ThumbnailOrigin() const { return ThumbnailOffset(size(), T
 std::array<QPoint, 4> CPreviewFrame::Quad() const {
   const std::shared_ptr<ImgFile> file = File();
   if (!file || !file->IsInit() || m_Thumbnail.isNull()) return {};
-  return ViewQuad(*file, static_cast<double>(ThumbnailSize().width()) / file->GetImgSize().width, ThumbnailOrigin());
+  const double scale = static_cast<double>(ThumbnailSize().width()) / file->GetImgSize().width;
+  return ShownQuad(ViewQuad(*file, scale, ThumbnailOrigin()), kMinQuadExtent);
 }
 
 void CPreviewFrame::showEvent(QShowEvent* event) {

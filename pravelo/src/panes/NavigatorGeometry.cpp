@@ -1,5 +1,7 @@
 #include "panes/NavigatorGeometry.h"
 
+#include <algorithm>
+
 #include "canvex/ImgFile.h"
 
 QSize FitThumbnail(QSize preview, QSize canvas) {
@@ -40,4 +42,18 @@ std::array<QPoint, 4> ViewQuad(const ImgFile& file, double scale, QPoint offset)
     quad[i] = QPoint(static_cast<int>(img.x * scale) + offset.x(), static_cast<int>(img.y * scale) + offset.y());
   }
   return quad;
+}
+
+std::array<QPoint, 4> ShownQuad(const std::array<QPoint, 4>& quad, int min_extent) {
+  auto [left, right] = std::minmax({quad[0].x(), quad[1].x(), quad[2].x(), quad[3].x()});
+  auto [top, bottom] = std::minmax({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()});
+  if (right - left >= min_extent && bottom - top >= min_extent) return quad;
+  auto widen = [min_extent](int& low, int& high) {
+    if (high - low >= min_extent) return;
+    low = (low + high) / 2 - min_extent / 2;
+    high = low + min_extent;
+  };
+  widen(left, right);
+  widen(top, bottom);
+  return {QPoint(left, top), QPoint(right, top), QPoint(right, bottom), QPoint(left, bottom)};
 }

@@ -26,3 +26,10 @@ QPoint ThumbnailOffset(QSize preview, QSize thumbnail);
 // mirrors with the view. All four at `offset` while the document has no
 // display.
 std::array<QPoint, 4> ViewQuad(const ImgFile& file, double scale, QPoint offset);
+
+// The quadrilateral as the pane draws it and takes presses in it. One that
+// is narrower or lower than `min_extent` (a high zoom on a large canvas
+// leaves it under a thumbnail pixel) becomes its bounding box widened to
+// `min_extent` about its middle on that axis, so the view's place still
+// shows and can be dragged.
+std::array<QPoint, 4> ShownQuad(const std::array<QPoint, 4>& quad, int min_extent);

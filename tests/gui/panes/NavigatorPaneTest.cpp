@@ -3,6 +3,7 @@
 // mirror, dragging it to move the view, the turn and mirror buttons keeping
 // the canvas centre, and the zoom slider.
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -224,6 +225,43 @@ TEST_F(NavigatorPaneTest, DraggingTheQuadrilateralMovesTheViewAndTheCanvasRedraw
   }
   // The canvas drew a frame at the new position without being asked.
   ASSERT_EVENTUALLY(view_->FrameSerial() > frames);
+}
+
+// Zoomed far into a large canvas the window covers less than a thumbnail
+// pixel: the frame still shows where the view is, and can be dragged.
+TEST_F(NavigatorPaneTest, FrameUnderAThumbnailPixelStillShowsAndDrags) {
+  OpenDocument(8000, 100);
+  file_->SetViewSize(3200);
+  PushWholeRedraw(*file_);
+  ASSERT_TRUE(WaitForThumbnail());
+  const double scale = double(preview_->ThumbnailSize().width()) / 8000;
+  const cv::Size d = file_->GetDisplaySize();
+  ASSERT_LT(d.width / 32.0 * scale, 1.0);  // the window, on the thumbnail
+  const cv::Point2d pivot = Pivot();
+  const QPoint centre = preview_->ThumbnailOrigin() + QPoint(int(pivot.x * scale), int(pivot.y * scale));
+
+  const std::array<QPoint, 4> quad = preview_->Quad();
+  const auto [left, right] = std::minmax({quad[0].x(), quad[1].x(), quad[2].x(), quad[3].x()});
+  const auto [top, bottom] = std::minmax({quad[0].y(), quad[1].y(), quad[2].y(), quad[3].y()});
+  EXPECT_GE(right - left, 4);
+  EXPECT_GE(bottom - top, 4);
+  EXPECT_NEAR((left + right) / 2, centre.x(), 2);
+  EXPECT_NEAR((top + bottom) / 2, centre.y(), 2);
+  const QImage shot = preview_->grab().toImage();
+  int red = 0;
+  for (int y = top - 1; y <= bottom + 1; ++y)
+    for (int x = left - 1; x <= right + 1; ++x) red += shot.pixel(x, y) == qRgb(255, 0, 0);
+  EXPECT_GE(red, 8);
+
+  cv::Point2d pos0;
+  file_->GetViewPos(&pos0);
+  QTest::mousePress(preview_, Qt::LeftButton, {}, centre);
+  EXPECT_TRUE(preview_->IsDragging());
+  QTest::mouseMove(preview_, centre + QPoint(-20, 0));
+  QTest::mouseRelease(preview_, Qt::LeftButton, {}, centre + QPoint(-20, 0));
+  cv::Point2d pos;
+  file_->GetViewPos(&pos);
+  EXPECT_NEAR(pos.x, pos0.x + 20 / scale, 1e-6);
 }
 
 TEST_F(NavigatorPaneTest, TurningAndMirroringKeepTheCanvasCentreAndComeBackToTheStart) {
