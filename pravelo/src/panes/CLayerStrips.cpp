@@ -96,6 +96,7 @@ CLayerAlphaEdit::CLayerAlphaEdit(Canvex* engine, QWidget* parent) : CLayerFollow
   m_Slider->setObjectName("LayerOpacity");
   m_Slider->SetLabelText(QStringLiteral("不透明度"));
   m_Slider->SetRange(0, 100);
+  m_OpacityWatch.edit = this;
   connect(m_Slider, &CEditSliderCtrl::Scrolled, this, &CLayerAlphaEdit::OnScrolled);
   connect(m_Slider->NumberBox(), &QLineEdit::editingFinished, this, &CLayerAlphaEdit::Commit);
   m_Slider->NumberBox()->installEventFilter(this);
@@ -105,7 +106,20 @@ CLayerAlphaEdit::CLayerAlphaEdit(Canvex* engine, QWidget* parent) : CLayerFollow
   Follow();
 }
 
-CLayerAlphaEdit::~CLayerAlphaEdit() { LeaveFile(); }
+CLayerAlphaEdit::~CLayerAlphaEdit() {
+  LeaveFile();
+  WatchLayer(nullptr);
+}
+
+void CLayerAlphaEdit::OpacityWatch::OnChangeLayerOpacity(int) { edit->PostRefresh(); }
+
+void CLayerAlphaEdit::WatchLayer(const std::shared_ptr<IImgLayer>& layer) {
+  std::shared_ptr<IImgLayer> watched = m_Watched.lock();
+  if (watched == layer) return;
+  if (watched) watched->DeleteEventListener(&m_OpacityWatch);
+  m_Watched = layer;
+  if (layer) layer->AddEventLilstener(&m_OpacityWatch);
+}
 
 void CLayerAlphaEdit::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -133,6 +147,7 @@ bool CLayerAlphaEdit::eventFilter(QObject* watched, QEvent* event) {
 
 void CLayerAlphaEdit::Refresh() {
   std::shared_ptr<IImgLayer> layer = SelectedLayer();
+  WatchLayer(layer);
   if (m_Pending) {
     if (m_Pending->m_EditLayer.lock() == layer) return;  // the user is moving it
     // Another layer was selected (a button does not take the focus from

@@ -8,6 +8,8 @@
 //   that ends where it began records nothing. A command run meanwhile (an
 //   undo from the menu or its shortcut) records the pending value first; the
 //   number box leaves the undo and redo keys to the document's history.
+//   It also follows opacity changes made elsewhere (the layer style
+//   dialog's preview) as they happen.
 // - CLayerLockState, below it: "ロック:" and the opacity-protection toggle
 //   of the selected plain layer (a flag, recorded nowhere).
 // - CLayerCtrl, at the bottom: new layer, new layer group, delete the
@@ -26,6 +28,7 @@
 
 #include "canvex/CanvexEventListener.h"
 #include "canvex/ImgFileEventListener.h"
+#include "canvex/ImgLayerEventListener.h"
 
 class Canvex;
 class CEditSliderCtrl;
@@ -88,8 +91,18 @@ class CLayerAlphaEdit : public CLayerFollower {
 
  private:
   void OnScrolled(int code, int value);
+  // Listens to the selected layer (and no other) for its opacity.
+  void WatchLayer(const std::shared_ptr<IImgLayer>& layer);
+
+  // Posts Refresh when the watched layer's opacity changes.
+  struct OpacityWatch : ImgLayerEventListener {
+    CLayerAlphaEdit* edit = nullptr;
+    void OnChangeLayerOpacity(int opacity) override;
+  };
 
   CEditSliderCtrl* m_Slider;
+  OpacityWatch m_OpacityWatch;
+  std::weak_ptr<IImgLayer> m_Watched;  // registered with while it lives
   bool m_Showing = false;  // the control shows the layer's value: no edit
   ChangeLayerOpacityHandle* m_Pending = nullptr;  // owned until recorded or released
   std::shared_ptr<ImgFile> m_PendingFile;

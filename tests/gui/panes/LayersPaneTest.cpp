@@ -929,6 +929,9 @@ TEST_F(LayersPaneTest, TheStyleDialogShowsItsValuesAtOnceCancelPutsThemBackAndOk
   QLineEdit* opacity = dialog->OpacityBox();
   opacity->setText("60");
   EXPECT_EQ(c->GetOpacity(), 153);
+  // The pane's opacity control shows the previewed value too, not the old one.
+  CEditSliderCtrl* control = pane_->AlphaEdit()->Slider();
+  EXPECT_EVENTUALLY(control->GetValue() == 60);
   opacity->setText("50");
   EXPECT_EQ(c->GetOpacity(), 127);
   opacity->setText("200");  // refused: the last valid value comes back
@@ -940,6 +943,7 @@ TEST_F(LayersPaneTest, TheStyleDialogShowsItsValuesAtOnceCancelPutsThemBackAndOk
   QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
   EXPECT_EVENTUALLY(list_->StyleDialog() == nullptr);
   EXPECT_EQ(c->GetOpacity(), 128) << "exactly what it had";
+  EXPECT_EVENTUALLY(control->GetValue() == 50);
   EXPECT_EQ(c->GetLayerSynthFourCC(), LayerSynthesizerMG::GetDefaultLayerSynthFourCC());
   EXPECT_EQ(Entries(), entries);
   EXPECT_EVENTUALLY(Same(Composite(), before));
