@@ -25,9 +25,9 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <time.h>
 
 #include "support/ProcessMemory.h"
+#include "support/ThreadClock.h"
 #include "canvex/EditNode.h"
 #include "canvex/ImgFile.h"
 #include "canvex/ImgLayer.h"
@@ -37,6 +37,8 @@
 #include "document/ViewMath.h"
 
 namespace {
+
+using bench_support::ThreadSeconds;
 
 void DabCycle(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
@@ -92,12 +94,6 @@ cv::Mat RandomDraw(int w, int h) {
   cv::Mat m(h, w, CV_8UC4);
   cv::randu(m, cv::Scalar::all(0), cv::Scalar::all(256));
   return m;
-}
-
-double ThreadSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 struct DisplayCase {
