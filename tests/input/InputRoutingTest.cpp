@@ -325,6 +325,19 @@ TEST_F(RoutingTest, ToolShiftHeldLongerOrShorterThanTheShiftTime) {
   EXPECT_EQ(calls_, (CallLog{"Inkstroke key 32 0"}));  // releases arrive as presses
 }
 
+// A tool picked while the key is held (a click in the tool palette) is the
+// user's choice: the release leaves it selected.
+TEST_F(RoutingTest, ToolPickedDuringAHeldShiftStaysSelected) {
+  c_.SetSelectTool(&pen_);
+  g_tick = 0;
+  ASSERT_TRUE(c_.OnKeyboardDown(' ', 0));
+  ASSERT_EQ(c_.GetSelectTool(), &hand_);
+  c_.SetSelectTool(&pen_);
+  g_tick = 2000;
+  c_.OnKeyboardUp(' ', 0);
+  EXPECT_EQ(c_.GetSelectTool(), &pen_);
+}
+
 TEST_F(RoutingTest, ToolShiftToAMissingToolDoesNothing) {
   // The default key map shifts "b" to "Inkstroke" and Alt+Alt to "Tintsip", which is not loaded.
   c_.SetSelectTool(&hand_);

@@ -388,6 +388,9 @@ class Canvex {
   unsigned m_LastStrokeFlags = 0;
   bool m_IsToolShift = false;
   uint32_t m_ToolShiftStartTime = 0;
+  // The tool the shift selected (compared, never called): a tool the user
+  // picks while the key is held stays selected when it comes up.
+  const ICXTool* m_pToolShiftTool = nullptr;
   uint32_t (*m_TickSource)() = nullptr;
   CriticalSection m_RunningCommandLock;
   CriticalSection m_SelectToolLock;

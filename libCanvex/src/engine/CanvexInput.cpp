@@ -193,6 +193,7 @@ bool Canvex::OnKeyboardDown(unsigned key, unsigned modifiers) {
     // without a tool because a binding names one that is missing.
     if (ICXTool* tool = m_ToolMG.GetCXToolFromName(name.c_str())) {
       m_ToolMG.SetSelectTool(tool);
+      m_pToolShiftTool = tool;
       m_ToolShiftStartTime = (m_TickSource ? m_TickSource : platform::TickMs)();
       m_IsToolShift = true;
       used = true;
@@ -209,7 +210,10 @@ void Canvex::OnKeyboardUp(unsigned key, unsigned modifiers) {
   m_EventCapture.OnKeyboardUp(key, modifiers);
   if (m_IsToolShift) {
     const uint32_t now = (m_TickSource ? m_TickSource : platform::TickMs)();
-    if (platform::ElapsedMs(m_ToolShiftStartTime, now) > m_Config.toolshift_time) {
+    // Held long, the key switched the tool only while down; a tool picked
+    // meanwhile (a click in the tool palette) is the user's own choice.
+    if (platform::ElapsedMs(m_ToolShiftStartTime, now) > m_Config.toolshift_time &&
+        m_ToolMG.GetSelectTool() == m_pToolShiftTool) {
       if (ICXTool* prev = m_ToolMG.GetPrevSelectTool()) m_ToolMG.SetSelectTool(prev);
     }
     m_IsToolShift = false;
