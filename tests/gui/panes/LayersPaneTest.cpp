@@ -5,6 +5,7 @@
 // layer style dialog. Every change that the history records is undone and
 // redone, and must give back the same tree and the same composed pixels.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -86,6 +87,22 @@ std::shared_ptr<IImgLayer> Find(const std::shared_ptr<IImgLayer>& group, const s
 void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
   QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
+}
+
+// The buttons below the list that change the tree, each with the row it is
+// clicked on and the entry its step records.
+struct ButtonCase {
+  const char* row;
+  CHoverBitmapButton* button;
+  const char* entry;
+};
+
+std::array<ButtonCase, 3> TreeButtonCases(CLayerWnd* pane) {
+  return {{
+      {"B", pane->Buttons()->DeleteButton(), "レイヤー削除"},
+      {"C", pane->Buttons()->NewLayerButton(), "レイヤー新規作成"},
+      {"D", pane->Buttons()->NewGroupButton(), "レイヤーグループ新規作成"},
+  }};
 }
 
 class LayersPaneTest : public GuiFixture {
@@ -809,18 +826,9 @@ TEST_F(LayersPaneTest, UndoAndRedoFromTheMenuOrTheirShortcutsRecordTheTypedOpaci
 // it was opened on before a button changes the tree, and the box closes, so
 // it never renames the deleted layer or the new one.
 TEST_F(LayersPaneTest, AButtonRecordsAnOpenRenameForItsLayerBeforeChangingTheTree) {
-  struct Case {
-    const char* row;
-    CHoverBitmapButton* button;
-    const char* entry;
-  };
-  const Case cases[] = {
-      {"B", pane_->Buttons()->DeleteButton(), "レイヤー削除"},
-      {"C", pane_->Buttons()->NewLayerButton(), "レイヤー新規作成"},
-      {"D", pane_->Buttons()->NewGroupButton(), "レイヤーグループ新規作成"},
-  };
+  const std::array<ButtonCase, 3> cases = TreeButtonCases(pane_);
   QLineEdit* box = list_->RenameBox();
-  for (const Case& c : cases) {
+  for (const ButtonCase& c : cases) {
     SCOPED_TRACE(c.entry);
     ASSERT_EVENTUALLY(RowNamed(c.row) != nullptr);
     const std::shared_ptr<IImgLayer> layer = Layer(c.row);
@@ -867,20 +875,11 @@ TEST_F(LayersPaneTest, AButtonRecordsAnOpenRenameForItsLayerBeforeChangingTheTre
 // as it was when the button was clicked, and no value is recorded for a
 // layer already deleted.
 TEST_F(LayersPaneTest, AButtonRecordsATypedOpacityForItsLayerBeforeChangingTheTree) {
-  struct Case {
-    const char* row;
-    CHoverBitmapButton* button;
-    const char* entry;
-  };
-  const Case cases[] = {
-      {"B", pane_->Buttons()->DeleteButton(), "レイヤー削除"},
-      {"C", pane_->Buttons()->NewLayerButton(), "レイヤー新規作成"},
-      {"D", pane_->Buttons()->NewGroupButton(), "レイヤーグループ新規作成"},
-  };
+  const std::array<ButtonCase, 3> cases = TreeButtonCases(pane_);
   CEditSliderCtrl* slider = pane_->AlphaEdit()->Slider();
   QLineEdit* number = slider->NumberBox();
   constexpr unsigned char kTyped = 30 * 255 / 100;
-  for (const Case& c : cases) {
+  for (const ButtonCase& c : cases) {
     SCOPED_TRACE(c.entry);
     ASSERT_EVENTUALLY(RowNamed(c.row) != nullptr);
     Click(At(c.row, 0.5));
