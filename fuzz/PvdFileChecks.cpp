@@ -1,12 +1,10 @@
 #include "PvdFileChecks.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "FuzzInput.h"
 #include "FuzzScratch.h"
 #include "canvex/CXIOPvd.h"
 #include "canvex/ImgFile.h"
@@ -56,11 +54,7 @@ std::string Shape(const IImgLayer& group, const cv::Size& canvas, int depth) {
 }  // namespace
 
 void CheckPvdFile(const uint8_t* data, std::size_t size, bool round_trip) {
-  static const int fd = memfd_create("pvd", 0);
-  Require(fd >= 0);
-  Require(ftruncate(fd, 0) == 0);
-  Require(size == 0 || pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string path = "/proc/self/fd/" + std::to_string(FuzzInputFd(data, size));
 
   auto file = CreateCXImgFile();
   if (!pvd::LoadDocument(path.c_str(), file, SmallLimits())) {

@@ -1,12 +1,12 @@
 // Reads arbitrary bytes as a Photoshop document through an in-memory file;
 // whatever is read must hold together (planes of their rectangles' sizes).
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "FuzzInput.h"
 #include "PsdReader.h"
 
 namespace {
@@ -46,10 +46,7 @@ class CheckingSink : public psd::PsdRecordSink {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int fd = memfd_create("psd", 0);
-  if (fd < 0) std::abort();
-  if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-  FILE* fp = fdopen(dup(fd), "rb");
+  FILE* fp = fdopen(dup(FuzzInputFd(data, size)), "rb");
   if (!fp) std::abort();
   psd::PsdDocument doc;
   psd::PsdReadResult result;

@@ -2,7 +2,6 @@
 // records go into an engine document as they are read, then the load's
 // history entry runs the first update cycle, which composes the canvas. A
 // refused file leaves a message; an opened one has its canvas and one entry.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "FuzzInput.h"
 #include "PsdDocumentBuilder.h"
 #include "PsdReader.h"
 #include "canvex/ImgFile.h"
@@ -42,10 +42,7 @@ class SmallCanvas : public psd::PsdRecordSink {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int fd = memfd_create("psd", 0);
-  Require(fd >= 0);
-  Require(ftruncate(fd, 0) == 0 && pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
-  FILE* fp = fdopen(dup(fd), "rb");
+  FILE* fp = fdopen(dup(FuzzInputFd(data, size)), "rb");
   Require(fp != nullptr);
   std::shared_ptr<ImgFile> file = CreateCXImgFile();
   psd::PsdDocument doc;
