@@ -14,6 +14,7 @@
 #include "canvex/IEffect.h"
 #include "canvex/IEffectEditDialog.h"
 #include "canvex/ImgLayer.h"
+#include "canvex/NudgeplaneHandle.h"
 #include "SoftHazeBlur.h"
 
 namespace {
@@ -239,6 +240,33 @@ TEST_F(SoftHazeTest, SelectionsBlurTheirRectangleAloneWithItsEdgesRepeated) {
     EXPECT_EQ(MaxDiff(Pixels(), before), 0);
     UndoOne();  // the selection
   }
+}
+
+// A layer moved off the canvas edge and back keeps the transparent strip it
+// uncovered beyond the edge; its blur is still that of a layer never moved:
+// an opaque picture stays opaque up to the canvas edge.
+TEST_F(SoftHazeTest, ALayerMovedAndMovedBackBlursAsOneNeverMoved) {
+  PaintHalves(32, kRed, kBlue);
+  FakeEffectDialog dialog;
+  ASSERT_TRUE(Use({12}, true, &dialog));
+  const cv::Mat never_moved = Pixels();
+  UndoOne();
+  const cv::Mat before = Pixels();
+  // As the layer-moving tool: a drag to the right, then one back.
+  for (int dx : {10, -10}) {
+    auto* move = static_cast<NudgeplaneHandle*>(doc_->CreateImgFileHandle(IFH_NUDGEPLANE));
+    ASSERT_TRUE(doc_->DoImgFileHandle(move));
+    move->SetMove(dx, 0);
+    move->EndMove();
+    move->PushWholeUpdate();
+    Cycle();
+  }
+  RECT r;
+  layer_->GetLayerRect(&r);
+  ASSERT_EQ(r.left, -10);  // the strip beyond the left edge
+  ASSERT_EQ(MaxDiff(Pixels(), before), 0);
+  ASSERT_TRUE(Use({12}, true, &dialog));
+  EXPECT_EQ(MaxDiff(Pixels(), never_moved), 0);
 }
 
 TEST_F(SoftHazeTest, CancelLeavesPixelsAndHistory) {

@@ -1,9 +1,9 @@
-// fx_softhaze: the Gaussian blur of the selected plain layer, within the
-// selection when there is one. One history entry per use; every Edit blurs
-// the pixels as they were at Init with the current radius, and the blurred
-// pixels replace the originals (weighted by the selection). Edit may run off
-// the GUI thread: it reports progress per tile (from the blur's worker
-// threads) and stops between tiles when the dialog asks it to.
+// fx_softhaze: the Gaussian blur of the selected plain layer over the canvas,
+// within the selection when there is one. One history entry per use; every
+// Edit blurs the pixels as they were at Init with the current radius, and the
+// blurred pixels replace the originals (weighted by the selection). Edit may
+// run off the GUI thread: it reports progress per tile (from the blur's
+// worker threads) and stops between tiles when the dialog asks it to.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -58,6 +58,14 @@ class fx_softhaze : public IEffect {
     }
     RECT r;
     layer->GetLayerRect(&r);
+    // The blur works on what the canvas shows. A layer moved and moved back
+    // keeps the strip it uncovered, transparent, beyond the canvas edge;
+    // blurred with it, an opaque picture would fade in along that edge alone.
+    const cv::Size canvas = pFile->GetImgSize();
+    const RECT whole{0, 0, canvas.width, canvas.height};
+    RECT shown;
+    AndRect(&r, &whole, &shown);
+    r = shown;
     if (pFile->GetMaskState() != 1) {
       RECT mask_rect;
       pFile->GetMaskRect(&mask_rect);
@@ -68,7 +76,7 @@ class fx_softhaze : public IEffect {
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
     if (w <= 0 || h <= 0) {
-      // The selection does not overlap the layer: nothing to blur.
+      // The layer or the selection lies off the canvas: nothing to blur.
       OutputError::PushLog(LOG_LEVEL_1, "fx_softhaze: empty working rectangle");
       return false;
     }
