@@ -253,6 +253,9 @@ TEST_F(EffectTest, CancelLeavesPixelsAndHistoryAsTheyWere) {
   OpenPaintedDocument();
   const cv::Mat before = Pixels();
   const uint64_t undo_before = file_->GetUndoHandleSize();
+  // A full history: the blur's step taken back costs no older step.
+  file_->SetNumOfHistory(static_cast<unsigned>(undo_before));
+  const ImgFileHandle* oldest = file_->GetUndoHandleAt(0);
   const ImgFileHandle* newest = file_->GetUndoHandleAt(static_cast<int>(undo_before) - 1);
   bool shown = false;
   OnEffectDialog([&](QDialog* dialog) {
@@ -269,7 +272,9 @@ TEST_F(EffectTest, CancelLeavesPixelsAndHistoryAsTheyWere) {
   DoubleClick(Item(kBlurName));
   EXPECT_TRUE(shown);
   EXPECT_EQ(file_->GetUndoHandleSize(), undo_before);
+  EXPECT_EQ(file_->GetUndoHandleAt(0), oldest);
   EXPECT_EQ(file_->GetUndoHandleAt(static_cast<int>(undo_before) - 1), newest);
+  EXPECT_EQ(file_->GetNumOfHistory(), undo_before);
   const cv::Mat after = Pixels();
   EXPECT_EQ(cv::norm(after, before, cv::NORM_INF), 0.0);
   // The cancelled blur cannot come back with a redo.

@@ -159,7 +159,8 @@ TEST_F(History, DiscardLastUndoneDropsOnlyTheStepUndoneLast) {
 
 // An operation that records its step and may be cancelled (an effect with
 // its preview) keeps the redo steps aside meanwhile: they come back when
-// nothing stays recorded, and go as any recorded step makes them go.
+// nothing stays recorded, and go as any recorded step makes them go. So does
+// the oldest step of a full history, and the limit is as before.
 TEST_F(History, RedoStepsAsideComeBackOnlyWhenNothingIsKept) {
   struct Case {
     const char* name;
@@ -171,9 +172,9 @@ TEST_F(History, RedoStepsAsideComeBackOnlyWhenNothingIsKept) {
   const std::vector<Case> cases = {
       {"cancelled", 100, [&] { Record("e"); TakeBackStepSince(*f, *mark); }, "ab|dc"},
       {"refused before recording", 100, [] {}, "ab|dc"},
-      // At the limit the operation's step drops the oldest entry for good;
-      // the steps to redo still follow the newest.
-      {"cancelled in a full history", 2, [&] { Record("e"); TakeBackStepSince(*f, *mark); }, "b|dc"},
+      // At the limit the oldest entry goes only with a step that is kept.
+      {"cancelled in a full history", 2, [&] { Record("e"); TakeBackStepSince(*f, *mark); }, "ab|dc"},
+      {"kept in a full history", 2, [&] { Record("e"); }, "be|"},
       {"kept", 100, [&] { Record("e"); }, "abe|"},
       {"two steps, one taken back", 100, [&] { Record("e"); Record("g"); TakeBackStepSince(*f, *mark); }, "abe|"},
   };
@@ -197,6 +198,7 @@ TEST_F(History, RedoStepsAsideComeBackOnlyWhenNothingIsKept) {
       c.run();
     }
     EXPECT_EQ(Names(), c.after);
+    EXPECT_EQ(f->GetNumOfHistory(), c.limit);
     EXPECT_EQ(alive, static_cast<int>(f->GetUndoHandleSize() + f->GetRedoHandleSize()));
     // What comes back redoes in the order it was undone from.
     const bool given_back = std::string(c.after).find("dc") != std::string::npos;

@@ -1,5 +1,7 @@
 #include "canvex/RedoStepsAside.h"
 
+#include <limits>
+
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandle.h"
 
@@ -12,15 +14,18 @@ const ImgFileHandle* NewestOf(const ImgFile& file) {
 }  // namespace
 
 RedoStepsAside::RedoStepsAside(ImgFile& file)
-    : m_File(file), m_Newest(NewestOf(file)), m_Steps(file.TakeRedoHandles()) {}
+    : m_File(file), m_Limit(file.GetNumOfHistory()), m_Newest(NewestOf(file)), m_Steps(file.TakeRedoHandles()) {
+  // Room for the operation's step: a step taken back costs no older one.
+  if (m_Limit < std::numeric_limits<unsigned int>::max()) m_File.SetNumOfHistory(m_Limit + 1);
+}
 
 RedoStepsAside::~RedoStepsAside() {
-  // The same newest entry means the pixels are as the steps left them; a full
-  // history may have dropped its oldest entry meanwhile, which changes nothing
-  // the steps rely on.
+  // The same newest entry means the pixels are as the steps left them.
   if (NewestOf(m_File) == m_Newest) {
     m_File.PutBackRedoHandles(std::move(m_Steps));
   } else {
     for (ImgFileHandle* h : m_Steps) delete h;
   }
+  // A kept step drops the oldest one here, as recording it would have.
+  m_File.SetNumOfHistory(m_Limit);
 }
