@@ -1,5 +1,6 @@
 #include "canvex/RedoStepsAside.h"
 
+#include <exception>
 #include <limits>
 
 #include "canvex/ImgFile.h"
@@ -26,6 +27,11 @@ RedoStepsAside::~RedoStepsAside() {
   } else {
     for (ImgFileHandle* h : m_Steps) delete h;
   }
-  // A kept step drops the oldest one here, as recording it would have.
-  m_File.SetNumOfHistory(m_Limit);
+  // A kept step drops the oldest one here, as recording it would have. The
+  // drop runs an update cycle first; one that runs short of memory leaves the
+  // history one step longer, which is no reason to end the program here.
+  try {
+    m_File.SetNumOfHistory(m_Limit);
+  } catch (const std::exception&) {
+  }
 }
