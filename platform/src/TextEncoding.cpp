@@ -126,6 +126,10 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+std::string StoredTextToUtf8(std::string_view stored) {
+  return IsValidUtf8(stored) ? std::string(stored) : Cp932ToUtf8(stored);
+}
+
 size_t Utf8PrefixLength(std::string_view text, size_t max_bytes) {
   if (text.size() <= max_bytes) return text.size();
   // Only the character that would straddle the cut can end the prefix

@@ -78,8 +78,8 @@ NewFileDialog::NewFileDialog(Canvex* engine, const std::string& template_path, Q
   connect(m_Templates, &QComboBox::activated, this, &NewFileDialog::ApplyTemplate);
   connect(m_Width, &QLineEdit::textEdited, this, [this] { ClampField(m_Width); });
   connect(m_Height, &QLineEdit::textEdited, this, [this] { ClampField(m_Height); });
-  connect(m_Portrait, &QRadioButton::clicked, this, [this] { SwapSize(); });
-  connect(m_Landscape, &QRadioButton::clicked, this, [this] { SwapSize(); });
+  connect(m_Portrait, &QRadioButton::clicked, this, [this] { TurnTo(false); });
+  connect(m_Landscape, &QRadioButton::clicked, this, [this] { TurnTo(true); });
 }
 
 void NewFileDialog::ApplyTemplate(int index) {
@@ -89,7 +89,9 @@ void NewFileDialog::ApplyTemplate(int index) {
   m_Height->setText(QString::asprintf("%f", t.height));
   m_Unit->setCurrentIndex(t.unit);
   m_Resolution->setText(QString::number(t.resolution));
-  m_Portrait->setChecked(true);
+  // A template wider than tall is a landscape one: "横" shows it, and "縦"
+  // turns it upright.
+  (t.width > t.height ? m_Landscape : m_Portrait)->setChecked(true);
 }
 
 void NewFileDialog::ClampField(QLineEdit* edit) {
@@ -99,10 +101,15 @@ void NewFileDialog::ClampField(QLineEdit* edit) {
   if (ok && v > 10000) edit->setText("10000");
 }
 
-void NewFileDialog::SwapSize() {
-  const QString w = m_Width->text();
+void NewFileDialog::TurnTo(bool landscape) {
+  // Only a size of the other shape is turned: a second click on the button
+  // already checked leaves the page as the button says.
+  const auto w = SizeFieldNumber(m_Width->text().toStdString());
+  const auto h = SizeFieldNumber(m_Height->text().toStdString());
+  if (!w || !h || (landscape ? *w >= *h : *w <= *h)) return;
+  const QString old_width = m_Width->text();
   m_Width->setText(m_Height->text());
-  m_Height->setText(w);
+  m_Height->setText(old_width);
 }
 
 void NewFileDialog::accept() {

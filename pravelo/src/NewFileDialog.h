@@ -47,7 +47,8 @@ class NewFileDialog : public QDialog {
  private:
   void ApplyTemplate(int index);
   void ClampField(QLineEdit* edit);
-  void SwapSize();
+  // Exchanges width and height when the page is not of that orientation.
+  void TurnTo(bool landscape);
 
   KeyHookPause m_KeyHookPause;
   Canvex* m_Engine;  // borrowed

@@ -9,17 +9,18 @@
 #include "canvex/OutputError.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
 struct DefaultTemplate {
   const char* name;
-  const char* width;
-  const char* height;
+  int width;  // mm
+  int height;
 };
 
-constexpr DefaultTemplate kDefaults[] = {
-    {"A4", "210", "297"}, {"A3", "297", "420"}, {"B5(JIS)", "182", "257"}, {"B4(JIS)", "257", "364"}};
+constexpr DefaultTemplate kDefaults[] = {{"A4", 210, 297}, {"A3", 297, 420}, {"B5(JIS)", 182, 257}, {"B4(JIS)", 257, 364}};
+constexpr int kDefaultResolution = 300;
 
 // The leading digits of a field as an integer; nullopt when there are none.
 std::optional<long long> LeadingInteger(const std::string& text) {
@@ -59,13 +60,7 @@ std::optional<double> LeadingDecimal(const std::string& text) {
 // reader's 32-bit wrap-around, so a hand-typed 5000000000 stays too large
 // instead of turning into some other size.
 double TemplateSide(const platform::IniFileSnapshot& ini, const char* section, const char* key) {
-  const std::string text = ini.GetString(section, key, "1000");
-  const size_t at = text.find_first_not_of(" \t");
-  const bool negative = at != std::string::npos && text[at] == '-';
-  const bool sign = at != std::string::npos && (text[at] == '-' || text[at] == '+');
-  const auto v = LeadingDecimal(sign ? text.substr(at + 1) : text);
-  const double side = v.value_or(0);
-  return negative ? -side : side;
+  return SizeFieldNumber(ini.GetString(section, key, "1000")).value_or(0);
 }
 
 constexpr char kUnderOnePixel[] = "幅と高さは 1 ピクセル以上にしてください。";
@@ -81,26 +76,43 @@ std::string DefaultTemplateText() {
   std::string text = "[general]\nnum_of_template=4\n";
   int d = 0;
   for (const auto& t : kDefaults) {
-    text += "[template" + std::to_string(d++) + "]\nname=" + t.name + "\nwidth=" + t.width +
-            "\nheight=" + t.height + "\nunit_name=mm\nresolution=300\n";
+    text += "[template" + std::to_string(d++) + "]\nname=" + t.name + "\nwidth=" + std::to_string(t.width) +
+            "\nheight=" + std::to_string(t.height) + "\nunit_name=mm\nresolution=" +
+            std::to_string(kDefaultResolution) + "\n";
   }
   return text;
+}
+
+std::vector<SizeTemplate> DefaultTemplates() {
+  std::vector<SizeTemplate> templates;
+  for (const auto& t : kDefaults) {
+    templates.push_back({t.name, static_cast<double>(t.width), static_cast<double>(t.height), kUnitMm,
+                         kDefaultResolution});
+  }
+  return templates;
+}
+
+// The defaults written to `path` and offered. Offered also when the file
+// cannot be written (a full disk, a config folder that is a file): the
+// painter still gets the usual paper sizes, and the next File New tries again.
+std::vector<SizeTemplate> WriteDefaultTemplates(const std::string& path) {
+  if (!CXAtomicFile::WriteWhole(path, DefaultTemplateText())) {
+    OutputError::PushLog(LOG_LEVEL_1, "can't write the default size templates: ", path.c_str());
+  }
+  return DefaultTemplates();
 }
 
 }  // namespace
 
 std::vector<SizeTemplate> LoadSizeTemplates(const std::string& path, const std::string& shipped) {
-  if (!platform::PathExists(path)) {
-    CXAtomicFile::WriteWhole(path, DefaultTemplateText());
-    return ReadSizeTemplates(path);
-  }
+  if (!platform::PathExists(path)) return WriteDefaultTemplates(path);
   std::vector<SizeTemplate> templates = ReadSizeTemplates(path);
   if (!templates.empty()) return templates;
   // Nothing to offer: damaged (or emptied by hand). Treated as the engine's
   // damaged files are; the defaults stand in where nothing usable ships.
   switch (cx::config_file::ReplaceDamaged(path, shipped, "size template ini file")) {
     case cx::config_file::Damaged::kUntouched:
-      return templates;
+      return DefaultTemplates();  // not to be written over, but offered all the same
     case cx::config_file::Damaged::kReplaced:
       templates = ReadSizeTemplates(path);
       if (!templates.empty()) return templates;
@@ -108,8 +120,7 @@ std::vector<SizeTemplate> LoadSizeTemplates(const std::string& path, const std::
     case cx::config_file::Damaged::kBackedUp:
       break;
   }
-  CXAtomicFile::WriteWhole(path, DefaultTemplateText());
-  return ReadSizeTemplates(path);
+  return WriteDefaultTemplates(path);
 }
 
 std::vector<SizeTemplate> ReadSizeTemplates(const std::string& path) {
@@ -122,7 +133,8 @@ std::vector<SizeTemplate> ReadSizeTemplates(const std::string& path) {
     char section[32];
     std::snprintf(section, sizeof section, "template%d", d);
     SizeTemplate t;
-    t.name = ini.GetString(section, "name", "");
+    // Files from the original program hold their names in cp932.
+    t.name = platform::StoredTextToUtf8(ini.GetString(section, "name", ""));
     t.width = TemplateSide(ini, section, "width");
     t.height = TemplateSide(ini, section, "height");
     const std::string unit = ini.GetString(section, "unit_name", "");
@@ -143,6 +155,15 @@ std::vector<SizeTemplate> ReadSizeTemplates(const std::string& path) {
     out.push_back(std::move(t));
   }
   return out;
+}
+
+std::optional<double> SizeFieldNumber(const std::string& text) {
+  const size_t at = text.find_first_not_of(" \t");
+  const bool negative = at != std::string::npos && text[at] == '-';
+  const bool sign = at != std::string::npos && (text[at] == '-' || text[at] == '+');
+  const auto v = LeadingDecimal(sign ? text.substr(at + 1) : text);
+  if (!v) return std::nullopt;
+  return negative ? -*v : *v;
 }
 
 std::optional<PixelSize> ToPixelSize(const std::string& width, const std::string& height,

@@ -20,7 +20,8 @@ struct SizeTemplate {
 // the four default templates. A file that gives no usable template is
 // damaged: it is kept as "<path>.bak" and the `shipped` file takes its place
 // (the defaults where none ships or it gives none either). A file with one
-// good template stays as it is.
+// good template stays as it is. The defaults are offered even where they
+// cannot be written. Names may be stored in cp932 or UTF-8.
 std::vector<SizeTemplate> LoadSizeTemplates(const std::string& path, const std::string& shipped);
 // The valid templates in file order; a template with an unknown unit name is
 // logged and left out. Widths and heights are kept as written, a negative or
@@ -35,6 +36,10 @@ struct PixelSize {
   int width = 0;
   int height = 0;
 };
+
+// The number a size field holds, sign and fraction included ("210.000000",
+// "8.5", "-100.000000" from a template); nullopt when it holds none.
+std::optional<double> SizeFieldNumber(const std::string& text);
 
 // The pixel size of an entered width and height in the unit at the
 // resolution (dpi), or the reason it is refused: empty, zero or too large

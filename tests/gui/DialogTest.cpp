@@ -180,6 +180,88 @@ TEST_F(DialogTest, ATemplateSideWithAFractionKeepsIt) {
   }
 }
 
+// A template file kept from the original program holds its names in cp932;
+// one written here or in a text editor, in UTF-8. Both list as text.
+TEST_F(DialogTest, TemplateNamesInCp932OrUtf8ListAsWritten) {
+  const std::string ini = dir_.File("size_template.ini");
+  WriteAll(ini, "[general]\r\nnum_of_template=3\r\n"
+                "[template0]\r\nname=\x82\xCD\x82\xAA\x82\xAB\r\nwidth=100\r\nheight=148\r\nunit_name=mm\r\n"
+                "[template1]\r\nname=\xE5\xAF\xBE\xE8\xA9\xB1\r\nwidth=8\r\nheight=10\r\nunit_name=inch\r\n"
+                "[template2]\r\nname=\x83\x8C\x83^\x81[ \x82\x60\x82S\r\nwidth=8.5\r\nheight=11\r\nunit_name=inch\r\n");
+  NewFileDialog dlg(engine_.get(), ini);
+  ASSERT_EQ(dlg.TemplateBox()->count(), 3);
+  EXPECT_EQ(dlg.TemplateBox()->itemText(0), QStringLiteral("はがき"));
+  EXPECT_EQ(dlg.TemplateBox()->itemText(1), QStringLiteral("対話"));
+  EXPECT_EQ(dlg.TemplateBox()->itemText(2), QStringLiteral("レター Ａ４"));
+}
+
+// "縦" makes the page upright and "横" lays it down, whatever was checked
+// before: a click on the checked button leaves the size alone, and a
+// template wider than tall opens as "横".
+TEST_F(DialogTest, OrientationButtonsGiveThePageTheirShape) {
+  struct Case {
+    const char* width;  // the template's
+    const char* height;
+    const char* clicks;  // 'p' for "縦", 'l' for "横"
+    const char* shown_width;
+    const char* shown_height;
+    bool landscape;  // "横" checked at the end
+  };
+  const Case cases[] = {
+      {"210", "297", "", "210.000000", "297.000000", false},
+      {"210", "297", "p", "210.000000", "297.000000", false},
+      {"210", "297", "l", "297.000000", "210.000000", true},
+      {"210", "297", "ll", "297.000000", "210.000000", true},
+      {"210", "297", "lp", "210.000000", "297.000000", false},
+      {"210", "297", "lpp", "210.000000", "297.000000", false},
+      {"400", "300", "", "400.000000", "300.000000", true},
+      {"400", "300", "l", "400.000000", "300.000000", true},
+      {"400", "300", "p", "300.000000", "400.000000", false},
+      {"500", "500", "lp", "500.000000", "500.000000", false},
+  };
+  const std::string ini = dir_.File("size_template.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " clicks " << c.clicks);
+    WriteAll(ini, std::string("[general]\nnum_of_template=1\n[template0]\nname=page\nwidth=") + c.width +
+                      "\nheight=" + c.height + "\nunit_name=pixel\nresolution=72\n");
+    NewFileDialog dlg(engine_.get(), ini);
+    dlg.show();
+    for (const char* k = c.clicks; *k; ++k) {
+      QRadioButton* b = *k == 'p' ? dlg.PortraitButton() : dlg.LandscapeButton();
+      QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+    }
+    EXPECT_EQ(dlg.WidthEdit()->text(), c.shown_width);
+    EXPECT_EQ(dlg.HeightEdit()->text(), c.shown_height);
+    EXPECT_EQ(dlg.LandscapeButton()->isChecked(), c.landscape);
+    EXPECT_EQ(dlg.PortraitButton()->isChecked(), !c.landscape);
+  }
+}
+
+// Where the template file cannot be written or read, File New still offers
+// the usual paper sizes.
+TEST_F(DialogTest, TheDefaultTemplatesAreOfferedWhereTheFileCannotBeWritten) {
+  WriteAll(dir_.File("plain_file"), "not a folder");
+  std::filesystem::create_directories(dir_.File("a_folder/size_template.ini"));
+  const std::string paths[] = {
+      dir_.File("plain_file/size_template.ini"),  // its folder is a file
+      dir_.File("a_folder/size_template.ini"),    // a folder by the file's name
+  };
+  for (const std::string& ini : paths) {
+    SCOPED_TRACE(ini);
+    NewFileDialog dlg(engine_.get(), ini);
+    dlg.SetShowErrors(false);
+    ASSERT_EQ(dlg.TemplateBox()->count(), 4);
+    EXPECT_EQ(dlg.TemplateBox()->itemText(0), "A4");
+    EXPECT_EQ(dlg.TemplateBox()->itemText(3), "B4(JIS)");
+    EXPECT_EQ(dlg.WidthEdit()->text(), "210.000000");
+    EXPECT_EQ(dlg.UnitBox()->currentText(), "mm");
+    EXPECT_EQ(dlg.ResolutionEdit()->text(), "300");
+    dlg.accept();
+    ASSERT_TRUE(dlg.GetCreatedFile()) << dlg.LastError().toStdString();
+    EXPECT_EQ(dlg.GetCreatedFile()->GetImgSize(), cv::Size(2480, 3507));
+  }
+}
+
 // Files that give no template at all, as a damaged or emptied file does.
 std::vector<std::vector<uint8_t>> UnusableTemplateFiles() {
   auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };

@@ -27,9 +27,7 @@ void CopyField(char* field, const std::string& text) {
 
 // The ini file keeps texts in cp932, as the original files did; a value that
 // is already UTF-8 (hand-edited, or ASCII) is taken as it stands.
-std::string FromIni(const std::string& raw) {
-  return platform::IsValidUtf8(raw) ? raw : platform::Cp932ToUtf8(raw);
-}
+std::string FromIni(const std::string& raw) { return platform::StoredTextToUtf8(raw); }
 
 // Back to cp932; a text that cp932 cannot hold is written as UTF-8 rather
 // than with its characters replaced.

@@ -51,10 +51,6 @@ bool ParseInt32(const char* text, int32_t* out) {
   return true;
 }
 
-std::string NameFromList(std::string_view raw) {
-  if (platform::IsValidUtf8(raw)) return std::string(raw);
-  // "?" stands in for what is not cp932 either.
-  return platform::Cp932ToUtf8(raw);
-}
+std::string NameFromList(std::string_view raw) { return platform::StoredTextToUtf8(raw); }
 
 }  // namespace cx::xmllist

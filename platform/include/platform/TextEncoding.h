@@ -30,6 +30,11 @@ std::string Utf8ToCp932(std::string_view utf8);
 // forms, surrogates and values past U+10FFFF are not valid.
 bool IsValidUtf8(std::string_view bytes);
 
+// A text stored by the original program (cp932) or by this one or a text
+// editor (UTF-8): valid UTF-8 stands as it is, anything else is taken as
+// cp932, with "?" for what is not cp932 either.
+std::string StoredTextToUtf8(std::string_view stored);
+
 // The length of the longest start of `text` of at most max_bytes bytes that
 // does not end inside a UTF-8 character, so a cut name never ends in half a
 // character. Bytes that do not form a character count one each.
