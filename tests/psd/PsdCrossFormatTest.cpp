@@ -9,7 +9,9 @@
 
 #include "PsdPluginFixture.h"
 #include "canvex/CXIOPvd.h"
+#include "canvex/DpisetHandle.h"
 #include "canvex/IImgLayer.h"
+#include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgLayer.h"
 #include "canvex/ImgLayerGroup.h"
 #include "canvex/UpdateData.h"
@@ -188,6 +190,51 @@ TEST_F(PsdCrossFormat, BuiltDocumentSurvivesBothFormats) {
     ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(second.c_str(), again));
     EXPECT_EQ(ReadAllBytes(second), bytes);
   }
+}
+
+// A document resized with its groups, hidden and clipped layers and a layer
+// hanging over the edge: both formats keep it at the new size, and after
+// the change is undone, at the old size again.
+TEST_F(PsdCrossFormat, AResizedDocumentAndItsUndoSurviveBothFormats) {
+  auto doc = CreateCXImgFile();
+  doc->Init(cv::Size(120, 90));
+  Layer(doc, "背景", RECT{0, 0, 120, 90}, 1);
+  auto group = Group(doc, "グループ");
+  group->SetOpacity(static_cast<unsigned char>(180));
+  Layer(doc, "はみ出し", RECT{-30, 40, 70, 130}, 3);
+  auto clipped = Layer(doc, "クリップ", RECT{10, 5, 110, 60}, 4);
+  clipped->SetClipWithUnderLayer(true);
+  doc->SetSelectLayer(doc->GetRootLayerGroup());
+  Layer(doc, "隠れ", RECT{50, 20, 51, 21}, 5)->SetVisible(false);
+  ComposeDocument(doc);
+  const std::vector<std::string> before = Lines(doc);
+
+  auto* op = static_cast<DpisetHandle*>(doc->CreateImgFileHandle(IFH_DPISET));
+  ASSERT_NE(op, nullptr);
+  op->SetNewResolution(cv::Size(53, 211));
+  op->SetInterpolation(1);
+  ASSERT_TRUE(doc->DoImgFileHandle(op));
+  for (int undone = 0; undone < 2; ++undone) {
+    SCOPED_TRACE(undone ? "undone" : "resized");
+    const cv::Size size = undone ? cv::Size(120, 90) : cv::Size(53, 211);
+    ASSERT_EQ(doc->GetImgSize(), size);
+    if (undone) {
+      EXPECT_EQ(Lines(doc), before);
+    }
+    for (const char* ext : {".pvd", ".psd"}) {
+      SCOPED_TRACE(ext);
+      const std::string path = dir_.File(std::string("resized") + ext);
+      ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(path.c_str(), doc));
+      std::shared_ptr<ImgFile> back = ImgFileIOMG::LoadImgFile(path.c_str());
+      ASSERT_TRUE(back);
+      EXPECT_EQ(back->GetImgSize(), size);
+      EXPECT_EQ(Lines(back), Lines(doc));
+      const cv::Mat a = ComposeDocument(doc), b = ComposeDocument(back);
+      EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0);
+    }
+    doc->Undo(1);
+  }
+  EXPECT_TRUE(alerts_.empty());
 }
 
 // The widest and the tallest canvas either format holds, painted across.
