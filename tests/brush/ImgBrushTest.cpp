@@ -27,8 +27,13 @@ TEST_F(ImgBrush, LoadPictureFiles) {
   grey8(cv::Rect(10, 10, 20, 5)).setTo(0);
   cv::Mat bgra(60, 100, CV_8UC4, cv::Scalar(255, 255, 255, 255));
   bgra(cv::Rect(10, 10, 20, 5)).setTo(cv::Scalar(0, 0, 0, 255));
-  const std::pair<const char*, cv::Mat> files[] = {
-      {"bgr.png", bgr}, {"grey16.png", grey16}, {"grey8.png", grey8}, {"bgra.png", bgra}};
+  // Black where it is transparent, as many painting programs save it: the
+  // transparent part paints nothing, a half-transparent black pixel half.
+  cv::Mat clear(60, 100, CV_8UC4, cv::Scalar(0, 0, 0, 0));
+  clear(cv::Rect(10, 10, 20, 5)).setTo(cv::Scalar(0, 0, 0, 255));
+  clear.at<cv::Vec4b>(50, 80) = cv::Vec4b(0, 0, 0, 128);
+  const std::pair<const char*, cv::Mat> files[] = {{"bgr.png", bgr},   {"grey16.png", grey16}, {"grey8.png", grey8},
+                                                   {"bgra.png", bgra}, {"clear.png", clear}};
   for (const auto& [name, img] : files) {
     std::string p = dir_.File(name);
     ASSERT_TRUE(cv::imwrite(p, img));
@@ -41,6 +46,9 @@ TEST_F(ImgBrush, LoadPictureFiles) {
     EXPECT_EQ(src.size(), cv::Size(100, 60));
     EXPECT_EQ(src.at<uint8_t>(12, 15), 255) << name;  // black paints
     EXPECT_EQ(src.at<uint8_t>(40, 60), 0) << name;
+    if (img.channels() == 4) {
+      EXPECT_EQ(src.at<uint8_t>(50, 80), img.at<cv::Vec4b>(50, 80)[3] == 128 ? 128 : 0) << name;
+    }
     EXPECT_EQ(b->GetOrgRadius(), 50);
     EXPECT_EQ(b->GetRadius(), 50);
     EXPECT_EQ(l.radius, (std::vector<std::pair<int, int>>{{1, 50}}));

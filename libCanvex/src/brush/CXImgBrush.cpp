@@ -24,6 +24,18 @@ CXImgBrush::~CXImgBrush() = default;
 
 namespace {
 
+// Lays a picture's grey over white by its alpha: a transparent part reads
+// white, so it does not paint (the picture's own colour there is arbitrary,
+// often black).
+cv::Mat GreyOnWhite(const cv::Mat& grey, const cv::Mat& alpha) {
+  cv::Mat ink;
+  cv::subtract(cv::Scalar(255), grey, ink);
+  cv::multiply(ink, alpha, ink, 1.0 / 255.0);
+  cv::Mat out;
+  cv::subtract(cv::Scalar(255), ink, out);
+  return out;
+}
+
 // A picture file as 8-bit grey, whatever its depth and channel count; empty
 // when it cannot be read or converted.
 cv::Mat ReadPictureAsGrey(const std::string& path) {
@@ -39,8 +51,20 @@ cv::Mat ReadPictureAsGrey(const std::string& path) {
   cv::Mat grey;
   switch (eight.channels()) {
     case 1: grey = eight; break;
+    case 2: {  // grey and alpha
+      cv::Mat ch[2];
+      cv::split(eight, ch);
+      grey = GreyOnWhite(ch[0], ch[1]);
+      break;
+    }
     case 3: cv::cvtColor(eight, grey, cv::COLOR_BGR2GRAY); break;
-    case 4: cv::cvtColor(eight, grey, cv::COLOR_BGRA2GRAY); break;
+    case 4: {
+      cv::Mat colour_grey, alpha;
+      cv::cvtColor(eight, colour_grey, cv::COLOR_BGRA2GRAY);
+      cv::extractChannel(eight, alpha, 3);
+      grey = GreyOnWhite(colour_grey, alpha);
+      break;
+    }
     default: return cv::Mat();
   }
   return grey;
