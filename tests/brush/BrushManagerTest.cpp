@@ -466,14 +466,16 @@ TEST_F(BrushManager, MissingTextureStaysInTheList) {
 
 // An image brush whose picture does not load is left out of the groups, and
 // the list written at End no longer has it: the list as it was is kept first,
-// and the user is told once which brushes were left out. When no backup can
-// be made the list is not written over at all.
+// and the user is told once which brushes were left out (an imported brush,
+// which has no name, by its picture file). When no backup can be made the
+// list is not written over at all.
 TEST_F(BrushManager, LeftOutImageBrushesAreKept) {
   const std::string list =
       "<cxbrush><brush_group name=\"g\">"
       "<brush type=\"em\" name=\"round\" radius=\"5\"></brush>"
       "<brush type=\"img\" name=\"paper\"><brush_img val=\"config/brush_img1.cxb\"/></brush>"
       "<brush type=\"img\" name=\"ink\"><brush_img val=\"config/brush_img2.cxb\"/></brush>"
+      "<brush type=\"img\" name=\"\"><brush_img val=\"config/brush_img3.cxb\"/></brush>"
       "</brush_group></cxbrush>";
   for (bool backup_blocked : {false, true}) {
     SCOPED_TRACE(backup_blocked ? "no backup possible" : "backup");
@@ -484,7 +486,8 @@ TEST_F(BrushManager, LeftOutImageBrushesAreKept) {
     auto mg = Start();
     EXPECT_EQ(mg->GetBrushSize(), 1);
     ASSERT_EQ(AlertCount(), 1u);
-    EXPECT_NE(alerts_[0].find("paper、ink"), std::string::npos) << alerts_[0];
+    EXPECT_NE(alerts_[0].find("paper、ink、"), std::string::npos) << alerts_[0];
+    EXPECT_NE(alerts_[0].find("brush_img3.cxb"), std::string::npos) << alerts_[0];
     if (!backup_blocked) {
       EXPECT_NE(alerts_[0].find(list_ + ".bak"), std::string::npos) << alerts_[0];
     }

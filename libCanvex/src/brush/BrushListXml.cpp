@@ -106,7 +106,9 @@ class CXBrushXmlVisitor : public tinyxml2::XMLVisitor {
     if (!val || !img->LoadBrushImg(path.c_str())) {
       OutputError::PushLog(LOG_LEVEL_1, "brush config xml: brush_img load faild ", path.c_str());
       if (!group_) return;
-      if (left_out_ && group_->GetBrushIndex(brush_) >= 0) left_out_->push_back(brush_->GetName());
+      // An imported brush has no name: the user is told its picture file.
+      const char* name = brush_->GetName();
+      if (left_out_ && group_->GetBrushIndex(brush_) >= 0) left_out_->push_back(*name ? name : path);
       group_->DeleteBrush(brush_);
     }
   }
