@@ -375,6 +375,36 @@ TEST_F(InkstrokeTest, ImportedPictureBrushPaintsItsPicture) {
 }
 
 
+// A click paints, also with a brush whose step is longer than the way from
+// the brush's cleared position (-1000, -1000) to the click (radius 200 at
+// 800 % spacing: 1600 pixels), round or picture alike; a second click on the
+// same spot (a new stroke) paints again.
+TEST_F(InkstrokeTest, EveryStrokeStartsWithADabWhateverTheSpacing) {
+  auto picture = CreateCXImgBrush();
+  const std::vector<uint8_t> square(20 * 20, 255);
+  picture->CreateBrush(square.data(), 20, 20, 8);
+  c_.AddBrush(picture);
+  const std::shared_ptr<CXBrush> brushes[] = {brush_, picture};
+  for (const std::shared_ptr<CXBrush>& brush : brushes) {
+    brush->SetRadius(200);
+    brush->SetInterval(800);
+    c_.SetSelectBrush(brush);
+    ASSERT_EQ(c_.GetSelectBrush(), brush);
+    const TskPixel32 clear = tskPixel32(255, 255, 255, 0);
+    file_ = c_.CreateNewFile(64, 48, &clear);
+    ASSERT_NE(file_, nullptr);
+    const uint64_t entries = file_->GetUndoHandleSize();
+    Stroke({{10, 10}});
+    ASSERT_EQ(file_->GetUndoHandleSize(), entries + 1) << brush->GetBrushType();
+    EXPECT_EQ(LayerPixels().at<cv::Vec4b>(10, 10), cv::Vec4b(0, 0, 255, 255)) << brush->GetBrushType();
+    file_->Undo(1);
+    RunCycle();
+    ASSERT_EQ(LayerPixels().at<cv::Vec4b>(10, 10)[3], 0);
+    Stroke({{10, 10}});
+    EXPECT_EQ(LayerPixels().at<cv::Vec4b>(10, 10), cv::Vec4b(0, 0, 255, 255)) << brush->GetBrushType();
+  }
+}
+
 // A dab that runs short of memory part way (the picture brush's scaled
 // picture does not fit) leaves no lock of the layer held: the drawing
 // thread's next cycle goes through instead of waiting for good, and the

@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "BrushSpacing.h"
 #include "StampNodeDab.h"
 #include "ToolButtonImg.h"
 #include "ToolExports.h"
@@ -60,8 +61,7 @@ void Inkstroke::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
   node->m_BltRect = RECT{0, 0, 0, 0};
   // The opacity option holds for the whole stroke, as it was at its start.
   m_Limit.Begin(node->m_OverImg, m_BrushAlpha);
-  // Every stroke starts with a dab, however close it lies to the last one.
-  brush->ClearPrevDrawPt();
+  ForgetLastDab(*brush);
   Dab(lpd);
 }
 

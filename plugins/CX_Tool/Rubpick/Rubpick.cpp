@@ -46,8 +46,7 @@ void Rubpick::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
   }
   node->m_SynthFourCC = SYNTH_FOURCC_SUB;  // lowers the mask, clamped at 0
   node->m_BltRect = RECT{0, 0, 0, 0};
-  // Every stroke starts with a dab, however close it lies to the last one.
-  if (std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush()) brush->ClearPrevDrawPt();
+  if (std::shared_ptr<CXBrush> brush = m_pCanvex->GetSelectBrush()) ForgetLastDab(*brush);
   Dab(lpd);
 }
 

@@ -1,5 +1,7 @@
 #include "BrushSpacing.h"
 
+#include <limits>
+
 #include "canvex/CXBrush.h"
 #include "canvex/Canvex.h"
 
@@ -10,4 +12,10 @@ double BrushDabSpacing(const Canvex* canvex, const _CX_INPUT_DATA* lpd) {
   _BRUSH_CTRL c;
   brush->GetBrushCtrl(&c, lpd);
   return c.step > 1.0 ? c.step : 1.0;  // also 1.0 for NaN
+}
+
+void ForgetLastDab(CXBrush& brush) {
+  // Infinitely far: every distance to it exceeds any step.
+  constexpr double kFar = -std::numeric_limits<double>::infinity();
+  brush.SetPrevDrawPt(kFar, kFar);
 }
