@@ -57,6 +57,14 @@ std::shared_ptr<CXBrush> CBrushSelectFrame::BrushAt(int cell) const {
 }
 
 void CBrushSelectFrame::BindGroup(std::shared_ptr<CXBrushGroup> group) {
+  // The group already shown is announced again whenever the brush tool is
+  // picked (it restores its group): its cells, their samples and the place
+  // scrolled to stay, or every tool change threw the painter back to the
+  // top of the grid, away from the brush in hand.
+  if (group && group == m_Group) {
+    SelectCell(FindCell(m_Group->GetSelectBrush().get()), false);
+    return;
+  }
   if (m_Group) m_Group->DeleteEventListener(this);
   m_Group = std::move(group);
   if (m_Group) m_Group->AddEventListener(this);
@@ -67,8 +75,13 @@ void CBrushSelectFrame::BindGroup(std::shared_ptr<CXBrushGroup> group) {
     const std::shared_ptr<CXBrush> selected = m_Group->GetSelectBrush();
     SelectCell(selected ? FindCell(selected.get()) : -1, false);
   }
-  ScrollToDevicePosition(QPoint(0, 0));
   UpdateExtent();
+  // From the top, as far down as the brush in hand needs to be in sight (a
+  // grid not laid out yet has no height to measure that by).
+  int top = 0;
+  if (m_Selected >= 0 && isVisible() && viewport()->height() >= kCellSize)
+    top = std::max(0, CellRect(m_Selected).bottom() + 1 - viewport()->height());
+  ScrollToDevicePosition(QPoint(0, top));
   viewport()->update();
 }
 

@@ -51,7 +51,8 @@ class CBrushSelectFrame : public CScrollWnd, public CXBrushGroupEventListener {
   ~CBrushSelectFrame() override;
 
   // Shows the brushes of `group` (none for an empty pointer) and selects the
-  // group's selected brush.
+  // group's selected brush, scrolled into sight. The group already shown
+  // keeps its cells and the place scrolled to.
   void BindGroup(std::shared_ptr<CXBrushGroup> group);
   std::shared_ptr<CXBrushGroup> BoundGroup() const { return m_Group; }
 

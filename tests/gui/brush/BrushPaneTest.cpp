@@ -206,4 +206,56 @@ TEST_F(BrushPaneTest, ChosenGroupPutsItsFirstBrushInHand) {
   EXPECT_STREQ(engine_->GetSelectBrush()->GetName(), "c");
 }
 
+// The brush in hand stays in sight: picking the brush tool again (it
+// announces its group anew) leaves the grid where it was scrolled, without
+// rendering a sample again, and a group chosen again comes back scrolled to
+// its brush in hand.
+TEST_F(BrushPaneTest, GridKeepsTheBrushInHandInSight) {
+  file_.reset();
+  StopEngine();
+  std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<cxbrush>\n<brush_group name=\"many\">";
+  for (int i = 0; i < 60; ++i) list += "<brush type=\"em\" name=\"b" + std::to_string(i) + "\" radius=\"4\"/>";
+  list += "</brush_group>\n<brush_group name=\"other\"><brush type=\"em\" name=\"o\" radius=\"2\"/></brush_group>\n"
+          "</cxbrush>\n";
+  WriteAll(dir_.File("config/brush.xml"), list);
+  StartEngine();
+  pane_ = frame_->GetBrushSelectWnd();
+  ASSERT_NE(pane_, nullptr);
+  pane_->show();
+  grid_ = pane_->Grid();
+  ICXTool* ink = engine_->GetCXToolFromName("Inkstroke");
+  ICXTool* oval = engine_->GetCXToolFromName("Ovalpick");
+  if (ink == nullptr || oval == nullptr) GTEST_SKIP() << "the tool plug-ins are not built";
+  engine_->SetSelectTool(ink);
+  ASSERT_EQ(engine_->GetSelectBrushGroupIndex(), 0);
+  ASSERT_EQ(grid_->CellCount(), 60);
+  ASSERT_EVENTUALLY(grid_->viewport()->height() >= CBrushSelectFrame::kCellSize &&
+                    grid_->viewport()->height() < CBrushSelectFrame::kCellSize * 60 / grid_->Columns());
+  const auto in_sight = [&](int cell) {
+    const QRect shown(grid_->GetScrollPosition(), grid_->viewport()->size());
+    return shown.contains(grid_->CellRect(cell));
+  };
+  ClickCell(57);
+  ASSERT_EQ(engine_->GetSelectBrushIndex(), 57);
+  const QPoint scrolled = grid_->GetScrollPosition();
+  ASSERT_GT(scrolled.y(), 0);
+  const int renders = grid_->SampleRenderCount();
+
+  engine_->SetSelectTool(oval);
+  engine_->SetSelectTool(ink);
+  grid_->viewport()->repaint();
+  EXPECT_EQ(grid_->GetScrollPosition(), scrolled);
+  EXPECT_EQ(grid_->SelectedCell(), 57);
+  EXPECT_EQ(grid_->SampleRenderCount(), renders);
+
+  auto* groups = pane_->findChild<QComboBox*>("BrushGroupBox");
+  ASSERT_NE(groups, nullptr);
+  QTest::keyClick(groups, Qt::Key_Down);
+  ASSERT_EQ(engine_->GetSelectBrushGroupIndex(), 1);
+  QTest::keyClick(groups, Qt::Key_Up);
+  ASSERT_EQ(engine_->GetSelectBrushGroupIndex(), 0);
+  EXPECT_EQ(grid_->SelectedCell(), 57);
+  EXPECT_TRUE(in_sight(57));
+}
+
 }  // namespace
