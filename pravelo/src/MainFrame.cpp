@@ -128,18 +128,24 @@ MainFrame::MainFrame(Canvex* engine)
   FillWindowMenu();
   setAcceptDrops(true);
   RestoreLayout();
-  // Idle: a running command gets one step each time the event loop runs dry,
-  // and at least every 15 ms while the loop is kept busy. The 15 ms timer
-  // runs only while a command does: without one it would wake an idle
-  // program 67 times a second for nothing.
+  // Idle: a running command gets its first step as soon as the event loop
+  // runs dry, and the next ones every 15 ms. The 15 ms timer runs only while
+  // a command does: without one it would wake an idle program 67 times a
+  // second for nothing.
   auto* idle_timer = new QTimer(this);
   idle_timer->setObjectName("IdleStepTimer");
-  auto schedule_step = [this, idle_timer] {
-    if (m_Engine->GetRunningCommand() == nullptr) {
+  auto schedule_step = [this, idle_timer](bool from_timer) {
+    ICXCommand* running = m_Engine->GetRunningCommand();
+    if (running == nullptr) {
       idle_timer->stop();
       return;
     }
     if (!idle_timer->isActive()) idle_timer->start(15);
+    // A command that keeps running after its step (the scanner import waits
+    // on its dialogs) waits for the timer: stepped each time the loop runs
+    // dry, it would keep the loop from ever sleeping, as the step is itself
+    // what the loop ran.
+    if (!from_timer && running == m_SteppedCommand) return;
     // Not while a file opens: the active document changes when it is added.
     if (m_IdleStepPending || m_OpenJob->IsRunning()) return;
     m_IdleStepPending = true;
@@ -174,11 +180,12 @@ MainFrame::MainFrame(Canvex* engine)
     });
   };
   connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-          schedule_step);
+          [schedule_step] { schedule_step(false); });
   // A loop that only processes events and never blocks (a nested one that
   // polls) still brings the first step of a command started meanwhile.
-  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, schedule_step);
-  connect(idle_timer, &QTimer::timeout, this, schedule_step);
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
+          [schedule_step] { schedule_step(false); });
+  connect(idle_timer, &QTimer::timeout, this, [schedule_step] { schedule_step(true); });
 }
 
 MainFrame::~MainFrame() {
