@@ -44,6 +44,7 @@
 #include "EffectTreePane.h"
 #include "FileDialogs.h"
 #include "LayoutWrite.h"
+#include "LoneAltFilter.h"
 #include "NewFileDialog.h"
 #include "ToolPane.h"
 #include "WholeDocumentSave.h"
@@ -122,6 +123,8 @@ MainFrame::MainFrame(Canvex* engine)
   };
   m_AutoHide = new AutoHidePanes(this);
   BuildMenus();
+  // Ahead of every widget's own filters, the menu bar's among them.
+  qApp->installEventFilter(new LoneAltFilter(this));
   BuildToolBar();
   BuildStatusBar();
   BuildPanes();

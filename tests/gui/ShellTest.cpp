@@ -1,5 +1,7 @@
 // The main window, its menus and the key hook.
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QTest>
 
@@ -78,6 +80,52 @@ TEST_F(ShellTest, KeysReachTheEngineOnceAndNotWhilePaused) {
   EXPECT_EQ(downs[5].key, 0x100u + 0x65u);
   EXPECT_EQ(downs[6].key, 0x100u + 0x6Bu);
   EXPECT_EQ(ups[5].key, 0x100u + 0x65u);
+}
+
+// The Alt key alone is the engine's (the colour picker's tool shift): it
+// reaches the engine and leaves the menu bar alone, so the keys after it go
+// to the picture and not into the menus (Alt armed the menu bar, and the
+// arrow after it opened the File menu).
+TEST_F(ShellTest, TheAltKeyAloneLeavesTheMenuBarAlone) {
+  KeyHookFilter hook;
+  qApp->installEventFilter(&hook);
+  const std::string capture = dir_.File("alt.cap");
+  ASSERT_TRUE(engine_->StartEventCapture(capture.c_str()));
+  QWindow* window = frame_->windowHandle();
+  QMenuBar* bar = frame_->menuBar();
+  // Keys go to the window that has the keyboard, as the user's do.
+  frame_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get(), 5000));
+  // As the platform delivers a key: a press is first offered as a shortcut
+  // to the focus widget, then it and the release go to the window. (QTest's
+  // own key events drop the Alt bit of the Alt key.)
+  auto key = [&](QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers mods) {
+    if (type == QEvent::KeyPress) {
+      QKeyEvent offer(QEvent::ShortcutOverride, k, mods);
+      offer.ignore();
+      QApplication::sendEvent(window->focusObject(), &offer);
+      if (offer.isAccepted()) return;
+    }
+    QKeyEvent ev(type, k, mods);
+    QApplication::sendEvent(window, &ev);
+  };
+  key(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+  key(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 5000));
+  EXPECT_EQ(bar->activeAction(), nullptr);
+  key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  key(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 5000));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  engine_->EndEventCapture();
+  qApp->removeEventFilter(&hook);
+
+  std::vector<unsigned> downs;
+  for (const auto& e : ReadCapture(capture)) {
+    if (e.id == CX_CAPTURE_KEY_DOWN) downs.push_back(e.key);
+  }
+  EXPECT_EQ(downs, std::vector<unsigned>({0x12u, 0x28u}));
 }
 
 TEST_F(ShellTest, UnknownCommandDoesNothing) {
