@@ -64,6 +64,13 @@ bool TakesText(QWindow* window) {
          static_cast<const QWidget*>(focus)->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
+// The key as the keyboard's own key: the same from press to release while
+// Shift changes what it types ("1" goes down and "!" comes up). Its Qt key
+// where the platform gives no scan code.
+qint64 PhysicalKey(const QKeyEvent* ke) {
+  return ke->nativeScanCode() != 0 ? (qint64{1} << 32) | ke->nativeScanCode() : qint64{ke->key()};
+}
+
 unsigned OwnModifierBit(int qt_key) {
   switch (qt_key) {
     case Qt::Key_Control: return CX_KEY_MOD_CTRL;
@@ -106,13 +113,13 @@ void KeyHookFilter::FlushRelease() {
   m_ReleaseTimer.stop();
   if (!m_Pending.active) return;
   m_Pending.active = false;
-  m_Held.erase(m_Pending.qt_key);
+  m_Held.erase(m_Pending.id);
   CxEngine().OnKeyboardUp(m_Pending.key, m_Pending.modifiers);
 }
 
 void KeyHookFilter::ReleaseHeldKeys() {
   FlushRelease();
-  const std::map<int, Held> held = std::exchange(m_Held, {});
+  const std::map<qint64, Held> held = std::exchange(m_Held, {});
   for (const auto& entry : held) CxEngine().OnKeyboardUp(entry.second.key, entry.second.modifiers);
 }
 
@@ -126,37 +133,38 @@ bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
     const auto* ke = static_cast<QKeyEvent*>(event);
     // A release Qt knows to be a repeat is not the key going up.
     if (t == QEvent::KeyRelease && ke->isAutoRepeat()) return QObject::eventFilter(watched, event);
-    if (t == QEvent::KeyPress && m_Pending.active && m_Pending.qt_key == ke->key()) {
+    const qint64 id = PhysicalKey(ke);
+    if (t == QEvent::KeyPress && m_Pending.active && m_Pending.id == id) {
       // The release just before was the key repeating.
       m_Pending.active = false;
       m_ReleaseTimer.stop();
     }
     FlushRelease();
-    const unsigned vk = QtKeyToVirtualKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
-    if (vk != 0) {
-      const unsigned key = CXKeyFromVirtualKey(vk);
-      const unsigned mods = KeyModifierBits(ke->modifiers());
-      // With Ctrl or Alt held the key is a shortcut even there (Ctrl+Z undoes).
-      const bool typed = (mods & (CX_KEY_MOD_CTRL | CX_KEY_MOD_ALT)) == 0 &&
-                         TakesText(static_cast<QWindow*>(watched));
-      const bool handed = g_KeyHookEnabled && !typed;
-      if (t == QEvent::KeyPress) {
-        if (handed) {
-          // A modifier key going down counts as held, so the Alt key alone
-          // arrives as Alt with its Alt bit whatever the platform reports.
-          const unsigned down_mods = mods | OwnModifierBit(ke->key());
-          m_Held[ke->key()] = {key, down_mods};
-          CxEngine().OnKeyboardDown(key, down_mods);
-        }
-      } else if (m_Held.count(ke->key()) != 0) {
-        // Only the release of a press the engine got: a press that went into
-        // a text box (Enter ending a layer name's edit) comes up after the box
-        // gave the focus back, and the engine, which hands releases to the
-        // tool as key presses, took it for its own (Enter added the ellipse
-        // being drawn).
-        m_Pending = {true, ke->key(), key, mods};
+    const unsigned mods = KeyModifierBits(ke->modifiers());
+    if (t == QEvent::KeyRelease) {
+      // Only the release of a press the engine got: a press that went into
+      // a text box (Enter ending a layer name's edit) comes up after the box
+      // gave the focus back, and the engine, which hands releases to the
+      // tool as key presses, took it for its own (Enter added the ellipse
+      // being drawn). It comes up as the key that went down, whatever Shift
+      // made of it since.
+      if (const auto held = m_Held.find(id); held != m_Held.end()) {
+        m_Pending = {true, id, held->second.key, mods};
         m_ReleaseTimer.start();
       }
+      return QObject::eventFilter(watched, event);
+    }
+    const unsigned vk = QtKeyToVirtualKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+    // With Ctrl or Alt held the key is a shortcut even there (Ctrl+Z undoes).
+    const bool typed =
+        (mods & (CX_KEY_MOD_CTRL | CX_KEY_MOD_ALT)) == 0 && TakesText(static_cast<QWindow*>(watched));
+    if (vk != 0 && g_KeyHookEnabled && !typed) {
+      const unsigned key = CXKeyFromVirtualKey(vk);
+      // A modifier key going down counts as held, so the Alt key alone
+      // arrives as Alt with its Alt bit whatever the platform reports.
+      const unsigned down_mods = mods | OwnModifierBit(ke->key());
+      m_Held[id] = {key, down_mods};
+      CxEngine().OnKeyboardDown(key, down_mods);
     }
   }
   return QObject::eventFilter(watched, event);

@@ -27,7 +27,9 @@
 // on all the same, and when the program loses the keyboard (another
 // program's window comes to the front) every key still held is released
 // then, as its own release goes elsewhere. Otherwise a tool shift such as
-// space-pan stayed on until some later key came up.
+// space-pan stayed on until some later key came up. A release is matched to
+// its press by the keyboard's key (its scan code), not by what it types:
+// Shift pressed while "1" is held makes it come up as "!".
 //
 // GUI thread only.
 
@@ -62,15 +64,16 @@ class KeyHookFilter : public QObject {
 
   struct Pending {
     bool active = false;
-    int qt_key = 0;
+    qint64 id = 0;  // the physical key
     unsigned key = 0, modifiers = 0;
   };
   Pending m_Pending;
-  // Keys whose press the engine got and whose release it has not: Qt key to
-  // the engine's key and the modifiers at the press.
+  // Keys whose press the engine got and whose release it has not: the
+  // physical key (scan code, else Qt key) to the engine's key and the
+  // modifiers at the press.
   struct Held {
     unsigned key = 0, modifiers = 0;
   };
-  std::map<int, Held> m_Held;
+  std::map<qint64, Held> m_Held;
   QTimer m_ReleaseTimer;
 };

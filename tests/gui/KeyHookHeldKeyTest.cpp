@@ -1,6 +1,7 @@
 // The key hook and keys whose life does not end at the canvas: a tool-shift
 // key that comes up while a dialog pauses the hook or after another program
-// took the keyboard, and keys typed into a pane's text box.
+// took the keyboard or as another symbol than it went down, and keys typed
+// into a pane's text box.
 
 #include <functional>
 
@@ -17,6 +18,7 @@
 #include "KeyHook.h"
 #include "MainFrame.h"
 #include "canvex/CXEventCapture.h"
+#include "canvex/CXKeyMap.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
 #include "panes/CNavigatorWnd.h"
@@ -73,6 +75,39 @@ TEST_F(KeyHookHeldKeyTest, AHeldToolShiftEndsWhereverItsKeyComesUp) {
     way.up();
     EXPECT_EQ(engine_->GetSelectTool(), ink);
   }
+  qApp->removeEventFilter(&hook);
+  engine_->SetTickSource(nullptr);
+}
+
+// A key comes up as the key that went down: "1" held as a tool shift, with
+// Shift pressed meanwhile, comes up as "!" (the same key of the keyboard),
+// and that ends the shift. It stayed on, and the engine never got the key's
+// release.
+TEST_F(KeyHookHeldKeyTest, AKeyComesUpAsTheKeyThatWentDownWhateverShiftMadeOfIt) {
+  ICXTool* ink = SelectInkstroke();
+  ICXTool* pan = engine_->GetCXToolFromName("Glidepan");
+  if (ink == nullptr || pan == nullptr) GTEST_SKIP() << "the tool plug-ins are not built";
+  ASSERT_TRUE(engine_->GetKeyMap()->AddToolShift('1', "Glidepan"));
+  engine_->SetTickSource(&TestTick);
+  KeyHookFilter hook;
+  qApp->installEventFilter(&hook);
+  QWindow* window = frame_->windowHandle();
+  // X11's scan codes of the keys 1 and Shift.
+  constexpr quint32 kScanOne = 10, kScanShift = 50;
+  auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers mods, quint32 scan, const QString& text) {
+    QKeyEvent ev(type, key, mods, scan, 0, 0, text);
+    QApplication::sendEvent(window, &ev);
+  };
+  g_now_ms = 1000;
+  send(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, kScanOne, "1");
+  ASSERT_EQ(engine_->GetSelectTool(), pan);
+  send(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, kScanShift, QString());
+  g_now_ms += engine_->GetCXConfig()->toolshift_time + 100;
+  send(QEvent::KeyRelease, Qt::Key_Exclam, Qt::ShiftModifier, kScanOne, "!");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 5000));
+  EXPECT_EQ(engine_->GetSelectTool(), ink);
+  send(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, kScanShift, QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 5000));
   qApp->removeEventFilter(&hook);
   engine_->SetTickSource(nullptr);
 }
