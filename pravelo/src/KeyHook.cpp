@@ -40,6 +40,9 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_NumberSign, '3'}, {Qt::Key_Dollar, '4'},    {Qt::Key_Percent, '5'},
     {Qt::Key_AsciiCircum, '6'}, {Qt::Key_Ampersand, '7'}, {Qt::Key_Asterisk, '8'},
     {Qt::Key_ParenLeft, '9'},  {Qt::Key_ParenRight, '0'},
+    // The keypad's 5 without Num Lock, and the Japanese keyboard's
+    // conversion keys beside the space bar.
+    {Qt::Key_Clear, 0x0C},     {Qt::Key_Henkan, 0x1C},   {Qt::Key_Muhenkan, 0x1D},
 };
 
 unsigned KeypadVirtualKey(int qt_key) {

@@ -406,6 +406,52 @@ TEST_F(SettingsDialogTest, KeysThatAreNotTaken) {
   dialog_->CancelButton()->click();
 }
 
+// Keys beside the letters: the keypad's and the Japanese keyboard's
+// conversion keys show by their names and are taken as the key hook codes
+// them, so 無変換 set as a tool shift shifts (they were not taken at all).
+TEST_F(SettingsDialogTest, KeypadAndJapaneseKeyboardKeysAreTaken) {
+  Open();
+  auto* page = Choose<CXConfig_ToolShift>("ツールシフト");
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+    int code;
+  };
+  const Case cases[] = {
+      {Qt::Key_Henkan, Qt::ControlModifier, "Ctrl+変換", 0x801C},
+      {Qt::Key_5, Qt::KeypadModifier, "Num5", 0x165},
+      {Qt::Key_Clear, Qt::KeypadModifier, "Clear", 0x0C},  // the keypad's 5 without Num Lock
+      {Qt::Key_Muhenkan, Qt::NoModifier, "無変換", 0x1D},
+  };
+  OpenKeyEdit(page, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    // Keys that type no text: QTest's key clicks know none of them.
+    QTest::simulateEvent(page->KeyEdit(), true, c.key, c.mods, QString(), false);
+    QTest::simulateEvent(page->KeyEdit(), false, c.key, c.mods, QString(), false);
+    EXPECT_EQ(page->KeyEdit()->text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(page->KeyEdit()->CapturedKey(), c.code);
+  }
+  QTest::keyClick(page->KeyEdit(), Qt::Key_Return);
+  EXPECT_EQ(page->List()->item(0, 1)->text(), QString::fromUtf8("無変換"));
+  char name[256] = "";
+  ASSERT_TRUE(engine_->GetToolName(page->List()->item(0, 0)->text().toUtf8().constData(), name));
+  dialog_->OkButton()->click();
+  ICXTool* shifted = engine_->GetCXToolFromName(name);
+  ASSERT_NE(shifted, nullptr);
+  ICXTool* other = engine_->GetCXToolFromName("Glidepan");
+  ASSERT_TRUE(other != nullptr && other != shifted) << "the panning tool plug-in is not built";
+  engine_->SetSelectTool(other);
+  qApp->installEventFilter(&hook_);
+  QTest::simulateEvent(frame_->windowHandle(), true, Qt::Key_Muhenkan, Qt::NoModifier, QString(), false);
+  EXPECT_EQ(engine_->GetSelectTool(), shifted);
+  QTest::simulateEvent(frame_->windowHandle(), false, Qt::Key_Muhenkan, Qt::NoModifier, QString(), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hook_.HasPendingRelease(); }, 5000));
+  qApp->removeEventFilter(&hook_);
+}
+
 // Tool-shift keys and time set on the page: a press shifts to the tool, a
 // release after more than the time brings the last tool back, a quicker one
 // keeps the shifted tool. The Alt key alone is a key of its own.

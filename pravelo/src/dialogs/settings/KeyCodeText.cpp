@@ -13,8 +13,9 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNames[] = {
-    {0x08, "Backspace"}, {0x09, "Tab"},      {0x0D, "Enter"},    {0x10, "Shift"},     {0x11, "Ctrl"},
-    {0x12, "Alt"},       {0x13, "Pause"},    {0x14, "CapsLock"}, {0x1B, "Esc"},       {0x20, "Space"},
+    {0x08, "Backspace"}, {0x09, "Tab"},      {0x0C, "Clear"},    {0x0D, "Enter"},     {0x10, "Shift"},
+    {0x11, "Ctrl"},      {0x12, "Alt"},      {0x13, "Pause"},    {0x14, "CapsLock"},  {0x1B, "Esc"},
+    {0x1C, "変換"},      {0x1D, "無変換"},   {0x20, "Space"},
     {0x21, "PageUp"},    {0x22, "PageDown"}, {0x23, "End"},      {0x24, "Home"},      {0x25, "Left"},
     {0x26, "Up"},        {0x27, "Right"},    {0x28, "Down"},     {0x2C, "PrintScreen"}, {0x2D, "Insert"},
     {0x2E, "Delete"},    {0x5B, "Win"},      {0x5D, "Menu"},     {0x6A, "Num*"},      {0x6B, "Num+"},
@@ -37,7 +38,7 @@ QString KeyName(uint32_t key) {
   if (vk >= 0x60 && vk <= 0x69) return QStringLiteral("Num%1").arg(vk - 0x60);
   if (vk >= 0x70 && vk <= 0x87) return QStringLiteral("F%1").arg(vk - 0x70 + 1);
   for (const NamedKey& k : kNames) {
-    if (k.vk == vk) return QString::fromLatin1(k.name);
+    if (k.vk == vk) return QString::fromUtf8(k.name);
   }
   return QStringLiteral("0x%1").arg(key, 2, 16, QLatin1Char('0'));
 }
