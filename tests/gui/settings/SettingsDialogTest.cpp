@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWindow>
 
 #include "CanvexUIDoc.h"
@@ -195,6 +197,26 @@ TEST_F(SettingsDialogTest, PagesReachTheEngineOnlyOnApplyOrOk) {
   engine_->GetInputReviseName(chosen);
   EXPECT_EQ(std::string(chosen), box->itemText(other).toStdString());
   EXPECT_EQ(std::string(engine_->GetCXConfig()->input_revise), box->itemText(other).toStdString());
+}
+
+// The environment page's property names show whole in their column, the
+// longest too ("エディットウィンドウ背景色" was cut to "エディットウィンド…").
+TEST_F(SettingsDialogTest, PropertyNamesShowWhole) {
+  Open();
+  auto* env = Choose<CXConfig_Environment>("環境設定");
+  ASSERT_NE(env, nullptr);
+  QCoreApplication::processEvents();
+  QTreeWidget* tree = env->Grid()->Tree();
+  const QFontMetrics metrics(tree->font());
+  int rows = 0;
+  for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+    if ((*it)->parent() == nullptr) continue;  // the group
+    ++rows;
+    const QString name = (*it)->text(0);
+    // Indented once for the group and once for the row's own branch.
+    EXPECT_GE(tree->columnWidth(0) - 2 * tree->indentation(), metrics.horizontalAdvance(name)) << name.toStdString();
+  }
+  EXPECT_EQ(rows, 2);
 }
 
 // Cancel, and a page turned before 適用, leave the engine and the key map as

@@ -1,5 +1,7 @@
 #include "dialogs/settings/PropertyGrid.h"
 
+#include <algorithm>
+
 #include <QColorDialog>
 #include <QEvent>
 #include <QFont>
@@ -91,6 +93,9 @@ QTreeWidgetItem* PropertyGrid::AddProperty(QTreeWidgetItem* group, const QString
   for (QWidget* child : editor->findChildren<QWidget*>()) child->installEventFilter(this);
   editor->setProperty("propertyRow", QVariant::fromValue(static_cast<void*>(item)));
   group->setExpanded(true);
+  // The whole name shows: a long one ("エディットウィンドウ背景色") was cut.
+  const QAbstractItemView* view = m_Tree;  // the tree's own hint, public there
+  m_Tree->setColumnWidth(0, std::max(m_Tree->columnWidth(0), view->sizeHintForColumn(0)));
   return item;
 }
 
