@@ -14,7 +14,7 @@ FUZZ      ?= build-fuzz
 RUN_DIR   := $(BUILD)/run
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps configure build run test sanitize tsan bench fuzz fuzz-soak history-soak clean
+.PHONY: all deps configure build run test sanitize tsan bench fuzz fuzz-seeds fuzz-soak history-soak clean
 
 all: build
 
@@ -80,6 +80,11 @@ bench: build
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) $(CMAKE_GEN) -DCX_WERROR=OFF -DCX_BUILD_BENCH=OFF -DCX_BUILD_GUI=OFF
 	cmake --build $(FUZZ) -j $(JOBS)
+
+# Writes the document readers' seeds of painters' files (fuzz/seeds/) again
+# into fuzz/corpus/, through the program's own writers.
+fuzz-seeds: fuzz
+	$(FUZZ)/fuzz/make_fuzz_seeds fuzz/corpus
 
 # Every fuzz target to FUZZ_RUNS executions (10 million by default), several
 # at a time; a found fault fails the target and leaves its input in $(FUZZ)/soak/.
