@@ -70,16 +70,20 @@ void CBrushTextureParamTabDialog::ApplySelected() {
     // the same alert at every start.
     if (!m_Brush->AddTexture(path) && !m_Brush->IsValidTexture()) m_Brush->DeleteTexture();
   }
+  // The tab shows what the brush holds: a refused picture leaves it none.
+  m_Use->setChecked(m_Brush->IsValidTexture());
+  m_Files->setEnabled(m_Use->isChecked());
   ShowPicture();
   emit TextureChanged();
 }
 
 void CBrushTextureParamTabDialog::OnUseClicked(bool checked) {
-  if (checked)
+  if (checked) {
     ApplySelected();
-  else
-    m_Brush->DeleteTexture();
-  m_Files->setEnabled(checked);
+    return;
+  }
+  m_Brush->DeleteTexture();
+  m_Files->setEnabled(false);
   ShowPicture();
   emit TextureChanged();
 }

@@ -3,7 +3,8 @@
 // the brush's texture on and off, the list names the files of the texture
 // folder, and the chosen texture shows at 256 x 256. Choosing a file or
 // ticking the box gives the texture to the brush at once (the brush refuses
-// unusable pictures with its own alerts); unticking removes it. Restore puts
+// unusable pictures with its own alerts, and the tab then shows it without
+// a texture); unticking removes it. Restore puts
 // back the texture the brush had when the tab was made (or none).
 //
 // GUI thread only. The engine is borrowed; the brush is held by shared

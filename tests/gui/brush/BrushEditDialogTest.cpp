@@ -276,7 +276,8 @@ TEST_F(BrushEditDialogTest, PictureBrushRadiusSetsTheSizeOfItsDabs) {
 }
 
 // A texture the brush refuses when it is chosen is not kept as the brush's:
-// the brush list would name it, and every start would refuse it again.
+// the brush list would name it, and every start would refuse it again. The
+// tab then shows the brush without one.
 TEST_F(BrushEditDialogTest, RefusedTextureIsNotKept) {
   // The folder's only entry is now a picture of the wrong size.
   ASSERT_TRUE(cv::imwrite(dir_.File("brush_texture/grain.png"), cv::Mat(300, 300, CV_8UC3, cv::Scalar::all(90))));
@@ -296,6 +297,10 @@ TEST_F(BrushEditDialogTest, RefusedTextureIsNotKept) {
   QTest::mouseClick(texture->UseBox(), Qt::LeftButton, {}, QPoint(5, texture->UseBox()->height() / 2));
   EXPECT_EQ(alerts, 1);
   EXPECT_FALSE(brush->IsValidTexture());
+  // The tab shows what the brush holds, as it would when opened again.
+  EXPECT_FALSE(texture->UseBox()->isChecked());
+  EXPECT_FALSE(texture->FileBox()->isEnabled());
+  EXPECT_TRUE(texture->Picture().isNull());
   QPointer<CCXEMBrushEditDialog> alive(dlg);
   QTest::mouseClick(Button(dlg, QStringLiteral("OK")), Qt::LeftButton);
   ASSERT_EVENTUALLY(alive.isNull());
