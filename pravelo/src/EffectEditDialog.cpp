@@ -247,6 +247,8 @@ void CX_EffectEditDialog::Finish(After after) {
       m_After = After::kAccept;
     }
     m_OK->setEnabled(false);
+    // The dialog is ending: a value moved now would show but never apply.
+    for (const SliderRecord& r : m_Sliders) r.slider->setEnabled(false);
     return;
   }
   static_cast<EffectDialogWindow*>(m_Dialog)->End(after == After::kAccept);

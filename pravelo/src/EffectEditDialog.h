@@ -11,7 +11,8 @@
 //   the new value when it has;
 // - Cancel (also Escape and the window's close button) asks the running
 //   Edit to stop and ends the dialog as soon as it has;
-// - OK while an Edit runs ends the dialog when the Edit is done;
+// - OK while an Edit runs ends the dialog when the Edit is done; the
+//   sliders take no more input meanwhile, so what they show is what is kept;
 // - an Edit that lets an exception out (memory ran short, say) is told to
 //   the user by the job and ends the dialog as failed.
 // The effect's integers are written only while no Edit runs; the dialog

@@ -545,10 +545,13 @@ TEST_F(EffectTest, LongEditsRunOffTheGuiThreadAndStopOnRequest) {
   EXPECT_LT(cancel_ms, 1000);
 }
 
+// OK while the effect runs: the dialog ends when the run is done, and the
+// slider takes no more input meanwhile, so the value it shows is the one kept.
 TEST_F(EffectTest, OkWhileTheEffectRunsWaitsForItsEnd) {
   OpenPaintedDocument();
   LongEffect fx;
   bool ok_was_disabled = false;
+  int shown_value = -1;
   OnEffectDialog([&](QDialog* dialog) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return fx.started.load(); }, 5000));
     auto* ok = dialog->findChild<QPushButton*>("ok");
@@ -556,11 +559,19 @@ TEST_F(EffectTest, OkWhileTheEffectRunsWaitsForItsEnd) {
     // The dialog stays until the effect is done; it is not stopped.
     EXPECT_TRUE(dialog->isVisible());
     ok_was_disabled = !ok->isEnabled();
+    auto* slider = Control<QSlider>(dialog, 0);
+    QTest::keyClick(slider, Qt::Key_End);
+    const QPoint end(slider->width() - 2, slider->height() / 2);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, end);
+    shown_value = slider->value();
     fx.release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
   });
   EXPECT_EQ(RunEffectOnDocument(&fx, file_, frame_.get()), EffectRunResult::kOK);
   EXPECT_TRUE(ok_was_disabled);
+  EXPECT_EQ(fx.seen, (std::vector<int>{1}));
+  EXPECT_EQ(shown_value, fx.seen.back());
+  EXPECT_EQ(fx.value, 1);
   EXPECT_EQ(fx.completed, 1);
   EXPECT_EQ(fx.stopped, 0);
 }
