@@ -5,8 +5,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineDocFixture.h"
@@ -160,6 +164,32 @@ TEST_F(SoftHazeTest, AStoppedEditChangesNothing) {
   ASSERT_TRUE(Use({5}, true, &dialog));
   EXPECT_EQ(dialog.positions.back(), 100);
   EXPECT_GT(MaxDiff(Pixels(), before), 0);
+}
+
+// Tiles end on several threads; the bar they drive only moves forward. The
+// dialog here takes its time over each report, as a busy GUI does, so a
+// report that overtakes another would be recorded first.
+TEST_F(SoftHazeTest, ProgressOnlyMovesForwardWhileTilesEndOnSeveralThreads) {
+  class SlowDialog : public FakeEffectDialog {
+   public:
+    void SetProgPos(int pos) override {
+      std::this_thread::sleep_for(std::chrono::microseconds(300 * (pos % 5)));
+      const std::lock_guard<std::mutex> g(lock);
+      positions.push_back(pos);
+    }
+    std::mutex lock;
+  };
+  const TskPixel32 grey{0xFF808080u};
+  ASSERT_NO_FATAL_FAILURE(OpenDocument(1024, 2048, &grey));
+  for (int run = 0; run < 3; ++run) {
+    SlowDialog dialog;
+    ASSERT_TRUE(Use({}, true, &dialog));
+    // The set-up's 0, then one Edit from 0 to 100 over many tiles.
+    ASSERT_GT(dialog.positions.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(dialog.positions.begin(), dialog.positions.end()))
+        << ::testing::PrintToString(dialog.positions);
+    EXPECT_EQ(dialog.positions.back(), 100);
+  }
 }
 
 TEST_F(SoftHazeTest, SelectionEdgeBlursOnlyInsideAndUndoRestores) {

@@ -5,9 +5,9 @@
 // run off the GUI thread: it reports progress per tile (from the blur's
 // worker threads) and stops between tiles when the dialog asks it to.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <opencv2/core.hpp>
 
@@ -136,7 +136,10 @@ class fx_softhaze : public IEffect {
     // The bar moves with the tiles; the copy into the history entry is the
     // last step. A run that is no longer wanted stops between tiles.
     const int tiles = std::max(1, softhaze::TileCountOf(m_source, radius, band_phase));
-    std::atomic<int> done{0};
+    // Tiles end on several threads: counting and telling under one lock keeps
+    // the bar from stepping back when a slower thread reports a smaller count.
+    std::mutex progress_lock;
+    int done = 0;
     IEffectEditDialog* dialog = m_dialog;
     const auto stop = [dialog] { return dialog != nullptr && dialog->IsStopRequested(); };
     softhaze::BlurPremultiplied(
@@ -148,7 +151,8 @@ class fx_softhaze : public IEffect {
             m_node->m_OverImg.ImgBlt(nx + tile.x, ny + tile.y, tile.width, tile.height, &m_blurred, tile.x, tile.y,
                                      IPLEXT_RASTER_CODE_COPY, mask, tile.x, tile.y);
           }
-          Progress(95 * (done.fetch_add(1) + 1) / tiles);
+          const std::lock_guard<std::mutex> told(progress_lock);
+          Progress(95 * ++done / tiles);
         },
         stop);
     if (stop()) return;
