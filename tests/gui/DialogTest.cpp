@@ -66,10 +66,8 @@ TEST(PixelSize, ConversionAndRefusals) {
   }
 }
 
-TEST_F(DialogTest, DefaultTemplatesAreWrittenAndA4IsShown) {
-  const std::string ini = dir_.File("size_template.ini");
-  NewFileDialog dlg(engine_.get(), ini);
-  dlg.SetShowErrors(false);
+// The four default paper sizes listed, the first (A4, upright) shown.
+void ExpectDefaultTemplatesWithA4Shown(NewFileDialog& dlg) {
   ASSERT_EQ(dlg.TemplateBox()->count(), 4);
   EXPECT_EQ(dlg.TemplateBox()->itemText(0), "A4");
   EXPECT_EQ(dlg.TemplateBox()->itemText(3), "B4(JIS)");
@@ -78,6 +76,13 @@ TEST_F(DialogTest, DefaultTemplatesAreWrittenAndA4IsShown) {
   EXPECT_EQ(dlg.UnitBox()->currentText(), "mm");
   EXPECT_EQ(dlg.ResolutionEdit()->text(), "300");
   EXPECT_TRUE(dlg.PortraitButton()->isChecked());
+}
+
+TEST_F(DialogTest, DefaultTemplatesAreWrittenAndA4IsShown) {
+  const std::string ini = dir_.File("size_template.ini");
+  NewFileDialog dlg(engine_.get(), ini);
+  dlg.SetShowErrors(false);
+  ExpectDefaultTemplatesWithA4Shown(dlg);
   dlg.LandscapeButton()->click();
   dlg.accept();
   ASSERT_TRUE(dlg.GetCreatedFile());
@@ -250,12 +255,7 @@ TEST_F(DialogTest, TheDefaultTemplatesAreOfferedWhereTheFileCannotBeWritten) {
     SCOPED_TRACE(ini);
     NewFileDialog dlg(engine_.get(), ini);
     dlg.SetShowErrors(false);
-    ASSERT_EQ(dlg.TemplateBox()->count(), 4);
-    EXPECT_EQ(dlg.TemplateBox()->itemText(0), "A4");
-    EXPECT_EQ(dlg.TemplateBox()->itemText(3), "B4(JIS)");
-    EXPECT_EQ(dlg.WidthEdit()->text(), "210.000000");
-    EXPECT_EQ(dlg.UnitBox()->currentText(), "mm");
-    EXPECT_EQ(dlg.ResolutionEdit()->text(), "300");
+    ExpectDefaultTemplatesWithA4Shown(dlg);
     dlg.accept();
     ASSERT_TRUE(dlg.GetCreatedFile()) << dlg.LastError().toStdString();
     EXPECT_EQ(dlg.GetCreatedFile()->GetImgSize(), cv::Size(2480, 3507));
