@@ -210,6 +210,57 @@ TEST_F(History, RedoStepsAsideComeBackOnlyWhenNothingIsKept) {
   }
 }
 
+// Whatever limit the history has, a step taken back costs no older step, and
+// a step kept leaves the lists as recording it without the guard would: a
+// limit of 0 keeps the newest entry, and a list a redo took past a lowered
+// limit loses one entry, not the whole surplus.
+TEST_F(History, RedoStepsAsideCostWhatRecordingWould) {
+  struct Case {
+    const char* name;
+    std::function<void()> history;  // builds the history the operation meets
+  };
+  const std::vector<Case> cases = {
+      {"limit 0", [&] { f->SetNumOfHistory(0); Record("a"); }},
+      {"limit 0 after an undo", [&] { f->SetNumOfHistory(0); Record("a"); Record("b"); f->Undo(1); }},
+      {"past a lowered limit",
+       [&] {
+         for (const char* id : {"a", "b", "c", "d", "e", "f"}) Record(id);
+         f->Undo(3);
+         f->SetNumOfHistory(2);
+         f->Redo(3);
+       }},
+  };
+  auto fresh = [&] {
+    f->DeleteEventListener(&ev);
+    f = NewDoc(64, 64);
+    f->AddEventListener(&ev);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    c.history();
+    Record("x");
+    const std::string recorded = Names();
+    for (const bool keep : {false, true}) {
+      SCOPED_TRACE(keep ? "kept" : "taken back");
+      fresh();
+      c.history();
+      const std::string before = Names();
+      const unsigned limit = f->GetNumOfHistory();
+      {
+        const HistoryMark mark(*f);
+        const RedoStepsAside aside(*f);
+        Record("x");
+        if (!keep) TakeBackStepSince(*f, mark);
+      }
+      EXPECT_EQ(Names(), keep ? recorded : before);
+      EXPECT_EQ(f->GetNumOfHistory(), limit);
+    }
+  }
+  fresh();
+  EXPECT_EQ(alive, 0);
+}
+
 TEST_F(History, FailedDoIsRecordedButSkipped) {
   Record("bad", false);
   ASSERT_EQ(f->GetUndoHandleSize(), 1u);

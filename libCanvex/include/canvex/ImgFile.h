@@ -224,7 +224,13 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   // that is not empty it deletes them). See RedoStepsAside.h. No event.
   std::deque<ImgFileHandle*> TakeRedoHandles();
   void PutBackRedoHandles(std::deque<ImgFileHandle*> handles);
-  void SetNumOfHistory(unsigned int limit);
+  // Stores the limit; when the undo list is longer, its surplus oldest
+  // entries go, with one event for all of them.
+  void SetNumOfHistory(unsigned int limit) { SetNumOfHistory(limit, limit); }
+  // The same, keeping up to `keep` entries however low the limit: an
+  // operation run with a raised limit puts the one it found back this way
+  // (see RedoStepsAside.h), as recording its steps would have left the list.
+  void SetNumOfHistory(unsigned int limit, uint64_t keep);
   unsigned int GetNumOfHistory() const { return m_NumOfHistory; }
   uint64_t GetUndoHandleSize() const { return m_UndoHandles.size(); }
   uint64_t GetRedoHandleSize() const { return m_RedoHandles.size(); }

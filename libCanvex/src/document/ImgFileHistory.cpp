@@ -126,12 +126,12 @@ void ImgFile::PutBackRedoHandles(std::deque<ImgFileHandle*> handles) {
   m_RedoHandles.swap(handles);
 }
 
-void ImgFile::SetNumOfHistory(unsigned int limit) {
+void ImgFile::SetNumOfHistory(unsigned int limit, uint64_t keep) {
   m_NumOfHistory = limit;
-  if (m_UndoHandles.size() <= limit) return;
+  if (m_UndoHandles.size() <= keep) return;
   EndOpenEdit();
   RunUpdateCycle();
-  const int surplus = static_cast<int>(m_UndoHandles.size() - limit);
+  const int surplus = static_cast<int>(m_UndoHandles.size() - keep);
   for (int i = 0; i < surplus; ++i) {
     delete m_UndoHandles.front();
     m_UndoHandles.pop_front();
