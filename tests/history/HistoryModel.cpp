@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "DocTestUtil.h"
 #include "canvex/AddCopyLayerHandle.h"
@@ -17,6 +18,7 @@
 #include "canvex/DpisetHandle.h"
 #include "canvex/EditLayerHandle.h"
 #include "canvex/EditMaskHandle.h"
+#include "canvex/HistoryMark.h"
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/ImgMask.h"
 #include "canvex/MergeLayerHandle.h"
@@ -167,6 +169,7 @@ std::string Action::ToString() const {
     case kRedo: return "redo " + std::to_string(n);
     case kCycle: return "cycle";
     case kSelect: return "select " + std::to_string(n);
+    case kLimit: return "limit " + std::to_string(n);
   }
   return "?";
 }
@@ -447,6 +450,12 @@ Step Generator::RandomStep(const std::shared_ptr<ImgFile>& f) {
 
 Action Generator::Next(const std::shared_ptr<ImgFile>& f) {
   Action a;
+  if (limits_ && Pick(12) == 0) {
+    static constexpr int kLimits[] = {0, 1, 2, 3, 5, 8, 100};
+    a.type = Action::kLimit;
+    a.n = kLimits[Pick(static_cast<int>(std::size(kLimits)))];
+    return a;
+  }
   const int r = Pick(100);
   if (r < 45) {
     a.type = Action::kDo;
@@ -625,7 +634,11 @@ Outcome RunActions(std::vector<Action>* actions, Generator* gen, int count, Cycl
   auto live = StartDocument(runner);
   if (runner.live_start) runner.live_start(live);
   Reference ref(runner);
-  std::vector<Step> done, undone;  // the live undo list and redo list (undone last at the back)
+  // The steps applied on the live document (its undo list is their newest
+  // `kept`; the limit dropped the older ones) and its redo list (undone last
+  // at the back).
+  std::vector<Step> done, undone;
+  uint64_t kept = 0;
   std::vector<Action> ran;
   const size_t total = gen ? static_cast<size_t>(count) : actions->size();
   for (size_t i = 0; i < total; ++i) {
@@ -633,22 +646,26 @@ Outcome RunActions(std::vector<Action>* actions, Generator* gen, int count, Cycl
     switch (a.type) {
       case Action::kDo: {
         if (!Valid(live, a.step)) continue;
-        // Only what the history recorded is a live entry (a factory may refuse).
-        const uint64_t before = live->GetUndoHandleSize();
+        // Only what the history recorded is a live entry (a factory may
+        // refuse); a full history records without growing.
+        const HistoryMark before(*live);
         DoStep(live, a.step, runner);
-        if (live->GetUndoHandleSize() > before) {
+        if (HistoryMark(*live) != before) {
           done.push_back(a.step);
           undone.clear();
+          // The oldest entry goes when the list holds the limit (0 keeps one).
+          if (kept == 0 || kept < live->GetNumOfHistory()) ++kept;
         }
         break;
       }
       case Action::kUndo:
         live->Undo(a.n);
-        if (static_cast<size_t>(a.n) <= done.size()) {
+        if (static_cast<uint64_t>(a.n) <= kept) {
           for (int k = 0; k < a.n; ++k) {
             undone.push_back(done.back());
             done.pop_back();
           }
+          kept -= a.n;
         }
         break;
       case Action::kRedo:
@@ -656,7 +673,12 @@ Outcome RunActions(std::vector<Action>* actions, Generator* gen, int count, Cycl
         for (int k = 0; k < a.n && !undone.empty(); ++k) {
           done.push_back(undone.back());
           undone.pop_back();
+          ++kept;
         }
+        break;
+      case Action::kLimit:
+        live->SetNumOfHistory(static_cast<unsigned>(a.n));
+        kept = std::min<uint64_t>(kept, static_cast<uint64_t>(a.n));
         break;
       case Action::kCycle:
         if (policy != CyclePolicy::kAtTheEnd) Cycle(live);
@@ -675,7 +697,11 @@ Outcome RunActions(std::vector<Action>* actions, Generator* gen, int count, Cycl
     Cycle(live);
     const Shot got = Take(live);
     if (runner.check) runner.check(false);
-    const std::string d = Compare(got, ref.For(done));
+    std::string d = Compare(got, ref.For(done));
+    if (d.empty() && (live->GetUndoHandleSize() != kept || live->GetRedoHandleSize() != undone.size())) {
+      d = "lists hold " + std::to_string(live->GetUndoHandleSize()) + "|" + std::to_string(live->GetRedoHandleSize()) +
+          " entries, want " + std::to_string(kept) + "|" + std::to_string(undone.size());
+    }
     if (!d.empty()) {
       out.ok = false;
       out.failure = "after action " + std::to_string(ran.size() - 1) + " (" + a.ToString() + "): " + d;
@@ -695,8 +721,8 @@ Outcome Run(const std::vector<Action>& actions, CyclePolicy policy, const Runner
 }
 
 Outcome RunGenerated(uint32_t seed, int count, CyclePolicy policy, bool with_tools, const Runner& runner,
-                     std::vector<Action>* actions) {
-  Generator gen(seed, with_tools);
+                     std::vector<Action>* actions, bool with_limits) {
+  Generator gen(seed, with_tools, with_limits);
   return RunActions(actions, &gen, count, policy, runner);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // A model of the history for randomized tests. A sequence of actions (history
 // entries of every kind, undo and redo of up to five steps, update cycles,
-// changes of the selected layer) runs on a live document; after each checked
-// action the live document must match a reference document rebuilt from
-// scratch from the entries the live history still holds (its undo list), in
-// the order they were recorded, each followed by an update cycle.
+// changes of the selected layer, optionally of the history limit) runs on a
+// live document; after each checked action the live document must match a
+// reference document rebuilt from scratch from the entries applied on it (the
+// undo list, after the ones the limit dropped), in the order they were
+// recorded, each followed by an update cycle, and its lists must be as long
+// as the model's.
 //
 // Entries are plain data: they name layers by flat index and carry every
 // choice (rectangles, colours, cycle points), so the same entry does the same
@@ -56,9 +58,9 @@ struct Step {
 
 // What the sequence does next.
 struct Action {
-  enum Type { kDo, kUndo, kRedo, kCycle, kSelect } type = kCycle;
+  enum Type { kDo, kUndo, kRedo, kCycle, kSelect, kLimit } type = kCycle;
   Step step;  // kDo
-  int n = 0;  // kUndo, kRedo: steps; kSelect: flat index (-1 none)
+  int n = 0;  // kUndo, kRedo: steps; kSelect: flat index (-1 none); kLimit: the history limit
   std::string ToString() const;
 };
 
@@ -82,7 +84,9 @@ void DoStep(const std::shared_ptr<ImgFile>& f, const Step& s, const Runner& runn
 // Random actions for the live document's present state.
 class Generator {
  public:
-  explicit Generator(uint32_t seed, bool with_tools) : rng_(seed), tools_(with_tools) {}
+  // `with_limits`: the history limit changes now and then too.
+  Generator(uint32_t seed, bool with_tools, bool with_limits = false)
+      : rng_(seed), tools_(with_tools), limits_(with_limits) {}
   Action Next(const std::shared_ptr<ImgFile>& f);
 
  private:
@@ -90,6 +94,7 @@ class Generator {
   int Pick(int n) { return n <= 0 ? 0 : static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
   std::mt19937 rng_;
   bool tools_;
+  bool limits_;
 };
 
 // When the live document runs its cycles and is checked.
@@ -108,9 +113,9 @@ struct Outcome {
 Outcome Run(const std::vector<Action>& actions, CyclePolicy policy, const Runner& runner);
 
 // Generates count actions from the seed while it runs them; *actions gets
-// what ran.
+// what ran. `with_limits` as for the Generator.
 Outcome RunGenerated(uint32_t seed, int count, CyclePolicy policy, bool with_tools, const Runner& runner,
-                     std::vector<Action>* actions);
+                     std::vector<Action>* actions, bool with_limits = false);
 
 // A shorter action list that still fails, for the report.
 std::vector<Action> Shrink(std::vector<Action> actions, CyclePolicy policy, const Runner& runner);

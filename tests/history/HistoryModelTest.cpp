@@ -41,13 +41,13 @@ const char* PolicyName(CyclePolicy p) {
 }
 
 // Runs the seeds; reports the first failing one, shortened.
-void RunSeeds(int default_seeds, int actions, const Runner& runner) {
+void RunSeeds(int default_seeds, int actions, const Runner& runner, bool with_limits = false) {
   const int first = EnvInt("CX_HISTORY_FIRST_SEED", 1);
   const int seeds = EnvInt("CX_HISTORY_SEEDS", default_seeds);
   for (int seed = first; seed < first + seeds; ++seed) {
     const CyclePolicy policy = static_cast<CyclePolicy>(seed % 3);
     std::vector<Action> ran;
-    const Outcome o = RunGenerated(static_cast<uint32_t>(seed), actions, policy, false, runner, &ran);
+    const Outcome o = RunGenerated(static_cast<uint32_t>(seed), actions, policy, false, runner, &ran, with_limits);
     if (o.ok) continue;
     const std::vector<Action> shortest = Shrink(ran, policy, runner);
     const Outcome again = Run(shortest, policy, runner);
@@ -59,6 +59,11 @@ void RunSeeds(int default_seeds, int actions, const Runner& runner) {
 }
 
 TEST(HistoryModel, RandomSequencesMatchTheReference) { RunSeeds(240, 30, Runner{}); }
+
+// Longer sessions in which the history limit changes (down to 0 and back):
+// the steps the limit drops stay applied, and undoing to the oldest step
+// kept and redoing to the newest give the reference's document at each end.
+TEST(HistoryModel, RandomSequencesPastAChangingLimit) { RunSeeds(60, 60, Runner{}, true); }
 
 // A drawing thread that runs update cycles of the live document between the
 // checks, as the canvas view does, and is parked while a check reads it.
