@@ -11,6 +11,7 @@
 #include "ShortMemory.h"
 #include "canvex/DpisetHandle.h"
 #include "canvex/FailedOperation.h"
+#include "canvex/ImgFileOpenEdit.h"
 #include "canvex/MergeLayerHandle.h"
 #include "platform/Alert.h"
 
@@ -111,23 +112,36 @@ TEST_F(MemoryShortageTest, AMergeThatRunsShortPutsTheLayersBack) {
   EXPECT_EQ(Dump(d.f), tree);
 }
 
-// An operation that throws is not recorded and is released; the exception
-// reaches the caller (the program's event loop tells the painter).
+// An operation that throws, or meets an open edit whose end throws (a stroke
+// whose last update cycle runs short), is not recorded and is released; the
+// exception reaches the caller (the program's event loop tells the painter).
 TEST_F(MemoryShortageTest, AnOperationThatThrowsIsReleasedUnrecorded) {
-  struct Throwing : ImgFileHandle {
-    explicit Throwing(bool* gone) : gone(gone) {}
-    ~Throwing() override { *gone = true; }
-    bool Do(std::weak_ptr<ImgFile>) override { throw std::bad_alloc(); }
+  struct Operation : ImgFileHandle {
+    Operation(bool throws, bool* gone) : throws(throws), gone(gone) {}
+    ~Operation() override { *gone = true; }
+    bool Do(std::weak_ptr<ImgFile>) override {
+      if (throws) throw std::bad_alloc();
+      return true;
+    }
     void Redo(std::weak_ptr<ImgFile>) override {}
     void Undo(std::weak_ptr<ImgFile>) override {}
+    bool throws;
     bool* gone;
   };
-  Doc d = MakeDoc(100, 100);
-  const uint64_t entries = d.f->GetUndoHandleSize();
-  bool gone = false;
-  EXPECT_THROW(d.f->DoImgFileHandle(new Throwing(&gone)), std::bad_alloc);
-  EXPECT_TRUE(gone);
-  EXPECT_EQ(d.f->GetUndoHandleSize(), entries);
+  struct ShortEdit : ImgFileOpenEdit {
+    void EndOpenEdit() override { throw std::bad_alloc(); }
+  };
+  for (const bool edit_throws : {false, true}) {
+    SCOPED_TRACE(edit_throws ? "the open edit's end throws" : "Do throws");
+    Doc d = MakeDoc(100, 100);
+    ShortEdit edit;
+    if (edit_throws) d.f->SetOpenEdit(&edit);
+    const uint64_t entries = d.f->GetUndoHandleSize();
+    bool gone = false;
+    EXPECT_THROW(d.f->DoImgFileHandle(new Operation(!edit_throws, &gone)), std::bad_alloc);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(d.f->GetUndoHandleSize(), entries);
+  }
 }
 
 }  // namespace

@@ -26,10 +26,12 @@ void ImgFile::ClearHistory() {
 
 bool ImgFile::DoImgFileHandle(ImgFileHandle* handle) {
   if (!handle) return false;
-  EndOpenEdit();
-  RunUpdateCycle();
   bool valid = false;
   try {
+    // Ending an open edit and the cycle before the step may run short of
+    // memory as well as the step itself.
+    EndOpenEdit();
+    RunUpdateCycle();
     valid = handle->Do(weak_from_this());
   } catch (...) {
     delete handle;  // never recorded: the caller gave it away
