@@ -326,16 +326,20 @@ TEST_F(RoutingTest, ToolShiftHeldLongerOrShorterThanTheShiftTime) {
 }
 
 // A tool picked while the key is held (a click in the tool palette) is the
-// user's choice: the release leaves it selected.
+// user's choice: the release leaves it selected, also when the pick is the
+// shifted tool itself.
 TEST_F(RoutingTest, ToolPickedDuringAHeldShiftStaysSelected) {
-  c_.SetSelectTool(&pen_);
-  g_tick = 0;
-  ASSERT_TRUE(c_.OnKeyboardDown(' ', 0));
-  ASSERT_EQ(c_.GetSelectTool(), &hand_);
-  c_.SetSelectTool(&pen_);
-  g_tick = 2000;
-  c_.OnKeyboardUp(' ', 0);
-  EXPECT_EQ(c_.GetSelectTool(), &pen_);
+  for (RecordingTool* picked : {&pen_, &hand_}) {
+    SCOPED_TRACE(picked->GetName());
+    c_.SetSelectTool(&pen_);
+    g_tick = 0;
+    ASSERT_TRUE(c_.OnKeyboardDown(' ', 0));
+    ASSERT_EQ(c_.GetSelectTool(), &hand_);
+    c_.SetSelectTool(picked);
+    g_tick = 2000;
+    c_.OnKeyboardUp(' ', 0);
+    EXPECT_EQ(c_.GetSelectTool(), picked);
+  }
 }
 
 TEST_F(RoutingTest, ToolShiftToAMissingToolDoesNothing) {
@@ -346,11 +350,25 @@ TEST_F(RoutingTest, ToolShiftToAMissingToolDoesNothing) {
   c_.OnKeyboardUp(0x12, CX_KEY_MOD_ALT);
   EXPECT_EQ(c_.GetSelectTool(), &hand_);
 
-  // Shifting to the tool already selected and holding it returns to the one before.
+}
+
+// Holding the key of the tool already in hand (space with the hand tool
+// picked in the palette) keeps that tool: the release does not bring back
+// the one picked before it. Other keys still shift and come back.
+TEST_F(RoutingTest, ToolShiftToTheToolInHandKeepsIt) {
   c_.SetSelectTool(&pen_);
+  c_.SetSelectTool(&hand_);
   g_tick = 0;
-  EXPECT_TRUE(c_.OnKeyboardDown('b', 0));
+  EXPECT_TRUE(c_.OnKeyboardDown(' ', 0));
+  EXPECT_EQ(c_.GetSelectTool(), &hand_);
   g_tick = 2000;
+  c_.OnKeyboardUp(' ', 0);
+  EXPECT_EQ(c_.GetSelectTool(), &hand_);
+
+  g_tick = 3000;
+  EXPECT_TRUE(c_.OnKeyboardDown('b', 0));
+  EXPECT_EQ(c_.GetSelectTool(), &pen_);
+  g_tick = 5000;
   c_.OnKeyboardUp('b', 0);
   EXPECT_EQ(c_.GetSelectTool(), &hand_);
 }

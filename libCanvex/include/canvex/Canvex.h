@@ -179,7 +179,9 @@ class Canvex {
   // --- tools ---
   void AddCXToolMGEventListener(CXToolMGEventListener* l) { m_ToolMG.AddEventListener(l); }
   void DeleteCXToolMGEventListener(CXToolMGEventListener* l) { m_ToolMG.DeleteEventListener(l); }
-  void SetSelectTool(ICXTool* tool) { m_ToolMG.SetSelectTool(tool); }
+  // The user's pick (the tool palette): kept when a held tool-shift key
+  // comes up, even when it is the shift's own tool.
+  void SetSelectTool(ICXTool* tool);
   ICXTool* GetSelectTool() const { return m_ToolMG.GetSelectTool(); }
   ICXTool* GetCXToolFromName(const char* module_name) const { return m_ToolMG.GetCXToolFromName(module_name); }
   int GetSizeOfToolGroup() const { return m_ToolMG.GetSizeOfToolGroup(); }
@@ -388,8 +390,8 @@ class Canvex {
   unsigned m_LastStrokeFlags = 0;
   bool m_IsToolShift = false;
   uint32_t m_ToolShiftStartTime = 0;
-  // The tool the shift selected (compared, never called): a tool the user
-  // picks while the key is held stays selected when it comes up.
+  // The tool the shift selected (compared, never called); none when the key
+  // was for the tool already in hand or the user has picked a tool since.
   const ICXTool* m_pToolShiftTool = nullptr;
   uint32_t (*m_TickSource)() = nullptr;
   CriticalSection m_RunningCommandLock;

@@ -174,6 +174,13 @@ void Canvex::OnMouseRButtonUp(unsigned flags, POINT* point) {
   }
 }
 
+void Canvex::SetSelectTool(ICXTool* tool) {
+  // Picked while a tool-shift key is held, the tool is the user's choice:
+  // the key's release switches nothing back.
+  if (m_IsToolShift) m_pToolShiftTool = nullptr;
+  m_ToolMG.SetSelectTool(tool);
+}
+
 bool Canvex::OnKeyboardDown(unsigned key, unsigned modifiers) {
   m_EventCapture.OnKeyboardDown(key, modifiers);
   const uint32_t code = CXComposeKeyCode(key, modifiers);
@@ -192,8 +199,10 @@ bool Canvex::OnKeyboardDown(unsigned key, unsigned modifiers) {
     // Only a tool that is loaded is shifted to; the user never ends up
     // without a tool because a binding names one that is missing.
     if (ICXTool* tool = m_ToolMG.GetCXToolFromName(name.c_str())) {
+      // A key for the tool already in hand switches nothing, so its release
+      // has nothing to switch back.
+      m_pToolShiftTool = m_ToolMG.GetSelectTool() == tool ? nullptr : tool;
       m_ToolMG.SetSelectTool(tool);
-      m_pToolShiftTool = tool;
       m_ToolShiftStartTime = (m_TickSource ? m_TickSource : platform::TickMs)();
       m_IsToolShift = true;
       used = true;
@@ -210,10 +219,9 @@ void Canvex::OnKeyboardUp(unsigned key, unsigned modifiers) {
   m_EventCapture.OnKeyboardUp(key, modifiers);
   if (m_IsToolShift) {
     const uint32_t now = (m_TickSource ? m_TickSource : platform::TickMs)();
-    // Held long, the key switched the tool only while down; a tool picked
-    // meanwhile (a click in the tool palette) is the user's own choice.
+    // Held long, the key switched the tool only while down.
     if (platform::ElapsedMs(m_ToolShiftStartTime, now) > m_Config.toolshift_time &&
-        m_ToolMG.GetSelectTool() == m_pToolShiftTool) {
+        m_pToolShiftTool != nullptr && m_ToolMG.GetSelectTool() == m_pToolShiftTool) {
       if (ICXTool* prev = m_ToolMG.GetPrevSelectTool()) m_ToolMG.SetSelectTool(prev);
     }
     m_IsToolShift = false;
