@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,25 @@ bool IsTemporaryName(std::string_view name, std::string_view stem) {
     if (!IsSuffixChar(c)) return false;
   }
   return true;
+}
+
+// Where the temporaries of the file at `path` start: the path itself, or,
+// where the file name and the temporary's ".tmpXXXXXX" would pass the
+// folder's limit on a name's length, the path with the file name cut short
+// (before a whole UTF-8 character), so that a file of any name the folder
+// allows can be written.
+std::string TemporaryStem(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string folder = name_start == 0 ? "." : path.substr(0, name_start);
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t max_name = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  const std::size_t tail = kTempMark.size() + kSuffixLength;
+  const std::size_t name_length = path.size() - name_start;
+  if (name_length + tail <= max_name) return path;
+  std::size_t keep = max_name > tail ? max_name - tail : 1;
+  while (keep > 1 && (static_cast<unsigned char>(path[name_start + keep]) & 0xC0) == 0x80) --keep;
+  return path.substr(0, name_start + keep);
 }
 
 // Removes the temporary at `path` when no writer holds its lock.
@@ -119,8 +139,9 @@ FILE* AtomicFile::Open() {
 
   struct stat old;
   const bool replaces = ::stat(write_path_.c_str(), &old) == 0;
+  const std::string stem = TemporaryStem(write_path_);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = write_path_;
+    std::string temp = stem;
     temp += kTempMark;
     temp += RandomSuffix();
     // A new target gets 0666 less the umask from the kernel itself; a
@@ -220,7 +241,7 @@ bool AtomicFile::WriteWhole(const std::string& path, std::string_view data) {
 int AtomicFile::RemoveStaleTemporariesOf(const std::string& target_path) {
   namespace fs = std::filesystem;
   const fs::path target(target_path);
-  const std::string stem = target.filename().string();
+  const std::string stem = fs::path(TemporaryStem(target_path)).filename().string();
   if (stem.empty()) return 0;
   std::error_code ec;
   fs::directory_iterator it(target.has_parent_path() ? target.parent_path() : fs::path("."), ec);

@@ -188,6 +188,11 @@ QString SaveFailureReason(const std::string& path) {
   const fs::path target(path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   if (!fs::is_directory(folder, ec)) return QStringLiteral("保存先のフォルダーがありません。");
+  // The folder's filesystem limits a name's bytes (255 on most).
+  const long max_name = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (max_name > 0 && target.filename().string().size() > static_cast<std::size_t>(max_name)) {
+    return QStringLiteral("ファイル名が長すぎます。");
+  }
   if (fs::is_directory(target, ec)) return QStringLiteral("同じ名前のフォルダーがあります。");
   // A read-only file is never written over (see platform::AtomicFile).
   if (platform::IsReadOnlyFile(path)) {

@@ -37,7 +37,7 @@ std::string ResolveSavePath(const std::string& chosen, const QString& selected_f
                             const std::vector<FileFilter>& filters,
                             const std::function<bool(const std::string&)>& confirm_overwrite);
 // Why a document could not be written under `path`, as far as the file
-// system tells: a missing folder, a folder of that name, a read-only file, a
+// system tells: a missing folder, a name too long, a folder of that name, a read-only file, a
 // folder without write permission; otherwise the writer itself failed.
 QString SaveFailureReason(const std::string& path);
 

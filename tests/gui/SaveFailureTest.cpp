@@ -3,6 +3,7 @@
 // the file that will really be written.
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -113,8 +114,12 @@ TEST_F(SaveFailureTest, TheMessageNamesWhatIsWrongWithThePlace) {
     std::string path;
     QString reason;
   };
+  const long max_name = ::pathconf(dir_.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(max_name, 4);
   const Case cases[] = {
       {dir_.File("missing/folder/a.pvd"), QStringLiteral("保存先のフォルダーがありません")},
+      {dir_.File(std::string(static_cast<std::size_t>(max_name) - 3, 'a') + ".pvd"),
+       QStringLiteral("ファイル名が長すぎます")},
       {dir_.File("taken.pvd"), QStringLiteral("同じ名前のフォルダーがあります")},
       {locked, QStringLiteral("保存先のファイルに書き込む権限がありません(読み取り専用です)")},
   };

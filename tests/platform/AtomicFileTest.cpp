@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -245,3 +246,49 @@ TEST(AtomicFile, WritesWhereTheFilesystemHasNoLocks) {
 }
 
 }  // namespace
+
+// A name the folder allows but with no room left for the temporary's mark
+// (255 bytes on most filesystems): written as any other, and a dead
+// writer's temporary of it is found again by the next save.
+TEST(AtomicFile, NamesAsLongAsTheFolderAllows) {
+  TempDir dir;
+  const long limit = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  std::string japanese;  // three bytes a character, the last one cut at the limit
+  while (japanese.size() + 3 <= static_cast<std::size_t>(limit) - 4) japanese += "\xE3\x81\x82";  // あ
+  for (const std::string& name :
+       {std::string(static_cast<std::size_t>(limit), 'a'), std::string(static_cast<std::size_t>(limit) - 4, 'b') + ".pvd",
+        japanese + ".pvd"}) {
+    SCOPED_TRACE(name.size());
+    const std::string target = dir.File(name);
+    ASSERT_TRUE(AtomicFile::WriteWhole(target, "first")) << std::strerror(errno);
+    EXPECT_TRUE(AtomicFile::WriteWhole(target, "second")) << std::strerror(errno);
+    EXPECT_EQ(ReadAll(target), "second");
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{name});
+
+    // A writer killed during its save leaves its temporary behind.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      AtomicFile out(target);
+      if (out.Open() != nullptr) ::raise(SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::set<std::string> left = Names(dir.path());
+    left.erase(name);
+    ASSERT_EQ(left.size(), 1u);
+    // The name cut before a whole character, so the file shows as a name.
+    const std::string temporary = *left.begin();
+    ASSERT_LE(temporary.size(), static_cast<std::size_t>(limit));
+    const std::string kept = temporary.substr(0, temporary.size() - 10);
+    EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << temporary;
+    EXPECT_EQ(temporary.compare(kept.size(), 4, ".tmp"), 0) << temporary;
+    EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80) << temporary;
+    EXPECT_TRUE(AtomicFile::WriteWhole(target, "third"));
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{name});
+    fs::remove(target);
+  }
+}

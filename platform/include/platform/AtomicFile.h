@@ -1,8 +1,9 @@
 #pragma once
 // Writes a file so that the target is either its old self or the complete new
 // content, never half of each: the data goes to a temporary file beside the
-// target ("<target>.tmpXXXXXX"), which replaces the target by rename only
-// after every byte was written and flushed to the disk. A writer that fails
+// target ("<target>.tmpXXXXXX"; a name too long for that mark is cut short
+// in it), which replaces the target by rename only after every byte was
+// written and flushed to the disk. A writer that fails
 // (or is destroyed without Commit) removes the temporary and leaves the
 // target untouched. The engine knows this class as CXAtomicFile.
 //
