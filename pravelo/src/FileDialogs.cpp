@@ -69,18 +69,27 @@ size_t ExtensionDot(const std::string& path) {
   return dot != std::string::npos && dot > name_start ? dot : std::string::npos;
 }
 
+// Whether the file-name part ends in an extension one of the filter's
+// patterns names (any case).
+bool EndsInExtensionOf(const std::string& path, const FileFilter& filter) {
+  const size_t dot = ExtensionDot(path);
+  if (dot == std::string::npos) return false;
+  const QString ext = QString::fromStdString(path.substr(dot + 1));
+  for (const auto& p : filter.patterns) {
+    const std::string named = PatternExtension(p);
+    if (!named.empty() && ext.compare(QString::fromStdString(named), Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
 // Whether the file-name part ends in one of the filters' extensions (any
 // case) or in a bare dot.
 bool EndsInFilterExtension(const std::string& path, const std::vector<FileFilter>& filters) {
   const size_t dot = ExtensionDot(path);
   if (dot == std::string::npos) return false;
-  const QString ext = QString::fromStdString(path.substr(dot + 1));
-  if (ext.isEmpty()) return true;
+  if (dot + 1 == path.size()) return true;
   for (const auto& f : filters) {
-    for (const auto& p : f.patterns) {
-      const std::string named = PatternExtension(p);
-      if (!named.empty() && ext.compare(QString::fromStdString(named), Qt::CaseInsensitive) == 0) return true;
-    }
+    if (EndsInExtensionOf(path, f)) return true;
   }
   return false;
 }
@@ -169,6 +178,10 @@ std::string ResolveSavePath(const std::string& chosen, const QString& selected_f
       // Another type's extension gives way to the chosen type's; any other
       // dotted part ("sketch.v2") is the painter's name and is kept.
       const std::string ext = ForcedExtension(f);
+      // An extension of the chosen type stays as written: "IMG_0001.JPG" or
+      // "photo.jpeg" picked in the list is the file replaced, not a new
+      // "IMG_0001.jpg" or "photo.jpg" beside it.
+      if (EndsInExtensionOf(result, f)) break;
       if (EndsInFilterExtension(result, filters)) {
         result = ForceExtension(result, ext);
       } else if (!ext.empty() && ext.find('*') == std::string::npos) {

@@ -29,9 +29,10 @@ std::string ForcedExtension(const FileFilter& filter);
 // The path with the extension of its file-name part replaced (or added).
 std::string ForceExtension(const std::string& path, const std::string& ext);
 
-// The path a save dialog's answer writes: `chosen` with the extension of the
-// selected filter in place of another filter's, or added to a name without
-// one (a name's own dotted part is kept). When a file of that name exists,
+// The path a save dialog's answer writes: `chosen` as it is when it ends in
+// an extension of the selected filter (any case), else with the selected
+// filter's extension in place of another filter's, or added to a name
+// without one (a name's own dotted part is kept). When a file of that name exists,
 // `confirm_overwrite` is asked with that name; a refusal gives "".
 std::string ResolveSavePath(const std::string& chosen, const QString& selected_filter,
                             const std::vector<FileFilter>& filters,

@@ -160,26 +160,43 @@ TEST_F(SaveFailureTest, OverwriteQuestionNamesTheFileWithItsForcedExtension) {
   EXPECT_TRUE(asked.empty());
 }
 
-// A type's extension, in any case, gives way to the chosen type's; a dotted
-// part that is no type's stays in the name, so "sketch.v2" is not written
-// over "sketch.pvd".
-TEST_F(SaveFailureTest, OnlyATypesExtensionIsReplaced) {
-  const auto filters =
-      ParseEngineFilter("Pravelo(*.pvd)|*.pvd;*.PVD|Photoshop(*.psd)|*.psd|PNG(*.png)|*.png;*.PNG|");
-  const QString pvd = QtFilterEntry(filters[0]);
+// A type's extension, in any case, gives way to the chosen type's; one of
+// the chosen type's own stays as written (the file picked in the list is
+// the one replaced); a dotted part that is no type's stays in the name, so
+// "sketch.v2" is not written over "sketch.pvd".
+TEST_F(SaveFailureTest, OnlyAnotherTypesExtensionIsReplaced) {
+  const auto filters = ParseEngineFilter(
+      "Pravelo(*.pvd)|*.pvd;*.PVD|Photoshop(*.psd)|*.psd|PNG(*.png)|*.png;*.PNG|"
+      "JPEG(*.jpg;*.jpeg)|*.jpg;*.JPG;*.jpeg;*.JPEG|");
+  const QString pvd = QtFilterEntry(filters[0]), jpeg = QtFilterEntry(filters[3]);
   const struct {
     const char* typed;
+    const QString& type;
     const char* written;
   } cases[] = {
-      {"sketch.v2", "sketch.v2.pvd"}, {"cat.PNG", "cat.pvd"},     {"cat.Psd", "cat.pvd"},
-      {"cat.pvd", "cat.pvd"},         {"cat.", "cat.pvd"},         {"cat", "cat.pvd"},
-      {"2026.12.17", "2026.12.17.pvd"}, {"a.b/cat", "a.b/cat.pvd"},
+      {"sketch.v2", pvd, "sketch.v2.pvd"},   {"cat.PNG", pvd, "cat.pvd"},
+      {"cat.Psd", pvd, "cat.pvd"},           {"cat.pvd", pvd, "cat.pvd"},
+      {"cat.PVD", pvd, "cat.PVD"},           {"cat.", pvd, "cat.pvd"},
+      {"cat", pvd, "cat.pvd"},               {"2026.12.17", pvd, "2026.12.17.pvd"},
+      {"a.b/cat", pvd, "a.b/cat.pvd"},       {"IMG_0001.JPG", jpeg, "IMG_0001.JPG"},
+      {"photo.jpeg", jpeg, "photo.jpeg"},    {"photo.Jpeg", jpeg, "photo.Jpeg"},
+      {"photo.png", jpeg, "photo.jpg"},      {"photo.pvd", jpeg, "photo.jpg"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ResolveSavePath(dir_.File(c.typed), pvd, filters, [](const std::string&) { return true; }),
+    EXPECT_EQ(ResolveSavePath(dir_.File(c.typed), c.type, filters, [](const std::string&) { return true; }),
               dir_.File(c.written))
         << c.typed;
   }
+  // The file of the typed name is the one the question names.
+  WriteAllBytes(dir_.File("IMG_0002.JPG"), {1, 2, 3});
+  std::vector<std::string> asked;
+  EXPECT_EQ(ResolveSavePath(dir_.File("IMG_0002.JPG"), jpeg, filters,
+                            [&asked](const std::string& name) {
+                              asked.push_back(name);
+                              return false;
+                            }),
+            "");
+  EXPECT_EQ(asked, std::vector<std::string>{dir_.File("IMG_0002.JPG")});
 }
 
 }  // namespace
