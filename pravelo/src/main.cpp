@@ -5,7 +5,7 @@
 // folder is left as the user started the program in.
 //
 // `pravelo --check-install` checks an installation without a window (see
-// InstallCheck.h).
+// InstallCheck.h); other arguments name files to open (see StartupFiles.h).
 
 #include <cstring>
 #include <iostream>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 
 #include "AppEngine.h"
@@ -24,6 +25,7 @@
 #include "KeyHook.h"
 #include "MainFrame.h"
 #include "PlatformHooks.h"
+#include "StartupFiles.h"
 #include "Translations.h"
 #include "platform/Alert.h"
 #include "canvex/Canvex.h"
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     g_KeyHookEnabled = true;
     g_WheelHookEnabled = true;
     frame.show();
-    ShowStartupAlerts(&frame, std::move(startup_alerts));
+    OpenStartupFiles(&frame, StartupFilePaths(app.arguments(), QDir::currentPath()), std::move(startup_alerts));
     result = app.exec();
     g_KeyHookEnabled = false;
     g_WheelHookEnabled = false;
