@@ -331,6 +331,53 @@ TEST_F(InkstrokeTest, OpacityOptionLimitsTheWholeStroke) {
   EXPECT_EQ(cv::countNonZero(planes[3]), 0);
 }
 
+// A fast straight stroke (one long move) gets a dab at every step along it,
+// round or picture brush alike: the points the smoothing hands over lie one
+// step apart, and none may be taken as lying nearer than that.
+TEST_F(InkstrokeTest, FastStrokeHasADabAtEveryStep) {
+  c_.SelectInputRevise("補正無し");
+  auto picture = CreateCXImgBrush();
+  const std::vector<uint8_t> square(4 * 4, 255);
+  picture->CreateBrush(square.data(), 4, 4, 2);
+  c_.AddBrush(picture);
+  struct Line {
+    cv::Point2d from, to;
+  };
+  // Dots 2 pixels in radius, 12 apart: each one shows on its own.
+  const Line lines[] = {{{10.3, 20.7}, {388.9, 20.7}},
+                        {{12.25, 10.5}, {380.75, 71.125}},
+                        {{390.1, 75.3}, {15.7, 11.9}},
+                        {{200.5, 5.5}, {201.25, 77.75}}};
+  const std::shared_ptr<CXBrush> brushes[] = {brush_, picture};
+  for (const std::shared_ptr<CXBrush>& brush : brushes) {
+    brush->SetRadius(2);
+    brush->SetInterval(600);
+    c_.SetSelectBrush(brush);
+    ASSERT_EQ(c_.GetSelectBrush(), brush);
+    for (const Line& line : lines) {
+      const TskPixel32 clear = tskPixel32(255, 255, 255, 0);
+      file_ = c_.CreateNewFile(400, 80, &clear);
+      ASSERT_NE(file_, nullptr);
+      Stroke({line.from, line.to});
+      const cv::Mat px = LayerPixels();
+      const cv::Point2d way = line.to - line.from;
+      const double length = std::hypot(way.x, way.y);
+      int missing = 0, dabs = 0;
+      for (double along = 0; along < length; along += 12, ++dabs) {
+        const cv::Point2d at = line.from + way * (along / length);
+        // The dab's centre lies on a pixel corner: one of the four pixels
+        // around it is covered.
+        int covered = 0;
+        for (int dy : {-1, 0})
+          for (int dx : {-1, 0}) covered += px.at<cv::Vec4b>(int(std::lround(at.y)) + dy, int(std::lround(at.x)) + dx)[3] > 0;
+        if (covered == 0) ++missing;
+      }
+      EXPECT_EQ(missing, 0) << "of " << dabs << " dabs, brush type " << brush->GetBrushType() << ", from "
+                            << line.from << " to " << line.to;
+    }
+  }
+}
+
 // An imported Photoshop brush paints: a single dab is the brush's picture,
 // each value the dab's alpha over the empty layer; a stroke of it is one
 // history entry that follows the path.

@@ -129,6 +129,9 @@ class CXBrush {
   void ClearPrevDrawPt();
   void GetPrevDrawPt(double* x, double* y) const;
   void SetPrevDrawPt(double x, double y);
+  // True when a dab at the control values would lie nearer to the last dab
+  // than their step: it is then not drawn.
+  bool IsNearerThanStep(const _BRUSH_CTRL& c) const;
 
   static double GetCtrlValue(CX_BRUSH_CTRL_ID id, const _CX_INPUT_DATA* data);
   void GetBrushCtrl(_BRUSH_CTRL* ctrl, const _CX_INPUT_DATA* data) const;

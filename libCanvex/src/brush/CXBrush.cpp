@@ -179,6 +179,15 @@ void CXBrush::SetPrevDrawPt(double x, double y) {
   m_PrevDrawY = y;
 }
 
+bool CXBrush::IsNearerThanStep(const _BRUSH_CTRL& c) const {
+  // The smoothing hands over points exactly one step apart, which measure a
+  // rounding error short of it as often as not; without the allowance about
+  // a third of the dabs of a fast stroke were dropped, leaving gaps of two
+  // steps along a straight line.
+  constexpr double kRounding = 1e-6;  // pixels
+  return c.step - std::hypot(c.x - m_PrevDrawX, c.y - m_PrevDrawY) > kRounding;
+}
+
 double CXBrush::GetCtrlValue(CX_BRUSH_CTRL_ID id, const _CX_INPUT_DATA* d) {
   constexpr double kTwoPi = 2.0 * std::numbers::pi;
   switch (id) {

@@ -49,9 +49,7 @@ void CXEMBrush::DrawBrushDab(cv::Mat& img, const _CX_INPUT_DATA* data, RECT* out
     if (out) *out = none;
     return;
   }
-  double ddx = c.x - m_PrevDrawX;
-  double ddy = c.y - m_PrevDrawY;
-  if (c.step * c.step > ddx * ddx + ddy * ddy) {
+  if (IsNearerThanStep(c)) {
     if (out) *out = none;
     return;
   }

@@ -190,8 +190,7 @@ void CXImgBrush::BltBrushData(cv::Mat& target, POINT origin, const _CX_INPUT_DAT
   RECT none = {0, 0, 0, 0};
   _BRUSH_CTRL c;
   GetBrushCtrl(&c, data);
-  double dx = c.x - m_PrevDrawX, dy = c.y - m_PrevDrawY;
-  if (!(c.radius > 0.0) || c.step * c.step > dx * dx + dy * dy || !HasBrushImg()) {
+  if (!(c.radius > 0.0) || IsNearerThanStep(c) || !HasBrushImg()) {
     if (out) *out = none;
     return;
   }

@@ -155,10 +155,7 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
   _BRUSH_CTRL c;
   brush.GetBrushCtrl(&c, &sample);
   if (!(c.radius > 0.0)) return none;
-  double px, py;
-  brush.GetPrevDrawPt(&px, &py);
-  const double ddx = c.x - px, ddy = c.y - py;
-  if (c.step * c.step > ddx * ddx + ddy * ddy) return none;
+  if (brush.IsNearerThanStep(c)) return none;
   brush.SetPrevDrawPt(c.x, c.y);
 
   const double r = c.radius;
