@@ -228,9 +228,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
     m_LButtonDown = true;
     m_Pen.MouseDown(flags, ToWindow(event->position()));
   } else if (event->button() == Qt::RightButton) {
-    const QPointF w = ToWindow(event->position());
-    POINT pt{static_cast<int32_t>(w.x()), static_cast<int32_t>(w.y())};
-    m_Engine->OnMouseRButtonDown(flags, &pt);
+    RightButton(true, flags, event->position());
   }
   RequestFrame();
 }
@@ -242,9 +240,7 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
     m_LButtonDown = false;
     m_Pen.MouseUp(flags, ToWindow(event->position()));
   } else if (event->button() == Qt::RightButton) {
-    const QPointF w = ToWindow(event->position());
-    POINT pt{static_cast<int32_t>(w.x()), static_cast<int32_t>(w.y())};
-    m_Engine->OnMouseRButtonUp(flags, &pt);
+    RightButton(false, flags, event->position());
   }
   RequestFrame();
 }
@@ -265,12 +261,38 @@ void CanvasView::ApplyEngineCursor() {
   viewport()->setCursor(shape);
 }
 
+void CanvasView::RightButton(bool down, unsigned flags, QPointF viewport_pos) {
+  const QPointF w = ToWindow(viewport_pos);
+  POINT pt{static_cast<int32_t>(w.x()), static_cast<int32_t>(w.y())};
+  if (down) {
+    m_Engine->OnMouseRButtonDown(flags, &pt);
+  } else {
+    m_Engine->OnMouseRButtonUp(flags, &pt);
+  }
+}
+
 void CanvasView::tabletEvent(QTabletEvent* event) {
-  // Every tablet event is taken here, so Qt makes no mouse stroke of it.
+  // Not over the canvas: left alone, the pen drags a scroll bar as the mouse does.
+  event->ignore();
+}
+
+void CanvasView::PenEvent(QTabletEvent* event) {
+  // Every pen event of the canvas is taken here, so Qt makes no mouse
+  // stroke of it.
   event->accept();
   if (!m_File) return;
   m_Pen.SetInProximity(true);
-  const double pressure = event->type() == QEvent::TabletRelease ? 0.0 : event->pressure();
+  const bool press = event->type() == QEvent::TabletPress;
+  if (event->button() == Qt::RightButton && (press || event->type() == QEvent::TabletRelease)) {
+    // The pen's side button is its right button, as the mouse's.
+    RightButton(press, KeyFlags(event->buttons(), event->modifiers()), event->position());
+    RequestFrame();
+    return;
+  }
+  // Only the tip leaving the tablet lifts the pen: a side button let go
+  // while the tip presses is a move of the stroke.
+  const bool tip_up = event->type() == QEvent::TabletRelease && !(event->buttons() & Qt::LeftButton);
+  const double pressure = tip_up ? 0.0 : event->pressure();
   m_Pen.PenSample(ToWindow(event->position()), pressure, event->xTilt(), event->yTilt(),
                   QRect(QPoint(0, 0), WindowSize()));
   RequestFrame();
@@ -300,7 +322,7 @@ bool CanvasView::viewportEvent(QEvent* event) {
     case QEvent::TabletPress:
     case QEvent::TabletMove:
     case QEvent::TabletRelease:
-      tabletEvent(static_cast<QTabletEvent*>(event));
+      PenEvent(static_cast<QTabletEvent*>(event));
       return true;
     case QEvent::ScreenChangeInternal:
       // Moved to a screen of another scale: the same viewport covers another

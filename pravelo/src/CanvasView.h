@@ -94,6 +94,9 @@ class CanvasView : public QAbstractScrollArea,
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  // Pen events that reach the scroll area itself (from a scroll bar or the
+  // frame) are left unaccepted, so Qt makes mouse events of them; the
+  // canvas's own come through viewportEvent to PenEvent.
   void tabletEvent(QTabletEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   // Qt sends the pen's proximity events to the application only: the view
@@ -105,6 +108,11 @@ class CanvasView : public QAbstractScrollArea,
 
  private:
   void OnScrollBarMoved(Qt::Orientation orientation, int value);
+  // A pen event of the viewport: a sample of the stroke, or the side button.
+  void PenEvent(QTabletEvent* event);
+  // The right button (the mouse's or the pen's) pressed or let go over the
+  // viewport position.
+  void RightButton(bool down, unsigned flags, QPointF viewport_pos);
   // Drawing thread: leaves the frame for TakeFrame and wakes the GUI thread.
   void HandOverFrame(QImage frame);
   Q_INVOKABLE void TakeFrame();

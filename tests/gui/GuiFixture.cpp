@@ -78,14 +78,28 @@ const QPointingDevice* TestPen() {
 
 }  // namespace
 
-bool SendTablet(QWidget* w, QEvent::Type type, QPointF pos, double pressure, float x_tilt,
-                float y_tilt) {
-  const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+namespace {
+
+bool SendPenEvent(QWidget* w, QEvent::Type type, QPointF pos, double pressure, float x_tilt, float y_tilt,
+                  Qt::MouseButton button, Qt::MouseButtons buttons) {
   QTabletEvent ev(type, TestPen(), pos, w->mapToGlobal(pos), pressure, x_tilt, y_tilt, 0, 0, 0,
-                  Qt::NoModifier, Qt::LeftButton, buttons);
+                  Qt::NoModifier, button, buttons);
   ev.setAccepted(false);
   QApplication::sendEvent(w, &ev);
   return ev.isAccepted();
+}
+
+}  // namespace
+
+bool SendTablet(QWidget* w, QEvent::Type type, QPointF pos, double pressure, float x_tilt,
+                float y_tilt) {
+  const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+  return SendPenEvent(w, type, pos, pressure, x_tilt, y_tilt, Qt::LeftButton, buttons);
+}
+
+bool SendTabletButton(QWidget* w, QEvent::Type type, QPointF pos, double pressure, Qt::MouseButton button,
+                      Qt::MouseButtons buttons) {
+  return SendPenEvent(w, type, pos, pressure, 0, 0, button, buttons);
 }
 
 QPoint ImgToWnd(const ImgFile& file, double x, double y) {

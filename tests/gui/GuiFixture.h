@@ -78,6 +78,10 @@ std::vector<CapturedEvent> ReadCapture(const std::string& path);
 // widget accepted it (else Qt would make a mouse event of it).
 bool SendTablet(QWidget* w, QEvent::Type type, QPointF pos, double pressure, float x_tilt = 0,
                 float y_tilt = 0);
+// The same with the button that changed and the buttons held after it: the
+// pen's tip is its left button, its side buttons the middle and right ones.
+bool SendTabletButton(QWidget* w, QEvent::Type type, QPointF pos, double pressure, Qt::MouseButton button,
+                      Qt::MouseButtons buttons);
 // The window pixel over an image point in the document's current view state.
 QPoint ImgToWnd(const ImgFile& file, double x, double y);
 // Keeps a picture of a window as a test artifact in the build's
