@@ -100,6 +100,48 @@ TEST(Merge, AClippedLayerKeepsItsLookInTheMergedLayer) {
   }
 }
 
+// An alpha-mask layer masks the item under it; merged with that item (down
+// onto it, or with everything), the merged layer shows the item masked.
+TEST(Merge, AMaskedLayerOrGroupKeepsItsLookInTheMergedLayer) {
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all layers" : "mask down onto its layer");
+    Doc d = MakeDoc();
+    const TskPixel32 white = tskPixel32(255, 255, 255, 255);
+    d.bg->RectFillColor(0, 0, 300, 200, &white);
+    // Screen over nothing is not screen over the layers below: a mode of
+    // its own would change the look whatever the mask did.
+    d.top->SetLayerSynthFourCC(SYNTH_FOURCC_NORM);
+    auto mask_at = [&d](int index, RECT r, int seed) {
+      auto m = NewLayer(d.f, "m", r);
+      FillPattern(m.get(), seed);
+      m->SetLayerSynthFourCC(SYNTH_FOURCC_AMSK);
+      d.f->AddLayer(std::static_pointer_cast<IImgLayer>(m), index);
+      return m;
+    };
+    // bg - a b g m1 top m2: m1 masks the group, m2 the top layer.
+    auto m1 = mask_at(5, RECT{10, 20, 200, 160}, 5);
+    auto m2 = mask_at(7, RECT{90, 30, 280, 180}, 6);
+    ASSERT_EQ(Slots(d.f), "bg - a b g m top m");
+    auto* h = Create<MergeLayerHandle>(d.f, IFH_MERGE_LAYER);
+    if (all) {
+      for (const auto& l : {std::static_pointer_cast<IImgLayer>(d.bg), std::static_pointer_cast<IImgLayer>(d.g),
+                            std::static_pointer_cast<IImgLayer>(m1), std::static_pointer_cast<IImgLayer>(d.top),
+                            std::static_pointer_cast<IImgLayer>(m2)})
+        h->AddMergingLayer(l);
+    } else {
+      h->AddMergingLayer(m2);
+      h->AddMergingLayer(d.top);
+    }
+    const cv::Mat shown = Recomposed(d.f);
+    ASSERT_TRUE(d.f->DoImgFileHandle(h));
+    EXPECT_EQ(MaxDiff(Recomposed(d.f), shown), 0);
+    d.f->Undo(1);
+    EXPECT_EQ(MaxDiff(Recomposed(d.f), shown), 0);
+    d.f->Redo(1);
+    EXPECT_EQ(MaxDiff(Recomposed(d.f), shown), 0);
+  }
+}
+
 TEST(Merge, HiddenLayersArePartOfTheResultAndNonContiguousSetsLandAboveTheGap) {
   Doc d = MakeDoc();
   auto l2 = NewLayer(d.f, "x", RECT{0, 0, 300, 200});

@@ -60,8 +60,12 @@ void ComposeClipped(const IImgLayer& layer, const IImgLayer& clip_by, cv::Mat* c
   tiled.GetRangeIplImage(composed, 0, 0, w, h, 0, 0);
 }
 
+// Bottom first: an item taken out keeps its link to the item that was over
+// it, and an alpha-mask layer over it masks it when the set is composed.
+// Taken out top first, a mask of the set left before the item under it,
+// which then lost the link and came into the merged layer unmasked.
 void RemoveSet(const std::shared_ptr<ImgFile>& file, const std::vector<_MERGE_LAYER_DATA>& set) {
-  for (auto it = set.rbegin(); it != set.rend(); ++it) file->RemoveLayer(it->layer);
+  for (const auto& rec : set) file->RemoveLayer(rec.layer);
 }
 
 // The groups that held the merged items and the one that holds the result
