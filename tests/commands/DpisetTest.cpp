@@ -165,6 +165,33 @@ TEST_F(DpisetTest, TheSelectedLayerStaysSelectedThroughDoUndoAndRedo) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// With no layer picked (the only one deleted, say) none is picked after the
+// change either: not the new root group, which no row shows and whose
+// opacity the layers pane would then fade the whole picture with.
+TEST_F(DpisetTest, WithNoLayerPickedNoneIsPickedAfterward) {
+  for (bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "no layers" : "a group on top");
+    const TskPixel32 grey{0xFF808080u};
+    ASSERT_NO_FATAL_FAILURE(OpenDocument(40, 30, &grey, 10));
+    if (empty) {
+      ASSERT_TRUE(doc_->RemoveLayer(layer_));
+    } else {
+      ASSERT_TRUE(doc_->DoImgFileHandle(doc_->CreateImgFileHandle(IFH_ADD_NEW_LAYER_GROUP)));
+    }
+    doc_->SetSelectLayer(std::weak_ptr<IImgLayer>());
+    DpisetParams params{20, 15, 1};
+    ASSERT_TRUE(c_.RunCommand("Dpiset", &params));
+    ASSERT_EQ(doc_->GetImgSize(), cv::Size(20, 15));
+    for (const char* step : {"done", "undone", "redone"}) {
+      SCOPED_TRACE(step);
+      if (std::string(step) == "undone") doc_->Undo(1);
+      if (std::string(step) == "redone") doc_->Redo(1);
+      EXPECT_TRUE(doc_->GetSelectLayer().expired());
+    }
+  }
+  EXPECT_TRUE(alerts_.empty());
+}
+
 // A layer moved far off the canvas and back keeps a rectangle reaching that
 // far, empty there. The size change resamples what the layer holds (on the
 // canvas and beyond it) and no more: the rebuilt layer is the picture at the

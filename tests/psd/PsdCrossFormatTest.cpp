@@ -237,6 +237,25 @@ TEST_F(PsdCrossFormat, AResizedDocumentAndItsUndoSurviveBothFormats) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// A document whose top item is a group opens with no layer picked: never its
+// root group, which no row shows and whose opacity the layers pane would
+// then fade the whole picture with, unsaved.
+TEST_F(PsdCrossFormat, ADocumentOpensWithoutItsRootPicked) {
+  auto doc = CreateCXImgFile();
+  doc->Init(cv::Size(40, 30));
+  Layer(doc, "下", RECT{0, 0, 40, 30}, 1);
+  Group(doc, "上のグループ");
+  Layer(doc, "中", RECT{5, 5, 20, 20}, 2);
+  for (const char* ext : {".pvd", ".psd"}) {
+    SCOPED_TRACE(ext);
+    const std::string path = dir_.File(std::string("top_group") + ext);
+    ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(path.c_str(), doc));
+    std::shared_ptr<ImgFile> back = ImgFileIOMG::LoadImgFile(path.c_str());
+    ASSERT_TRUE(back);
+    EXPECT_NE(back->GetSelectLayer().lock(), std::static_pointer_cast<IImgLayer>(back->GetRootLayerGroup()));
+  }
+}
+
 // The widest and the tallest canvas either format holds, painted across.
 TEST_F(PsdCrossFormat, WidestAndTallestCanvasesSurviveBothFormats) {
   for (const cv::Size size : {cv::Size(30000, 2), cv::Size(3, 30000)}) {

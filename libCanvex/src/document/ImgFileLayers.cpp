@@ -157,6 +157,14 @@ std::shared_ptr<IImgLayer> ImgFile::GetLayerAtIndex(int index) const {
 }
 
 void ImgFile::SetSelectLayer(std::weak_ptr<IImgLayer> layer) {
+  // The root group is no item a painter can pick: no row shows it, and the
+  // layers pane would fade the whole picture with its opacity, which no file
+  // keeps. Picking it picks nothing, which places new items alike, on top of
+  // the root (the readers and the image size change build trees that way).
+  if (const std::shared_ptr<ImgLayerGroup> root = GetRootLayerGroup();
+      root && layer.lock() == std::static_pointer_cast<IImgLayer>(root)) {
+    layer.reset();
+  }
   std::shared_ptr<IImgLayer> cur = m_SelectLayer.lock();
   if (cur && cur == layer.lock()) return;
   m_SelectLayer = layer;

@@ -187,8 +187,9 @@ bool DpisetHandle::Do(std::weak_ptr<ImgFile> wfile) {
     if (old_select.lock() == std::static_pointer_cast<IImgLayer>(old_root)) {
       m_NewSelectLayer = std::static_pointer_cast<IImgLayer>(new_root);
     }
-    // The rebuild selects what it creates; the painter's layer comes back.
-    if (!m_NewSelectLayer.expired()) file->SetSelectLayer(m_NewSelectLayer);
+    // The rebuild selects what it creates; the painter's layer comes back,
+    // and with none picked none is, as after an undo and a redo.
+    file->SetSelectLayer(m_NewSelectLayer);
 
     // The selection is scaled like the layers.
     if (std::shared_ptr<ImgMask> mask = file->GetSelectMask(); mask && mask->GetMaskImage()) {
