@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "HistTestUtil.h"
 #include "canvex/ChangeCanvasSizeHandle.h"
@@ -100,11 +101,14 @@ TEST(Merge, AClippedLayerKeepsItsLookInTheMergedLayer) {
   }
 }
 
-// An alpha-mask layer masks the item under it; merged with that item (down
-// onto it, or with everything), the merged layer shows the item masked.
+// An alpha-mask layer masks the item under it. Merged with that item (down
+// onto it, or with everything), the merged layer shows the item masked; left
+// over a group that is merged alone, it masks the merged layer as it masked
+// the group, and not twice.
 TEST(Merge, AMaskedLayerOrGroupKeepsItsLookInTheMergedLayer) {
-  for (bool all : {false, true}) {
-    SCOPED_TRACE(all ? "all layers" : "mask down onto its layer");
+  enum Set { kMaskDown, kAll, kGroupUnderMask };
+  for (Set set : {kMaskDown, kAll, kGroupUnderMask}) {
+    SCOPED_TRACE(set == kMaskDown ? "mask down onto its layer" : set == kAll ? "all layers" : "group under a mask");
     Doc d = MakeDoc();
     const TskPixel32 white = tskPixel32(255, 255, 255, 255);
     d.bg->RectFillColor(0, 0, 300, 200, &white);
@@ -116,22 +120,19 @@ TEST(Merge, AMaskedLayerOrGroupKeepsItsLookInTheMergedLayer) {
       FillPattern(m.get(), seed);
       m->SetLayerSynthFourCC(SYNTH_FOURCC_AMSK);
       d.f->AddLayer(std::static_pointer_cast<IImgLayer>(m), index);
-      return m;
+      return std::static_pointer_cast<IImgLayer>(m);
     };
     // bg - a b g m1 top m2: m1 masks the group, m2 the top layer.
     auto m1 = mask_at(5, RECT{10, 20, 200, 160}, 5);
     auto m2 = mask_at(7, RECT{90, 30, 280, 180}, 6);
     ASSERT_EQ(Slots(d.f), "bg - a b g m top m");
+    const auto bg = std::static_pointer_cast<IImgLayer>(d.bg), g = std::static_pointer_cast<IImgLayer>(d.g),
+               top = std::static_pointer_cast<IImgLayer>(d.top);
     auto* h = Create<MergeLayerHandle>(d.f, IFH_MERGE_LAYER);
-    if (all) {
-      for (const auto& l : {std::static_pointer_cast<IImgLayer>(d.bg), std::static_pointer_cast<IImgLayer>(d.g),
-                            std::static_pointer_cast<IImgLayer>(m1), std::static_pointer_cast<IImgLayer>(d.top),
-                            std::static_pointer_cast<IImgLayer>(m2)})
-        h->AddMergingLayer(l);
-    } else {
-      h->AddMergingLayer(m2);
-      h->AddMergingLayer(d.top);
-    }
+    const std::vector<std::shared_ptr<IImgLayer>> merged = set == kMaskDown ? std::vector{m2, top}
+                                                           : set == kAll    ? std::vector{bg, g, m1, top, m2}
+                                                                            : std::vector{g};
+    for (const auto& l : merged) h->AddMergingLayer(l);
     const cv::Mat shown = Recomposed(d.f);
     ASSERT_TRUE(d.f->DoImgFileHandle(h));
     EXPECT_EQ(MaxDiff(Recomposed(d.f), shown), 0);

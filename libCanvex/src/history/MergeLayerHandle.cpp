@@ -68,6 +68,21 @@ void RemoveSet(const std::shared_ptr<ImgFile>& file, const std::vector<_MERGE_LA
   for (const auto& rec : set) file->RemoveLayer(rec.layer);
 }
 
+// A mask layer left in the tree over the topmost merged item masks the
+// merged layer that takes that item's place; applied inside the merged layer
+// too, it masked the item twice. The over link an item keeps out of the tree
+// is what the composition finds its mask by, so it is cut where it leads out
+// of the set.
+void CutLinksOutOfSet(const std::vector<_MERGE_LAYER_DATA>& set) {
+  for (const auto& rec : set) {
+    const std::shared_ptr<IImgLayer> over = rec.layer->GetOverLayer().lock();
+    if (!over) continue;
+    const bool inside =
+        std::any_of(set.begin(), set.end(), [&over](const _MERGE_LAYER_DATA& r) { return r.layer == over; });
+    if (!inside) rec.layer->SetOverLayer(nullptr);
+  }
+}
+
 // The groups that held the merged items and the one that holds the result
 // recompose (their changes reach the root through the cycle).
 void PushMergeRecords(const std::shared_ptr<ImgFile>& file, const std::vector<_MERGE_LAYER_DATA>& set,
@@ -114,6 +129,7 @@ bool MergeLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
   try {
     const std::vector<std::shared_ptr<IImgLayer>> clip_by = ClipLayersOf(m_MergingLayers);
     RemoveSet(file, m_MergingLayers);
+    CutLinksOutOfSet(m_MergingLayers);
     int slots = 0;
     for (const auto& rec : m_MergingLayers) slots += SlotCount(*rec.layer);
     m_AddLayerIndex = m_MergingLayers.back().index - slots + 1;
