@@ -274,4 +274,45 @@ TEST_F(PsdCrossFormat, WidestAndTallestCanvasesSurviveBothFormats) {
   }
 }
 
+// A document opens with its top item selected in either format, a group
+// too: the group a file ends with used to hand the selection back to the
+// root, which no row shows and no tool paints on ("編集可能なレイヤーでは
+// ありません"), and whose opacity the layers pane then edited for the whole
+// picture.
+TEST_F(PsdCrossFormat, ADocumentOpensWithItsTopItemSelected) {
+  struct Case {
+    const char* what;
+    int groups;  // nested groups above the bottom layer, each holding a layer
+  };
+  for (const Case& c : {Case{"a layer on top", 0}, Case{"a group on top", 1}, Case{"nested groups on top", 2}}) {
+    SCOPED_TRACE(c.what);
+    auto doc = CreateCXImgFile();
+    doc->Init(cv::Size(8, 6));
+    Layer(doc, "下", RECT{0, 0, 8, 6}, 1);
+    doc->SetSelectLayer(doc->GetRootLayerGroup());
+    for (int g = 0; g < c.groups; ++g) {
+      auto group = Group(doc, "グループ" + std::to_string(g));
+      Layer(doc, "中" + std::to_string(g), RECT{1, 1, 3, 3}, 2 + g);
+      doc->SetSelectLayer(std::static_pointer_cast<IImgLayer>(group));  // the next group goes inside
+    }
+    for (const char* ext : {".pvd", ".psd"}) {
+      SCOPED_TRACE(ext);
+      const std::string path = dir_.File(std::string("top") + ext);
+      ASSERT_TRUE(ImgFileIOMG::SaveAsImgFile(path.c_str(), doc));
+      std::shared_ptr<ImgFile> back = ImgFileIOMG::LoadImgFile(path.c_str());
+      ASSERT_TRUE(back);
+      ASSERT_EQ(Lines(back), Lines(doc));
+      const std::shared_ptr<IImgLayer> top = back->GetLayerAtIndex(back->GetRootLayerGroup()->GetMaxLayerIndex());
+      ASSERT_TRUE(top);
+      EXPECT_EQ(NameOf(*top), c.groups ? "グループ0" : "下");
+      const std::shared_ptr<IImgLayer> selected = back->GetSelectLayer().lock();
+      ASSERT_TRUE(selected);
+      EXPECT_TRUE(selected == top) << "selected: "
+                                   << (selected == std::static_pointer_cast<IImgLayer>(back->GetRootLayerGroup())
+                                           ? std::string("the root group")
+                                           : NameOf(*selected));
+    }
+  }
+}
+
 }  // namespace

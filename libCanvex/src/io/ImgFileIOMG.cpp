@@ -6,6 +6,7 @@
 #include "canvex/CXFileRefusal.h"
 #include "canvex/CXPluginExports.h"
 #include "canvex/ImgFile.h"
+#include "canvex/ImgLayerGroup.h"
 #include "canvex/OutputError.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/FileSystem.h"
@@ -32,6 +33,25 @@ constexpr const char* kBuiltInPatterns =
     "*.pvd;*.PVD;*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.jpe;*.JPE;*.webp;*.WEBP;*.bmp;*.BMP;*.pbm;*.PBM;"
     "*.sr;*.SR;*.ras;*.RAS;*.jp2;*.tif;*.TIF;*.tiff;*.TIFF;*.exr;*.EXR;";
 constexpr std::size_t kFilterBufferSize = 260;
+
+// The readers leave selected the item they filled last, which is the root
+// when the file ends with a group: no row shows the root, no tool paints on
+// it, and the layers pane's opacity control faded the whole picture through
+// it. The top item is what the file's last record made.
+std::shared_ptr<ImgFile> SelectTopItemOverRoot(std::shared_ptr<ImgFile> file) {
+  if (!file) return file;
+  const std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup();
+  const std::shared_ptr<IImgLayer> selected = file->GetSelectLayer().lock();
+  if (!root || (selected && selected != std::static_pointer_cast<IImgLayer>(root))) return file;
+  std::shared_ptr<IImgLayer> top = root->GetBottomChildLayer();
+  while (top) {
+    std::shared_ptr<IImgLayer> over = top->GetOverLayer().lock();
+    if (!over) break;
+    top = std::move(over);
+  }
+  if (top) file->SetSelectLayer(top);
+  return file;
+}
 
 std::string AsciiLower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
@@ -163,7 +183,7 @@ std::shared_ptr<ImgFile> ImgFileIOMG::LoadImgFile(const char* path) {
       OutputError::PushLog(LOG_LEVEL_2, "ImgFileIOMG::LoadImgFile() no native reader");
       return nullptr;
     }
-    return m_Services.load_pvd(path, file) ? file : nullptr;
+    return m_Services.load_pvd(path, file) ? SelectTopItemOverRoot(file) : nullptr;
   }
   LoadedLibrary lib(module);
   if (!lib) {
@@ -175,7 +195,7 @@ std::shared_ptr<ImgFile> ImgFileIOMG::LoadImgFile(const char* path) {
     CXFileRefusal::Report("error: ImgFileIOMG::LoadImgFile() GetProcAdderss()");
     return nullptr;
   }
-  return load(path, file) ? file : nullptr;
+  return load(path, file) ? SelectTopItemOverRoot(file) : nullptr;
 }
 
 bool ImgFileIOMG::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file) {
