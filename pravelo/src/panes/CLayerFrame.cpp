@@ -733,7 +733,10 @@ void CLayerFrame::NewLayer() {
   auto* add = static_cast<AddNewLayerHandle*>(file->CreateImgFileHandle(IFH_ADD_NEW_LAYER));
   if (!add) return;
   file->DoImgFileHandle(add);
-  if (auto layer = add->GetNewLayer().lock()) file->SetSelectLayer(layer);
+  if (auto layer = add->GetNewLayer().lock()) {
+    file->SetSelectLayer(layer);
+    OpenGroupsAround(file, layer);
+  }
 }
 
 void CLayerFrame::NewLayerGroup() {
@@ -743,7 +746,21 @@ void CLayerFrame::NewLayerGroup() {
   auto* add = static_cast<AddNewLayerGroupHandle*>(file->CreateImgFileHandle(IFH_ADD_NEW_LAYER_GROUP));
   if (!add) return;
   file->DoImgFileHandle(add);
-  if (auto group = add->GetNewLayerGroup().lock()) file->SetSelectLayer(group);
+  if (auto group = add->GetNewLayerGroup().lock()) {
+    file->SetSelectLayer(group);
+    OpenGroupsAround(file, group);
+  }
+}
+
+// A selected closed group takes the new item inside: the group opens, else
+// the new item had no row and the list showed nothing selected (the next
+// stroke went to a layer the painter could not see).
+void CLayerFrame::OpenGroupsAround(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<IImgLayer>& item) {
+  const std::shared_ptr<IImgLayer> root = file->GetRootLayerGroup();
+  for (std::shared_ptr<IImgLayer> up = item->GetParentLayer().lock(); up && up != root;
+       up = up->GetParentLayer().lock()) {
+    static_cast<ImgLayerGroup&>(*up).SetOpen(true);
+  }
 }
 
 void CLayerFrame::DeleteSelectedLayer() {

@@ -113,7 +113,9 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
   // A command of the row menu on the row of the last right click.
   void OnCommand(int id);
   // The buttons below the list: a new layer or group above the selected
-  // layer (selected afterwards), and deleting the selected layer.
+  // layer, or on top of the selected group's contents (selected afterwards,
+  // its groups opened so that its row shows), and deleting the selected
+  // layer.
   void NewLayer();
   void NewLayerGroup();
   void DeleteSelectedLayer();
@@ -186,6 +188,8 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
   void SetHover(CLayerPanel* row);
   void ClickRow(CLayerPanel* row, QPoint list_point);
   void SelectLayer(const std::shared_ptr<IImgLayer>& layer);
+  // Opens the groups that hold an item, so that its row shows.
+  static void OpenGroupsAround(const std::shared_ptr<ImgFile>& file, const std::shared_ptr<IImgLayer>& item);
   // Whether dropping the entry at `from` at `to` changes the tree and keeps
   // it sound (a group never goes inside itself).
   bool IsUsefulDrop(int from, int to) const;

@@ -638,6 +638,30 @@ TEST_F(LayersPaneTest, ButtonsAddALayerAndAGroupAboveTheSelectionAndDeleteIt) {
   EXPECT_EQ(pane_->Buttons()->NewLayerButton()->toolTip(), QStringLiteral("新規レイヤー作成"));
 }
 
+// A closed group selected takes the new item inside: the group opens, so the
+// new item's row shows selected instead of no row at all.
+TEST_F(LayersPaneTest, ANewItemMadeIntoAClosedGroupShowsSelected) {
+  const std::pair<CHoverBitmapButton*, const char*> cases[] = {
+      {pane_->Buttons()->NewLayerButton(), "D,G(レイヤー5,C,B),A"},
+      {pane_->Buttons()->NewGroupButton(), "D,G(レイヤーグループ5(),C,B),A"},
+  };
+  for (const auto& [button, tree] : cases) {
+    SCOPED_TRACE(tree);
+    Click(Centre(RowNamed("G")->ThumbnailBox()));  // the folder: closes G and selects it
+    ASSERT_EQ(ShownRows(), "D@2,1 G@2,46 A@2,91 ");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EVENTUALLY(Tree() == tree) << Tree();
+    const std::shared_ptr<IImgLayer> added = file_->GetSelectLayer().lock();
+    ASSERT_TRUE(added && added->GetParentLayer().lock() == Layer("G"));
+    EXPECT_TRUE(std::static_pointer_cast<ImgLayerGroup>(Layer("G"))->IsOpen());
+    EXPECT_EVENTUALLY(list_->SelectedRow() && list_->SelectedRow()->Layer() == added &&
+                      !list_->SelectedRow()->IsHidden());
+    EXPECT_EQ(ShownRows(), "D@2,1 G@2,46 " + NameOf(*added) + "@17,91 C@17,136 B@17,181 A@2,226 ");
+    file_->Undo(1);
+    ASSERT_EVENTUALLY(RowsMatchTree());
+  }
+}
+
 TEST_F(LayersPaneTest, AWheelTurnOverTheStripsScrollsTheList) {
   for (int k = 0; k < 20; ++k) QTest::mouseClick(pane_->Buttons()->NewLayerButton(), Qt::LeftButton);
   ASSERT_EVENTUALLY(list_->HasVerticalBar());
