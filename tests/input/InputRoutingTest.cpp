@@ -349,13 +349,11 @@ TEST_F(RoutingTest, ToolShiftToAMissingToolDoesNothing) {
   EXPECT_EQ(c_.GetSelectTool(), &hand_);
   c_.OnKeyboardUp(0x12, CX_KEY_MOD_ALT);
   EXPECT_EQ(c_.GetSelectTool(), &hand_);
-
 }
 
-// Holding the key of the tool already in hand (space with the hand tool
-// picked in the palette) keeps that tool: the release does not bring back
-// the one picked before it. Other keys still shift and come back.
-TEST_F(RoutingTest, ToolShiftToTheToolInHandKeepsIt) {
+// Holding the key of the tool already in hand past the shift time brings
+// back, at the release, the tool picked before it.
+TEST_F(RoutingTest, ToolShiftToTheToolInHandReturnsToTheOneBefore) {
   c_.SetSelectTool(&pen_);
   c_.SetSelectTool(&hand_);
   g_tick = 0;
@@ -363,14 +361,7 @@ TEST_F(RoutingTest, ToolShiftToTheToolInHandKeepsIt) {
   EXPECT_EQ(c_.GetSelectTool(), &hand_);
   g_tick = 2000;
   c_.OnKeyboardUp(' ', 0);
-  EXPECT_EQ(c_.GetSelectTool(), &hand_);
-
-  g_tick = 3000;
-  EXPECT_TRUE(c_.OnKeyboardDown('b', 0));
   EXPECT_EQ(c_.GetSelectTool(), &pen_);
-  g_tick = 5000;
-  c_.OnKeyboardUp('b', 0);
-  EXPECT_EQ(c_.GetSelectTool(), &hand_);
 }
 
 TEST_F(RoutingTest, CapturedClickReplaysToTheSameCalls) {

@@ -390,8 +390,8 @@ class Canvex {
   unsigned m_LastStrokeFlags = 0;
   bool m_IsToolShift = false;
   uint32_t m_ToolShiftStartTime = 0;
-  // The tool the shift selected (compared, never called); none when the key
-  // was for the tool already in hand or the user has picked a tool since.
+  // The tool the shift selected (compared, never called); none once the user
+  // has picked a tool while the key is held.
   const ICXTool* m_pToolShiftTool = nullptr;
   uint32_t (*m_TickSource)() = nullptr;
   CriticalSection m_RunningCommandLock;

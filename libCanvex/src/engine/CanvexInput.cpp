@@ -199,10 +199,8 @@ bool Canvex::OnKeyboardDown(unsigned key, unsigned modifiers) {
     // Only a tool that is loaded is shifted to; the user never ends up
     // without a tool because a binding names one that is missing.
     if (ICXTool* tool = m_ToolMG.GetCXToolFromName(name.c_str())) {
-      // A key for the tool already in hand switches nothing, so its release
-      // has nothing to switch back.
-      m_pToolShiftTool = m_ToolMG.GetSelectTool() == tool ? nullptr : tool;
       m_ToolMG.SetSelectTool(tool);
+      m_pToolShiftTool = tool;
       m_ToolShiftStartTime = (m_TickSource ? m_TickSource : platform::TickMs)();
       m_IsToolShift = true;
       used = true;
