@@ -5,7 +5,7 @@
 // folder is left as the user started the program in.
 //
 // `pravelo --check-install` checks an installation without a window (see
-// InstallCheck.h); other arguments name files to open (see StartupFiles.h).
+// InstallCheck.h).
 
 #include <cstring>
 #include <iostream>
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 
 #include "AppEngine.h"
@@ -25,7 +24,6 @@
 #include "KeyHook.h"
 #include "MainFrame.h"
 #include "PlatformHooks.h"
-#include "StartupFiles.h"
 #include "Translations.h"
 #include "platform/Alert.h"
 #include "canvex/Canvex.h"
@@ -78,7 +76,7 @@ int main(int argc, char** argv) {
     g_KeyHookEnabled = true;
     g_WheelHookEnabled = true;
     frame.show();
-    OpenStartupFiles(&frame, StartupFilePaths(app.arguments(), QDir::currentPath()), std::move(startup_alerts));
+    ShowStartupAlerts(&frame, std::move(startup_alerts));
     result = app.exec();
     g_KeyHookEnabled = false;
     g_WheelHookEnabled = false;
