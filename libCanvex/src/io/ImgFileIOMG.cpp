@@ -34,10 +34,9 @@ constexpr const char* kBuiltInPatterns =
     "*.sr;*.SR;*.ras;*.RAS;*.jp2;*.tif;*.TIF;*.tiff;*.TIFF;*.exr;*.EXR;";
 constexpr std::size_t kFilterBufferSize = 260;
 
-// The readers leave selected the item they filled last, which is the root
-// when the file ends with a group: no row shows the root, no tool paints on
-// it, and the layers pane's opacity control faded the whole picture through
-// it. The top item is what the file's last record made.
+// The readers leave selected the item they filled last, which is nothing
+// when the file ends with a group (they close it by picking the root, which
+// picks nothing). A painter expects the top item, as when it is a layer.
 std::shared_ptr<ImgFile> SelectTopItemOverRoot(std::shared_ptr<ImgFile> file) {
   if (!file) return file;
   const std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup();
