@@ -10,6 +10,7 @@
 #include "LogSession.h"
 #include "TempDir.h"
 #include "canvex/CXPluginExports.h"
+#include "canvex/ImgFile.h"
 #include "canvex/ImgFileIOMG.h"
 #include "platform/Alert.h"
 
@@ -27,11 +28,9 @@ const std::string kBuiltInPatterns =
     "*.pvd;*.PVD;*.png;*.PNG;*.jpg;*.JPG;*.jpeg;*.JPEG;*.jpe;*.JPE;*.webp;*.WEBP;*.bmp;*.BMP;*.pbm;*.PBM;"
     "*.sr;*.SR;*.ras;*.RAS;*.jp2;*.tif;*.TIF;*.tiff;*.TIFF;*.exr;*.EXR;";
 
-// A stand-in document: formats under test never look inside it.
-std::shared_ptr<ImgFile> TokenDocument() {
-  auto owner = std::make_shared<int>(0);
-  return std::shared_ptr<ImgFile>(owner, reinterpret_cast<ImgFile*>(owner.get()));
-}
+// An empty document: formats under test never look inside it, but the
+// manager picks an opened document's top item.
+std::shared_ptr<ImgFile> TokenDocument() { return CreateCXImgFile(); }
 
 int g_pvd_loads = 0;
 int g_pvd_saves = 0;
