@@ -37,17 +37,12 @@ constexpr std::size_t kFilterBufferSize = 260;
 // The readers leave selected the item they filled last, which is nothing
 // when the file ends with a group (they close it by picking the root, which
 // picks nothing). A painter expects the top item, as when it is a layer.
-std::shared_ptr<ImgFile> SelectTopItemOverRoot(std::shared_ptr<ImgFile> file) {
-  if (!file) return file;
+std::shared_ptr<ImgFile> SelectTopItemIfNone(std::shared_ptr<ImgFile> file) {
+  if (!file || file->GetSelectLayer().lock()) return file;
   const std::shared_ptr<ImgLayerGroup> root = file->GetRootLayerGroup();
-  const std::shared_ptr<IImgLayer> selected = file->GetSelectLayer().lock();
-  if (!root || (selected && selected != std::static_pointer_cast<IImgLayer>(root))) return file;
-  std::shared_ptr<IImgLayer> top = root->GetBottomChildLayer();
-  while (top) {
-    std::shared_ptr<IImgLayer> over = top->GetOverLayer().lock();
-    if (!over) break;
-    top = std::move(over);
-  }
+  if (!root) return file;
+  std::shared_ptr<IImgLayer> top;
+  for (auto c = root->GetBottomChildLayer(); c; c = c->GetOverLayer().lock()) top = c;
   if (top) file->SetSelectLayer(top);
   return file;
 }
@@ -182,7 +177,7 @@ std::shared_ptr<ImgFile> ImgFileIOMG::LoadImgFile(const char* path) {
       OutputError::PushLog(LOG_LEVEL_2, "ImgFileIOMG::LoadImgFile() no native reader");
       return nullptr;
     }
-    return m_Services.load_pvd(path, file) ? SelectTopItemOverRoot(file) : nullptr;
+    return m_Services.load_pvd(path, file) ? SelectTopItemIfNone(file) : nullptr;
   }
   LoadedLibrary lib(module);
   if (!lib) {
@@ -194,7 +189,7 @@ std::shared_ptr<ImgFile> ImgFileIOMG::LoadImgFile(const char* path) {
     CXFileRefusal::Report("error: ImgFileIOMG::LoadImgFile() GetProcAdderss()");
     return nullptr;
   }
-  return load(path, file) ? SelectTopItemOverRoot(file) : nullptr;
+  return load(path, file) ? SelectTopItemIfNone(file) : nullptr;
 }
 
 bool ImgFileIOMG::SaveAsImgFile(const char* path, std::shared_ptr<ImgFile> file) {
