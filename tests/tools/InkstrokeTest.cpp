@@ -136,6 +136,28 @@ TEST_F(InkstrokeTest, StrokeOnATransparentLayerUndoRedoAreByteIdentical) {
   }
 }
 
+// A translucent foreground colour (a palette may hold one) paints an even
+// stroke of exactly that colour where the stroke covers fully: the dabs
+// after the first no longer flip the pixels between opaque and the colour's
+// alpha.
+TEST_F(InkstrokeTest, ATranslucentColourPaintsAnEvenStrokeOfThatColour) {
+  const TskPixel32 glaze = tskPixel32(40, 160, 220, 100);
+  c_.SetSelectFGColor(glaze);
+  for (const int spacing : {10, 25, 40}) {
+    const TskPixel32 clear = tskPixel32(255, 255, 255, 0);
+    file_ = c_.CreateNewFile(64, 48, &clear);
+    ASSERT_NE(file_, nullptr);
+    brush_->SetInterval(spacing);
+    Stroke({{8, 20}, {56, 20}});
+    const cv::Mat px = LayerPixels();
+    // The core of the stroke, every dab of it at full coverage.
+    for (int y = 19; y <= 21; ++y)
+      for (int x = 14; x <= 50; ++x)
+        ASSERT_EQ(px.at<cv::Vec4b>(y, x), cv::Vec4b(glaze.b, glaze.g, glaze.r, glaze.a))
+            << "spacing " << spacing << "% at " << x << "," << y;
+  }
+}
+
 TEST_F(InkstrokeTest, PressureAndOpacityScaleTheDab) {
   tool_->OnSelect();  // picks up nothing stored
   static_cast<void>(tool_);

@@ -42,14 +42,14 @@ std::shared_ptr<CXEMBrush> MakeBrush(int radius, int hardness) {
 }
 
 // The pixel rule for one coverage value v (texture already applied) at a
-// pixel of a plain image.
+// pixel of a plain image. The colour's own alpha plays no part.
 void ApplyRule(cv::Mat& ref, int x, int y, int v, TskPixel32 c) {
   if (ref.channels() == 4) {
     auto& p = ref.at<cv::Vec4b>(y, x);
     if (p[3] == 0) {
       p = cv::Vec4b(c.b, c.g, c.r, static_cast<uint8_t>(v));
     } else if (p[3] == 255) {
-      p = cv::Vec4b(c.b, c.g, c.r, c.a);
+      p = cv::Vec4b(c.b, c.g, c.r, 255);
     } else {
       p[3] = static_cast<uint8_t>(255 - (((255 - p[3]) * (255 - v)) >> 8));
     }
@@ -342,7 +342,7 @@ TEST_P(StampPictureDabCases, MatchesReferenceOverSeveralDabs) {
     ASSERT_TRUE(b->AddTexture(TexturePath().c_str()));
   }
   b->SetRadius(40);  // stamped at up to 40 / 15 of its size
-  const TskPixel32 colour = tskPixel32(10, 200, 30, 255);
+  const TskPixel32 colour = tskPixel32(10, 200, 30, 180);
   IplImageExt img;
   ASSERT_TRUE(img.Init(300, 260, 8, channels));
   ASSERT_TRUE(img.ExtendImage(37, 5, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_TOP));

@@ -16,12 +16,14 @@ cv::Mat ToPlain(const IplImageExt& img) {
 
 TEST(StrokeLimit, NodeHoldsTheStrokeScaledToTheLimit) {
   for (int channels : {4, 1}) {
-    for (int percent : {50, 37, 0}) {
+    // The option's percent and the colour's alpha.
+    for (const auto& [percent, colour_alpha] : {std::pair{50, 255}, std::pair{37, 255}, std::pair{0, 255},
+                                                std::pair{100, 100}, std::pair{37, 100}}) {
       IplImageExt node;
       ASSERT_TRUE(node.Init(300, 260, 8, channels));
       ASSERT_TRUE(node.ExtendImage(37, 5, IplImageExt::EXTEND_LEFT | IplImageExt::EXTEND_TOP));
       StrokeLimit limit;
-      limit.Begin(node, percent);
+      limit.Begin(node, percent, static_cast<uint8_t>(colour_alpha));
       ASSERT_NE(&limit.DabImage(node), &node);
       auto brush = CreateCXEMBrush();
       brush->SetOrgRadius(20);
@@ -30,7 +32,8 @@ TEST(StrokeLimit, NodeHoldsTheStrokeScaledToTheLimit) {
       brush->ClearPrevDrawPt();
       // Dabs crossing block edges (x = 91 and y = 123 in image columns).
       for (double x = 40; x < 200; x += 3) {
-        const RECT rc = StampDab(*brush, tskPixel32(9, 99, 199, 255), limit.DabImage(node), {x, 120 + x / 10, 1});
+        const RECT rc = StampDab(*brush, tskPixel32(9, 99, 199, static_cast<uint8_t>(colour_alpha)),
+                                 limit.DabImage(node), {x, 120 + x / 10, 1});
         limit.Lay(node, rc);
       }
       cv::Mat stroke = ToPlain(limit.DabImage(node));
@@ -40,10 +43,12 @@ TEST(StrokeLimit, NodeHoldsTheStrokeScaledToTheLimit) {
       const int a = channels - 1;
       for (int y = 0; y < stroke.rows; ++y) {
         uint8_t* p = stroke.ptr<uint8_t>(y);
-        for (int x = 0; x < stroke.cols; ++x) p[x * channels + a] = static_cast<uint8_t>(p[x * channels + a] * percent / 100);
+        for (int x = 0; x < stroke.cols; ++x)
+          p[x * channels + a] = static_cast<uint8_t>(p[x * channels + a] * percent * colour_alpha / (100 * 255));
       }
       const cv::Mat got = ToPlain(node);
-      EXPECT_EQ(cv::countNonZero(got.reshape(1) != stroke.reshape(1)), 0) << channels << " channels at " << percent;
+      EXPECT_EQ(cv::countNonZero(got.reshape(1) != stroke.reshape(1)), 0)
+          << channels << " channels at " << percent << "% of alpha " << colour_alpha;
       limit.End();
       EXPECT_EQ(&limit.DabImage(node), &node);
     }

@@ -59,8 +59,9 @@ void Inkstroke::OnMouseLButtonDown(unsigned, _CX_INPUT_DATA* lpd) {
   }
   node->m_SynthFourCC = LayerSynthesizerMG::GetLayerSynthFourCC(m_BlendIndex);
   node->m_BltRect = RECT{0, 0, 0, 0};
-  // The opacity option holds for the whole stroke, as it was at its start.
-  m_Limit.Begin(node->m_OverImg, m_BrushAlpha);
+  // The opacity option and the colour's alpha hold for the whole stroke, as
+  // they were at its start.
+  m_Limit.Begin(node->m_OverImg, m_BrushAlpha, m_pCanvex->GetSelectFGColor().a);
   ForgetLastDab(*brush);
   Dab(lpd);
 }

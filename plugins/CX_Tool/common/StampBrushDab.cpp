@@ -19,6 +19,16 @@ int TruncClamped(double v, int lo, int hi) {
   return static_cast<int>(v);
 }
 
+// The colour the pixel rule lays: the dab's coverage alone sets the alpha. A
+// translucent colour's own alpha, laid on the pixels a stroke had already
+// covered fully, took them down again, so each further dab flipped them
+// between opaque and that alpha: a mottled stroke. The stroke's limit lays
+// that alpha over the whole stroke instead.
+inline TskPixel32 StrokeColour(TskPixel32 c) {
+  c.a = 255;
+  return c;
+}
+
 inline uint8_t BuildUp(uint8_t o, int v) {
   return static_cast<uint8_t>(255 - (((255 - o) * (255 - v)) >> 8));
 }
@@ -151,6 +161,7 @@ RECT StampBrushDab(CXEMBrush& brush, TskPixel32 colour, IplImageExt& img, const 
   const RECT none{0, 0, 0, 0};
   const int ch = img.GetChannels();
   if (ch != 1 && ch != 4) return none;
+  colour = StrokeColour(colour);
 
   _BRUSH_CTRL c;
   brush.GetBrushCtrl(&c, &sample);
@@ -348,6 +359,7 @@ RECT StampPictureDab(CXImgBrush& brush, TskPixel32 colour, IplImageExt& img, con
   const RECT none{0, 0, 0, 0};
   const int ch = img.GetChannels();
   if ((ch != 1 && ch != 4) || !brush.HasBrushImg()) return none;
+  colour = StrokeColour(colour);
 
   _BRUSH_CTRL c;
   brush.GetBrushCtrl(&c, &sample);

@@ -2,7 +2,9 @@
 // One dab of a brush stamped into a block-tiled working image: a layer's edit
 // image (4 channels, BGRA) in the foreground colour, or the selection mask's
 // edit image (1 channel). Round brushes and picture brushes share the pixel
-// rule; only the coverage of each pixel differs.
+// rule; only the coverage of each pixel differs. The colour's own alpha is
+// not used: a pixel the dabs cover fully is opaque (a stroke applies that
+// alpha to the whole stroke, StrokeLimit).
 //
 // The dab is the brush's own (CXEMBrush::GetBrushFalloffAlpha, hardness,
 // texture); the spacing test uses and updates the brush's last dab position.

@@ -3,28 +3,32 @@
 #include <algorithm>
 #include <cstring>
 
-void StrokeLimit::Begin(const IplImageExt& node_img, int percent) {
+void StrokeLimit::Begin(const IplImageExt& node_img, int percent, uint8_t colour_alpha) {
   m_Percent = std::clamp(percent, 0, 100);
+  m_ColourAlpha = colour_alpha;
   m_Stroke = IplImageExt();
-  if (m_Percent < 100) m_Stroke.InitToEqualSize(&node_img, 8, node_img.GetChannels());
+  if (Limited()) m_Stroke.InitToEqualSize(&node_img, 8, node_img.GetChannels());
 }
 
 void StrokeLimit::End() {
   m_Stroke = IplImageExt();
   m_Percent = 100;
+  m_ColourAlpha = 255;
 }
 
 void StrokeLimit::Lay(IplImageExt& node_img, const RECT& rc) const {
-  if (m_Percent >= 100 || !m_Stroke.IsInit() || node_img.GetChannels() != m_Stroke.GetChannels()) return;
+  if (!Limited() || !m_Stroke.IsInit() || node_img.GetChannels() != m_Stroke.GetChannels()) return;
   // Both images share one block grid (Begin took the node's extent).
   if (node_img.x0 != m_Stroke.x0 || node_img.y0 != m_Stroke.y0) return;
   const int ch = m_Stroke.GetChannels();
   const int left = std::max<int>(rc.left, 0), right = std::min<int>(rc.right, m_Stroke.GetWidth());
   const int top = std::max<int>(rc.top, 0), bottom = std::min<int>(rc.bottom, m_Stroke.GetHeight());
   if (left >= right || top >= bottom) return;
-  // Byte v of the stroke's alpha (or mask value) becomes v * percent / 100.
+  // Byte v of the stroke's alpha (or mask value) becomes
+  // v * percent / 100 * colour alpha / 255: a fully covered pixel of an
+  // opaque stroke at 100 % of a colour gets that colour's alpha exactly.
   uint8_t scale[256];
-  for (int v = 0; v < 256; ++v) scale[v] = static_cast<uint8_t>(v * m_Percent / 100);
+  for (int v = 0; v < 256; ++v) scale[v] = static_cast<uint8_t>(v * m_Percent * m_ColourAlpha / (100 * 255));
   const int alpha = ch == 4 ? 3 : 0;
   for (int y = top; y < bottom;) {
     const int rows_end = std::min(bottom, y - ((y + m_Stroke.y0) & TSK_BLOCK_MASK) + TSK_BLOCK_SIZE);
