@@ -256,6 +256,16 @@ TEST_F(BrushManager, EmptyListMakesNoGroups) {
   EXPECT_EQ(mg->GetSelectBrush(), nullptr);
   mg->AddBrush(Named("lost"));  // no group: nothing
   EXPECT_EQ(mg->GetBrushSize(), 0);
+  // A brush file read then would be lost without a word: it is refused aloud.
+  const auto abr = FileV12(1, 1, {SampledRecordV12(1, MakePicture(4, 4))});
+  const std::string file = dir_.File("one.abr");
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(abr.data()), static_cast<std::streamsize>(abr.size()));
+  mg->LoadBrush(file.c_str());
+  EXPECT_EQ(mg->GetBrushSize(), 0);
+  EXPECT_EQ(AlertCount("ブラシグループがありません"), 1u);
+  EXPECT_EQ(AlertCount(), 1u);
+  EXPECT_FALSE(CXBrushIO::m_isReading);
   mg->SetSelectBrushGroup(0);   // out of range: nothing
   mg->SetSelectBrushGroup(-1);
   EXPECT_EQ(mg->GetSelectBrushGroupIndex(), -1);

@@ -276,6 +276,11 @@ void CXBrushMG::LoadBrush(const char* path) {
   // file dialog lists them alike, so they are read alike.
   std::string ext = platform::SplitPath(path).ext;
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if ((ext == ".cxb" || ext == ".abr") && !m_SelectBrushGroup) {
+    // A list without groups takes no brush: the painter hears why nothing came.
+    OutputError::Alert("読み込んだブラシを入れるブラシグループがありません ", path);
+    return;
+  }
   if (ext == ".cxb") {
     auto brush = CXBrushIO::LoadCXBrush(path);
     if (brush) AddBrush(brush);
