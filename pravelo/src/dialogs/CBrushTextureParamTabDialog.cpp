@@ -72,7 +72,9 @@ void CBrushTextureParamTabDialog::ApplySelected() {
   }
   // The tab shows what the brush holds: a refused picture leaves it none.
   m_Use->setChecked(m_Brush->IsValidTexture());
-  m_Files->setEnabled(m_Use->isChecked());
+  // The list stays open even then: ticking the box again would only offer the
+  // refused file (or none), so another one is chosen from the list.
+  m_Files->setEnabled(true);
   ShowPicture();
   emit TextureChanged();
 }

@@ -4,8 +4,8 @@
 // folder, and the chosen texture shows at 256 x 256. Choosing a file or
 // ticking the box gives the texture to the brush at once (the brush refuses
 // unusable pictures with its own alerts, and the tab then shows it without
-// a texture); unticking removes it. Restore puts
-// back the texture the brush had when the tab was made (or none).
+// a texture, the list still open for another file); unticking removes it.
+// Restore puts back the texture the brush had when the tab was made (or none).
 //
 // GUI thread only. The engine is borrowed; the brush is held by shared
 // pointer.

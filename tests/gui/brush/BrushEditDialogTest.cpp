@@ -3,6 +3,8 @@
 // keeps it, Cancel puts back every parameter, texture included, also with
 // two dialogs open.
 
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -275,11 +277,23 @@ TEST_F(BrushEditDialogTest, PictureBrushRadiusSetsTheSizeOfItsDabs) {
   EXPECT_LE(width, 3);
 }
 
+// A second texture, listed after the fixture's grain.png.
+class BrushEditTwoTexturesTest : public BrushEditDialogTest {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path textures = dir_.path() / "brush_texture";
+    std::filesystem::create_directories(textures);
+    ASSERT_TRUE(cv::imwrite((textures / "paper.png").string(), cv::Mat(256, 256, CV_8UC3, cv::Scalar::all(200))));
+    BrushEditDialogTest::SetUp();
+  }
+};
+
 // A texture the brush refuses when it is chosen is not kept as the brush's:
 // the brush list would name it, and every start would refuse it again. The
-// tab then shows the brush without one.
-TEST_F(BrushEditDialogTest, RefusedTextureIsNotKept) {
-  // The folder's only entry is now a picture of the wrong size.
+// tab then shows the brush without one, but its list stays open: ticking the
+// box again would only offer the refused file, so the painter picks another.
+TEST_F(BrushEditTwoTexturesTest, RefusedTextureIsNotKeptAndAnotherCanBeChosen) {
+  // The folder's first entry is now a picture of the wrong size.
   ASSERT_TRUE(cv::imwrite(dir_.File("brush_texture/grain.png"), cv::Mat(300, 300, CV_8UC3, cv::Scalar::all(90))));
   int alerts = 0;
   struct HookBack {
@@ -294,17 +308,26 @@ TEST_F(BrushEditDialogTest, RefusedTextureIsNotKept) {
   ASSERT_EVENTUALLY(dlg->isVisible());
   dlg->Tabs()->setCurrentIndex(1);
   CBrushTextureParamTabDialog* texture = dlg->TextureTab();
+  ASSERT_EQ(texture->FileBox()->count(), 2);
+  ASSERT_EQ(texture->FileBox()->currentIndex(), 0);
   QTest::mouseClick(texture->UseBox(), Qt::LeftButton, {}, QPoint(5, texture->UseBox()->height() / 2));
   EXPECT_EQ(alerts, 1);
-  EXPECT_FALSE(brush->IsValidTexture());
+  EXPECT_FALSE(brush->HasTextureRef());
   // The tab shows what the brush holds, as it would when opened again.
   EXPECT_FALSE(texture->UseBox()->isChecked());
-  EXPECT_FALSE(texture->FileBox()->isEnabled());
   EXPECT_TRUE(texture->Picture().isNull());
+  ASSERT_TRUE(texture->FileBox()->isEnabled());
+
+  QTest::keyClick(texture->FileBox(), Qt::Key_Down);  // paper.png
+  ASSERT_TRUE(brush->IsValidTexture());
+  EXPECT_EQ(std::filesystem::path(brush->GetTexturePath()).filename().string(), "paper.png");
+  EXPECT_TRUE(texture->UseBox()->isChecked());
+  EXPECT_FALSE(texture->Picture().isNull());
+  EXPECT_EQ(alerts, 1);
   QPointer<CCXEMBrushEditDialog> alive(dlg);
   QTest::mouseClick(Button(dlg, QStringLiteral("OK")), Qt::LeftButton);
   ASSERT_EVENTUALLY(alive.isNull());
-  EXPECT_FALSE(brush->HasTextureRef());
+  EXPECT_EQ(std::filesystem::path(brush->GetTexturePath()).filename().string(), "paper.png");
 }
 
 // Quitting with the dialog open keeps what it set: the changes were in the
