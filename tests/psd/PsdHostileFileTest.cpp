@@ -43,6 +43,17 @@ std::vector<uint8_t> Be32(uint32_t v) {
           static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
 }
 
+// Makes `f` a picture without layers whose merged image has a fourth
+// channel of 0 (red 7), with the alpha identifiers resource holding `ids`
+// (big-endian bytes).
+void SavedSelectionPicture(CraftFile& f, const std::vector<uint8_t>& ids) {
+  f.layer_section = false;
+  f.channels = 4;
+  f.merged.assign(4 * 16, 0);
+  for (int i = 0; i < 16; ++i) f.merged[i] = 7;
+  f.image_resources = ImageResource(1053, ids);
+}
+
 std::vector<uint8_t> MaskData(const PsdRect& rc, uint8_t default_color, uint8_t flags,
                               size_t length) {
   std::vector<uint8_t> d;
@@ -475,6 +486,27 @@ TEST(PsdHostileFile, OtherWritersLayoutsAreRead) {
        [&](const PsdDocument& d, const PsdReadResult&) {
          EXPECT_EQ(d.merged_alpha, FilledPlane(4, 4, 99));
          EXPECT_EQ(d.merged_blue, FilledPlane(4, 4, 0));
+       }},
+      // A flattened picture with a saved selection: the alpha identifiers
+      // name the fourth channel a channel of the user's (not 0, which is
+      // the transparency's), so the picture is opaque.
+      {"merged image with a saved selection",
+       [](CraftFile& f) { SavedSelectionPicture(f, {0, 0, 0, 6}); },
+       [&](const PsdDocument& d, const PsdReadResult&) {
+         EXPECT_EQ(d.merged_alpha, FilledPlane(4, 4, 255));
+         EXPECT_EQ(d.merged_red, FilledPlane(4, 4, 7));
+       }},
+      {"merged image whose identifiers name its transparency",
+       [](CraftFile& f) { SavedSelectionPicture(f, {0, 0, 0, 0, 0, 0, 0, 6}); },
+       [&](const PsdDocument& d, const PsdReadResult&) { EXPECT_EQ(d.merged_alpha, FilledPlane(4, 4, 0)); }},
+      {"merged image with a damaged resource before the identifiers",
+       [](CraftFile& f) {
+         SavedSelectionPicture(f, {0, 0, 0, 6});
+         f.image_resources[11] = 0xFF;  // the first resource's size runs past the section
+       },
+       [&](const PsdDocument& d, const PsdReadResult& r) {
+         EXPECT_EQ(d.merged_alpha, FilledPlane(4, 4, 0));
+         EXPECT_TRUE(r.warnings.empty());
        }},
   };
   for (const LenientCase& c : kCases) {

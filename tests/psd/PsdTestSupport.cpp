@@ -146,6 +146,17 @@ std::vector<uint8_t> SectionBlock(uint32_t type) {
   return Block("lsct", data);
 }
 
+std::vector<uint8_t> ImageResource(uint16_t id, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> out;
+  PutText(out, "8BIM");
+  Put16(out, id);
+  Put16(out, 0);  // empty name, padded to even
+  Put32(out, static_cast<uint32_t>(data.size()));
+  Append(out, data);
+  if (data.size() % 2) out.push_back(0);
+  return out;
+}
+
 std::vector<uint8_t> UnicodeNameBlock(const std::u16string& name) {
   std::vector<uint8_t> data;
   Put32(data, static_cast<uint32_t>(name.size()));
@@ -171,7 +182,8 @@ std::vector<uint8_t> CraftFile::Bytes() const {
   Put16(out, depth);
   Put16(out, mode);
   Put32(out, 0);  // colour mode data
-  Put32(out, 0);  // image resources
+  Put32(out, static_cast<uint32_t>(image_resources.size()));
+  Append(out, image_resources);
 
   if (layer_section) {
     std::vector<uint8_t> info;

@@ -60,6 +60,7 @@ struct CraftFile {
   uint16_t mode = 3;
   std::vector<CraftRecord> records;
   int16_t layer_count = INT16_MIN;  // INT16_MIN: records.size()
+  std::vector<uint8_t> image_resources;  // the section as stored, without its length
   bool layer_section = true;
   int64_t section_length = -1;      // -1: computed
   uint16_t merged_compression = 0;
@@ -75,6 +76,8 @@ CraftChannel SolidChannel(int16_t id, int64_t w, int64_t h, uint8_t value);
 // An additional-information block ("8BIM", key, length, data).
 std::vector<uint8_t> Block(const std::string& key, const std::vector<uint8_t>& data);
 std::vector<uint8_t> SectionBlock(uint32_t type);
+// An image resource ("8BIM", id, empty name, size, data, padding).
+std::vector<uint8_t> ImageResource(uint16_t id, const std::vector<uint8_t>& data);
 std::vector<uint8_t> UnicodeNameBlock(const std::u16string& name);
 // The four channels of an RGBA layer filled with one colour.
 std::vector<CraftChannel> SolidLayerChannels(const psd::PsdRect& rc, uint8_t r, uint8_t g,

@@ -237,11 +237,13 @@ void RemoveWhiteMatte(PsdDocument& doc) {
   }
 }
 
-void ReadMergedImage(PsdByteReader& r, const Header& header, PsdDocument& doc) {
+// `transparency`: the first extra channel is the merged image's
+// transparency; otherwise the image is opaque.
+void ReadMergedImage(PsdByteReader& r, const Header& header, bool transparency, PsdDocument& doc) {
   uint16_t compression = r.U16("merged image compression");
   int64_t w = header.width, h = header.height;
   uint64_t area = static_cast<uint64_t>(w * h);
-  int used = header.channels >= 4 ? 4 : 3;
+  int used = transparency ? 4 : 3;
   PsdPlane* planes[4] = {&doc.merged_red, &doc.merged_green, &doc.merged_blue,
                          &doc.merged_alpha};
   if (compression == 0) {
@@ -297,14 +299,17 @@ void ReadDocument(PsdByteReader& r, PsdDocument& doc, const PsdReadOptions& opti
     ThrowMalformed("the document could not be set up");
   }
   SkipLengthBlock(r, "colour mode data");
-  SkipLengthBlock(r, "image resources");
+  const bool user_channels = ExtraChannelsAreUserChannels(r, r.U32("image resources length"));
   bool matted = ReadLayerSection(r, doc, warnings, options.sink) && header.channels >= 4;
+  // A flattened picture with a saved selection has four channels too: its
+  // fourth is the selection, not transparency.
+  const bool transparency = header.channels >= 4 && (matted || !user_channels);
   if (doc.records.empty()) {
-    ReadMergedImage(r, header, doc);
+    ReadMergedImage(r, header, transparency, doc);
     if (matted) RemoveWhiteMatte(doc);
   } else if (options.merged == PsdMergedImage::kAlways) {
     try {
-      ReadMergedImage(r, header, doc);
+      ReadMergedImage(r, header, transparency, doc);
       if (matted) RemoveWhiteMatte(doc);
     } catch (const PsdReadError& e) {
       // The layers hold the document; a damaged composed picture loses nothing.

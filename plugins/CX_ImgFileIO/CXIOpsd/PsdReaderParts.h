@@ -72,6 +72,12 @@ class PsdPlanePool {
 void ReadChannel(PsdByteReader& r, uint64_t length, int64_t width, int64_t height,
                  PsdPlane& plane, const std::string& what);
 
+// Reads the image resources (`length` bytes from the current position, which
+// it ends at) and says whether they mark every extra channel of the merged
+// image as a channel the user saved (a selection, a spot colour), so that
+// none of them is its transparency. False when they do not say.
+bool ExtraChannelsAreUserChannels(PsdByteReader& r, uint64_t length);
+
 // "layer 3 "name"" for messages.
 std::string RecordLabel(int index, const std::string& name);
 
