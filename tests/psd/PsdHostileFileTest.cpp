@@ -487,6 +487,13 @@ TEST(PsdHostileFile, OtherWritersLayoutsAreRead) {
          EXPECT_EQ(d.merged_alpha, FilledPlane(4, 4, 99));
          EXPECT_EQ(d.merged_blue, FilledPlane(4, 4, 0));
        }},
+      // Photoshop's fill fades a layer's pixels as its opacity does.
+      {"a layer's fill beside its opacity",
+       [](CraftFile& f) {
+         f.records[0].opacity = 200;
+         f.records[0].blocks = Block("iOpa", {128, 0, 0, 0});
+       },
+       [&](const PsdDocument& d, const PsdReadResult&) { EXPECT_EQ(d.records[0].opacity, 100); }},
       // A flattened picture with a saved selection: the alpha identifiers
       // name the fourth channel a channel of the user's (not 0, which is
       // the transparency's), so the picture is opaque.

@@ -115,6 +115,8 @@ void ReadAdditionalBlocks(PsdByteReader& r, uint64_t name_end, uint64_t extra_en
       ReadUnicodeName(r, length, raw);
     } else if (std::memcmp(key, "lsct", 4) == 0 || std::memcmp(key, "lsdk", 4) == 0) {
       ReadSectionDivider(r, length, raw);
+    } else if (std::memcmp(key, "iOpa", 4) == 0 && length >= 1) {
+      raw.fill_opacity = r.U8("fill opacity");
     }
     pos = data_end;
   }
@@ -226,6 +228,12 @@ void ResolveGroupStructure(std::vector<PsdRawRecord>& raws, PsdWarnings& warning
         continue;
       }
       --depth;
+    }
+
+    // A layer's fill fades its pixels as its opacity does (it differs only
+    // for layer effects, which are not read): both go into the opacity.
+    if (rec.kind == PsdRecordKind::kLayer && raw.fill_opacity != 255) {
+      rec.opacity = static_cast<uint8_t>((rec.opacity * raw.fill_opacity + 127) / 255);
     }
 
     // A key the compositing has no mode for stays on the layer (a save

@@ -26,6 +26,7 @@ struct PsdRawRecord {
   bool has_unicode_name = false;
   bool has_section = false;  // carries a section-divider block
   uint32_t section_type = 0;
+  uint8_t fill_opacity = 255;  // Photoshop's "fill", beside the opacity
   bool has_mask_data = false;
   PsdRect mask_rect;
   uint8_t mask_default_color = 0;
