@@ -437,6 +437,22 @@ TEST(PsdHostileFile, OtherWritersLayoutsAreRead) {
          EXPECT_EQ(d.records[0].name, "レイヤー😀");
          EXPECT_EQ(d.records[1].name, "レイヤ");
        }},
+      // Writers that store no Unicode name (ImageMagick) put UTF-8 there;
+      // most such names are valid cp932 as well, but other characters.
+      {"Pascal names in UTF-8 and in cp932",
+       [](CraftFile& f) {
+         f.records[0].pascal_name = "レイヤー";
+         for (const char* name : {"背景", "café", "\x94\x77\x8C\x69" /* "背景" in cp932 */}) {
+           f.records.push_back(SolidRecord(name, 3));
+         }
+       },
+       [&](const PsdDocument& d, const PsdReadResult&) {
+         ASSERT_EQ(d.records.size(), 4u);
+         EXPECT_EQ(d.records[0].name, "レイヤー");
+         EXPECT_EQ(d.records[1].name, "背景");
+         EXPECT_EQ(d.records[2].name, "café");
+         EXPECT_EQ(d.records[3].name, "背景");
+       }},
       {"Unicode name with a count past its block",
        [](CraftFile& f) {
          std::vector<uint8_t> data = Be32(0x7FFFFFFF);

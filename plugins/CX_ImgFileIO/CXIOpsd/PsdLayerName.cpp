@@ -37,12 +37,12 @@ constexpr uint32_t kReplacement = 0xFFFD;
 
 }  // namespace
 
+// Writers that store no Unicode name (ImageMagick among them) put UTF-8 in
+// the Pascal field. Most UTF-8 names are valid cp932 too, read as other
+// characters, while cp932 text is almost never valid UTF-8: UTF-8 first.
 std::string NameFromPascalBytes(std::string_view bytes) {
   if (IsAscii(bytes)) return std::string(bytes);
-  std::string utf8;
-  if (platform::Cp932ToUtf8(bytes, utf8)) return utf8;
-  if (platform::IsValidUtf8(bytes)) return std::string(bytes);
-  return utf8;  // cp932 with '?' where a byte did not map
+  return platform::StoredTextToUtf8(bytes);  // cp932 with '?' where a byte does not map
 }
 
 std::string PascalBytesFromName(std::string_view utf8) {

@@ -12,9 +12,9 @@
 
 namespace psd {
 
-// A Pascal name as read: plain ASCII stays as it is, cp932 is converted;
-// bytes that are not cp932 but valid UTF-8 (some writers store UTF-8) are
-// kept, anything else converts with '?' for what does not map.
+// A Pascal name as read: valid UTF-8 (some writers store UTF-8; plain
+// ASCII included) stays as it is, anything else is taken as cp932, with '?'
+// for what does not map.
 std::string NameFromPascalBytes(std::string_view bytes);
 
 // The name for the Pascal field: cp932, cut to at most 255 bytes without
