@@ -23,7 +23,9 @@ QSize FitThumbnail(QSize preview, QSize canvas) {
       tw = W;
     }
   }
-  return {tw, th};
+  // A canvas far longer than wide (or the reverse) keeps a thumbnail one
+  // pixel across, so the pane still shows it and its frame.
+  return {std::max(tw, 1), std::max(th, 1)};
 }
 
 QPoint ThumbnailOffset(QSize preview, QSize thumbnail) {

@@ -13,7 +13,8 @@ class ImgFile;
 
 // The thumbnail size of a w x h canvas in a W x H preview: the canvas scaled
 // to touch two opposite edges of the preview and lie within it, keeping its
-// proportions (sizes truncated). Empty for an empty canvas or preview.
+// proportions (sizes truncated, at least one pixel each). Empty for an empty
+// canvas or preview.
 QSize FitThumbnail(QSize preview, QSize canvas);
 
 // Where the thumbnail sits in the preview: centred (halves truncated).

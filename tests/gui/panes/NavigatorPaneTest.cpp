@@ -44,6 +44,8 @@ TEST(NavigatorGeometry, ThumbnailFitsThePreviewKeepingTheCanvasProportions) {
       {{200, 150}, {100, 100}, {150, 150}, {25, 0}},    // square: height first
       {{200, 100}, {400, 300}, {133, 100}, {33, 0}},    // wide, but the height overflows
       {{100, 200}, {300, 400}, {100, 133}, {0, 33}},    // tall, but the width overflows
+      {{200, 150}, {20000, 10}, {200, 1}, {0, 74}},     // a strip: still one pixel high
+      {{200, 150}, {10, 20000}, {1, 150}, {99, 0}},     // and one pixel wide
       {{200, 150}, {0, 100}, {0, 0}, {100, 75}},        // no canvas: no thumbnail
       {{0, 150}, {100, 100}, {0, 0}, {0, 75}},          // no room
   };
@@ -262,6 +264,31 @@ TEST_F(NavigatorPaneTest, FrameUnderAThumbnailPixelStillShowsAndDrags) {
   cv::Point2d pos;
   file_->GetViewPos(&pos);
   EXPECT_NEAR(pos.x, pos0.x + 20 / scale, 1e-6);
+}
+
+// A canvas thousands of times wider than high: its thumbnail is a line one
+// pixel high, with the frame on it, and dragging the frame moves the view.
+TEST_F(NavigatorPaneTest, CanvasFarWiderThanHighStillShowsAndDrags) {
+  OpenDocument(20000, 10);
+  ASSERT_FALSE(preview_->Thumbnail().isNull());
+  EXPECT_EQ(preview_->ThumbnailSize(), QSize(preview_->width(), 1));
+  const std::array<QPoint, 4> quad = preview_->Quad();
+  const QPoint inside = (quad[0] + quad[2]) / 2;
+  const QImage shot = preview_->grab().toImage();
+  int red = 0;
+  for (int y = inside.y() - 4; y <= inside.y() + 4; ++y)
+    for (int x = 0; x < shot.width(); ++x) red += shot.pixel(x, y) == qRgb(255, 0, 0);
+  EXPECT_GE(red, 8);
+
+  cv::Point2d pos0;
+  file_->GetViewPos(&pos0);
+  QTest::mousePress(preview_, Qt::LeftButton, {}, inside);
+  ASSERT_TRUE(preview_->IsDragging());
+  QTest::mouseMove(preview_, inside + QPoint(30, 0));
+  QTest::mouseRelease(preview_, Qt::LeftButton, {}, inside + QPoint(30, 0));
+  cv::Point2d pos;
+  file_->GetViewPos(&pos);
+  EXPECT_NEAR(pos.x, pos0.x - 30 / preview_->Scale(), 1e-6);
 }
 
 TEST_F(NavigatorPaneTest, TurningAndMirroringKeepTheCanvasCentreAndComeBackToTheStart) {
