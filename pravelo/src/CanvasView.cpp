@@ -49,12 +49,14 @@ CanvasView::CanvasView(Canvex* engine, std::shared_ptr<ImgFile> file, QWidget* p
           [this](int v) { OnScrollBarMoved(Qt::Horizontal, v); });
   connect(verticalScrollBar(), &QScrollBar::sliderMoved, this,
           [this](int v) { OnScrollBarMoved(Qt::Vertical, v); });
-  // A click on a bar's arrow or beside its thumb (or the wheel over a bar)
+  // A click on a bar's arrow or beside its thumb, or the wheel over a bar,
   // steps the bar: the view follows it, or the bar would show a place the
-  // canvas is not at. Thumb drags come through sliderMoved above.
+  // canvas is not at. Thumb drags come through sliderMoved above; the wheel
+  // moves the bar as a move of the slider with no thumb held.
   for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
     connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) {
-      if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction) return;
+      if (action == QAbstractSlider::SliderNoAction) return;
+      if (action == QAbstractSlider::SliderMove && bar->isSliderDown()) return;
       OnScrollBarMoved(bar->orientation(), bar->sliderPosition());
     });
   }

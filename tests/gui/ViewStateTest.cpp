@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "CanvasView.h"
 #include "CanvexUIDoc.h"
@@ -64,9 +65,10 @@ TEST_F(ViewStateTest, ClicksLandOnTheImagePointUnderTheCursor) {
   engine_->SetSelectTool(&tool_);
 }
 
-// Clicks on a scroll bar's arrow and beside its thumb, and drags of the
-// thumb, scroll the canvas as far as the bar moved, turned and mirrored or
-// not: the bar never shows a place the canvas is not at.
+// Clicks on a scroll bar's arrow and beside its thumb, drags of the thumb
+// and wheel turns over the bar scroll the canvas as far as the bar moved,
+// turned and mirrored or not: the bar never shows a place the canvas is not
+// at.
 TEST_F(ViewStateTest, ScrollBarClicksAndDragsMoveTheViewAsFarAsTheBar) {
   ChildFrame* child = NewWhiteDocument(400, 300);
   ASSERT_NE(child, nullptr);
@@ -92,7 +94,7 @@ TEST_F(ViewStateTest, ScrollBarClicksAndDragsMoveTheViewAsFarAsTheBar) {
       const int across = horizontal ? bar->height() : bar->width();
       auto at = [&](int along) { return horizontal ? QPoint(along, across / 2) : QPoint(across / 2, along); };
       // The arrow at the bar's far end, the groove just before it, a drag
-      // of the thumb.
+      // of the thumb, the wheel turned towards the far end.
       const std::function<void()> moves[] = {
           [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, at(end - 2)); },
           [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, at(end - across - 4)); },
@@ -100,6 +102,12 @@ TEST_F(ViewStateTest, ScrollBarClicksAndDragsMoveTheViewAsFarAsTheBar) {
             bar->setSliderDown(true);
             bar->setSliderPosition(bar->value() + 37);
             bar->setSliderDown(false);
+          },
+          [&] {
+            const QPointF on(at(end / 2));
+            QWheelEvent wheel(on, bar->mapToGlobal(on), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(bar, &wheel);
           }};
       for (const auto& move : moves) {
         const int before = bar->value();
