@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/FileSystem.h"
+#include "platform/LibraryFile.h"
 
 namespace platform {
 namespace {
@@ -39,6 +40,10 @@ LibraryHandle SystemLibraryLoader::Load(const std::string& path) {
   // dlopen searches the library path for names without "/"; a plug-in path
   // is always a file path, relative to the current directory.
   if (native.find('/') == std::string::npos) native = "./" + native;
+  if (const std::string cut = TruncatedLibraryReason(native); !cut.empty()) {
+    t_last_error = native + ": " + cut;
+    return nullptr;
+  }
   dlerror();
   void* h = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {

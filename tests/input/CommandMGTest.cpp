@@ -139,6 +139,26 @@ TEST_F(CommandMGTest, BrokenPluginsAreReportedAndLeftOut) {
   EXPECT_EQ(CXCommandMG::GetLiveCommandCount(), 0u);
 }
 
+// A plug-in copied only in part (its first pages: an interrupted install)
+// is alerted by name and left out; the start goes on with the others.
+TEST_F(CommandMGTest, APluginCutShortIsAlertedAndTheOthersLoad) {
+  Install({"Clipsheet", "Dpiset"});
+  const fs::path cut = dir_.path() / "data" / "command_dll" / "Floodtint.so";
+  std::vector<uint8_t> bytes = ReadAllBytes((fs::path(CX_TEST_PLUGIN_DIR) / "command" / "Floodtint.so").string());
+  ASSERT_GT(bytes.size(), 2000u);
+  bytes.resize(2000);
+  WriteAllBytes(cut.string(), bytes);
+
+  CXCommandMG::Init("data/command_dll");
+  EXPECT_EQ(alerts_, (std::vector<std::string>{"error: CXCommandMG::Init() LoadLibrary(), " + cut.string()}));
+  EXPECT_EQ(log_.Count(LOG_LEVEL_0, "LoadLibrary last error = " + cut.string() + ": the file is cut short"), 1u);
+  EXPECT_EQ(CXCommandMG::GetCommandID("Floodtint"), -1);
+  EXPECT_EQ(CXCommandMG::GetCommandID("Dpiset"), 50001);
+  ICXCommand* dpiset = CXCommandMG::CreateCXCommand("Dpiset");
+  ASSERT_NE(dpiset, nullptr);
+  CXCommandMG::ReleaseCXCommand(&dpiset);
+}
+
 TEST_F(CommandMGTest, MissingFolderLeavesOnlyHostCommands) {
   CXCommandMG::Init("data/command_dll");
   EXPECT_EQ(log_.Count(LOG_LEVEL_2, "can't find command dll dir"), 1u);

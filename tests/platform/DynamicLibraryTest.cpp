@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "TempDir.h"
 
 namespace {
 
@@ -30,6 +33,35 @@ TEST(DynamicLibrary, FailuresCarryAReason) {
   EXPECT_FALSE(loader.LastError().empty());
   EXPECT_FALSE(loader.Unload(nullptr));
   EXPECT_EQ(loader.FindSymbol(nullptr, "x"), nullptr);
+}
+
+// A plug-in copied only in part (an interrupted install) is refused with a
+// reason; mapping it as it is would end the process with SIGBUS at the first
+// touch of a missing page. Every cut either loads a library that works (the
+// part cut off was not loaded anyway) or fails to load.
+TEST(DynamicLibrary, ACutShortLibraryFailsToLoadInsteadOfCrashing) {
+  platform::SystemLibraryLoader loader;
+  const std::vector<uint8_t> whole = ReadAllBytes(kLib);
+  ASSERT_GT(whole.size(), 4096u);
+  TempDir dir;
+  int refused = 0;
+  for (size_t cut = 64; cut < whole.size(); cut += 256) {
+    SCOPED_TRACE(cut);
+    // A new name per cut: the loader shares a library already open under the same file.
+    const std::string file = dir.File("Cut" + std::to_string(cut) + ".so");
+    WriteAllBytes(file, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+    platform::LibraryHandle lib = loader.Load(file);
+    if (lib == nullptr) {
+      EXPECT_NE(loader.LastError().find("Cut" + std::to_string(cut)), std::string::npos) << loader.LastError();
+      ++refused;
+      continue;
+    }
+    auto fn = reinterpret_cast<int (*)()>(loader.FindSymbol(lib, "CxTestAnswer"));
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn(), 42);
+    EXPECT_TRUE(loader.Unload(lib));
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST(DynamicLibrary, NativePath) {

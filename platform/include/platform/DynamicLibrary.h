@@ -9,6 +9,9 @@
 // their own symbol scope (RTLD_LOCAL), so every plug-in's exports of the same
 // name are found in that plug-in.
 //
+// A library file cut short is refused before dlopen maps it (see
+// LibraryFile.h), so a damaged plug-in fails to load instead of crashing.
+//
 // Threads: loading and unloading happen on the GUI thread. The error text
 // after a failed call is kept per thread.
 
