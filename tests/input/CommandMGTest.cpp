@@ -126,8 +126,10 @@ TEST_F(CommandMGTest, PluginObjectsAreMadePerRunAndReleasedThroughTheirLibrary) 
 TEST_F(CommandMGTest, BrokenPluginsAreReportedAndLeftOut) {
   Install({"Clipsheet", "NoDisplayName", "NoCreate", "NullCreate"});
   CXCommandMG::Init("data/command_dll");
+  // The alert names the library left out.
+  const std::string no_name = (dir_.path() / "data" / "command_dll" / "NoDisplayName.so").string();
   EXPECT_EQ(alerts_, (std::vector<std::string>{
-                         "error: CXCommandMG::Init() GetProcAddress(), GetCXCommandDisplayNameJa"}));
+                         "error: CXCommandMG::Init() GetProcAddress(), GetCXCommandDisplayNameJa in " + no_name}));
   EXPECT_EQ(CXCommandMG::GetCommandID("NoDisplayName"), -1);
   EXPECT_EQ(CXCommandMG::GetMaxID(), 50003);
 

@@ -49,7 +49,8 @@ void CXCommandMG::Init(const char* folder) {
     auto get_display_name =
         platform::FindFunction<GetCXCommandDisplayNameJaProc>(lib, "GetCXCommandDisplayNameJa");
     if (get_display_name == nullptr) {
-      OutputError::Alert("error: CXCommandMG::Init() GetProcAddress(), GetCXCommandDisplayNameJa");
+      // The file is named: without it, nothing tells which library in the folder was left out.
+      OutputError::Alert("error: CXCommandMG::Init() GetProcAddress(), GetCXCommandDisplayNameJa in ", path.c_str());
       loader.Unload(lib);
       continue;
     }
