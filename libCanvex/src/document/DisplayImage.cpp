@@ -167,18 +167,21 @@ void RenderDisplayArea(const DisplayJob& job, const RECT& area) {
   }
   if (!(std::isfinite(minx) && std::isfinite(maxx) && std::isfinite(miny) && std::isfinite(maxy))) return;
   // Lower bounds round down, upper bounds up, both limited to the window.
-  const int xmin = static_cast<int>(std::clamp(std::floor(minx), 0.0, double(DW)));
-  const int xmax = static_cast<int>(std::clamp(std::ceil(maxx), 0.0, double(DW)));
-  const int ymin = static_cast<int>(std::clamp(std::floor(miny), 0.0, double(DH)));
-  const int ymax = static_cast<int>(std::clamp(std::ceil(maxy), 0.0, double(DH)));
+  const cv::Mat* mask = job.draw_mask;
+  const int overlay = mask && !mask->empty() ? job.overlay : -1;
+  // An outline pixel depends on its neighbours one window pixel away: a
+  // change of the selection redraws the ring around the area too.
+  const double ring = overlay == kOutline ? 1.0 : 0.0;
+  const int xmin = static_cast<int>(std::clamp(std::floor(minx) - ring, 0.0, double(DW)));
+  const int xmax = static_cast<int>(std::clamp(std::ceil(maxx) + ring, 0.0, double(DW)));
+  const int ymin = static_cast<int>(std::clamp(std::floor(miny) - ring, 0.0, double(DH)));
+  const int ymax = static_cast<int>(std::clamp(std::ceil(maxy) + ring, 0.0, double(DH)));
   if (xmin >= xmax || ymin >= ymax) return;
 
   const cv::Matx23d inv = InverseAffine(m);
   // Image steps per window column and per window row, 16.16.
   const int64_t dx = Fixed(inv(0, 0)), dy = Fixed(inv(1, 0));
   const int64_t rx = Fixed(inv(0, 1)), ry = Fixed(inv(1, 1));
-  const cv::Mat* mask = job.draw_mask;
-  const int overlay = mask && !mask->empty() ? job.overlay : -1;
   const int avg = job.zoom == 50 ? 2 : job.zoom == 25 ? 4 : 0;
 
   auto selected = [&](int64_t qx, int64_t qy) {

@@ -17,7 +17,8 @@ struct DisplayJob {
   int overlay = -1;                    // MASK_DRAW_TYPE_* or -1 for none
 };
 
-// Repaints the window pixels that the image rectangle `area` covers. Each
+// Repaints the window pixels that the image rectangle `area` covers (with
+// the outline overlay, and the ring of window pixels around them). Each
 // window pixel samples the image point under its centre (nearest pixel, or
 // the 2 x 2 / 4 x 4 block average at 50 / 25 percent); pixels whose sample
 // falls outside the canvas keep their value. 16.16 fixed-point stepping in 64
