@@ -277,9 +277,21 @@ TEST_F(BrushManager, BrokenListIsKeptBeforePresetsReplaceIt) {
   auto mg = Start();
   EXPECT_EQ(mg->GetBrushSize(), 24);
   EXPECT_EQ(ReadText(list_ + ".bak"), broken);
-  mg->End();
+  EXPECT_TRUE(mg->End());
   EXPECT_EQ(ReadText(list_ + ".bak"), broken);
   EXPECT_NE(ReadText(list_).find("プリセット"), std::string::npos);
+}
+
+// Without a backup the broken list is not written over, and End says the list
+// was not saved, so the quit report names it.
+TEST_F(BrushManager, BrokenListWithoutBackupIsReportedUnsaved) {
+  const std::string broken = "<cxbrush><brush_group name=\"x\"></cxbrush>";
+  WriteList(broken);
+  std::filesystem::create_directories(list_ + ".bak");  // no file can take its place
+  auto mg = Start();
+  EXPECT_EQ(mg->GetBrushSize(), 24);
+  EXPECT_FALSE(mg->End());
+  EXPECT_EQ(ReadText(list_), broken);
 }
 
 TEST_F(BrushManager, UnwritableListAlerts) {
@@ -478,7 +490,7 @@ TEST_F(BrushManager, MissingTextureStaysInTheList) {
 // the list written at End no longer has it: the list as it was is kept first,
 // and the user is told once which brushes were left out (an imported brush,
 // which has no name, by its picture file). When no backup can be made the
-// list is not written over at all.
+// list is not written over at all, and End says it was not saved.
 TEST_F(BrushManager, LeftOutImageBrushesAreKept) {
   const std::string list =
       "<cxbrush><brush_group name=\"g\">"
@@ -501,7 +513,7 @@ TEST_F(BrushManager, LeftOutImageBrushesAreKept) {
     if (!backup_blocked) {
       EXPECT_NE(alerts_[0].find(list_ + ".bak"), std::string::npos) << alerts_[0];
     }
-    EXPECT_TRUE(mg->End());
+    EXPECT_EQ(mg->End(), !backup_blocked) << "End must say whether the list was saved";
     if (backup_blocked) {
       EXPECT_EQ(ReadText(list_), list);
       continue;

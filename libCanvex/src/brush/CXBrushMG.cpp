@@ -156,8 +156,10 @@ bool CXBrushMG::End() {
                          m_BrushXmlPath.c_str());
     written = false;
   } else if (m_KeepListFile) {
+    // The brush changes of this run are lost: reported, not written over the file.
     OutputError::PushLog(LOG_LEVEL_2, "brush config xml left as it was (no backup of it could be made): ",
                          m_BrushXmlPath.c_str());
+    written = false;
   } else if (!cxbrush::WriteBrushList(m_BrushXmlPath, m_BrushGroupVec, {m_StartDir, m_ProgramDir})) {
     OutputError::Alert("ブラシ設定ファイルの書き込みに失敗しました");
     written = false;
