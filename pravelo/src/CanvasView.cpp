@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "AppEngine.h"
+#include "PixelColour.h"
 #include "WheelZoom.h"
 #include "WholeRedraw.h"
 #include "canvex/Canvex.h"
@@ -181,8 +182,11 @@ void CanvasView::timerEvent(QTimerEvent* event) {
 
 void CanvasView::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
+  // Strips no frame covers yet take the frames' own background: no seam of
+  // another grey while a grown window waits for its next frame.
+  const QColor background = PixelToQColor(m_Engine->GetEditWndBGColor());
   if (m_Frame.isNull()) {
-    p.fillRect(viewport()->rect(), QColor(128, 128, 128));
+    p.fillRect(viewport()->rect(), background);
     return;
   }
   p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -191,8 +195,8 @@ void CanvasView::paintEvent(QPaintEvent*) {
   const QSizeF shown = m_Frame.deviceIndependentSize();
   const qreal vw = viewport()->width(), vh = viewport()->height();
   if (shown.width() < vw || shown.height() < vh) {
-    p.fillRect(QRectF(shown.width(), 0, vw - shown.width(), vh), QColor(128, 128, 128));
-    p.fillRect(QRectF(0, shown.height(), shown.width(), vh - shown.height()), QColor(128, 128, 128));
+    p.fillRect(QRectF(shown.width(), 0, vw - shown.width(), vh), background);
+    p.fillRect(QRectF(0, shown.height(), shown.width(), vh - shown.height()), background);
   }
 }
 
