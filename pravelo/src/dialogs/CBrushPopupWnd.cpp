@@ -62,6 +62,17 @@ void CBrushPopupWnd::ShowPopup() {
   m_Slider->setFocus();
 }
 
+void CBrushPopupWnd::hideEvent(QHideEvent* event) {
+  // Closed in the middle of a drag (Esc): the drag is dropped unapplied. The
+  // slider never sees its button go up, and a slider left pressed would
+  // apply no key or wheel step at the next opening.
+  if (m_Slider->isSliderDown()) {
+    const QSignalBlocker quiet(m_Slider);
+    m_Slider->setSliderDown(false);
+  }
+  QWidget::hideEvent(event);
+}
+
 void CBrushPopupWnd::Apply() {
   if (!m_Brush || m_Slider->value() == m_AppliedValue) return;
   m_AppliedValue = m_Slider->value();

@@ -6,7 +6,7 @@
 // brush when a movement ends: when the thumb is let go after a drag, at a
 // click in the groove, at a key or a wheel step; the value in between shows
 // beside the label. A click anywhere outside the popup (or Esc) closes it
-// without any further change.
+// without any further change; a drag under way is dropped.
 //
 // The slider sets the working radius only (CXBrush::SetRadius); the nominal
 // radius, which the brush list keeps, stays as it is. A brush set larger than
@@ -44,6 +44,9 @@ class CBrushPopupWnd : public QWidget, public ICXBrushPopupWnd {
   std::shared_ptr<CXBrush> Brush() const { return m_Brush; }
   QSlider* Slider() const { return m_Slider; }
   QLabel* ValueLabel() const { return m_Value; }
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void Apply();

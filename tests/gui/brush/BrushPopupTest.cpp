@@ -95,4 +95,36 @@ TEST_F(BrushPopupTest, ABrushLargerThanTheSliderKeepsItsRadiusUntilTheSliderMove
   EXPECT_EQ(popup->ValueLabel()->text(), "799");
 }
 
+// Esc in the middle of a drag closes the popup and drops the drag; the next
+// opening still sets the radius with keys, wheel and drags.
+TEST_F(BrushPopupTest, ADragCutShortByEscLeavesTheNextOpeningWorking) {
+  CBrushPopupWnd* popup = frame_->GetBrushPopup();
+  ASSERT_NE(popup, nullptr);
+  const std::shared_ptr<CXBrush> brush = engine_->GetSelectBrush();
+  QWidget* vp = view_->viewport();
+  const QPoint at = Wnd(250, 200);
+  auto open = [&] {
+    QTest::mouseMove(vp, at);
+    QTest::mouseClick(vp, Qt::RightButton, {}, at);
+    return QTest::qWaitFor([&] { return popup->isVisible(); });
+  };
+  ASSERT_TRUE(open());
+  QSlider* slider = popup->Slider();
+  const QPoint grab = SliderHandleCentre(slider);
+  QTest::mousePress(slider, Qt::LeftButton, {}, grab);
+  QTest::mouseMove(slider, grab + QPoint(30, 0));
+  ASSERT_EVENTUALLY(slider->value() > 4);
+  QTest::keyClick(slider, Qt::Key_Escape);
+  ASSERT_EVENTUALLY(!popup->isVisible());
+  EXPECT_EQ(brush->GetRadius(), 4);  // the cut drag changed nothing
+
+  ASSERT_TRUE(open());
+  EXPECT_EQ(slider->value(), 4);
+  QTest::keyClick(slider, Qt::Key_PageUp);
+  EXPECT_EQ(brush->GetRadius(), 14);
+  QTest::keyClick(slider, Qt::Key_Escape);
+  ASSERT_EVENTUALLY(!popup->isVisible());
+  EXPECT_EQ(brush->GetRadius(), 14);
+}
+
 }  // namespace
