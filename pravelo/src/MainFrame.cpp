@@ -18,7 +18,6 @@
 #include <QMenuBar>
 #include <QDockWidget>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -46,6 +45,7 @@
 #include "LayoutWrite.h"
 #include "LoneAltFilter.h"
 #include "NewFileDialog.h"
+#include "SaveAllQuestion.h"
 #include "ToolPane.h"
 #include "WholeDocumentSave.h"
 #include "panes/CBrushSelectWnd.h"
@@ -107,16 +107,7 @@ MainFrame::MainFrame(Canvex* engine)
                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   };
   m_AskSaveAll = [this](const QStringList& titles) {
-    QMessageBox box(QMessageBox::Question, BuildTitle(),
-                    QStringLiteral("次の %1 個のファイルが変更されています。保存しますか?\n\n%2")
-                        .arg(titles.size())
-                        .arg(titles.join('\n')),
-                    QMessageBox::SaveAll | QMessageBox::NoToAll | QMessageBox::Cancel, this);
-    box.button(QMessageBox::SaveAll)->setText(QStringLiteral("すべて保存"));
-    box.button(QMessageBox::NoToAll)->setText(QStringLiteral("すべて破棄"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
-    box.setDefaultButton(QMessageBox::SaveAll);
-    return box.exec();
+    return MakeSaveAllQuestion(BuildTitle(), titles, this)->exec();
   };
   m_ReportSaveFailure = [this](const QString& text) {
     QMessageBox::warning(this, BuildTitle(), text);

@@ -1,14 +1,17 @@
 // What a new user meets first: the view redrawn at once after a wheel zoom
 // or a mirror, a held tool-shift key, Japanese texts, files that open
-// without becoming edits, and one question at quit for several documents.
+// without becoming edits, and one question at quit for several documents
+// that fits on the screen however many there are.
 
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
 
@@ -227,6 +230,39 @@ TEST_F(NewUserTest, QuitWithSeveralModifiedDocumentsAsksOnce) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
   EXPECT_EQ(per_document, 0);
+}
+
+// The quit's question with a long list of modified documents: its buttons
+// stay on the screen, and the names it leaves out are counted.
+TEST_F(NewUserTest, TheQuestionForManyModifiedDocumentsKeepsItsButtonsOnTheScreen) {
+  struct Case {
+    int documents;
+    int listed;
+    QString rest;  // the line that counts the names left out
+  };
+  for (const Case& c : {Case{3, 3, ""}, Case{10, 10, ""}, Case{60, 10, "ほか 50 個"}}) {
+    SCOPED_TRACE(c.documents);
+    QStringList titles;
+    for (int i = 0; i < c.documents; ++i) titles << QStringLiteral("絵%1.pvd").arg(i);
+    QString text;
+    int bottom = 0;
+    int screen_bottom = 0;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      text = box->text();
+      bottom = box->frameGeometry().bottom();
+      screen_bottom = box->screen()->availableGeometry().bottom();
+      box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_EQ(frame_->m_AskSaveAll(titles), int(QMessageBox::Cancel));
+    ASSERT_FALSE(text.isEmpty()) << "no question was shown";
+    EXPECT_LE(bottom, screen_bottom) << "the buttons are below the screen's edge";
+    QStringList expected = {QStringLiteral("次の %1 個のファイルが変更されています。保存しますか?").arg(c.documents), ""};
+    expected << titles.mid(0, c.listed);
+    if (!c.rest.isEmpty()) expected << c.rest;
+    EXPECT_EQ(text.toStdString(), expected.join('\n').toStdString());
+  }
 }
 
 // One modified document among unmodified ones: its question comes before
