@@ -28,6 +28,10 @@ NewFileDialog::NewFileDialog(Canvex* engine, const std::string& template_path, Q
   auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*(\\.[0-9]*)?"), this);
 
   m_Templates = new QComboBox(this);
+  // Sized by the width a name usually takes, not by the longest: a long
+  // name in the file pushed the dialog, and its buttons, past the screen.
+  m_Templates->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  m_Templates->setMinimumContentsLength(16);
   m_Width = new QLineEdit(this);
   m_Height = new QLineEdit(this);
   m_Resolution = new QLineEdit(this);

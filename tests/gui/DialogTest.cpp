@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTest>
 
 #include "FileDialogs.h"
 #include "GuiFixture.h"
@@ -346,6 +348,21 @@ TEST_F(DialogTest, AFileOfAThousandTemplatesOpensAtOnce) {
   ASSERT_EQ(templates.size(), 1000u);
   EXPECT_EQ(templates[999].width, 1000);
   EXPECT_EQ(templates[999].resolution, 72);
+}
+
+// A template with a name as long as the file keeps (259 bytes: 86 kanji)
+// leaves the dialog, and its OK and キャンセル, within the screen; the name
+// is still listed whole.
+TEST_F(DialogTest, ALongTemplateNameKeepsTheDialogOnTheScreen) {
+  const QString name(86, QChar(0x9577));  // 長
+  const std::string ini = dir_.File("size_template.ini");
+  WriteAll(ini, "[general]\nnum_of_template=2\n[template0]\nname=A4\nwidth=210\nheight=297\nunit_name=mm\n"
+                "[template1]\nname=" + name.toStdString() + "\nwidth=100\nheight=100\nunit_name=pixel\n");
+  NewFileDialog dlg(engine_.get(), ini);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  EXPECT_TRUE(dlg.TemplateBox()->itemText(1) == name);
+  EXPECT_LE(dlg.frameGeometry().width(), dlg.screen()->availableGeometry().width());
 }
 
 TEST(FileFilters, ParseAndForceExtension) {
