@@ -28,6 +28,7 @@
 #include "dialogs/CLayerStyleDialog.h"
 #include "panes/CLayerPanel.h"
 #include "panes/LayerRowIcons.h"
+#include "widgets/Utf8LengthValidator.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ CLayerFrame::CLayerFrame(Canvex* engine, QWidget* parent) : CScrollWnd(parent), 
 
   m_RenameBox = new QLineEdit(viewport());
   m_RenameBox->setObjectName("LayerNameEdit");
-  m_RenameBox->setMaxLength(255);
+  // The rename operation keeps 255 bytes of a name: the box takes no more.
+  constexpr int kNameBytes = sizeof SetLayerNameHandle::m_NewName - 1;
+  m_RenameBox->setValidator(new Utf8LengthValidator(kNameBytes, m_RenameBox));
   m_RenameBox->hide();
   QFont bold = m_RenameBox->font();
   bold.setBold(true);

@@ -495,6 +495,30 @@ TEST_F(LayersPaneTest, RenamingTakesJapaneseInputAndRecordsOneStepOnlyForAChange
   EXPECT_EQ(LastEntry(), "レイヤー名変更");
 }
 
+// A layer keeps 255 bytes of its name and a Japanese character takes three:
+// the box takes no more than that as it is typed, so the name entered is
+// the one the box showed, not one cut short without a word.
+TEST_F(LayersPaneTest, TheRenameBoxTakesNoMoreOfANameThanTheLayerKeeps) {
+  const std::shared_ptr<IImgLayer> b = Layer("B");
+  DoubleClick(Centre(RowNamed("B")->NameBox()));
+  QLineEdit* box = list_->RenameBox();
+  ASSERT_TRUE(box->isVisible());
+  const std::string a80 = QString(80, QChar(0x3042)).toStdString();  // "あ" x 80: 240 bytes
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromStdString(a80));
+  QApplication::sendEvent(box, &commit);
+  QTest::keyClicks(box, "abcdefghijklmnopqrstuvwxyz");
+  const std::string typed = box->text().toStdString();
+  EXPECT_EQ(typed, a80 + "abcdefghijklmno");
+  QInputMethodEvent more;
+  more.setCommitString(QStringLiteral("線"));
+  QApplication::sendEvent(box, &more);
+  EXPECT_EQ(box->text().toStdString(), typed);
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(NameOf(*b), typed);
+  EXPECT_EQ(LastEntry(), "レイヤー名変更");
+}
+
 TEST_F(LayersPaneTest, MenuCommandsDuplicateDeleteAndMergeAsUndoableSteps) {
   struct Case {
     const char* row;
