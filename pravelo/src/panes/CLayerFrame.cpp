@@ -499,10 +499,14 @@ void CLayerFrame::OnRelease() {
   if (m_MarkerShown) viewport()->update(ToViewport(m_Marker.adjusted(-1, -1, 1, 1)));
   m_MarkerShown = false;
   if (!m_File || from == to || !IsUsefulDrop(from, to)) return;
+  const std::shared_ptr<IImgLayer> moved = m_Pressed->Layer();
   auto* move = static_cast<ChangeLayerLineHandle*>(m_File->CreateImgFileHandle(IFH_CHANGE_LAYER_LINE));
   if (!move) return;
   move->SetChangeIndex(from, to);
   m_File->DoImgFileHandle(move);
+  // Dropped into a closed group, the item (selected by the press) would
+  // have no row and the list would show nothing selected: the group opens.
+  OpenGroupsAround(m_File, moved);
 }
 
 bool CLayerFrame::IsUsefulDrop(int from, int to) const {

@@ -11,7 +11,9 @@
 // - dragging a row onto another moves the layer there (above or below a
 //   layer's row by the half it is dropped on; above a group or into it by the
 //   third), shown by a red marker while dragging; a drop that would put a
-//   group inside itself, or leave the tree as it is, records nothing;
+//   group inside itself, or leave the tree as it is, records nothing; a
+//   closed group opens when a layer is dropped into it, so that the
+//   dragged layer's row shows selected;
 // - a double click on a name renames the layer in place (Enter or leaving
 //   the box commits, Escape keeps the old name; the buttons below the list
 //   commit it before they change the tree); elsewhere on a plain

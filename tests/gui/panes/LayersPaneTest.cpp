@@ -391,6 +391,33 @@ TEST_F(LayersPaneTest, DraggingARowMovesTheLayerIntoAndOutOfGroupsAsOneUndoableS
   }
 }
 
+// A layer dropped into a closed group: the group opens, so the dragged
+// layer, still the selected one, shows its row selected instead of the list
+// showing nothing selected while strokes go to a layer out of sight.
+TEST_F(LayersPaneTest, ALayerDroppedIntoAClosedGroupShowsSelected) {
+  const struct {
+    const char* onto;
+    double where;
+  } cases[] = {{"G", 0.5}, {"G", 0.9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    Click(Centre(RowNamed("G")->ThumbnailBox()));  // the folder: closes G
+    ASSERT_EQ(ShownRows(), "D@2,1 G@2,46 A@2,91 ");
+    Drag(At("A", 0.5), At(c.onto, c.where));
+    ASSERT_EQ(Tree(), "D,G(A,C,B)");
+    ASSERT_EVENTUALLY(RowsMatchTree());
+    EXPECT_EQ(file_->GetSelectLayer().lock(), Layer("A"));
+    EXPECT_TRUE(std::static_pointer_cast<ImgLayerGroup>(Layer("G"))->IsOpen());
+    ASSERT_TRUE(list_->SelectedRow());
+    EXPECT_EQ(list_->SelectedRow()->Layer(), Layer("A"));
+    EXPECT_FALSE(list_->SelectedRow()->IsHidden());
+    EXPECT_EQ(ShownRows(), "D@2,1 G@2,46 A@17,91 C@17,136 B@17,181 ");
+    file_->Undo(1);
+    ASSERT_EVENTUALLY(RowsMatchTree());
+    ASSERT_EQ(Tree(), "D,G(C,B),A");
+  }
+}
+
 TEST_F(LayersPaneTest, TheDropMarkerShowsOnlyOnceThePointerIsOverAnotherRow) {
   QWidget* vp = list_->viewport();
   const size_t entries = Entries();
