@@ -246,6 +246,7 @@ void CLayerFrame::LayoutRows() {
     if (hidden && row == m_Hover) SetHover(nullptr);
   }
   SetScrollSizes(QSize(width, y));
+  PlaceRenameBox();
   viewport()->update();
   ScheduleThumbnails();
 }
@@ -261,6 +262,13 @@ void CLayerFrame::RenderDueThumbnails() {
 void CLayerFrame::OnSize() {
   LayoutRows();
   CScrollWnd::OnSize();
+}
+
+// The rows move under the rename box: it moves with its row, or it would
+// stand over another layer's name while renaming the one it opened on.
+void CLayerFrame::scrollContentsBy(int dx, int dy) {
+  CScrollWnd::scrollContentsBy(dx, dy);
+  PlaceRenameBox();
 }
 
 QRect CLayerFrame::ToViewport(const QRect& list_rect) const {
@@ -542,7 +550,7 @@ void CLayerFrame::OnDoubleClick(QPoint point) {
 
 void CLayerFrame::OpenRename(CLayerPanel* row) {
   m_RenameLayer = row->Layer();
-  m_RenameBox->setGeometry(ToViewport(row->NameBox()).adjusted(-3, -3, 3, 3));
+  PlaceRenameBox();
   m_RenameBox->setText(row->NameText());
   m_RenameBox->show();
   m_RenameBox->raise();
@@ -550,6 +558,13 @@ void CLayerFrame::OpenRename(CLayerPanel* row) {
   m_RenameBox->selectAll();
   // Typed keys are the name's, not shortcuts.
   if (!m_RenamePause) m_RenamePause = std::make_unique<KeyHookPause>();
+}
+
+void CLayerFrame::PlaceRenameBox() {
+  if (!m_RenameLayer) return;
+  const CLayerPanel* row = RowOf(m_RenameLayer.get());
+  if (!row || row->IsHidden()) return;
+  m_RenameBox->setGeometry(ToViewport(row->NameBox()).adjusted(-3, -3, 3, 3));
 }
 
 void CLayerFrame::CommitRename() {

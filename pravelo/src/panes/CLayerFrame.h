@@ -16,7 +16,8 @@
 //   dragged layer's row shows selected;
 // - a double click on a name renames the layer in place (Enter or leaving
 //   the box commits, Escape keeps the old name; the buttons below the list
-//   commit it before they change the tree); elsewhere on a plain
+//   commit it before they change the tree; the box moves with its row when
+//   the list scrolls); elsewhere on a plain
 //   layer's row it opens the layer style dialog;
 // - the right button opens the row's menu (duplicate, delete, opacity
 //   protection, clipping, merging).
@@ -166,6 +167,7 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
   void OnDraw(QPainter& painter) override;
   void paintViewport(QPaintEvent* event) override;
   void OnSize() override;
+  void scrollContentsBy(int dx, int dy) override;
   bool viewportEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -197,6 +199,8 @@ class CLayerFrame : public CScrollWnd, public CanvexEventListener, public ImgFil
   bool IsUsefulDrop(int from, int to) const;
 
   void OpenRename(CLayerPanel* row);
+  // Puts the open rename box over its layer's name where the row now stands.
+  void PlaceRenameBox();
   void CancelRename();
   void OpenStyleDialog(CLayerPanel* row);
 

@@ -546,6 +546,42 @@ TEST_F(LayersPaneTest, TheRenameBoxTakesNoMoreOfANameThanTheLayerKeeps) {
   EXPECT_EQ(LastEntry(), "レイヤー名変更");
 }
 
+// The rows move under an open rename box (the wheel scrolls the list, the
+// pane is made narrower): the box moves with its row, so the name typed
+// goes to the layer the box stands over.
+TEST_F(LayersPaneTest, TheRenameBoxStaysOverItsRowWhileTheListScrollsOrResizes) {
+  for (int k = 0; k < 10; ++k) QTest::mouseClick(pane_->Buttons()->NewLayerButton(), Qt::LeftButton);
+  ASSERT_EVENTUALLY(list_->HasVerticalBar() && RowsMatchTree());
+  list_->ScrollToDevicePosition(QPoint(0, 0));
+  QLineEdit* box = list_->RenameBox();
+  const std::shared_ptr<IImgLayer> d = Layer("D");
+  DoubleClick(Centre(RowNamed("D")->NameBox()));
+  ASSERT_TRUE(box->isVisible());
+  const auto under_box = [&] {
+    const CLayerPanel* row = list_->RowAt(box->geometry().center());
+    return row ? NameOf(*row->Layer()) : std::string();
+  };
+  ASSERT_EQ(under_box(), "D");
+
+  const QPointF at(list_->viewport()->width() / 2.0, list_->viewport()->height() / 2.0);
+  QWheelEvent wheel(at, list_->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(list_->viewport(), &wheel);
+  ASSERT_GT(list_->GetScrollPosition().y(), 0);
+  ASSERT_TRUE(box->isVisible());
+  EXPECT_EQ(under_box(), "D");
+  EXPECT_EQ(box->geometry(), list_->ToViewport(RowNamed("D")->NameBox()).adjusted(-3, -3, 3, 3));
+
+  pane_->resize(pane_->width() - 60, pane_->height());
+  ASSERT_EVENTUALLY(list_->ToViewport(RowNamed("D")->NameBox()).right() + 3 == box->geometry().right());
+  EXPECT_EQ(box->geometry(), list_->ToViewport(RowNamed("D")->NameBox()).adjusted(-3, -3, 3, 3));
+
+  box->selectAll();
+  QTest::keyClicks(box, "Dx");
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(NameOf(*d), "Dx");
+}
+
 TEST_F(LayersPaneTest, MenuCommandsDuplicateDeleteAndMergeAsUndoableSteps) {
   struct Case {
     const char* row;
