@@ -184,8 +184,14 @@ void CLayerFrame::ClearRows() {
 }
 
 void CLayerFrame::RebuildRows() {
+  const bool tree_changed = m_RowsStale.exchange(false);
   m_RebuildDue = false;
-  m_RowsStale = false;
+  // A step that changed the tree (an undone move, say) may have put the
+  // selected layer into a closed group: the group opens, or the list showed
+  // nothing selected while strokes went to a layer out of sight.
+  if (tree_changed && m_File) {
+    if (std::shared_ptr<IImgLayer> selected = m_File->GetSelectLayer().lock()) OpenGroupsAround(m_File, selected);
+  }
   std::vector<std::unique_ptr<CLayerPanel>> old = std::move(m_Rows);
   std::unordered_map<const IImgLayer*, CLayerPanel*> old_of_layer = std::move(m_RowOfLayer);
   ClearRows();

@@ -12,8 +12,9 @@
 //   layer's row by the half it is dropped on; above a group or into it by the
 //   third), shown by a red marker while dragging; a drop that would put a
 //   group inside itself, or leave the tree as it is, records nothing; a
-//   closed group opens when a layer is dropped into it, so that the
-//   dragged layer's row shows selected;
+//   closed group opens when a layer is dropped into it (or an undone or
+//   redone step puts the selected layer into it), so that the selected
+//   layer's row shows;
 // - a double click on a name renames the layer in place (Enter or leaving
 //   the box commits, Escape keeps the old name; the buttons below the list
 //   commit it before they change the tree; the box moves with its row when

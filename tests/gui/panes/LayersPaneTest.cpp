@@ -418,6 +418,44 @@ TEST_F(LayersPaneTest, ALayerDroppedIntoAClosedGroupShowsSelected) {
   }
 }
 
+// An undone or redone move that puts the selected layer back into a group
+// closed meanwhile: the group opens as well.
+TEST_F(LayersPaneTest, AnUndoOrRedoThatMovesTheSelectedLayerIntoAClosedGroupShowsItSelected) {
+  const struct {
+    const char* dragged;
+    const char* onto;
+    double where;
+    bool by_redo;  // else by undo
+    const char* tree;  // after the undo or redo
+  } cases[] = {
+      {"B", "D", 0.25, false, "D,G(C,B),A"},  // out of G, undone
+      {"A", "G", 0.5, true, "D,G(A,C,B)"},    // into G, undone and redone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dragged);
+    Drag(At(c.dragged, 0.5), At(c.onto, c.where));
+    ASSERT_EVENTUALLY(RowsMatchTree());
+    if (c.by_redo) {
+      file_->Undo(1);
+      ASSERT_EVENTUALLY(RowsMatchTree());
+    }
+    Click(Centre(RowNamed("G")->ThumbnailBox()));  // the folder: closes G
+    ASSERT_FALSE(std::static_pointer_cast<ImgLayerGroup>(Layer("G"))->IsOpen());
+    Click(At(c.dragged, 0.5));
+    ASSERT_EQ(file_->GetSelectLayer().lock(), Layer(c.dragged));
+    if (c.by_redo)
+      file_->Redo(1);
+    else
+      file_->Undo(1);
+    ASSERT_EQ(Tree(), c.tree);
+    ASSERT_EVENTUALLY(RowsMatchTree());
+    EXPECT_TRUE(std::static_pointer_cast<ImgLayerGroup>(Layer("G"))->IsOpen());
+    ASSERT_TRUE(list_->SelectedRow());
+    EXPECT_EQ(list_->SelectedRow()->Layer(), Layer(c.dragged));
+    EXPECT_FALSE(list_->SelectedRow()->IsHidden());
+  }
+}
+
 TEST_F(LayersPaneTest, TheDropMarkerShowsOnlyOnceThePointerIsOverAnotherRow) {
   QWidget* vp = list_->viewport();
   const size_t entries = Entries();
