@@ -601,7 +601,10 @@ void CLayerFrame::CancelRename() {
 bool CLayerFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_RenameBox) {
     if (event->type() == QEvent::FocusOut) {
-      CommitRename();
+      // The box's own edit menu (a right click in it: paste, undo) takes the
+      // focus while it shows: the rename goes on, the menu edits the box.
+      const QWidget* popup = QApplication::activePopupWidget();
+      if (!(popup && popup->parentWidget() == m_RenameBox)) CommitRename();
     } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       CancelRename();
       return true;

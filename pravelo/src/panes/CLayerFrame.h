@@ -16,9 +16,9 @@
 //   redone step puts the selected layer into it), so that the selected
 //   layer's row shows;
 // - a double click on a name renames the layer in place (Enter or leaving
-//   the box commits, Escape keeps the old name; the buttons below the list
-//   commit it before they change the tree; the box moves with its row when
-//   the list scrolls); elsewhere on a plain
+//   the box commits, its own edit menu is no leaving; Escape keeps the old
+//   name; the buttons below the list commit it before they change the tree;
+//   the box moves with its row when the list scrolls); elsewhere on a plain
 //   layer's row it opens the layer style dialog;
 // - the right button opens the row's menu (duplicate, delete, opacity
 //   protection, clipping, merging).

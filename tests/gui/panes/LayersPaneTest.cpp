@@ -12,7 +12,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -558,6 +560,40 @@ TEST_F(LayersPaneTest, RenamingTakesJapaneseInputAndRecordsOneStepOnlyForAChange
   QApplication::sendEvent(box, &out);
   EXPECT_EQ(Tree(), ",G(C,線画レイヤー),A");
   EXPECT_EQ(LastEntry(), "レイヤー名変更");
+}
+
+// A right click in the rename box opens its edit menu, which takes the
+// focus while it shows: the box stays open, so a name pasted from that menu
+// goes into the box, and nothing is recorded before Enter.
+TEST_F(LayersPaneTest, TheRenameBoxStaysOpenUnderItsOwnEditMenu) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("線画"));
+  const std::shared_ptr<IImgLayer> b = Layer("B");
+  DoubleClick(Centre(RowNamed("B")->NameBox()));
+  QLineEdit* box = list_->RenameBox();
+  ASSERT_TRUE(box->isVisible());
+  ASSERT_TRUE(box->hasFocus());
+  box->selectAll();
+  QTest::keyClicks(box, "ab");
+  const size_t entries = Entries();
+  const QPoint at = box->rect().center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+  QApplication::sendEvent(box, &right);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(Entries(), entries);
+  QAction* paste = nullptr;
+  const QString paste_key = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+  for (QAction* action : menu->actions())
+    if (action->text().endsWith(QLatin1Char('\t') + paste_key)) paste = action;  // the menu's "Paste\tCtrl+V"
+  ASSERT_NE(paste, nullptr);
+  paste->trigger();
+  menu->close();
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->text().toStdString(), "ab線画");
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(NameOf(*b), "ab線画");
+  EXPECT_EQ(Entries(), entries + 1);
 }
 
 // A layer keeps 255 bytes of its name and a Japanese character takes three:
