@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
@@ -65,6 +67,17 @@ bool TakesText(QWindow* window) {
   const QObject* focus = window->focusObject();
   return focus != nullptr && focus->isWidgetType() &&
          static_cast<const QWidget*>(focus)->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+// The key goes to a dialog (an alert, the About box, the window list) or a
+// pop-up (a menu, the brush-size slider): it is that window's key (Space
+// presses a dialog's button), not one for the canvas behind it.
+bool GoesToOwnWindow(QWindow* window) {
+  for (const QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowHandle() != window) continue;
+    return qobject_cast<const QDialog*>(w) != nullptr || w->windowType() == Qt::Popup;
+  }
+  return false;
 }
 
 // The key as the keyboard's own key: the same from press to release while
@@ -159,9 +172,9 @@ bool KeyHookFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     const unsigned vk = QtKeyToVirtualKey(ke->key(), ke->modifiers() & Qt::KeypadModifier);
     // With Ctrl or Alt held the key is a shortcut even there (Ctrl+Z undoes).
-    const bool typed =
-        (mods & (CX_KEY_MOD_CTRL | CX_KEY_MOD_ALT)) == 0 && TakesText(static_cast<QWindow*>(watched));
-    if (vk != 0 && g_KeyHookEnabled && !typed) {
+    auto* window = static_cast<QWindow*>(watched);
+    const bool typed = (mods & (CX_KEY_MOD_CTRL | CX_KEY_MOD_ALT)) == 0 && TakesText(window);
+    if (vk != 0 && g_KeyHookEnabled && !typed && !GoesToOwnWindow(window)) {
       const unsigned key = CXKeyFromVirtualKey(vk);
       // A modifier key going down counts as held, so the Alt key alone
       // arrives as Alt with its Alt bit whatever the platform reports.

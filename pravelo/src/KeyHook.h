@@ -19,7 +19,9 @@
 // A key typed into a text box (the navigator's zoom number, an opacity box)
 // is text, not a shortcut: presses going to a widget that takes text input
 // are not handed on, so typing "h" there does not mirror the canvas (keys
-// with Ctrl or Alt held stay shortcuts: Ctrl+Z there undoes).
+// with Ctrl or Alt held stay shortcuts: Ctrl+Z there undoes). Keys going to
+// a dialog or a pop-up (a menu) are that window's, none of them handed on:
+// Space dismissing an alert does not leave the pan tool behind it.
 //
 // A key gets its release only when the engine got its press, and every key
 // whose press the engine got gets its release too: one that comes

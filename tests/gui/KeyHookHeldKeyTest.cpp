@@ -1,13 +1,16 @@
 // The key hook and keys whose life does not end at the canvas: a tool-shift
 // key that comes up while a dialog pauses the hook or after another program
-// took the keyboard or as another symbol than it went down, and keys typed
-// into a pane's text box.
+// took the keyboard or as another symbol than it went down, keys typed
+// into a pane's text box, and keys going to a dialog or a menu.
 
 #include <functional>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 
 #include "AppEngine.h"
@@ -138,6 +141,57 @@ TEST_F(KeyHookHeldKeyTest, KeysTypedIntoATextBoxAreNotShortcuts) {
 
   child->GetView()->setFocus();
   QTest::keyClick(window, Qt::Key_H);
+  EXPECT_EVENTUALLY(file->IsSidewend());
+  qApp->removeEventFilter(&hook);
+}
+
+// A key pressed while an alert, a dialog that leaves the hook on or a menu is
+// up is that window's: H did not mirror the canvas behind it, and Space
+// dismissing an alert left the pan tool selected. The canvas's keys work
+// again once the window is gone.
+TEST_F(KeyHookHeldKeyTest, KeysGoingToADialogOrAMenuAreNotTheCanvas) {
+  ChildFrame* child = NewWhiteDocument(40, 30);
+  ASSERT_NE(child, nullptr);
+  ICXTool* ink = SelectInkstroke();
+  if (ink == nullptr) GTEST_SKIP() << "the tool plug-ins are not built";
+  const std::shared_ptr<ImgFile> file = child->GetDocument()->GetImgFile();
+  KeyHookFilter hook;
+  qApp->installEventFilter(&hook);
+  auto click = [&](QWindow* window, Qt::Key key, const QString& text) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent ev(type, key, Qt::NoModifier, text);
+      QApplication::sendEvent(window, &ev);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hook.HasPendingRelease(); }, 5000));
+  };
+
+  QMessageBox alert(QMessageBox::Warning, QString(), QStringLiteral("読み込めません"), QMessageBox::Ok, frame_.get());
+  QDialog dialog(frame_.get());  // modeless, as the toolbar customisation
+  QMenu menu(frame_.get());
+  menu.addAction(QStringLiteral("塗りつぶし"));
+  struct Up {
+    const char* name;
+    QWidget* window;
+    std::function<void()> show;
+  };
+  const Up ups[] = {
+      {"an alert", &alert, [&] { alert.open(); }},
+      {"a modeless dialog", &dialog, [&] { dialog.show(); }},
+      {"a menu", &menu, [&] { menu.popup(QPoint(10, 10)); }},
+  };
+  for (const Up& up : ups) {
+    SCOPED_TRACE(up.name);
+    up.show();
+    ASSERT_EVENTUALLY(up.window->windowHandle() != nullptr && up.window->isVisible());
+    click(up.window->windowHandle(), Qt::Key_H, "h");
+    click(up.window->windowHandle(), Qt::Key_Space, " ");
+    up.window->hide();
+    EXPECT_FALSE(file->IsSidewend());
+    EXPECT_EQ(engine_->GetSelectTool(), ink);
+  }
+
+  child->GetView()->setFocus();
+  click(frame_->windowHandle(), Qt::Key_H, "h");
   EXPECT_EVENTUALLY(file->IsSidewend());
   qApp->removeEventFilter(&hook);
 }
