@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -99,7 +98,6 @@ CLayerAlphaEdit::CLayerAlphaEdit(Canvex* engine, QWidget* parent) : CLayerFollow
   m_OpacityWatch.edit = this;
   connect(m_Slider, &CEditSliderCtrl::Scrolled, this, &CLayerAlphaEdit::OnScrolled);
   connect(m_Slider->NumberBox(), &QLineEdit::editingFinished, this, &CLayerAlphaEdit::Commit);
-  m_Slider->NumberBox()->installEventFilter(this);
   // A step is a change of its own, also while the number box has the focus.
   connect(m_Slider->StepDownButton(), &QAbstractButton::clicked, this, &CLayerAlphaEdit::Commit);
   connect(m_Slider->StepUpButton(), &QAbstractButton::clicked, this, &CLayerAlphaEdit::Commit);
@@ -133,16 +131,6 @@ void CLayerAlphaEdit::resizeEvent(QResizeEvent* event) {
   const int slider_w = std::max(20, x - label_w - edit_w);
   m_Slider->SetItemSize(label_w, kLabelHeight, slider_w, height(), edit_w, 18);
   m_Slider->setGeometry(rect());
-}
-
-bool CLayerAlphaEdit::eventFilter(QObject* watched, QEvent* event) {
-  // The box's own undo would put back its earlier text as a new value while
-  // the shortcut undoes the document's last step: the keys are the history's.
-  if (watched == m_Slider->NumberBox() && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) return true;
-  }
-  return CLayerFollower::eventFilter(watched, event);
 }
 
 void CLayerAlphaEdit::Refresh() {

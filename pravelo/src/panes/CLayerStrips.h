@@ -86,7 +86,6 @@ class CLayerAlphaEdit : public CLayerFollower {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void LeaveFile() override;
 
  private:

@@ -80,6 +80,7 @@ CEditSliderCtrl::CEditSliderCtrl(QWidget* parent) : QWidget(parent) {
   connect(m_Slider, &QAbstractSlider::valueChanged, this, &CEditSliderCtrl::OnSliderValueChanged);
   connect(m_Slider, &QAbstractSlider::sliderReleased, this, &CEditSliderCtrl::OnSliderReleased);
   m_Slider->installEventFilter(this);
+  m_Edit->installEventFilter(this);
   connect(m_Edit, &QLineEdit::textEdited, this, &CEditSliderCtrl::OnNumberEdited);
   connect(m_Edit, &QLineEdit::editingFinished, this, &CEditSliderCtrl::ShowValueInBox);
   connect(m_StepDown, &QAbstractButton::clicked, this, [this] { OnStep(-kStep); });
@@ -195,6 +196,12 @@ bool CEditSliderCtrl::eventFilter(QObject* watched, QEvent* event) {
                            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
     const bool key_end = t == QEvent::KeyRelease && IsSliderKey(static_cast<QKeyEvent*>(event));
     if ((mouse_end || key_end) && !m_bUpdating) emit Scrolled(TB_ENDTRACK, m_Slider->value());
+  }
+  if (watched == m_Edit && event->type() == QEvent::KeyPress) {
+    // The undo keys are the document's (the key hook hands them on): the
+    // box's own undo would also put back its earlier text as a new value.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) return true;
   }
   return QWidget::eventFilter(watched, event);
 }

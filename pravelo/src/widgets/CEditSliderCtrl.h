@@ -23,6 +23,7 @@
 //   typed until the typing ends (Enter or leaving the box), so that more
 //   digits can follow it;
 // - the step buttons move the value by 10, clamped.
+// The number box leaves the undo and redo keys to the document's history.
 // Owners take the value from the signal or from their bound integer; a
 // preview may follow TB_THUMBTRACK and commit on TB_ENDTRACK.
 //

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QFocusEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -112,6 +113,25 @@ TEST(EditSlider, EmptiedBoxTakesTheNumberTypedNext) {
     }
     s.ExpectValue(1);  // the emptied box reads 0, under the range
   }
+}
+
+// The undo and redo keys typed in the number box belong to the document's
+// history (the key hook hands them on): the box's own undo put its earlier
+// text back as a new value, so the brush's opacity or the zoom changed as
+// well as the picture.
+TEST(EditSlider, UndoKeysLeaveTheTypedNumber) {
+  OwnedSlider s(0, 100, 50);
+  QLineEdit* box = s.ctrl.NumberBox();
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, "70");
+  s.ExpectValue(70);
+  const size_t reports = s.got.size();
+  for (const QKeySequence::StandardKey key : {QKeySequence::Undo, QKeySequence::Redo}) {
+    QTest::keySequence(box, QKeySequence(key));
+    s.ExpectValue(70);
+  }
+  EXPECT_EQ(s.got.size(), reports);
 }
 
 TEST(EditSlider, StepButtonsMoveByTenWithinTheRange) {
