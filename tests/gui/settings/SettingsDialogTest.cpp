@@ -358,9 +358,10 @@ TEST_F(SettingsDialogTest, ApplyWithTheKeyEditOpenAppliesTheKeyShown) {
   dialog_->CancelButton()->click();
 }
 
-// Keys the edits refuse: a key of another command (pending or in the key
-// map) or of a tool shift, with the alert naming its holder; Escape, which
-// gives up the edit; modifier keys alone; Alt in the shortcut edit.
+// Keys the edits refuse: a key of another command (pending, in the key map
+// or of the window's menus) or of a tool shift, with the alert naming its
+// holder; Escape, which gives up the edit; modifier keys alone; Alt in the
+// shortcut edit.
 TEST_F(SettingsDialogTest, KeysThatAreNotTaken) {
   CXKeyMap& map = *engine_->GetKeyMap();
   map.AddShortCut(CX_KEY_CTRL | 'j', "Forestep");
@@ -389,6 +390,8 @@ TEST_F(SettingsDialogTest, KeysThatAreNotTaken) {
       {"pending for another command", Qt::Key_L, Qt::ControlModifier,
        "ショートカット " + DisplayNameOfCommand("Backstep") + " と重複しています。"},
       {"a tool shift", Qt::Key_B, Qt::NoModifier, std::string("ツールシフト ") + tool_display + " と重複しています。"},
+      // The menu runs it first: the key map's binding would never run.
+      {"a menu command's key", Qt::Key_S, Qt::ControlModifier, "ショートカット 上書き保存 と重複しています。"},
       {"Ctrl alone", Qt::Key_Control, Qt::ControlModifier, ""},
       {"Shift alone", Qt::Key_Shift, Qt::ShiftModifier, ""},
       {"Alt alone", Qt::Key_Alt, Qt::AltModifier, ""},

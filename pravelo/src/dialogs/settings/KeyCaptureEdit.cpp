@@ -1,15 +1,32 @@
 #include "dialogs/settings/KeyCaptureEdit.h"
 
+#include <QAction>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 
 #include "KeyHook.h"
 #include "canvex/CXKeyCode.h"
+#include "canvex/OutputError.h"
 #include "dialogs/settings/KeyCodeText.h"
 
 namespace {
 constexpr unsigned kVkAlt = 0x12;
+
+// The command of the window that owns the dialog (a menu item such as
+// "上書き保存" on Ctrl+S) that the press runs, if any: Qt runs it before the
+// key hook sees the key, so a binding of the key map would never run.
+const QAction* OwnerCommandOn(const QWidget* edit, const QKeyEvent* event) {
+  const QWidget* owner = edit->window()->parentWidget();
+  if (owner == nullptr) return nullptr;
+  const QKeySequence pressed(QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
+  for (const QAction* action : owner->window()->findChildren<QAction*>()) {
+    if (action->isEnabled() && action->shortcuts().contains(pressed)) return action;
+  }
+  return nullptr;
 }
+
+}  // namespace
 
 CKeyCaptureEdit::CKeyCaptureEdit(AltKeys alt, QWidget* parent) : QLineEdit(parent), m_Alt(alt) {
   // Read-only: no pasting, no typing; the text is set from the keys alone.
@@ -89,6 +106,11 @@ void CKeyCaptureEdit::keyPressEvent(QKeyEvent* event) {
   }
   uint32_t code = 0;
   if (!CodeOf(event, &code)) return;
+  if (const QAction* command = OwnerCommandOn(this, event)) {
+    const QString name = QString(command->text()).remove(QLatin1Char('&'));
+    OutputError::Alert(QStringLiteral("ショートカット %1 と重複しています。").arg(name).toUtf8().constData());
+    return;
+  }
   if (m_CanTake && !m_CanTake(code)) return;
   m_Key = static_cast<int>(code);
   setText(KeyCodeText(code));

@@ -9,6 +9,8 @@
 // - Ctrl, Shift and the Windows key alone take nothing; so does Alt alone
 //   and every Alt combination in an edit that does not take Alt. An edit
 //   that takes Alt takes Alt alone as the key "Alt" (0x2012).
+// - A key that runs a menu command of the window owning the dialog (Ctrl+S
+//   saves) is refused with an alert: that command would take the press.
 // - Every other key is offered to m_CanTake, which may refuse it (and tell
 //   the user why); a refused key changes neither text nor key.
 //
