@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPicture>
 
+#include "PixelColour.h"
 #include "QtDrawSurface.h"
 #include "canvex/Canvex.h"
 #include "canvex/ImgFile.h"
@@ -113,7 +114,10 @@ QImage DrawWorker::DrawFrame(const std::shared_ptr<ImgFile>& file, QSize size, q
     // (which Qt would spread over its thread pool on every paint).
     QImage frame(size, QImage::Format_RGB32);
     if (frame.isNull()) return QImage();  // Qt's answer to memory that ran short
-    frame.fill(QColor(128, 128, 128));
+    // Where the display image does not reach (a window grown until the
+    // document sized its display to it), the frame shows what the display
+    // shows beside the canvas.
+    frame.fill(PixelToQColor(file->GetBGColor()));
     {
       const ImgFileResourceLock lock(*file, IMGFILE_LOCK_DISPLAY_IMG);
       const cv::Mat* display = file->GetDisplayImg();

@@ -3,10 +3,12 @@
 // colour the frames show beside the canvas.
 
 #include <memory>
+#include <mutex>
 
 #include <QImage>
 #include <QPixmap>
 
+#include "DrawWorker.h"
 #include "WhiteCanvasFixture.h"
 #include "canvex/Canvex.h"
 
@@ -42,6 +44,34 @@ TEST_F(CanvasBackgroundTest, UncoveredStripsShowTheCanvasBackground) {
     EXPECT_EQ(shot.pixelColor(QPointF(vp->width() - 2, 2).toPoint() * r), want) << "right strip";
     EXPECT_EQ(shot.pixelColor(QPointF(2, vp->height() - 2).toPoint() * r), want) << "bottom strip";
   }
+}
+
+// A frame larger than the document's display image (the window grew and the
+// document has not sized its display to it yet): the drawing thread fills
+// the rest with the canvas background too.
+TEST_F(CanvasBackgroundTest, FrameBeyondTheDisplayImageShowsTheCanvasBackground) {
+  const QColor want(30, 160, 90);
+  engine_->SetEditWndBGColor(tskPixel32(90, 160, 30, 255));
+  PushWholeRedraw(*file_);
+  ASSERT_TRUE(WaitForFrame(view_));
+  const cv::Size display = file_->GetDisplaySize();
+  ASSERT_GT(display.area(), 0);
+
+  std::mutex mutex;
+  QImage got;
+  DrawWorker worker(engine_.get(), [&](QImage frame) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    got = std::move(frame);
+  });
+  worker.SetTarget(file_, QSize(display.width + 50, display.height + 40));
+  worker.Request();
+  ASSERT_EVENTUALLY([&] {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return !got.isNull();
+  }());
+  worker.Stop();
+  EXPECT_EQ(got.pixelColor(display.width + 25, display.height / 2), want) << "right of the display";
+  EXPECT_EQ(got.pixelColor(display.width / 2, display.height + 20), want) << "below the display";
 }
 
 }  // namespace

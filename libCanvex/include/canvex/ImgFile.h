@@ -104,6 +104,12 @@ class ImgFile : public std::enable_shared_from_this<ImgFile> {
   std::string GetPath() const;
   cv::Size GetImgSize() const { return m_ImgSize; }
   void SetBGColor(TskPixel32 color) { m_BGColor.store(color.value); }
+  // The colour of the display area outside the canvas; any thread.
+  TskPixel32 GetBGColor() const {
+    TskPixel32 color;
+    color.value = m_BGColor.load();
+    return color;
+  }
 
   // ---- listeners (IMGFILE_LOCK_EVENT)
   void AddEventListener(ImgFileEventListener* listener);
