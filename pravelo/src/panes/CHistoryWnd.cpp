@@ -83,8 +83,15 @@ void CHistoryFrame::SelectCurrent() {
 void CHistoryFrame::OnSelectionChanged() {
   if (m_Selecting) return;
   const QModelIndexList rows = m_List->selectionModel()->selectedRows();
+  if (rows.isEmpty()) {
+    // A click below the rows (or a Ctrl+click on the current one) clears
+    // the view's selection; the highlight marks where the document stands,
+    // so it goes back on the current row.
+    SelectCurrent();
+    return;
+  }
   const std::shared_ptr<ImgFile> file = File();
-  if (rows.isEmpty() || !file) return;
+  if (!file) return;
   // Clicks that came in while a long step ran find rows that have not caught
   // up with the document yet: the steps are counted from where the document
   // stands, and the clicked row is placed after the oldest entries dropped

@@ -227,6 +227,38 @@ TEST_F(HistoryPaneTest, ClicksBeforeTheRowsCaughtUpStepToTheClickedRows) {
   EXPECT_TRUE(model_->index(2).data().toString().startsWith("E3"));
 }
 
+// The highlight shows where the document stands: a click that selects no row
+// leaves it on the current row and steps nothing.
+TEST_F(HistoryPaneTest, ClicksThatSelectNoRowKeepTheCurrentRowHighlighted) {
+  OpenDocument();
+  for (const char* name : {"E1", "E2", "E3"}) PaintBlock(file_, RECT{10, 10, 40, 40}, tskPixel32(255, 0, 0, 255), name);
+  file_->Undo(1);
+  ASSERT_EVENTUALLY(RowsMatchDocument() && SelectedRow() == 2);
+  QWidget* vp = list_->viewport();
+  const QRect last = list_->visualRect(model_->index(model_->rowCount() - 1));
+  const QPoint below(last.left() + 10, last.bottom() + 6);
+  ASSERT_TRUE(vp->rect().contains(below)) << "no room below the rows";
+  ASSERT_FALSE(list_->indexAt(below).isValid());
+  struct Click {
+    const char* what;
+    QPoint at;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const Click& c : {Click{"below the rows", below, Qt::NoModifier},
+                         Click{"Ctrl on the current row", list_->visualRect(model_->index(2)).center(),
+                               Qt::ControlModifier}}) {
+    QTest::mouseClick(vp, Qt::LeftButton, c.modifiers, c.at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SelectedRow(), 2) << c.what;
+    EXPECT_EQ(file_->GetUndoHandleSize(), 3u) << c.what;
+    EXPECT_EQ(file_->GetRedoHandleSize(), 1u) << c.what;
+    ExpectColoursFrom(2);
+  }
+  // A row clicked afterwards still steps the document to it.
+  ClickRow(1);
+  ASSERT_EVENTUALLY(RowsMatchDocument() && SelectedRow() == 1);
+}
+
 TEST_F(HistoryPaneTest, FollowsTheActiveDocumentWithItsRedoRows) {
   OpenDocument();
   ChildFrame* first = child_;
