@@ -116,12 +116,13 @@ void CFileSizeScroll::ShowZoom() {
   const std::shared_ptr<ImgFile>& file = m_Follower->File();
   const bool shown = file && file->IsInit();
   // Without a document the control does nothing, so it shows no zoom
-  // either (not the last closed document's) and takes no input, as the
-  // rest of the pane.
+  // either (not the last closed document's: no number, the handle at the
+  // start) and takes no input, as the rest of the pane.
   m_Slider->setEnabled(shown);
   if (shown) {
     m_Slider->SetValue(file->GetViewSize());
   } else {
+    m_Slider->SetValue(kMinZoom);
     m_Slider->NumberBox()->clear();
   }
 }

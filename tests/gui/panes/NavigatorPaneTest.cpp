@@ -400,9 +400,9 @@ TEST_F(NavigatorPaneTest, ZoomSliderSetsTheZoomAndFollowsIt) {
   EXPECT_NEAR(Pivot().y, middle.y, 1e-3);
 }
 
-// With no document the zoom control shows no number (not the closed
-// document's) and takes none, as the buttons and the preview do nothing; the
-// next document shows its own zoom.
+// With no document the zoom control shows no number and no handle position
+// (not the closed document's) and takes none, as the buttons and the preview
+// do nothing; the next document shows its own zoom.
 TEST_F(NavigatorPaneTest, ZoomShowsNothingOnceTheLastDocumentCloses) {
   CEditSliderCtrl* zoom = pane_->ZoomCtrl()->Slider();
   file_->SetViewSize(250);
@@ -414,6 +414,8 @@ TEST_F(NavigatorPaneTest, ZoomShowsNothingOnceTheLastDocumentCloses) {
   ASSERT_EVENTUALLY(engine_->GetActiveFile() == nullptr);
   EXPECT_EVENTUALLY(zoom->NumberBox()->text().isEmpty());
   EXPECT_FALSE(zoom->isEnabled());
+  // Nor does the handle stay at the closed document's zoom: it rests at the start.
+  EXPECT_EQ(zoom->Slider()->value(), zoom->Slider()->minimum());
 
   OpenDocument(200, 100);
   EXPECT_EVENTUALLY(zoom->isEnabled());
