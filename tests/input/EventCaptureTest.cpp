@@ -1,7 +1,9 @@
 // The capture file: its exact bytes, a replay of what was recorded, and
 // hostile files that must end the replay cleanly.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -137,6 +139,30 @@ TEST_F(EventCaptureTest, CaptureThatCannotBeWrittenIsNotStarted) {
   EXPECT_FALSE(capture_.IsCapturing());
   EXPECT_EQ(log_.Count(LOG_LEVEL_2, "start capture error: fwrite"), 1u);
   capture_.OnKeyboardDown('a', 0);  // not capturing: nothing happens
+}
+
+// The last records wait in the stream's buffer until the file is closed: a
+// disk that filled up meanwhile is reported then, not only by the replay
+// that finds the file cut.
+TEST_F(EventCaptureTest, RecordsThatDoNotReachTheDiskAtTheEndAreReported) {
+  const std::string path = dir_.File("full.pvec");
+  ASSERT_TRUE(capture_.StartCapture(path.c_str()));
+  for (char key = 'a'; key < 'f'; ++key) capture_.OnKeyboardDown(key, 0);
+  {
+    // EFBIG past 100 bytes, as ENOSPC on a full disk.
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    capture_.EndCapture();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+  }
+  EXPECT_FALSE(capture_.IsCapturing());
+  EXPECT_EQ(log_.Count(LOG_LEVEL_2, "capture error: fwrite"), 1u);
+  EXPECT_FALSE(capture_.PlayCapture(path.c_str(), &target_));
 }
 
 TEST_F(EventCaptureTest, UnknownEventIsSkippedByItsSize) {

@@ -23,7 +23,9 @@ bool CXEventCapture::IsCapturing() const {
 
 void CXEventCapture::CloseFileLocked() {
   if (m_fp == nullptr) return;
-  std::fclose(m_fp);
+  // The last records wait in the stream's buffer until now: a disk that
+  // filled up meanwhile cuts them off here.
+  if (std::fclose(m_fp) != 0) OutputError::PushLog(LOG_LEVEL_2, "capture error: fwrite");
   m_fp = nullptr;
 }
 
@@ -80,7 +82,8 @@ void CXEventCapture::WriteRecord(uint16_t id, int32_t payload_size, Fn&& write_p
     // The disk is full or gone: the record stays incomplete (a replay stops
     // there), and the capture ends so the events still reach the engine.
     OutputError::PushLog(LOG_LEVEL_2, "capture error: ", e.what());
-    CloseFileLocked();
+    std::fclose(m_fp);  // reported above: what the buffer still holds is lost too
+    m_fp = nullptr;
   }
 }
 
