@@ -141,28 +141,36 @@ TEST_F(EventCaptureTest, CaptureThatCannotBeWrittenIsNotStarted) {
   capture_.OnKeyboardDown('a', 0);  // not capturing: nothing happens
 }
 
-// The last records wait in the stream's buffer until the file is closed: a
-// disk that filled up meanwhile is reported then, not only by the replay
-// that finds the file cut.
-TEST_F(EventCaptureTest, RecordsThatDoNotReachTheDiskAtTheEndAreReported) {
-  const std::string path = dir_.File("full.pvec");
-  ASSERT_TRUE(capture_.StartCapture(path.c_str()));
-  for (char key = 'a'; key < 'f'; ++key) capture_.OnKeyboardDown(key, 0);
-  {
-    // EFBIG past 100 bytes, as ENOSPC on a full disk.
+// A disk that fills up (EFBIG past 100 bytes, as ENOSPC) ends the capture
+// with one ERROR record, whether a write while capturing finds it or only
+// the close does: the last records wait in the stream's buffer until then.
+TEST_F(EventCaptureTest, RecordsThatDoNotReachTheDiskAreReportedOnce) {
+  struct Case {
+    const char* what;
+    int keys_before_full;  // written before the limit
+    int keys_after_full;   // written under it, then the capture ends
+  };
+  for (const Case& c : {Case{"at the close", 5, 0}, Case{"while capturing", 0, 400}}) {
+    LogCapture records;
+    const std::string path = dir_.File("full.pvec");
+    ASSERT_TRUE(capture_.StartCapture(path.c_str()));
+    for (int i = 0; i < c.keys_before_full; ++i) capture_.OnKeyboardDown('a', 0);
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit limit = old;
     limit.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (int i = 0; i < c.keys_after_full; ++i) capture_.OnKeyboardDown('a', 0);
+    const bool capturing = capture_.IsCapturing();
     capture_.EndCapture();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(capturing, c.keys_after_full == 0) << c.what;
+    EXPECT_EQ(records.Count(LOG_LEVEL_2), 1u) << c.what;
+    EXPECT_EQ(records.Count(LOG_LEVEL_2, "capture error: fwrite"), 1u) << c.what;
+    EXPECT_FALSE(capture_.PlayCapture(path.c_str(), &target_)) << c.what;
   }
-  EXPECT_FALSE(capture_.IsCapturing());
-  EXPECT_EQ(log_.Count(LOG_LEVEL_2, "capture error: fwrite"), 1u);
-  EXPECT_FALSE(capture_.PlayCapture(path.c_str(), &target_));
 }
 
 TEST_F(EventCaptureTest, UnknownEventIsSkippedByItsSize) {
