@@ -63,8 +63,18 @@ TEST_F(ConfigValuesTest, ValuesTheDialogWouldRefuseFallBackToTheirDefaults) {
       {"toolshift_time", "-200", 1000, true},
       {"toolshift_time", "0", 0, false},
       {"toolshift_time", "250", 250, false},
-      {"bg_color", "-1", 0xFFFFFFFFu, false},  // every value is a colour
+      // No number at all (a file cut short after "=", a word): the default,
+      // not a limit of 0, an instant tool shift or a black window.
+      {"num_of_history", "", 100, true},
+      {"num_of_history", "many", 100, true},
+      {"num_of_history", "-", 100, true},
+      {"toolshift_time", "", 1000, true},
+      {"toolshift_time", "fast", 1000, true},
+      {"bg_color", "", 8355712u, true},
+      {"bg_color", "grey", 8355712u, true},
+      {"bg_color", "-1", 0xFFFFFFFFu, false},  // every number is a colour
       {"bg_color", "1OO", 1, false},
+      {"bg_color", "0", 0, false},
       {"input_revise", platform::Utf8ToCp932("なし"), 0, true},
       {"input_revise", "", 0, true},
       {"input_revise", none_cp932, 1, false},

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,12 +48,22 @@ void LogRefused(const std::string& path, const char* key, const std::string& def
   OutputError::PushLog(LOG_LEVEL_1, text.c_str(), path.c_str());
 }
 
+// A value without a single leading digit ("num_of_history=" of a file cut
+// short, or a word) is no number at all. Read as 0 it would leave a history
+// limit of 0 or a black canvas window: the key keeps its default instead.
+bool HoldsNoNumber(const std::string& path, const char* key) {
+  const std::string raw = platform::GetIniString(path, kSection, key, "0");
+  std::string_view s = raw;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+  return s.empty() || s.front() < '0' || s.front() > '9';
+}
+
 // A number read as the private-profile call reads it (leading digits), kept
 // only inside the dialog's range.
 unsigned int ReadNumber(const std::string& path, const char* key, CanvexConfigRange range,
                         unsigned int default_value) {
   const int v = platform::GetIniInt(path, kSection, key, static_cast<int>(default_value));
-  if (range.Contains(v)) return static_cast<unsigned int>(v);
+  if (range.Contains(v) && !HoldsNoNumber(path, key)) return static_cast<unsigned int>(v);
   LogRefused(path, key, Decimal(default_value));
   return default_value;
 }
@@ -103,9 +114,13 @@ void CanvexConfigRead(const std::string& path, CanvexConfig& cfg) {
     CopyField(cfg.input_revise, def.input_revise);
   }
   cfg.toolshift_time = ReadNumber(path, "toolshift_time", CX_TOOLSHIFT_TIME_RANGE, def.toolshift_time);
-  // Every value is a colour (see CanvexConfig.h).
+  // Every number is a colour (see CanvexConfig.h).
   cfg.bg_color.value = static_cast<uint32_t>(
       platform::GetIniInt(path, kSection, "bg_color", static_cast<int>(def.bg_color.value)));
+  if (HoldsNoNumber(path, "bg_color")) {
+    LogRefused(path, "bg_color", Decimal(def.bg_color.value));
+    cfg.bg_color = def.bg_color;
+  }
 }
 
 bool CanvexConfigWrite(const std::string& path, const CanvexConfig& cfg) {

@@ -10,7 +10,8 @@
 // The configuration of a missing ini file.
 void CanvexConfigSetDefaults(CanvexConfig& cfg);
 // Reads every key; a missing file or key gives its default, and so does a
-// value the settings dialog would not take (logged with its key).
+// value the settings dialog would not take or a number key that holds no
+// number (logged with its key).
 void CanvexConfigRead(const std::string& path, CanvexConfig& cfg);
 // Writes every key; false when the file could not be written.
 bool CanvexConfigWrite(const std::string& path, const CanvexConfig& cfg);
