@@ -28,6 +28,7 @@
 #include "GuiFixture.h"
 #include "KeyHook.h"
 #include "MainFrame.h"
+#include "PixelColour.h"
 #include "canvex/CXCommandMG.h"
 #include "canvex/CXKeyCode.h"
 #include "canvex/CXKeyMap.h"
@@ -197,6 +198,34 @@ TEST_F(SettingsDialogTest, PagesReachTheEngineOnlyOnApplyOrOk) {
   engine_->GetInputReviseName(chosen);
   EXPECT_EQ(std::string(chosen), box->itemText(other).toStdString());
   EXPECT_EQ(std::string(engine_->GetCXConfig()->input_revise), box->itemText(other).toStdString());
+}
+
+// A value put back after 適用 is applied too: the page shows what the
+// engine then holds, whether the user goes on with OK or with 適用.
+TEST_F(SettingsDialogTest, AValuePutBackAfterApplyIsApplied) {
+  OpenDocumentWithEntries(5);
+  const QColor old_bg = PixelToQColor(engine_->GetEditWndBGColor());
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "適用");
+    Open();
+    auto* env = Choose<CXConfig_Environment>("環境設定");
+    ASSERT_NE(env, nullptr);
+    env->ColorProperty()->SetColor(QColor(10, 20, 30));
+    env->HistoryProperty()->SpinBox()->setValue(3);
+    dialog_->ApplyButton()->click();
+    ASSERT_EQ(engine_->GetNumOfHistory(), 3u);
+    ASSERT_EQ(PixelToQColor(engine_->GetEditWndBGColor()), QColor(10, 20, 30));
+    // The user thinks better of it: the colour and the limit they had.
+    env->ColorProperty()->SetColor(old_bg);
+    env->HistoryProperty()->SpinBox()->setValue(100);
+    (ok ? dialog_->OkButton() : dialog_->ApplyButton())->click();
+    EXPECT_EQ(engine_->GetNumOfHistory(), 100u);
+    EXPECT_EQ(PixelToQColor(engine_->GetEditWndBGColor()), old_bg);
+    // Entries painted from here on are kept up to the limit shown.
+    for (int i = 0; i < 5; ++i) PaintBlock(file_, RECT{0, 0, 4, 4}, TskPixel32{0xFF0000FFu}, "more");
+    EXPECT_EQ(file_->GetUndoHandleSize(), 8u);
+    dialog_.reset();
+  }
 }
 
 // The environment page's property names show whole in their column, the

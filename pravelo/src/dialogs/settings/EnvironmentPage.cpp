@@ -35,10 +35,17 @@ void CXConfig_Environment::Create(QWidget* area, const ConfigDialogParams& param
 
 void CXConfig_Environment::Apply() {
   Canvex* engine = m_Params.engine;
-  if (m_Color->IsModified()) engine->SetEditWndBGColor(QColorToPixel(m_Color->Color()));
+  // What is applied is the editors' new starting point: a value changed back
+  // after 適用 (the old limit again) is a change too, or the page would show
+  // it while the engine kept the applied one.
+  if (m_Color->IsModified()) {
+    engine->SetEditWndBGColor(QColorToPixel(m_Color->Color()));
+    m_Color->SetUnmodified();
+  }
   if (m_History->IsModified()) {
     // The spin box holds only values of the history range.
     engine->SetNumOfHistory(static_cast<unsigned>(m_History->Value()));
+    m_History->SetUnmodified();
   }
   // Every view recomposes, with the new background.
   _UPDATE_DATA whole;

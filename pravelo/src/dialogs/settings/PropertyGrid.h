@@ -54,8 +54,10 @@ class ColorPropertyEdit : public QWidget {
 
   QColor Color() const { return m_Color; }
   void SetColor(const QColor& color);
-  // Changed from the colour the editor was made with.
+  // Changed from the colour the editor was made with, or last applied.
   bool IsModified() const { return m_Color != m_Original; }
+  // The colour shown is the one in force now (after 適用).
+  void SetUnmodified() { m_Original = m_Color; }
   QToolButton* Button() const { return m_Button; }
   QMenu* Choices() const { return m_Menu; }
   // Opens the colour dialog ("Other..."); tests replace it.
@@ -82,7 +84,10 @@ class IntPropertyEdit : public QWidget {
  public:
   IntPropertyEdit(int value, int min, int max, QWidget* parent = nullptr);
   int Value() const;
+  // Changed from the value the editor was made with, or last applied.
   bool IsModified() const { return Value() != m_Original; }
+  // The value shown is the one in force now (after 適用).
+  void SetUnmodified() { m_Original = Value(); }
   QSpinBox* SpinBox() const { return m_Spin; }
 
  private:
