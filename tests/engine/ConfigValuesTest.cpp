@@ -2,15 +2,21 @@
 // dialog would not take fall back to their defaults, and a file that is no
 // ini file at all is kept as a backup rather than written over.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "NoiseBytes.h"
 #include "TempDir.h"
+#include "canvex/CXKeyMap.h"
 #include "canvex/Canvex.h"
 #include "canvex/LogCapture.h"
 #include "platform/Alert.h"
@@ -135,6 +141,34 @@ TEST_F(ConfigValuesTest, AFileThatCannotBeBackedUpIsNotWrittenOver) {
   const std::vector<std::string> alerts = Run([](Canvex& engine) { engine.SetNumOfHistory(5); });
   EXPECT_EQ(CountNaming(alerts, Ini()), 1u);
   EXPECT_EQ(ReadAll(Ini()), noise);
+}
+
+// Settings files that are named pipes (a leftover of a script, a mistaken
+// link) do not hold up the start: each is read as missing, and the settings
+// are written as files at the end.
+TEST_F(ConfigValuesTest, PipesInPlaceOfTheFilesDoNotHoldUpTheStart) {
+  const std::string pipes[] = {Ini(), dir_.File("config/keymap.dat"), dir_.File("config/prm_reg.dat")};
+  std::filesystem::create_directories(dir_.File("config"));
+  for (const std::string& p : pipes) ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+  auto started = std::async(std::launch::async, [&] {
+    Run([](Canvex& engine) {
+      EXPECT_EQ(engine.GetNumOfHistory(), 100u);
+      EXPECT_EQ(engine.GetKeyMap()->GetShortCutKey("Backstep"), 0x807Au);  // the default key map
+      engine.SetNumOfHistory(7);
+    });
+  });
+  if (started.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the start waits for a writer";
+    // Writers that come and go let each waiting open return.
+    while (started.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+      for (const std::string& p : pipes) {
+        const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+  }
+  started.get();
+  EXPECT_EQ(platform::GetIniString(Ini(), "canvexus", "num_of_history", ""), "7");
 }
 
 TEST_F(ConfigValuesTest, AnEditedFileIsReadAsItIs) {

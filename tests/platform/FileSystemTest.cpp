@@ -1,11 +1,16 @@
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <string>
 
 #include "TempDir.h"
 
@@ -54,6 +59,39 @@ TEST_F(FileSystemTest, AWholeFileIsReadIntoRoomOfItsSize) {
   EXPECT_EQ(got, bytes);
   EXPECT_EQ(got.capacity(), bytes.size());
   EXPECT_FALSE(platform::ReadWholeFile(P("missing.bin"), got));
+}
+
+// A named pipe or a folder where a file is expected is refused at once: the
+// open of a pipe waited for a writer that never came.
+TEST_F(FileSystemTest, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(::mkfifo(P("pipe").c_str(), 0600), 0);
+  fs::create_directories(P("folder"));
+  Touch("file", "text");
+  for (const std::string& path : {P("pipe"), P("folder"), P("missing")}) {
+    SCOPED_TRACE(path);
+    auto read = std::async(std::launch::async, [path] {
+      std::string data = "old";
+      const bool ok = platform::ReadWholeFile(path, data);
+      std::FILE* f = platform::OpenFileForReading(path);
+      if (f != nullptr) std::fclose(f);
+      return !ok && data.empty() && f == nullptr;
+    });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the read waits";
+      // A writer that comes and goes lets the waiting open return.
+      const int fd = ::open(P("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    EXPECT_TRUE(read.get());
+  }
+  std::string data;
+  EXPECT_TRUE(platform::ReadWholeFile(P("file"), data));
+  EXPECT_EQ(data, "text");
+  std::FILE* f = platform::OpenFileForReading(P("file"));
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 4u);  // blocking reads, to the end
+  std::fclose(f);
 }
 
 TEST(Paths, SplitJoinAndSeparators) {

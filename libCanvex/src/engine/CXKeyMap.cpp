@@ -8,6 +8,7 @@
 #include "canvex/CXFileIO.h"
 #include "canvex/OutputError.h"
 #include "canvex/ConfigFileUtil.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ namespace {
 // opened, 0 when it is damaged, 1 when it was read.
 template <class ReadFn>
 int ReadKeyMapFile(const std::string& path, ReadFn&& read) {
-  FILE* fp = std::fopen(path.c_str(), "rb");
+  FILE* fp = platform::OpenFileForReading(path);
   if (fp == nullptr) return -1;
   const bool good = read(fp);
   std::fclose(fp);

@@ -8,6 +8,7 @@
 #include "canvex/CXFileIO.h"
 #include "canvex/OutputError.h"
 #include "canvex/ConfigFileUtil.h"
+#include "platform/FileSystem.h"
 
 void CXParamRegister::SetCXParamRegisterDat(const char* file_name) {
   m_ParamRegisterDat = file_name ? file_name : "";
@@ -25,7 +26,7 @@ void CXParamRegister::Init() {
   m_KeepFile = false;
   m_ParamMap.clear();
   const std::string path = GetFilePath();
-  FILE* fp = std::fopen(path.c_str(), "rb");
+  FILE* fp = platform::OpenFileForReading(path);
   if (fp == nullptr) {
     OutputError::PushLog(LOG_LEVEL_1, "can't open param register dat file");
     return;
@@ -43,7 +44,7 @@ void CXParamRegister::Init() {
     return;
   }
   m_ParamMap.clear();
-  fp = std::fopen(path.c_str(), "rb");
+  fp = platform::OpenFileForReading(path);
   if (fp == nullptr) return;
   m_IsDamaged = !ReadFile(fp);
   std::fclose(fp);

@@ -8,6 +8,7 @@
 // Every function is thread-safe except the current-directory pair, which
 // changes process state.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,13 @@ bool SetCurrentDir(const std::string& path);
 // The full path of the running program ("" when unknown).
 std::string GetProgramPath();
 
-// Reads a whole file. False (and `data` empty) when it cannot be read.
+// Opens a file for binary reading, as fopen(path, "rb") does, but only a
+// regular file: a named pipe or a device in a file's place (a pipe blocks the
+// open until someone writes to it, a device never ends) gives nullptr at once,
+// errno EINVAL. The caller fcloses the file.
+std::FILE* OpenFileForReading(const std::string& path);
+
+// Reads a whole regular file. False (and `data` empty) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& data);
 
 }  // namespace platform
