@@ -164,6 +164,44 @@ TEST_F(ChromeTest, AnAutoHiddenPaneSlidesOutAsWideAfterARestart) {
   EXPECT_EQ(slid_out_width(), docked);
 }
 
+// A width kept from a larger screen (or a foreign layout file) slides the
+// pane out no wider than the window has room for: its edge, its pin and
+// its close button stay in reach.
+TEST_F(ChromeTest, AnAutoHiddenPaneSlidesOutWithinAWindowSmallerThanItsKeptWidth) {
+  struct Case {
+    const char* pane;
+    int kept;
+    bool right;  // docked on the right, else on the left
+  };
+  const Case cases[] = {{"CLayerWnd", 1500, true}, {"ToolPane", 1500, false}, {"CLayerWnd", 2000000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pane) + " " + std::to_string(c.kept));
+    QDockWidget* pane = frame_->findChild<QDockWidget*>(c.pane);
+    ASSERT_NE(pane, nullptr);
+    frame_->GetAutoHide()->SetAutoHide(pane, true);
+    frame_->SaveLayout();
+    {
+      QSettings s(QString::fromStdString(dir_.File("layout.ini")), QSettings::IniFormat);
+      s.setValue("MainFrame/autohideExtents", QVariantMap{{c.pane, c.kept}});
+    }
+    Restart();
+    frame_->resize(800, 600);
+    frame_->show();
+    AutoHidePanes* hide = frame_->GetAutoHide();
+    pane = frame_->findChild<QDockWidget*>(c.pane);
+    ASSERT_TRUE(hide->IsAutoHidden(pane));
+    hide->SlideOut(pane);
+    const QRect out = hide->SlideFrame()->geometry();
+    EXPECT_TRUE(frame_->rect().contains(out)) << out.x() << "," << out.y() << " " << out.width() << "x" << out.height();
+    // It reaches no further than the canvas area's far edge.
+    const QRect room = frame_->centralWidget()->geometry();
+    EXPECT_TRUE(c.right ? out.left() >= room.left() : out.right() <= room.right());
+    EXPECT_GE(out.width(), 120);
+    hide->SlideIn();
+    hide->SetAutoHide(pane, false);
+  }
+}
+
 TEST_F(ChromeTest, ADamagedLayoutIsKeptAsBakAndOnlyAFailedWriteIsReported) {
   const std::string layout = dir_.File("layout.ini");
   const std::string damaged_forms[] = {

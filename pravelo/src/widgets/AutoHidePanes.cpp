@@ -1,5 +1,7 @@
 #include "widgets/AutoHidePanes.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDockWidget>
@@ -218,20 +220,39 @@ void AutoHidePanes::PlaceFrame() {
   QWidget* central = m_Window->centralWidget();
   QRect room = central ? central->geometry() : m_Window->rect();
   // The slid-out pane covers the window's middle from the strip's edge.
-  const int extent = std::max(h.extent, 120);
+  const QRect strip = m_Strips[h.area]->geometry();
+  // No further than the middle's far edge: a width kept from a larger
+  // screen would push the pane's own edge and buttons out of the window.
+  int room_left = 0;
+  switch (h.area) {
+    case Qt::LeftDockWidgetArea:
+      room_left = room.right() - strip.right();
+      break;
+    case Qt::RightDockWidgetArea:
+      room_left = strip.left() - room.left();
+      break;
+    case Qt::TopDockWidgetArea:
+      room_left = room.bottom() - strip.bottom();
+      break;
+    default:
+      room_left = strip.top() - room.top();
+      break;
+  }
+  int extent = std::max(h.extent, 120);
+  if (room_left > 0) extent = std::min(extent, room_left);
   QRect r;
   switch (h.area) {
     case Qt::LeftDockWidgetArea:
-      r = QRect(m_Strips[h.area]->geometry().right() + 1, room.top(), extent, room.height());
+      r = QRect(strip.right() + 1, room.top(), extent, room.height());
       break;
     case Qt::RightDockWidgetArea:
-      r = QRect(m_Strips[h.area]->geometry().left() - extent, room.top(), extent, room.height());
+      r = QRect(strip.left() - extent, room.top(), extent, room.height());
       break;
     case Qt::TopDockWidgetArea:
-      r = QRect(room.left(), m_Strips[h.area]->geometry().bottom() + 1, room.width(), extent);
+      r = QRect(room.left(), strip.bottom() + 1, room.width(), extent);
       break;
     default:
-      r = QRect(room.left(), m_Strips[h.area]->geometry().top() - extent, room.width(), extent);
+      r = QRect(room.left(), strip.top() - extent, room.width(), extent);
       break;
   }
   m_Frame->setGeometry(r);
