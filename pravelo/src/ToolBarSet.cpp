@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
@@ -20,6 +21,13 @@ namespace {
 
 constexpr const char* kSourceFormat = "application/x-pravelo-command-source";
 constexpr const char* kCustomizeName = "customize";
+
+QString UserToolBarName(int n) { return QStringLiteral("UserToolBar%1").arg(n); }
+
+bool IsUserToolBarName(const QString& name) {
+  static const QRegularExpression kPattern(QStringLiteral("^UserToolBar[1-9][0-9]{0,8}$"));
+  return kPattern.match(name).hasMatch();
+}
 
 }  // namespace
 
@@ -68,13 +76,9 @@ QToolBar* ToolBarSet::AddUserToolBar(const QString& title) {
   if (static_cast<int>(m_User.size()) >= kMaxUserToolBars) return nullptr;
   // The lowest free number keeps the names stable for the saved layout.
   int n = 1;
-  auto taken = [&](int k) {
-    const QString name = QStringLiteral("UserToolBar%1").arg(k);
-    return std::any_of(m_User.begin(), m_User.end(), [&](QToolBar* b) { return b->objectName() == name; });
-  };
-  while (taken(n)) ++n;
+  while (UserNameInUse(UserToolBarName(n))) ++n;
   auto* bar = new QToolBar(title, m_Window);
-  bar->setObjectName(QStringLiteral("UserToolBar%1").arg(n));
+  bar->setObjectName(UserToolBarName(n));
   m_Window->addToolBar(Qt::TopToolBarArea, bar);
   Prepare(bar);
   m_User.push_back(bar);
@@ -89,6 +93,10 @@ void ToolBarSet::RemoveUserToolBar(QToolBar* bar) {
   m_Window->removeToolBar(bar);
   bar->deleteLater();
   emit changed();
+}
+
+bool ToolBarSet::UserNameInUse(const QString& name) const {
+  return std::any_of(m_User.begin(), m_User.end(), [&](QToolBar* b) { return b->objectName() == name; });
 }
 
 bool ToolBarSet::IsUserToolBar(const QToolBar* bar) const {
@@ -171,9 +179,25 @@ void ToolBarSet::Save(QSettings& settings) const {
 
 void ToolBarSet::Restore(QSettings& settings) {
   settings.beginGroup("ToolBars");
-  for (const QString& entry : settings.value("users").toStringList()) {
-    const QString name = entry.section('\t', 0, 0), title = entry.section('\t', 1);
-    if (QToolBar* bar = AddUserToolBar(title)) bar->setObjectName(name);
+  const QStringList entries = settings.value("users").toStringList();
+  // A layout from elsewhere may give a name twice, or one no toolbar of the
+  // user's has (the standard toolbar's): two toolbars would then share one
+  // set of buttons and one place. Such a toolbar gets a free name instead.
+  QStringList names;
+  for (const QString& entry : entries) {
+    const QString name = entry.section('\t', 0, 0);
+    names << (IsUserToolBarName(name) && !names.contains(name) ? name : QString());
+  }
+  for (int i = 0; i < entries.size(); ++i) {
+    QToolBar* bar = AddUserToolBar(entries[i].section('\t', 1));
+    if (bar == nullptr) break;
+    QString name = names[i];
+    for (int n = 1; name.isEmpty(); ++n) {
+      // Not one a toolbar later in the file keeps.
+      const QString free = UserToolBarName(n);
+      if (!names.contains(free) && !UserNameInUse(free)) name = free;
+    }
+    bar->setObjectName(name);
   }
   for (QToolBar* bar : ToolBars()) {
     const QStringList items = settings.value(bar->objectName() + "/items").toStringList();

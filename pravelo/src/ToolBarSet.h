@@ -68,6 +68,7 @@ class ToolBarSet : public QObject {
   void Prepare(QToolBar* bar);
   void Watch(QToolBar* bar);
   QAction* CustomizeAction(const QToolBar* bar) const;
+  bool UserNameInUse(const QString& name) const;
   bool StartDrag(QToolBar* bar, QWidget* button);
   bool Drop(QToolBar* bar, class QDropEvent* event);
 

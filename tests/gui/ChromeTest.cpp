@@ -139,6 +139,45 @@ TEST_F(ChromeTest, AutoHiddenPanesAndUserToolBarsAreKeptForTheNextStart) {
   EXPECT_FALSE(Texts(restored[0]).contains("新規作成"));
 }
 
+// A layout file from elsewhere may name its toolbars as it likes: names
+// that are taken (the standard toolbar's, another user toolbar's) or not a
+// user toolbar's at all get a free name, so each toolbar keeps its own
+// buttons across the next restart.
+TEST_F(ChromeTest, UserToolBarsOfAForeignLayoutKeepTheirOwnButtons) {
+  const QString mirror = CommandCatalog::EngineKey("Sidewend");
+  const QString flip = CommandCatalog::EngineKey("Topwend");
+  const QString open = CommandCatalog::FrameKey(ID_FILE_OPEN);
+  frame_->SaveLayout();
+  {
+    QSettings s(QString::fromStdString(dir_.File("layout.ini")), QSettings::IniFormat);
+    s.setValue("ToolBars/users", QStringList({"StandardToolBar\tA", "UserToolBar1\tB", "UserToolBar1\tC", "\tD"}));
+    s.setValue("ToolBars/UserToolBar1/items", QStringList({"-", mirror}));
+  }
+  Restart();
+  ToolBarSet* bars = frame_->GetToolBars();
+  std::vector<QToolBar*> all = bars->ToolBars();
+  ASSERT_EQ(all.size(), 5u);
+  QStringList names;
+  for (QToolBar* bar : all) names << bar->objectName();
+  EXPECT_EQ(names.removeDuplicates(), 0) << names.join(' ').toStdString();
+  for (QToolBar* bar : all) EXPECT_TRUE(bar->objectName().startsWith(bar == all[0] ? "Standard" : "UserToolBar"));
+  EXPECT_EQ(all[0]->objectName(), "StandardToolBar");
+  EXPECT_TRUE(Texts(all[0]).contains("新規作成"));
+  // Each bar now gets buttons of its own; they come back as they were.
+  const QStringList own[] = {{mirror}, {flip}, {open}, {mirror, flip}};
+  for (int i = 0; i < 4; ++i) bars->SetItems(all[i + 1], own[i]);
+  const QStringList standard = bars->Items(all[0]);
+  frame_->SaveLayout();
+  Restart();
+  all = frame_->GetToolBars()->ToolBars();
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(frame_->GetToolBars()->Items(all[0]), standard);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(all[i + 1]->windowTitle(), QString(QChar('A' + i)));
+    EXPECT_EQ(frame_->GetToolBars()->Items(all[i + 1]), own[i]) << i;
+  }
+}
+
 // A pane hidden at its edge slides out as wide as it was docked, also after
 // a restart, when it has been hidden from the start and has no width of its
 // own to take.
