@@ -32,6 +32,9 @@ bool Parses(const std::string& path) {
 
 bool WriteLayoutFile(const std::string& path, const std::function<void(QSettings&)>& fill) {
   const QString name = QString::fromStdString(path);
+  // QSettings reads the file before it writes: a named pipe there would hold
+  // up the quit until someone wrote to it. Such a file is left as it is.
+  if (platform::PathExists(path) && !platform::FileExists(path)) return false;
   if (platform::FileExists(path) && !Parses(path)) {
     // The arrangement is the program's own and is written afresh from the
     // windows as they are: the backup is logged, the user is not stopped.

@@ -13,6 +13,7 @@
 class QSettings;
 
 // Writes what `fill` puts into the settings to `path`; false only when the
-// write failed (a full or read-only disk, or a damaged file that could not be
-// kept and so was not written over).
+// write failed (a full or read-only disk, a damaged file that could not be
+// kept and so was not written over, or no regular file there: a folder, a
+// named pipe).
 bool WriteLayoutFile(const std::string& path, const std::function<void(QSettings&)>& fill);

@@ -64,6 +64,7 @@
 #include "canvex/HistoryMark.h"
 #include "canvex/ImgFile.h"
 #include "platform/Alert.h"
+#include "platform/FileSystem.h"
 #include "scan/LoadFromTWAIN.h"
 
 namespace {
@@ -694,7 +695,11 @@ void MainFrame::SaveLayout() {
 }
 
 void MainFrame::RestoreLayout() {
-  QSettings s(QString::fromStdString(LayoutFile(m_Engine->GetFolders())), QSettings::IniFormat);
+  const std::string file = LayoutFile(m_Engine->GetFolders());
+  // A named pipe in the file's place would hold up the start until someone
+  // wrote to it: anything but a regular file reads as no layout.
+  if (platform::PathExists(file) && !platform::FileExists(file)) return;
+  QSettings s(QString::fromStdString(file), QSettings::IniFormat);
   // The toolbars exist before the layout that places them is read.
   m_ToolBars->Restore(s);
   restoreGeometry(s.value("MainFrame/geometry").toByteArray());

@@ -2,7 +2,14 @@
 // (customisation dialog and drops), the window list, the ウィンドウ menu, the
 // status bar's lock indicators and the window layout written at quit.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -267,6 +274,40 @@ TEST_F(ChromeTest, ADamagedLayoutIsKeptAsBakAndOnlyAFailedWriteIsReported) {
   std::filesystem::create_directory(layout);
   frame_->SaveLayout();
   EXPECT_EQ(frame_->UnsavedLayout(), layout);
+}
+
+// A named pipe where the layout file goes (a leftover of a script, a
+// mistaken link) holds up neither the start nor the quit: it reads as no
+// layout, and the layout that cannot be written there is named.
+TEST_F(ChromeTest, APipeInPlaceOfTheLayoutHoldsUpNeitherStartNorQuit) {
+  const std::string layout = dir_.File("layout.ini");
+  std::filesystem::remove(layout);
+  ASSERT_EQ(::mkfifo(layout.c_str(), 0600), 0);
+  // The window is made on this thread: a read waiting for a writer is let
+  // go by writers that come and go, and counted.
+  std::atomic<bool> done{false}, had_to_write{false};
+  std::thread watchdog([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (std::chrono::steady_clock::now() < give_up) continue;
+      const int fd = ::open(layout.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        had_to_write = true;
+        ::close(fd);
+      }
+    }
+  });
+  {
+    MainFrame again(engine_.get());
+    EXPECT_TRUE(again.GetToolPane()->isVisibleTo(&again));  // the first start's layout
+    again.SaveLayout();
+    EXPECT_EQ(again.UnsavedLayout(), layout);
+  }
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(had_to_write) << "the layout file was waited on";
+  EXPECT_TRUE(std::filesystem::is_fifo(layout));
 }
 
 TEST_F(ChromeTest, TheCustomisationDialogArrangesToolbars) {
