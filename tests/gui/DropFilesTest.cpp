@@ -27,6 +27,10 @@ class DropFilesTest : public GuiFixture {
     for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
     QMimeData mime;
     mime.setUrls(urls);
+    // As a drag arrives: it enters the window, then drops.
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame_.get(), &enter);
+    if (!enter.isAccepted()) return {"drag refused"};
     InstallPlatformHooks(frame_.get());
     QStringList shown;
     QTimer closer;
@@ -37,9 +41,6 @@ class DropFilesTest : public GuiFixture {
       box->close();
     });
     closer.start(20);
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(frame_.get(), &enter);
-    if (!enter.isAccepted()) return {"drag refused"};
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(frame_.get(), &drop);
     closer.stop();
