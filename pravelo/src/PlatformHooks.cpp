@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,8 +108,14 @@ void InstallPlatformHooks(MainFrame* frame) {
 
 void ShowStartupAlerts(MainFrame* frame, std::vector<std::string> texts) {
   if (texts.empty()) return;
+  // Each text once: brushes sharing a texture that is gone raise the same
+  // alert each, and sixty of them made a box taller than the screen, its OK
+  // button out of reach.
+  std::vector<std::string> distinct;
+  for (std::string& t : texts)
+    if (std::find(distinct.begin(), distinct.end(), t) == distinct.end()) distinct.push_back(std::move(t));
   std::string joined;
-  for (const std::string& t : texts) joined += (joined.empty() ? "" : "\n\n") + t;
+  for (const std::string& t : distinct) joined += (joined.empty() ? "" : "\n\n") + t;
   QTimer::singleShot(0, frame, [frame, joined] {
     QMessageBox::warning(frame, QString(), QString::fromStdString(joined));
   });

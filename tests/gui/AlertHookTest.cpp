@@ -68,4 +68,25 @@ TEST_F(AlertHookTest, StartupAlertsShowInOneBoxOverTheWindow) {
   }
 }
 
+// Brushes that share a texture which is gone each raise the same alert at
+// the start; the box names it once, or sixty of them grew it past the
+// screen's bottom with its OK button.
+TEST_F(AlertHookTest, StartupAlertRaisedManyTimesShowsOnce) {
+  std::vector<std::string> raised(60, "ブラシテクスチャが読み込めませんでした brush_texture/canvas.png");
+  raised.insert(raised.begin() + 1, "画像が読み込めないブラシを一覧から外しました: b1");
+  ShowStartupAlerts(frame_.get(), raised);
+  QString shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      shown = box->property("text").toString();
+      box->close();
+    }
+  });
+  closer.start(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+  EXPECT_EQ(shown, QStringLiteral("ブラシテクスチャが読み込めませんでした brush_texture/canvas.png\n\n"
+                                  "画像が読み込めないブラシを一覧から外しました: b1"));
+}
+
 }  // namespace
