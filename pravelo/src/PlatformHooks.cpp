@@ -114,10 +114,21 @@ void ShowStartupAlerts(MainFrame* frame, std::vector<std::string> texts) {
   std::vector<std::string> distinct;
   for (std::string& t : texts)
     if (std::find(distinct.begin(), distinct.end(), t) == distinct.end()) distinct.push_back(std::move(t));
-  std::string joined;
-  for (const std::string& t : distinct) joined += (joined.empty() ? "" : "\n\n") + t;
-  QTimer::singleShot(0, frame, [frame, joined] {
-    QMessageBox::warning(frame, QString(), QString::fromStdString(joined));
+  // Many different ones (a moved texture folder) would do the same: the box
+  // shows the first few and keeps the whole list behind its details button.
+  constexpr size_t kTextsInBox = 8;
+  std::string shown, all;
+  for (size_t i = 0; i < distinct.size(); ++i) {
+    const std::string part = (i == 0 ? "" : "\n\n") + distinct[i];
+    all += part;
+    if (i < kTextsInBox) shown += part;
+  }
+  const bool more = distinct.size() > kTextsInBox;
+  if (more) shown += "\n\nほか " + std::to_string(distinct.size() - kTextsInBox) + " 件";
+  QTimer::singleShot(0, frame, [frame, shown, all, more] {
+    QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString(shown), QMessageBox::Ok, frame);
+    if (more) box.setDetailedText(QString::fromStdString(all));
+    box.exec();
   });
 }
 

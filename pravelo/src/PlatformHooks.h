@@ -15,5 +15,6 @@ void RemovePlatformHooks();
 // Alerts raised while the program started, before there was a window to
 // show them in (a texture that did not load, a brush list kept as a
 // backup): one box over the main window once its event loop runs, each
-// text once, in the order first raised.
+// text once, in the order first raised; past the first eight the rest are
+// counted, and the whole list is behind the box's details button.
 void ShowStartupAlerts(MainFrame* frame, std::vector<std::string> texts);

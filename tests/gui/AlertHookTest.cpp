@@ -6,6 +6,7 @@
 #include <future>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -87,6 +88,31 @@ TEST_F(AlertHookTest, StartupAlertRaisedManyTimesShowsOnce) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
   EXPECT_EQ(shown, QStringLiteral("ブラシテクスチャが読み込めませんでした brush_texture/canvas.png\n\n"
                                   "画像が読み込めないブラシを一覧から外しました: b1"));
+}
+
+// A moved texture folder fails every brush's texture, each under its own
+// name: the box keeps its size with the first eight and a count, and the
+// details hold them all.
+TEST_F(AlertHookTest, ManyStartupAlertsKeepTheBoxOnTheScreen) {
+  std::vector<std::string> raised;
+  for (int i = 0; i < 12; ++i) raised.push_back("ブラシテクスチャが読み込めませんでした t" + std::to_string(i) + ".png");
+  ShowStartupAlerts(frame_.get(), raised);
+  QString shown, details;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      details = box->detailedText();
+      box->close();
+    }
+  });
+  closer.start(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+  EXPECT_TRUE(shown.contains("t7.png"));
+  EXPECT_FALSE(shown.contains("t8.png"));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("ほか 4 件")));
+  EXPECT_EQ(details.count("ブラシテクスチャ"), 12);
+  EXPECT_TRUE(details.contains("t11.png"));
 }
 
 }  // namespace
