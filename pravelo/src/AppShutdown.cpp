@@ -1,8 +1,8 @@
 #include "AppShutdown.h"
 
-
 #include <QStringList>
 
+#include "AlertDigest.h"
 #include "canvex/Canvex.h"
 #include "platform/Alert.h"
 
@@ -13,8 +13,10 @@ void EndEngineAndReport(Canvex& engine, const std::vector<std::string>& also_uns
   QStringList files;
   for (const std::string& f : engine.GetUnsavedFiles()) files << QString::fromStdString(f);
   for (const std::string& f : also_unsaved) files << QString::fromStdString(f);
-  QStringList alerts;
-  for (const std::string& a : raised) alerts << QString::fromStdString(a);
+  // Each alert once and the box on the screen: fifty brushes of an imported
+  // file that cannot be stored on a full disk raise fifty alerts here. The
+  // log has them all.
+  const QString alerts = QString::fromStdString(DigestAlerts(raised, "\n").shown);
   if (files.isEmpty() && alerts.isEmpty()) return;
   QString text;
   if (!files.isEmpty()) {
@@ -23,7 +25,7 @@ void EndEngineAndReport(Canvex& engine, const std::vector<std::string>& also_uns
   }
   if (!alerts.isEmpty()) {
     if (!text.isEmpty()) text += "\n\n";
-    text += alerts.join('\n');
+    text += alerts;
   }
   report(text);
 }

@@ -2,7 +2,8 @@
 // Ending the engine while the program can still tell the user: the engine
 // writes the settings, lists and key map, and what could not be written (a
 // full or read-only disk) is named in one message, together with the alerts
-// the engine raised on the way (gathered instead of each showing a box).
+// the engine raised on the way (gathered instead of each showing a box; each
+// once, past the first eight only counted).
 // Called on the GUI thread while the main window and the alert hook are
 // still there.
 

@@ -8,11 +8,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "AlertDigest.h"
 #include "BusyWait.h"
 #include "CommandDialogs.h"
 #include "MainFrame.h"
@@ -108,26 +108,10 @@ void InstallPlatformHooks(MainFrame* frame) {
 
 void ShowStartupAlerts(MainFrame* frame, std::vector<std::string> texts) {
   if (texts.empty()) return;
-  // Each text once: brushes sharing a texture that is gone raise the same
-  // alert each, and sixty of them made a box taller than the screen, its OK
-  // button out of reach.
-  std::vector<std::string> distinct;
-  for (std::string& t : texts)
-    if (std::find(distinct.begin(), distinct.end(), t) == distinct.end()) distinct.push_back(std::move(t));
-  // Many different ones (a moved texture folder) would do the same: the box
-  // shows the first few and keeps the whole list behind its details button.
-  constexpr size_t kTextsInBox = 8;
-  std::string shown, all;
-  for (size_t i = 0; i < distinct.size(); ++i) {
-    const std::string part = (i == 0 ? "" : "\n\n") + distinct[i];
-    all += part;
-    if (i < kTextsInBox) shown += part;
-  }
-  const bool more = distinct.size() > kTextsInBox;
-  if (more) shown += "\n\nほか " + std::to_string(distinct.size() - kTextsInBox) + " 件";
-  QTimer::singleShot(0, frame, [frame, shown, all, more] {
-    QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString(shown), QMessageBox::Ok, frame);
-    if (more) box.setDetailedText(QString::fromStdString(all));
+  const AlertDigest digest = DigestAlerts(texts, "\n\n");
+  QTimer::singleShot(0, frame, [frame, digest] {
+    QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString(digest.shown), QMessageBox::Ok, frame);
+    if (digest.more) box.setDetailedText(QString::fromStdString(digest.all));
     box.exec();
   });
 }
