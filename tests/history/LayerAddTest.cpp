@@ -110,6 +110,34 @@ TEST(AddLayers, UndoSelectsAgainWhatWasSelectedBefore) {
   }
 }
 
+
+// Redo selects the item again exactly when the undo took it out selected:
+// an item added while nothing was selected comes back selected (else the
+// next stroke is refused), and one the painter had not selected (a copy,
+// with nothing selected at the undo) comes back leaving the selection alone.
+TEST(AddLayers, RedoSelectsTheItemOnlyWhenItWasSelectedAtTheUndo) {
+  const int kinds[] = {IFH_ADD_NEW_LAYER, IFH_ADD_NEW_LAYER_GROUP, IFH_ADD_COPY_LAYER};
+  for (int kind : kinds) {
+    SCOPED_TRACE(kind);
+    auto d = MakeDoc();
+    // A copy needs a selected source; the others start with nothing selected.
+    d.f->SetSelectLayer(kind == IFH_ADD_COPY_LAYER ? std::weak_ptr<IImgLayer>(d.a) : std::weak_ptr<IImgLayer>());
+    ImgFileHandle* h = d.f->CreateImgFileHandle(kind);
+    ASSERT_TRUE(d.f->DoImgFileHandle(h));
+    const std::shared_ptr<IImgLayer> added = AddedBy(h, kind);
+    ASSERT_TRUE(added);
+    d.f->SetSelectLayer(added);
+    d.f->Undo(1);
+    d.f->Redo(1);
+    EXPECT_EQ(d.f->GetSelectLayer().lock(), added);
+
+    d.f->SetSelectLayer(std::weak_ptr<IImgLayer>());
+    d.f->Undo(1);
+    EXPECT_FALSE(d.f->GetSelectLayer().lock());
+    d.f->Redo(1);
+    EXPECT_FALSE(d.f->GetSelectLayer().lock());
+  }
+}
 TEST(AddLayers, CopyKeepsPixelsAndRectButResetsAttributes) {
   auto d = MakeDoc();
   d.top->SetOpacity(0.5);

@@ -27,5 +27,5 @@ class AddCopyLayerHandle : public ImgFileHandle {
   std::weak_ptr<ImgLayer> m_CopyLayer;
   int m_UndoneFromIndex = -1;  // the slot the last undo took the copy from
   std::weak_ptr<IImgLayer> m_SelectBefore;  // selected when Do ran; undo selects it again
-  bool m_UndoSelectedBefore = false;        // the last undo did, so redo selects the item again
+  bool m_PickedAtUndo = false;              // the item was picked when undone; redo picks it again
 };

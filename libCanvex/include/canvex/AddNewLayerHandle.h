@@ -37,5 +37,5 @@ class AddNewLayerHandle : public ImgFileHandle {
   int m_AddLayerIndex = -1;
   int m_UndoneFromIndex = -1;  // the slot the last undo took the layer from
   std::weak_ptr<IImgLayer> m_SelectBefore;  // selected when Do ran; undo selects it again
-  bool m_UndoSelectedBefore = false;        // the last undo did, so redo selects the item again
+  bool m_PickedAtUndo = false;              // the item was picked when undone; redo picks it again
 };

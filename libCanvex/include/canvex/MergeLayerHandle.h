@@ -45,7 +45,7 @@ class MergeLayerHandle : public ImgFileHandle {
   // The layer selected before the merge, and whether the last undo selected
   // it again (the merged layer took the selection with it).
   std::weak_ptr<IImgLayer> m_SelectBefore;
-  bool m_UndoSelectedBefore = false;
+  bool m_PickedAtUndo = false;  // the merged layer was picked when undone
 
  private:
   // After a failed Do: the result layer out, the merged layers and the

@@ -45,8 +45,8 @@ void AddNewLayerGroupHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   if (!file || !group) return;
   // Where the undo took it from, not where the selection points now.
   if (!PutBackIntoTree(*file, group, m_UndoneFromIndex)) Insert(file, group, m_AddLayerIndex);
-  SelectAgainOnRedo(*file, m_UndoSelectedBefore, m_SelectBefore, group);
-  m_UndoSelectedBefore = false;
+  SelectAgainOnRedo(*file, m_PickedAtUndo, m_SelectBefore, group);
+  m_PickedAtUndo = false;
   m_IsAdded = true;
   m_HoldLayerGroup.reset();
   PushWholeParentRecord(group);
@@ -57,8 +57,9 @@ void AddNewLayerGroupHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   m_HoldLayerGroup = m_NewLayerGroup.lock();
   if (!file || !m_HoldLayerGroup) return;
+  m_PickedAtUndo = IsPicked(*file, m_HoldLayerGroup);
   m_UndoneFromIndex = TakeOutOfTree(*file, m_HoldLayerGroup);
-  m_UndoSelectedBefore = SelectAgainIfNone(*file, m_SelectBefore);
+  if (m_PickedAtUndo) SelectAgainIfNone(*file, m_SelectBefore);
   m_IsAdded = false;
   PushWholeParentRecord(m_HoldLayerGroup);
   PushWholeFileRecord(file);

@@ -52,8 +52,8 @@ void AddNewLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   if (!file || !layer) return;
   // Where the undo took it from, not where the selection points now.
   if (!PutBackIntoTree(*file, layer, m_UndoneFromIndex)) Insert(file, layer, m_AddLayerIndex);
-  SelectAgainOnRedo(*file, m_UndoSelectedBefore, m_SelectBefore, layer);
-  m_UndoSelectedBefore = false;
+  SelectAgainOnRedo(*file, m_PickedAtUndo, m_SelectBefore, layer);
+  m_PickedAtUndo = false;
   m_IsAdded = true;
   m_HoldLayer.reset();
   PushWholeParentRecord(layer);
@@ -64,8 +64,9 @@ void AddNewLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   m_HoldLayer = m_NewLayer.lock();
   if (!file || !m_HoldLayer) return;
+  m_PickedAtUndo = IsPicked(*file, m_HoldLayer);
   m_UndoneFromIndex = TakeOutOfTree(*file, m_HoldLayer);
-  m_UndoSelectedBefore = SelectAgainIfNone(*file, m_SelectBefore);
+  if (m_PickedAtUndo) SelectAgainIfNone(*file, m_SelectBefore);
   m_IsAdded = false;
   PushWholeParentRecord(m_HoldLayer);  // the parent link still names the old group
   PushWholeFileRecord(file);

@@ -122,11 +122,15 @@ bool SelectAgainIfNone(ImgFile& file, const std::weak_ptr<IImgLayer>& before) {
   return true;
 }
 
-void SelectAgainOnRedo(ImgFile& file, bool undo_selected_before, const std::weak_ptr<IImgLayer>& before,
+bool IsPicked(const ImgFile& file, const std::shared_ptr<IImgLayer>& item) {
+  return item && file.GetSelectLayer().lock() == item;
+}
+
+void SelectAgainOnRedo(ImgFile& file, bool picked_at_undo, const std::weak_ptr<IImgLayer>& before,
                        const std::shared_ptr<IImgLayer>& item) {
-  if (!undo_selected_before) return;
+  if (!picked_at_undo) return;
   const std::shared_ptr<IImgLayer> selected = file.GetSelectLayer().lock();
-  if (selected && selected == before.lock() && file.GetLayerIndex(item) != -1) file.SetSelectLayer(item);
+  if ((!selected || selected == before.lock()) && file.GetLayerIndex(item) != -1) file.SetSelectLayer(item);
 }
 
 int TakeOutOfTree(ImgFile& file, const std::shared_ptr<IImgLayer>& item) {

@@ -109,10 +109,10 @@ int TakeOutOfTree(ImgFile& file, const std::shared_ptr<IImgLayer>& item);
 // Puts the item back at its lowest slot; false when it is not possible.
 bool PutBackIntoTree(ImgFile& file, const std::shared_ptr<IImgLayer>& item, int lowest_slot);
 
-// After an undo took an added item out: when the selection went with it, the
-// layer selected before the step is selected again (if it is still in the
-// tree), so that painting goes on there instead of being refused. True when
-// it selected that layer.
+// After an undo took out an added item that was selected (the selection went
+// with it): the layer selected before the step is selected again (if it is
+// still in the tree), so that painting goes on there instead of being
+// refused. True when it selected that layer.
 bool SelectAgainIfNone(ImgFile& file, const std::weak_ptr<IImgLayer>& before);
 
 // The layer or group that takes an item's place in the eyes of the user when
@@ -120,11 +120,14 @@ bool SelectAgainIfNone(ImgFile& file, const std::weak_ptr<IImgLayer>& before);
 // group (not the root); null when the item stands alone in the document.
 std::shared_ptr<IImgLayer> NeighbourOf(const ImgFile& file, const std::shared_ptr<IImgLayer>& item);
 
-// After a redo put the item back: when the undo had selected the layer of
-// before the step and that layer is still the selected one, the item is
-// selected again, as the step itself left it; a layer the user picked in
-// between keeps the selection.
-void SelectAgainOnRedo(ImgFile& file, bool undo_selected_before, const std::weak_ptr<IImgLayer>& before,
+// True when the item is the selected layer or group.
+bool IsPicked(const ImgFile& file, const std::shared_ptr<IImgLayer>& item);
+
+// After a redo put the item back: when the item was selected as the undo took
+// it out and the selection is still what the undo left (the layer of before
+// the step, or none), the item is selected again; a layer the user picked in
+// between keeps the selection, and an item that was not selected stays so.
+void SelectAgainOnRedo(ImgFile& file, bool picked_at_undo, const std::weak_ptr<IImgLayer>& before,
                        const std::shared_ptr<IImgLayer>& item);
 
 }  // namespace history_detail

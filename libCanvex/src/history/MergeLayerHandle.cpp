@@ -125,7 +125,7 @@ bool MergeLayerHandle::Do(std::weak_ptr<ImgFile> wfile) {
 
   const std::weak_ptr<IImgLayer> old_select = file->GetSelectLayer();
   m_SelectBefore = old_select;
-  m_UndoSelectedBefore = false;
+  m_PickedAtUndo = false;
   try {
     const std::vector<std::shared_ptr<IImgLayer>> clip_by = ClipLayersOf(m_MergingLayers);
     RemoveSet(file, m_MergingLayers);
@@ -196,9 +196,9 @@ void MergeLayerHandle::Redo(std::weak_ptr<ImgFile> wfile) {
   // As the merge left it: the merged layer is selected, unless the painter
   // picked a layer outside the set since the undo; a pick inside the set
   // left the tree with the set.
-  SelectAgainOnRedo(*file, m_UndoSelectedBefore, m_SelectBefore, merged);
+  SelectAgainOnRedo(*file, m_PickedAtUndo, m_SelectBefore, merged);
   SelectAgainIfNone(*file, m_MergedLayer);
-  m_UndoSelectedBefore = false;
+  m_PickedAtUndo = false;
   m_HoldMergedLayer.reset();
   m_IsMerged = true;
   PushMergeRecords(file, m_MergingLayers, merged);
@@ -208,11 +208,12 @@ void MergeLayerHandle::Undo(std::weak_ptr<ImgFile> wfile) {
   std::shared_ptr<ImgFile> file = wfile.lock();
   if (!file) return;
   m_HoldMergedLayer = m_MergedLayer.lock();
+  m_PickedAtUndo = m_HoldMergedLayer && IsPicked(*file, m_HoldMergedLayer);
   if (m_HoldMergedLayer) file->RemoveLayer(m_HoldMergedLayer);
   for (const auto& rec : m_MergingLayers) file->AddLayer(rec.layer, rec.index - SlotCount(*rec.layer) + 1);
   // The selection went with the merged layer: the layer of before takes it
   // again, so that painting goes on there instead of being refused.
-  m_UndoSelectedBefore = SelectAgainIfNone(*file, m_SelectBefore);
+  if (m_PickedAtUndo) SelectAgainIfNone(*file, m_SelectBefore);
   m_IsMerged = false;
   PushMergeRecords(file, m_MergingLayers, m_MergedLayer.lock());
 }
