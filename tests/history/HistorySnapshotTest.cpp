@@ -4,6 +4,7 @@
 // and each redo what the step left.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <utility>
@@ -140,8 +141,17 @@ std::string RunSeed(uint32_t seed, int count) {
   return {};
 }
 
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+// CX_HISTORY_SEEDS and CX_HISTORY_FIRST_SEED choose the seeds, as for the
+// model's sequences.
 TEST(HistorySnapshot, UndoAndRedoGiveBackEachStepExactly) {
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
+  const int first = EnvInt("CX_HISTORY_FIRST_SEED", 1);
+  const int seeds = EnvInt("CX_HISTORY_SEEDS", 12);
+  for (uint32_t seed = static_cast<uint32_t>(first); seed < static_cast<uint32_t>(first + seeds); ++seed) {
     const std::string failure = RunSeed(seed, 300);
     ASSERT_TRUE(failure.empty()) << failure;
   }
