@@ -19,6 +19,30 @@ namespace {
 
 class AlertHookTest : public GuiFixture {};
 
+// The next modal box as it showed, closed again; empty text when none came
+// within the wait.
+struct ShownBox {
+  QString text;
+  QString details;
+  QWidget* parent = nullptr;
+};
+
+ShownBox CloseNextBox(int wait_ms) {
+  ShownBox shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      shown.text = box->property("text").toString();
+      if (auto* message = qobject_cast<QMessageBox*>(box)) shown.details = message->detailedText();
+      shown.parent = box->parentWidget();
+      box->close();
+    }
+  });
+  closer.start(20);
+  (void)QTest::qWaitFor([&] { return !shown.text.isEmpty(); }, wait_ms);
+  return shown;
+}
+
 TEST_F(AlertHookTest, AlertFromAnotherThreadDoesNotWaitForTheGuiThread) {
   InstallPlatformHooks(frame_.get());
   auto raised = std::async(std::launch::async, [] { platform::ShowAlert("描画スレッドからの警告"); });
@@ -26,17 +50,7 @@ TEST_F(AlertHookTest, AlertFromAnotherThreadDoesNotWaitForTheGuiThread) {
   EXPECT_TRUE(returned) << "the other thread waited for the GUI thread";
   // The box shows once the GUI thread runs its events (this also frees a
   // thread that did wait, so the test ends either way).
-  QString shown;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (QWidget* box = QApplication::activeModalWidget()) {
-      shown = box->property("text").toString();
-      box->close();
-    }
-  });
-  closer.start(20);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
-  EXPECT_EQ(shown, QStringLiteral("描画スレッドからの警告"));
+  EXPECT_EQ(CloseNextBox(5000).text, QStringLiteral("描画スレッドからの警告"));
   raised.wait();
   RemovePlatformHooks();
 }
@@ -50,21 +64,10 @@ TEST_F(AlertHookTest, StartupAlertsShowInOneBoxOverTheWindow) {
   for (const bool any : {false, true}) {
     SCOPED_TRACE(any);
     ShowStartupAlerts(frame_.get(), any ? raised : std::vector<std::string>{});
-    QString shown;
-    QWidget* parent = nullptr;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-      if (QWidget* box = QApplication::activeModalWidget()) {
-        shown = box->property("text").toString();
-        parent = box->parentWidget();
-        box->close();
-      }
-    });
-    closer.start(20);
-    EXPECT_EQ(QTest::qWaitFor([&] { return !shown.isEmpty(); }, any ? 5000 : 300), any);
-    EXPECT_EQ(shown, any ? QStringLiteral("一つ目\n\n二つ目") : QString());
+    const ShownBox shown = CloseNextBox(any ? 5000 : 300);
+    EXPECT_EQ(shown.text, any ? QStringLiteral("一つ目\n\n二つ目") : QString());
     if (any) {
-      EXPECT_EQ(parent, frame_.get());
+      EXPECT_EQ(shown.parent, frame_.get());
     }
   }
 }
@@ -76,17 +79,7 @@ TEST_F(AlertHookTest, StartupAlertRaisedManyTimesShowsOnce) {
   std::vector<std::string> raised(60, "ブラシテクスチャが読み込めませんでした brush_texture/canvas.png");
   raised.insert(raised.begin() + 1, "画像が読み込めないブラシを一覧から外しました: b1");
   ShowStartupAlerts(frame_.get(), raised);
-  QString shown;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (QWidget* box = QApplication::activeModalWidget()) {
-      shown = box->property("text").toString();
-      box->close();
-    }
-  });
-  closer.start(20);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
-  EXPECT_EQ(shown, QStringLiteral("ブラシテクスチャが読み込めませんでした brush_texture/canvas.png\n\n"
+  EXPECT_EQ(CloseNextBox(5000).text, QStringLiteral("ブラシテクスチャが読み込めませんでした brush_texture/canvas.png\n\n"
                                   "画像が読み込めないブラシを一覧から外しました: b1"));
 }
 
@@ -97,17 +90,10 @@ TEST_F(AlertHookTest, ManyStartupAlertsKeepTheBoxOnTheScreen) {
   std::vector<std::string> raised;
   for (int i = 0; i < 12; ++i) raised.push_back("ブラシテクスチャが読み込めませんでした t" + std::to_string(i) + ".png");
   ShowStartupAlerts(frame_.get(), raised);
-  QString shown, details;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      shown = box->text();
-      details = box->detailedText();
-      box->close();
-    }
-  });
-  closer.start(20);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+  const ShownBox box = CloseNextBox(5000);
+  const QString& shown = box.text;
+  const QString& details = box.details;
+  ASSERT_FALSE(shown.isEmpty());
   EXPECT_TRUE(shown.contains("t7.png"));
   EXPECT_FALSE(shown.contains("t8.png"));
   EXPECT_TRUE(shown.endsWith(QStringLiteral("ほか 4 件")));

@@ -12,17 +12,13 @@
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
+#include "LayerPixels.h"
 
 namespace {
 
 using CaptureReplayTest = GuiFixture;
 
-cv::Mat Layer0(const ImgFile& file) {
-  const cv::Size size = file.GetImgSize();
-  cv::Mat m = cv::Mat::zeros(size, CV_8UC4);
-  file.GetLayerAtIndex(0)->CopyLayerImage(&m, 0, 0, 0, 0, size.width, size.height, nullptr);
-  return m;
-}
+cv::Mat Layer0(const ImgFile& file) { return CanvasPixelsOf(file, *file.GetLayerAtIndex(0)); }
 
 TEST_F(CaptureReplayTest, ReplayedSessionPaintsTheSamePixels) {
   if (SelectInkstroke(6) == nullptr) GTEST_SKIP() << "the brush tool plug-in is not built";

@@ -48,6 +48,7 @@
 #include "canvex/ImgFile.h"
 #include "canvex/ImgFileHandleMG.h"
 #include "canvex/LogCapture.h"
+#include "LayerPixels.h"
 
 namespace {
 
@@ -111,10 +112,7 @@ class EffectTest : public GuiFixture {
   cv::Mat Pixels() {
     EXPECT_TRUE(WaitForFrame(view_));
     EXPECT_TRUE(WaitForFrame(view_));
-    const cv::Size size = file_->GetImgSize();
-    cv::Mat m = cv::Mat::zeros(size, CV_8UC4);
-    file_->GetSelectLayer().lock()->CopyLayerImage(&m, 0, 0, 0, 0, size.width, size.height, nullptr);
-    return m;
+    return CanvasPixelsOf(*file_, *file_->GetSelectLayer().lock());
   }
 
   QTreeWidgetItem* Item(const QString& text) const {

@@ -23,6 +23,7 @@
 #include "canvex/Canvex.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
+#include "LayerPixels.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ class LostReleaseTest : public WhiteCanvasFixture {
     vp_ = view_->viewport();
   }
 
-  cv::Mat LayerPixels() const {
-    const cv::Size size = file_->GetImgSize();
-    cv::Mat m = cv::Mat::zeros(size, CV_8UC4);
-    file_->GetLayerAtIndex(0)->CopyLayerImage(&m, 0, 0, 0, 0, size.width, size.height, nullptr);
-    return m;
-  }
+  cv::Mat LayerPixels() const { return CanvasPixelsOf(*file_, *file_->GetLayerAtIndex(0)); }
   // Sent as they are, not through QTest, whose mouse keeps its own idea of
   // the held buttons across calls.
   static void Mouse(QWidget* vp, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {

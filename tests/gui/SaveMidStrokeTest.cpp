@@ -13,17 +13,13 @@
 #include "MainFrame.h"
 #include "canvex/IImgLayer.h"
 #include "canvex/ImgFile.h"
+#include "LayerPixels.h"
 
 namespace {
 
 using SaveMidStrokeTest = GuiFixture;
 
-cv::Mat LayerPixels(const ImgFile& file) {
-  const cv::Size size = file.GetImgSize();
-  cv::Mat m = cv::Mat::zeros(size, CV_8UC4);
-  file.GetLayerAtIndex(0)->CopyLayerImage(&m, 0, 0, 0, 0, size.width, size.height, nullptr);
-  return m;
-}
+cv::Mat LayerPixels(const ImgFile& file) { return CanvasPixelsOf(file, *file.GetLayerAtIndex(0)); }
 
 void Mouse(QWidget* vp, const ImgFile& file, QEvent::Type type, double x, double y, Qt::MouseButton button,
            Qt::MouseButtons held) {

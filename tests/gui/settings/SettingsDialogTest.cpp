@@ -48,6 +48,7 @@
 #include "dialogs/settings/ToolShiftPage.h"
 #include "platform/Alert.h"
 #include "widgets/CLabelComboBox.h"
+#include "LayerPixels.h"
 
 namespace {
 
@@ -129,12 +130,7 @@ class SettingsDialogTest : public GuiFixture {
                  TskPixel32{0xFF000000u | static_cast<uint32_t>(40 * i) << 8}, name.c_str());
     }
   }
-  cv::Mat LayerPixels() const {
-    const cv::Size size = file_->GetImgSize();
-    cv::Mat m = cv::Mat::zeros(size, CV_8UC4);
-    file_->GetSelectLayer().lock()->CopyLayerImage(&m, 0, 0, 0, 0, size.width, size.height, nullptr);
-    return m;
-  }
+  cv::Mat LayerPixels() const { return CanvasPixelsOf(*file_, *file_->GetSelectLayer().lock()); }
 
   void QuitAndStartAgain() {
     dialog_.reset();
