@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,30 +42,33 @@ std::string Decimal(long long v) { return std::to_string(v); }
 
 // A hand-edited value the settings dialog would not take: the log names the
 // key and the value as the file holds it.
-void LogRefused(const std::string& path, const char* key, const std::string& default_text) {
+void LogRefused(const std::string& path, const platform::IniFileSnapshot& ini, const char* key,
+                const std::string& default_text) {
   const std::string text = std::string("config ini: refused ") + key + "=" +
-                           FromIni(platform::GetIniString(path, kSection, key, "")) + ", using the default " +
-                           default_text + ": ";
+                           FromIni(ini.GetString(kSection, key, "")) + ", using the default " + default_text +
+                           ": ";
   OutputError::PushLog(LOG_LEVEL_1, text.c_str(), path.c_str());
 }
 
-// A value without a single leading digit ("num_of_history=" of a file cut
-// short, or a word) is no number at all. Read as 0 it would leave a history
-// limit of 0 or a black canvas window: the key keeps its default instead.
-bool HoldsNoNumber(const std::string& path, const char* key) {
-  const std::string raw = platform::GetIniString(path, kSection, key, "0");
+// A number read as the private-profile call reads it (leading digits); a
+// missing key gives the default. A value without a single leading digit
+// ("num_of_history=" of a file cut short, or a word) is no number at all:
+// read as 0 it would leave a history limit of 0 or a black canvas window,
+// so it gives nothing and the key keeps its default.
+std::optional<int> ReadInt(const platform::IniFileSnapshot& ini, const char* key, int default_value) {
+  const std::string raw = ini.GetString(kSection, key, Decimal(default_value));
   std::string_view s = raw;
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
-  return s.empty() || s.front() < '0' || s.front() > '9';
+  if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
+  return ini.GetInt(kSection, key, default_value);
 }
 
-// A number read as the private-profile call reads it (leading digits), kept
-// only inside the dialog's range.
-unsigned int ReadNumber(const std::string& path, const char* key, CanvexConfigRange range,
-                        unsigned int default_value) {
-  const int v = platform::GetIniInt(path, kSection, key, static_cast<int>(default_value));
-  if (range.Contains(v) && !HoldsNoNumber(path, key)) return static_cast<unsigned int>(v);
-  LogRefused(path, key, Decimal(default_value));
+// A number kept only inside the dialog's range.
+unsigned int ReadNumber(const std::string& path, const platform::IniFileSnapshot& ini, const char* key,
+                        CanvexConfigRange range, unsigned int default_value) {
+  const std::optional<int> v = ReadInt(ini, key, static_cast<int>(default_value));
+  if (v && range.Contains(*v)) return static_cast<unsigned int>(*v);
+  LogRefused(path, ini, key, Decimal(default_value));
   return default_value;
 }
 
@@ -96,9 +100,10 @@ void CanvexConfigSetDefaults(CanvexConfig& cfg) {
 void CanvexConfigRead(const std::string& path, CanvexConfig& cfg) {
   CanvexConfig def;
   CanvexConfigSetDefaults(def);
+  const platform::IniFileSnapshot ini(path);  // one read for every key
   auto text = [&](const char* key, char* field, const char* def_value) {
     // The default goes in as it stands, so a missing key needs no conversion.
-    CopyField(field, FromIni(platform::GetIniString(path, kSection, key, def_value)));
+    CopyField(field, FromIni(ini.GetString(kSection, key, def_value)));
   };
   text("effect_xml", cfg.effect_xml, def.effect_xml);
   text("tool_xml", cfg.tool_xml, def.tool_xml);
@@ -107,18 +112,18 @@ void CanvexConfigRead(const std::string& path, CanvexConfig& cfg) {
   text("palette_xml", cfg.palette_xml, def.palette_xml);
   text("keymap_dat", cfg.keymap_dat, def.keymap_dat);
   text("prm_reg_dat", cfg.prm_reg_dat, def.prm_reg_dat);
-  cfg.num_of_history = ReadNumber(path, "num_of_history", CX_NUM_OF_HISTORY_RANGE, def.num_of_history);
+  cfg.num_of_history = ReadNumber(path, ini, "num_of_history", CX_NUM_OF_HISTORY_RANGE, def.num_of_history);
   text("input_revise", cfg.input_revise, def.input_revise);
   if (!IsInputReviseName(cfg.input_revise)) {
-    LogRefused(path, "input_revise", def.input_revise);
+    LogRefused(path, ini, "input_revise", def.input_revise);
     CopyField(cfg.input_revise, def.input_revise);
   }
-  cfg.toolshift_time = ReadNumber(path, "toolshift_time", CX_TOOLSHIFT_TIME_RANGE, def.toolshift_time);
+  cfg.toolshift_time = ReadNumber(path, ini, "toolshift_time", CX_TOOLSHIFT_TIME_RANGE, def.toolshift_time);
   // Every number is a colour (see CanvexConfig.h).
-  cfg.bg_color.value = static_cast<uint32_t>(
-      platform::GetIniInt(path, kSection, "bg_color", static_cast<int>(def.bg_color.value)));
-  if (HoldsNoNumber(path, "bg_color")) {
-    LogRefused(path, "bg_color", Decimal(def.bg_color.value));
+  if (const std::optional<int> bg = ReadInt(ini, "bg_color", static_cast<int>(def.bg_color.value))) {
+    cfg.bg_color.value = static_cast<uint32_t>(*bg);
+  } else {
+    LogRefused(path, ini, "bg_color", Decimal(def.bg_color.value));
     cfg.bg_color = def.bg_color;
   }
 }
