@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -444,6 +446,23 @@ TEST_F(SettingsDialogTest, KeysThatAreNotTaken) {
   std::string holder;
   ASSERT_TRUE(map.GetShortCutCmd(CX_KEY_CTRL | 'j', holder));
   EXPECT_EQ(holder, "Forestep");
+
+  // A menu command greyed out for now takes its key again once it is
+  // enabled: the key is refused all the same.
+  QAction* save = nullptr;
+  for (QAction* action : frame_->findChildren<QAction*>()) {
+    if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_S))) save = action;
+  }
+  ASSERT_NE(save, nullptr);
+  const bool was_enabled = save->isEnabled();
+  save->setEnabled(false);
+  alerts_.clear();
+  OpenKeyEdit(keys, row);
+  QTest::keyClick(keys->KeyEdit(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(keys->KeyEdit()->CapturedKey(), CKeyCaptureEdit::kNoKey);
+  EXPECT_EQ(alerts_, std::vector<std::string>{"ショートカット 上書き保存 と重複しています。"});
+  QTest::keyClick(keys->KeyEdit(), Qt::Key_Escape);
+  save->setEnabled(was_enabled);
 
   // The tool-shift edit takes Alt alone as the key "Alt".
   auto* shift = Choose<CXConfig_ToolShift>("ツールシフト");

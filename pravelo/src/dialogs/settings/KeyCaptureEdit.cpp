@@ -15,13 +15,14 @@ constexpr unsigned kVkAlt = 0x12;
 
 // The command of the window that owns the dialog (a menu item such as
 // "上書き保存" on Ctrl+S) that the press runs, if any: Qt runs it before the
-// key hook sees the key, so a binding of the key map would never run.
+// key hook sees the key, so a binding of the key map would never run (or
+// would run only while the command is greyed out).
 const QAction* OwnerCommandOn(const QWidget* edit, const QKeyEvent* event) {
   const QWidget* owner = edit->window()->parentWidget();
   if (owner == nullptr) return nullptr;
   const QKeySequence pressed(QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
   for (const QAction* action : owner->window()->findChildren<QAction*>()) {
-    if (action->isEnabled() && action->shortcuts().contains(pressed)) return action;
+    if (action->shortcuts().contains(pressed)) return action;
   }
   return nullptr;
 }
